@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Set-up and build for Debian 12.
+#   ./build.sh run    install what is missing, build, and run the game on its sample data
+#   ./build.sh test   install what is missing, build with the sanitizers, and run every test
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(g++ cmake ninja-build ccache pkgconf libgtest-dev libgmock-dev libbenchmark-dev
+  libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libfreetype-dev fonts-dejavu-core
+  libstb-dev libmimalloc-dev libstorm-dev xvfb xauth)
+
+install_packages() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing Debian packages. Run this as root, then run this script again:"
+    echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
+    exit 1
+  fi
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+jobs=$(nproc)
+
+case "${1:-}" in
+  run)
+    install_packages
+    cmake --preset release
+    cmake --build --preset release -j "$jobs"
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+      export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+    fi
+    shift
+    exec build/bin/varnhold "$@"
+    ;;
+  test)
+    install_packages
+    cmake --preset asan
+    cmake --build --preset asan -j "$jobs"
+    ctest --preset asan -j "$jobs"
+    ;;
+  *)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac

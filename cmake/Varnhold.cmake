@@ -1,0 +1,76 @@
+# Helpers shared by every subsystem's CMakeLists.
+
+# The environment every test runs in: no display, no sound card, software GL.
+set(VARNHOLD_TEST_ENV
+  "SDL_VIDEODRIVER=offscreen"
+  "SDL_AUDIODRIVER=dummy"
+  "LIBGL_ALWAYS_SOFTWARE=1"
+  "GALLIUM_DRIVER=llvmpipe"
+  "MESA_SHADER_CACHE_DISABLE=true"
+  "VARNHOLD_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+  "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+
+# varnhold_library(NAME <target> [DEPS <libs>...] [EXCLUDE <files>...])
+# One static library from every .cpp in the calling folder (recursively, but
+# not below a folder that has a CMakeLists.txt of its own).
+function(varnhold_library)
+  cmake_parse_arguments(VL "" "NAME" "DEPS;EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  set(kept)
+  foreach(src IN LISTS srcs)
+    file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${src})
+    get_filename_component(reldir ${rel} DIRECTORY)
+    set(skip FALSE)
+    while(reldir)
+      if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${reldir}/CMakeLists.txt)
+        set(skip TRUE)
+      endif()
+      get_filename_component(reldir ${reldir} DIRECTORY)
+    endwhile()
+    if(rel IN_LIST VL_EXCLUDE)
+      set(skip TRUE)
+    endif()
+    if(NOT skip)
+      list(APPEND kept ${src})
+    endif()
+  endforeach()
+  if(kept)
+    add_library(${VL_NAME} STATIC ${kept})
+    set(scope PUBLIC)
+  else()
+    # No code in the folder yet: an interface target keeps the dependents linking.
+    add_library(${VL_NAME} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(${VL_NAME} ${scope} ${CMAKE_SOURCE_DIR})
+  if(VL_DEPS)
+    target_link_libraries(${VL_NAME} ${scope} ${VL_DEPS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY VARNHOLD_ALL_LIBS ${VL_NAME})
+endfunction()
+
+# varnhold_test(<name> SOURCES <files>... [LIBS <libs>...])
+function(varnhold_test name)
+  cmake_parse_arguments(VT "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${VT_SOURCES})
+  target_link_libraries(${name} PRIVATE ${VT_LIBS} GTest::gtest_main GTest::gmock)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "${VARNHOLD_TEST_ENV}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# varnhold_tests_in_folder(LIBS <libs>...): every *_test.cpp in the calling
+# folder becomes a test program of its own, named <folder>_<file>.
+function(varnhold_tests_in_folder)
+  cmake_parse_arguments(VT "" "" "LIBS" ${ARGN})
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  foreach(src IN LISTS tests)
+    get_filename_component(base ${src} NAME_WE)
+    varnhold_test(${folder}_${base} SOURCES ${src} LIBS ${VT_LIBS})
+  endforeach()
+endfunction()

@@ -1,0 +1,2 @@
+// varnhold: program entry point.
+int main(int /*argc*/, char** /*argv*/) { return 0; }
