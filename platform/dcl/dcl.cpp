@@ -1,0 +1,595 @@
+// Implode and explode of the DCL compressed stream; the layout is described
+// in dcl.h.
+//
+// The three prefix codes (literals in ASCII mode, copy lengths, distance high
+// bits) are fixed, so the encoder knows the exact bit cost of every choice:
+// it finds candidate copies with hash chains and then picks the cheapest
+// sequence of literals and copies by a shortest-path pass over each block.
+#include "platform/dcl/dcl.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace dcl {
+namespace {
+
+// Code lengths in run form: low nibble the length, high nibble + 1 the count.
+constexpr uint8_t kLiteralRuns[] = {
+    11, 124, 8, 7, 28, 7, 188, 13, 76, 4, 10, 8, 12, 10, 12, 10, 8, 23, 8, 9, 7, 6, 7, 8, 7,
+    6, 55, 8, 23, 24, 12, 11, 7, 9, 11, 12, 6, 7, 22, 5, 7, 24, 6, 11, 9, 6, 7, 22, 7, 11,
+    38, 7, 9, 8, 25, 11, 8, 11, 9, 12, 8, 12, 5, 38, 5, 38, 5, 11, 7, 5, 6, 21, 6, 10, 53,
+    8, 7, 24, 10, 27, 44, 253, 253, 253, 252, 252, 252, 13, 12, 45, 12, 45, 12, 61, 12, 45,
+    44, 173};
+constexpr uint8_t kLengthRuns[] = {2, 35, 36, 53, 38, 23};
+constexpr uint8_t kDistanceRuns[] = {2, 20, 53, 230, 247, 151, 248};
+
+// Copy lengths: symbol s stands for kLengthBase[s] + kLengthExtra[s] extra bits.
+constexpr uint16_t kLengthBase[16] = {3, 2, 4, 5, 6, 7, 8, 9, 10, 12, 16, 24, 40, 72, 136, 264};
+constexpr uint8_t kLengthExtra[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+
+constexpr unsigned kMinLength = 2;
+constexpr unsigned kMaxLength = 518;
+constexpr unsigned kEndLength = 519;
+
+template <size_t N>
+constexpr size_t RunTotal(const uint8_t (&runs)[N]) {
+  size_t total = 0;
+  for (uint8_t r : runs) total += (r >> 4) + 1u;
+  return total;
+}
+static_assert(RunTotal(kLiteralRuns) == 256);
+static_assert(RunTotal(kLengthRuns) == 16);
+static_assert(RunTotal(kDistanceRuns) == 64);
+
+// One prefix code: per symbol the bit pattern as it goes into the stream
+// (first bit in bit 0) and its length, plus a decoding table indexed by the
+// next kBits stream bits.
+template <unsigned Symbols, unsigned Bits>
+struct PrefixCode {
+  static constexpr unsigned kBits = Bits;
+  std::array<uint16_t, Symbols> pattern{};
+  std::array<uint8_t, Symbols> length{};
+  std::array<uint16_t, 1u << Bits> table{};  // symbol << 4 | length; 0 = no code
+
+  template <size_t N>
+  explicit PrefixCode(const uint8_t (&runs)[N]) {
+    unsigned symbol = 0;
+    for (uint8_t r : runs) {
+      for (unsigned k = 0; k <= (r >> 4u); ++k) length[symbol++] = r & 15u;
+    }
+    // Canonical assignment: shorter codes first, symbols in order within a length.
+    unsigned count[16] = {};
+    for (unsigned s = 0; s < Symbols; ++s) ++count[length[s]];
+    count[0] = 0;
+    unsigned next[16] = {};
+    unsigned code = 0;
+    for (unsigned len = 1; len < 16; ++len) {
+      code = (code + count[len - 1]) << 1;
+      next[len] = code;
+    }
+    for (unsigned s = 0; s < Symbols; ++s) {
+      unsigned len = length[s];
+      unsigned c = next[len]++;
+      // The stream carries the code from its top bit on, each bit inverted.
+      unsigned p = 0;
+      for (unsigned b = 0; b < len; ++b) p |= (((c >> (len - 1 - b)) & 1u) ^ 1u) << b;
+      pattern[s] = static_cast<uint16_t>(p);
+      for (unsigned idx = p; idx < (1u << Bits); idx += 1u << len) {
+        table[idx] = static_cast<uint16_t>(s << 4 | len);
+      }
+    }
+  }
+};
+
+using LiteralCode = PrefixCode<256, 13>;
+using LengthCode = PrefixCode<16, 7>;
+using DistanceCode = PrefixCode<64, 8>;
+
+const LiteralCode& Literals() {
+  static const LiteralCode code(kLiteralRuns);
+  return code;
+}
+const LengthCode& Lengths() {
+  static const LengthCode code(kLengthRuns);
+  return code;
+}
+const DistanceCode& Distances() {
+  static const DistanceCode code(kDistanceRuns);
+  return code;
+}
+
+unsigned DictBits(unsigned dictSize) {
+  switch (dictSize) {
+    case 1024: return 4;
+    case 2048: return 5;
+    case 4096: return 6;
+    default: return 0;
+  }
+}
+
+// ---------------------------------------------------------------- explode
+
+class BitReader {
+ public:
+  BitReader(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
+
+  void Refill() {
+    if (end_ - p_ >= 8) {
+      uint64_t v;
+      std::memcpy(&v, p_, 8);
+      v = ToLittle(v);
+      buf_ |= v << count_;
+      p_ += (63 - count_) >> 3;
+      count_ |= 56;
+    } else {
+      while (count_ <= 56 && p_ < end_) {
+        buf_ |= static_cast<uint64_t>(*p_++) << count_;
+        count_ += 8;
+      }
+    }
+  }
+
+  // Takes n (<= 16) bits; false when the stream has run out.
+  bool Bits(unsigned n, unsigned& value) {
+    if (count_ < n) {
+      Refill();
+      if (count_ < n) return false;
+    }
+    value = static_cast<unsigned>(buf_ & ((1u << n) - 1u));
+    buf_ >>= n;
+    count_ -= n;
+    return true;
+  }
+
+  // Decodes one symbol; false for a truncated stream or an unassigned code.
+  template <typename Code>
+  bool Decode(const Code& code, unsigned& symbol) {
+    if (count_ < Code::kBits) Refill();
+    unsigned entry = code.table[buf_ & ((1u << Code::kBits) - 1u)];
+    unsigned len = entry & 15u;
+    if (len == 0 || len > count_) return false;
+    buf_ >>= len;
+    count_ -= len;
+    symbol = entry >> 4;
+    return true;
+  }
+
+ private:
+  static uint64_t ToLittle(uint64_t v) {
+    if constexpr (std::endian::native == std::endian::big) {
+      uint64_t r = 0;
+      for (int i = 0; i < 8; ++i) r |= ((v >> (8 * i)) & 0xFFu) << (56 - 8 * i);
+      return r;
+    }
+    return v;
+  }
+
+  const uint8_t* p_;
+  const uint8_t* end_;
+  uint64_t buf_ = 0;
+  unsigned count_ = 0;
+};
+
+// Where explode puts its bytes: a fixed buffer, a growing vector, or a
+// window that is handed to a write callback as it fills.
+class Sink {
+ public:
+  enum Kind { kFixed, kGrowing, kStreaming };
+
+  Sink(Kind kind, uint8_t* fixed, size_t cap, size_t limit)
+      : buf_(fixed), cap_(cap), kind_(kind), limit_(limit) {}
+
+  std::vector<uint8_t> storage;  // kGrowing and kStreaming
+  WriteFn write = nullptr;
+  void* param = nullptr;
+
+  uint8_t* buf_;
+  size_t pos_ = 0;
+  size_t cap_;
+
+  // Makes room for n more bytes; kOk, kOutputLimit or kAbort. Afterwards
+  // cap_ never lets the output pass the limit.
+  unsigned Reserve(size_t n) {
+    if (n > limit_ - flushed_ || pos_ + n > limit_ - flushed_) return kOutputLimit;
+    if (pos_ + n <= cap_) return kOk;
+    if (kind_ == kFixed) return kOutputLimit;
+    if (kind_ == kStreaming && pos_ > kKeep) {
+      size_t out = pos_ - kKeep;
+      Emit(buf_, out);
+      std::memmove(buf_, buf_ + out, kKeep);
+      flushed_ += out;
+      pos_ = kKeep;
+    }
+    if (pos_ + n > storage.size()) {
+      size_t want = std::max<size_t>({storage.size() * 2, pos_ + n, size_t{1} << 16});
+      want = std::min(want, limit_ - flushed_);
+      try {
+        storage.resize(want);
+      } catch (const std::bad_alloc&) {
+        return kAbort;
+      }
+      buf_ = storage.data();
+    }
+    cap_ = std::min(storage.size(), limit_ - flushed_);
+    return kOk;
+  }
+
+  void Finish() {
+    if (kind_ == kStreaming) {
+      Emit(buf_, pos_);
+      flushed_ += pos_;
+      pos_ = 0;
+    }
+    if (kind_ == kGrowing) storage.resize(pos_);
+  }
+
+ private:
+  static constexpr size_t kKeep = 4096;  // the largest copy distance
+
+  void Emit(uint8_t* data, size_t n) {
+    while (n > 0) {
+      unsigned chunk = static_cast<unsigned>(std::min<size_t>(n, 1u << 20));
+      unsigned given = chunk;
+      write(reinterpret_cast<char*>(data), &given, param);
+      data += chunk;
+      n -= chunk;
+    }
+  }
+
+  Kind kind_;
+  size_t limit_;
+  size_t flushed_ = 0;
+};
+
+unsigned ExplodeCore(const uint8_t* data, size_t size, Sink& sink) {
+  if (size < 2) return kBadData;
+  unsigned mode = data[0];
+  unsigned dictBits = data[1];
+  if (mode > 1) return kInvalidMode;
+  if (dictBits < 4 || dictBits > 6) return kInvalidDictSize;
+  const LiteralCode& literals = Literals();
+  const LengthCode& lengths = Lengths();
+  const DistanceCode& distances = Distances();
+  BitReader in(data + 2, size - 2);
+  for (;;) {
+    unsigned flag;
+    if (!in.Bits(1, flag)) return kBadData;
+    if (flag == 0) {
+      unsigned value;
+      if (mode == kAscii ? !in.Decode(literals, value) : !in.Bits(8, value)) return kBadData;
+      if (sink.pos_ == sink.cap_) {
+        if (unsigned r = sink.Reserve(1)) return r;
+      }
+      sink.buf_[sink.pos_++] = static_cast<uint8_t>(value);
+      continue;
+    }
+    unsigned symbol, extra;
+    if (!in.Decode(lengths, symbol)) return kBadData;
+    if (!in.Bits(kLengthExtra[symbol], extra)) return kBadData;
+    unsigned len = kLengthBase[symbol] + extra;
+    if (len == kEndLength) break;
+    unsigned lowBits = len == 2 ? 2 : dictBits;
+    unsigned high, low;
+    if (!in.Decode(distances, high)) return kBadData;
+    if (!in.Bits(lowBits, low)) return kBadData;
+    size_t dist = ((static_cast<size_t>(high) << lowBits) | low) + 1;
+    if (dist > sink.pos_) return kBadData;  // before the start of the output
+    if (sink.pos_ + len > sink.cap_) {
+      if (unsigned r = sink.Reserve(len)) return r;
+    }
+    uint8_t* dst = sink.buf_ + sink.pos_;
+    const uint8_t* src = dst - dist;
+    if (dist >= len) {
+      std::memcpy(dst, src, len);
+    } else {
+      for (unsigned k = 0; k < len; ++k) dst[k] = src[k];
+    }
+    sink.pos_ += len;
+  }
+  sink.Finish();
+  return kOk;
+}
+
+bool ReadAll(ReadFn read, void* param, std::vector<uint8_t>& all) {
+  constexpr unsigned kChunk = 1u << 16;
+  for (;;) {
+    size_t at = all.size();
+    try {
+      all.resize(at + kChunk);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    unsigned size = kChunk;
+    unsigned got = read(reinterpret_cast<char*>(all.data() + at), &size, param);
+    if (got > kChunk) got = kChunk;
+    all.resize(at + got);
+    if (got == 0) return true;
+  }
+}
+
+// ---------------------------------------------------------------- implode
+
+class BitWriter {
+ public:
+  explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
+
+  void Put(unsigned value, unsigned n) {
+    acc_ |= static_cast<uint64_t>(value) << count_;
+    count_ += n;
+    if (count_ >= 32) {
+      for (int i = 0; i < 4; ++i) out_.push_back(static_cast<uint8_t>(acc_ >> (8 * i)));
+      acc_ >>= 32;
+      count_ -= 32;
+    }
+  }
+
+  void Flush() {
+    while (count_ > 0) {
+      out_.push_back(static_cast<uint8_t>(acc_));
+      acc_ >>= 8;
+      count_ = count_ > 8 ? count_ - 8 : 0;
+    }
+  }
+
+ private:
+  std::vector<uint8_t>& out_;
+  uint64_t acc_ = 0;
+  unsigned count_ = 0;
+};
+
+struct Encoder {
+  unsigned mode;
+  unsigned dictBits;
+  unsigned dictSize;
+  std::array<uint16_t, 256> literalCost{};
+  std::array<uint8_t, kMaxLength + 1> lengthSymbol{};
+  std::array<uint16_t, kMaxLength + 1> lengthCost{};
+
+  Encoder(unsigned m, unsigned bits) : mode(m), dictBits(bits), dictSize(64u << bits) {
+    const LiteralCode& literals = Literals();
+    const LengthCode& lengths = Lengths();
+    for (unsigned c = 0; c < 256; ++c) {
+      literalCost[c] = static_cast<uint16_t>(1 + (mode == kAscii ? literals.length[c] : 8));
+    }
+    for (unsigned s = 0; s < 16; ++s) {
+      for (unsigned e = 0; e < (1u << kLengthExtra[s]); ++e) {
+        unsigned len = kLengthBase[s] + e;
+        if (len > kMaxLength) continue;
+        lengthSymbol[len] = static_cast<uint8_t>(s);
+        lengthCost[len] = static_cast<uint16_t>(1 + lengths.length[s] + kLengthExtra[s]);
+      }
+    }
+  }
+
+  unsigned DistanceCost(unsigned dist, unsigned len) const {
+    unsigned low = len == 2 ? 2 : dictBits;
+    return Distances().length[(dist - 1) >> low] + low;
+  }
+
+  void PutLiteral(BitWriter& out, uint8_t c) const {
+    if (mode == kAscii) {
+      const LiteralCode& literals = Literals();
+      out.Put(static_cast<unsigned>(literals.pattern[c]) << 1, 1u + literals.length[c]);
+    } else {
+      out.Put(static_cast<unsigned>(c) << 1, 9);
+    }
+  }
+
+  void PutCopy(BitWriter& out, unsigned len, unsigned dist) const {
+    const LengthCode& lengths = Lengths();
+    unsigned s = len == kEndLength ? 15 : lengthSymbol[len];
+    out.Put(1u | static_cast<unsigned>(lengths.pattern[s]) << 1, 1u + lengths.length[s]);
+    out.Put(len - kLengthBase[s], kLengthExtra[s]);
+    if (len == kEndLength) return;
+    unsigned low = len == 2 ? 2 : dictBits;
+    unsigned d = dist - 1;
+    const DistanceCode& distances = Distances();
+    out.Put(distances.pattern[d >> low], distances.length[d >> low]);
+    out.Put(d & ((1u << low) - 1u), low);
+  }
+};
+
+constexpr unsigned kHashBits = 15;
+constexpr unsigned kChainWindow = 8192;  // ring of chain links; twice the largest dictionary
+constexpr unsigned kMaxChain = 64;       // candidates examined per position
+constexpr unsigned kNiceLength = 128;    // a copy this long is taken without further search
+constexpr size_t kBlock = 1u << 16;      // positions per shortest-path pass
+
+inline unsigned Hash3(const uint8_t* p) {
+  uint32_t v = static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+  return (v * 2654435761u) >> (32 - kHashBits);
+}
+
+inline unsigned MatchLength(const uint8_t* a, const uint8_t* b, unsigned max) {
+  unsigned n = 0;
+  while (n + 8 <= max) {
+    uint64_t x, y;
+    std::memcpy(&x, a + n, 8);
+    std::memcpy(&y, b + n, 8);
+    if (x != y) {
+      if constexpr (std::endian::native == std::endian::little) {
+        return n + static_cast<unsigned>(__builtin_ctzll(x ^ y) >> 3);
+      }
+      break;
+    }
+    n += 8;
+  }
+  while (n < max && a[n] == b[n]) ++n;
+  return n;
+}
+
+void ImplodeCore(const uint8_t* data, size_t n, const Encoder& enc, std::vector<uint8_t>& out) {
+  out.push_back(static_cast<uint8_t>(enc.mode));
+  out.push_back(static_cast<uint8_t>(enc.dictBits));
+  BitWriter bits(out);
+
+  std::vector<int32_t> head(1u << kHashBits, -1);
+  std::vector<int32_t> chain(kChainWindow, -1);
+  std::vector<int32_t> lastPair(1u << 16, -1);
+  auto insert = [&](size_t i) {
+    if (i + 1 < n) lastPair[static_cast<unsigned>(data[i]) << 8 | data[i + 1]] = static_cast<int32_t>(i);
+    if (i + 2 < n) {
+      unsigned h = Hash3(data + i);
+      chain[i & (kChainWindow - 1)] = head[h];
+      head[h] = static_cast<int32_t>(i);
+    }
+  };
+
+  std::vector<uint32_t> cost(kBlock + 1);
+  std::vector<uint16_t> stepLen(kBlock + 1);
+  std::vector<uint16_t> stepDist(kBlock + 1);
+  std::vector<uint32_t> path;
+
+  for (size_t start = 0; start < n; start += kBlock) {
+    size_t end = std::min(n, start + kBlock);
+    size_t m = end - start;
+    std::fill(cost.begin(), cost.begin() + static_cast<std::ptrdiff_t>(m) + 1,
+              std::numeric_limits<uint32_t>::max());
+    cost[0] = 0;
+    auto relax = [&](size_t to, uint32_t c, unsigned len, unsigned dist) {
+      if (c < cost[to]) {
+        cost[to] = c;
+        stepLen[to] = static_cast<uint16_t>(len);
+        stepDist[to] = static_cast<uint16_t>(dist);
+      }
+    };
+    size_t i = start;
+    while (i < end) {
+      size_t k = i - start;
+      uint32_t here = cost[k];
+      relax(k + 1, here + enc.literalCost[data[i]], 1, 0);
+      unsigned maxLen = static_cast<unsigned>(std::min<size_t>(kMaxLength, end - i));
+      unsigned best = 1;
+      if (maxLen >= 2) {
+        int32_t p = lastPair[static_cast<unsigned>(data[i]) << 8 | data[i + 1]];
+        if (p >= 0 && i - static_cast<size_t>(p) <= 256) {
+          unsigned dist = static_cast<unsigned>(i - static_cast<size_t>(p));
+          relax(k + 2, here + enc.lengthCost[2] + enc.DistanceCost(dist, 2), 2, dist);
+          best = 2;
+        }
+      }
+      if (maxLen >= 3 && i + 2 < n) {
+        int32_t p = head[Hash3(data + i)];
+        unsigned tries = kMaxChain;
+        while (p >= 0 && tries-- > 0) {
+          size_t dist = i - static_cast<size_t>(p);
+          if (dist == 0 || dist > enc.dictSize) break;
+          const uint8_t* cand = data + p;
+          if (cand[best] == data[i + best] && cand[0] == data[i]) {
+            unsigned len = MatchLength(cand, data + i, maxLen);
+            if (len > best) {
+              unsigned d = static_cast<unsigned>(dist);
+              for (unsigned l = std::max(best + 1, 3u); l <= len; ++l) {
+                relax(k + l, here + enc.lengthCost[l] + enc.DistanceCost(d, l), l, d);
+              }
+              best = len;
+              if (len >= kNiceLength || len == maxLen) break;
+            }
+          }
+          int32_t next = chain[static_cast<size_t>(p) & (kChainWindow - 1)];
+          if (next >= p) break;
+          p = next;
+        }
+      }
+      insert(i);
+      if (best >= kNiceLength) {
+        // A long copy: take it and skip the search inside it.
+        for (size_t j = i + 1; j < i + best; ++j) insert(j);
+        i += best;
+      } else {
+        ++i;
+      }
+    }
+    // Walk back from the block's end and emit the chosen steps in order.
+    path.clear();
+    for (size_t k = m; k > 0; k -= stepLen[k]) path.push_back(static_cast<uint32_t>(k));
+    for (size_t q = path.size(); q-- > 0;) {
+      size_t k = path[q];
+      unsigned len = stepLen[k];
+      if (len == 1) {
+        enc.PutLiteral(bits, data[start + k - 1]);
+      } else {
+        enc.PutCopy(bits, len, stepDist[k]);
+      }
+    }
+  }
+  enc.PutCopy(bits, kEndLength, 0);
+  bits.Flush();
+}
+
+}  // namespace
+
+unsigned DictSizeForLength(size_t length) {
+  if (length <= 2048) return 1024;
+  if (length <= 4096) return 2048;
+  return 4096;
+}
+
+unsigned ImplodeBuffer(const uint8_t* data, size_t size, unsigned type, unsigned dictSize,
+                       std::vector<uint8_t>& out) {
+  out.clear();
+  if (type > 1) return kInvalidMode;
+  unsigned bits = DictBits(dictSize);
+  if (bits == 0) return kInvalidDictSize;
+  try {
+    Encoder enc(type, bits);
+    out.reserve(size / 2 + 16);
+    ImplodeCore(data, size, enc, out);
+  } catch (const std::bad_alloc&) {
+    out.clear();
+    return kAbort;
+  }
+  return kOk;
+}
+
+unsigned ExplodeBuffer(const uint8_t* data, size_t size, std::vector<uint8_t>& out,
+                       size_t outputLimit) {
+  Sink sink(Sink::kGrowing, nullptr, 0, outputLimit);
+  unsigned r = ExplodeCore(data, size, sink);
+  if (r == kOk) {
+    out.swap(sink.storage);
+  } else {
+    out.clear();
+  }
+  return r;
+}
+
+unsigned ExplodeInto(const uint8_t* data, size_t size, uint8_t* dest, size_t destSize,
+                     size_t* produced) {
+  Sink sink(Sink::kFixed, dest, destSize, destSize);
+  unsigned r = ExplodeCore(data, size, sink);
+  if (produced) *produced = sink.pos_;
+  return r;
+}
+
+unsigned Implode(ReadFn read, WriteFn write, char* /*work*/, void* param, unsigned* type,
+                 unsigned* dictSize) {
+  if (!type || *type > 1) return kInvalidMode;
+  if (!dictSize || DictBits(*dictSize) == 0) return kInvalidDictSize;
+  std::vector<uint8_t> input, output;
+  if (!ReadAll(read, param, input)) return kAbort;
+  unsigned r = ImplodeBuffer(input.data(), input.size(), *type, *dictSize, output);
+  if (r != kOk) return r;
+  size_t at = 0;
+  while (at < output.size()) {
+    unsigned chunk = static_cast<unsigned>(std::min<size_t>(output.size() - at, 1u << 20));
+    write(reinterpret_cast<char*>(output.data() + at), &chunk, param);
+    at += chunk;
+  }
+  return kOk;
+}
+
+unsigned Explode(ReadFn read, WriteFn write, char* /*work*/, void* param, size_t outputLimit) {
+  std::vector<uint8_t> input;
+  if (!ReadAll(read, param, input)) return kAbort;
+  Sink sink(Sink::kStreaming, nullptr, 0, outputLimit);
+  sink.write = write;
+  sink.param = param;
+  return ExplodeCore(input.data(), input.size(), sink);
+}
+
+}  // namespace dcl

@@ -1,0 +1,263 @@
+// Codec tests: round trips, the public test vector, damaged streams, output
+// limits, and the cross-check against the packaged implementation.
+#include "platform/dcl/dcl.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+// The packaged implementation (libstorm), declared here since it ships no header.
+extern "C" {
+unsigned int implode(unsigned int (*read_buf)(char*, unsigned int*, void*),
+                     void (*write_buf)(char*, unsigned int*, void*), char* work_buf, void* param,
+                     unsigned int* type, unsigned int* dsize);
+unsigned int explode(unsigned int (*read_buf)(char*, unsigned int*, void*),
+                     void (*write_buf)(char*, unsigned int*, void*), char* work_buf, void* param);
+}
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+uint32_t Next(uint32_t& s) {
+  s ^= s << 13;
+  s ^= s >> 17;
+  s ^= s << 5;
+  return s;
+}
+
+Bytes RandomData(size_t n, uint32_t seed) {
+  Bytes b(n);
+  for (auto& c : b) c = static_cast<uint8_t>(Next(seed) >> 7);
+  return b;
+}
+
+Bytes RepetitiveData(size_t n) {
+  Bytes b(n);
+  uint32_t s = 99;
+  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>("ABCABD\0\0"[i % 8] + (Next(s) % 61 == 0));
+  return b;
+}
+
+Bytes TextData(size_t n) {
+  static const char* words[] = {"the ", "squadron ", "flak ", "over ", "Rhine ", "bridge ",
+                                "at ", "dawn\n", "escort ", "bombers ", "1944, ", "altitude "};
+  Bytes b;
+  uint32_t s = 7;
+  while (b.size() < n) {
+    const char* w = words[Next(s) % 12];
+    b.insert(b.end(), w, w + std::strlen(w));
+  }
+  b.resize(n);
+  return b;
+}
+
+// Float records as in the model files: structured, moderately compressible.
+Bytes ModelData(size_t n) {
+  Bytes b;
+  uint32_t s = 3;
+  while (b.size() < n) {
+    float v[10] = {static_cast<float>(Next(s) % 200) * 0.25f, 1.5f, -2.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f,
+                   static_cast<float>(Next(s) % 16) / 16.0f, 0.5f};
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(v);
+    b.insert(b.end(), p, p + sizeof v);
+  }
+  b.resize(n);
+  return b;
+}
+
+struct Pair {
+  explicit Pair(const Bytes* data) : in(data) {}
+  const Bytes* in;
+  size_t at = 0;
+  Bytes out;
+};
+
+unsigned ReadCb(char* buf, unsigned* size, void* param) {
+  auto* p = static_cast<Pair*>(param);
+  // Hand out odd-sized pieces so the callers' chunking is exercised.
+  size_t n = std::min<size_t>({*size, p->in->size() - p->at, 777});
+  if (n > 0) std::memcpy(buf, p->in->data() + p->at, n);
+  p->at += n;
+  return static_cast<unsigned>(n);
+}
+
+void WriteCb(char* buf, unsigned* size, void* param) {
+  auto* p = static_cast<Pair*>(param);
+  p->out.insert(p->out.end(), buf, buf + *size);
+}
+
+Bytes StormImplode(const Bytes& in, unsigned type, unsigned dict) {
+  Pair p{&in};
+  std::vector<char> work(65536);
+  EXPECT_EQ(implode(ReadCb, WriteCb, work.data(), &p, &type, &dict), 0u);
+  return p.out;
+}
+
+bool StormExplode(const Bytes& in, Bytes& out) {
+  Pair p{&in};
+  std::vector<char> work(65536);
+  unsigned r = explode(ReadCb, WriteCb, work.data(), &p);
+  out = p.out;
+  return r == 0;
+}
+
+Bytes Implode(const Bytes& in, unsigned type, unsigned dict) {
+  Bytes out;
+  EXPECT_EQ(dcl::ImplodeBuffer(in.data(), in.size(), type, dict, out), dcl::kOk);
+  return out;
+}
+
+struct Corpus {
+  const char* name;
+  Bytes data;
+};
+
+std::vector<Corpus> Corpora() {
+  Bytes twice = RandomData(4096, 11);
+  twice.insert(twice.end(), twice.begin(), twice.end());  // a copy at distance 4096
+  return {{"empty", {}},
+          {"one byte", {0x41}},
+          {"random", RandomData(70000, 5)},
+          {"repetitive", RepetitiveData(90000)},
+          {"zeros", Bytes(200000, 0)},
+          {"text", TextData(60000)},
+          {"model", ModelData(50000)},
+          {"distance 4096", twice}};
+}
+
+TEST(DclCodec, PublicVectorExplodes) {
+  const Bytes stream = {0x00, 0x04, 0x82, 0x24, 0x25, 0x8f, 0x80, 0x7f};
+  Bytes out;
+  ASSERT_EQ(dcl::ExplodeBuffer(stream.data(), stream.size(), out), dcl::kOk);
+  EXPECT_EQ(std::string(out.begin(), out.end()), "AIAIAIAIAIAIA");
+  // The cheapest coding of that text is this very stream.
+  const std::string text = "AIAIAIAIAIAIA";
+  EXPECT_EQ(Implode(Bytes(text.begin(), text.end()), dcl::kBinary, 1024), stream);
+}
+
+TEST(DclCodec, RoundTripsEveryModeAndDictionary) {
+  for (const Corpus& c : Corpora()) {
+    for (unsigned type : {dcl::kBinary, dcl::kAscii}) {
+      for (unsigned dict : {1024u, 2048u, 4096u}) {
+        SCOPED_TRACE(std::string(c.name) + " type " + std::to_string(type) + " dict " +
+                     std::to_string(dict));
+        Bytes packed = Implode(c.data, type, dict);
+        ASSERT_GE(packed.size(), 2u);
+        EXPECT_EQ(packed[0], type);
+        EXPECT_EQ(packed[1], dict == 1024 ? 4 : dict == 2048 ? 5 : 6);
+        Bytes ours, theirs;
+        ASSERT_EQ(dcl::ExplodeBuffer(packed.data(), packed.size(), ours), dcl::kOk);
+        EXPECT_EQ(ours, c.data);
+        if (c.data.empty()) {
+          // The packaged explode refuses any empty stream, its own included;
+          // the bytes of ours must match its implode instead.
+          EXPECT_EQ(packed, StormImplode(c.data, type, dict));
+          continue;
+        }
+        ASSERT_TRUE(StormExplode(packed, theirs));
+        EXPECT_EQ(theirs, c.data);
+      }
+    }
+  }
+}
+
+TEST(DclCodec, ExplodesThePackagedImplementationsStreams) {
+  for (const Corpus& c : Corpora()) {
+    for (unsigned type : {dcl::kBinary, dcl::kAscii}) {
+      for (unsigned dict : {1024u, 4096u}) {
+        SCOPED_TRACE(std::string(c.name) + " type " + std::to_string(type));
+        Bytes packed = StormImplode(c.data, type, dict);
+        Bytes out;
+        ASSERT_EQ(dcl::ExplodeBuffer(packed.data(), packed.size(), out), dcl::kOk);
+        EXPECT_EQ(out, c.data);
+      }
+    }
+  }
+}
+
+TEST(DclCodec, CompressesAtLeastAsWellAsThePackagedImplementation) {
+  for (const Corpus& c : Corpora()) {
+    if (c.data.size() < 1000) continue;
+    for (unsigned type : {dcl::kBinary, dcl::kAscii}) {
+      SCOPED_TRACE(std::string(c.name) + " type " + std::to_string(type));
+      size_t ours = Implode(c.data, type, 4096).size();
+      size_t theirs = StormImplode(c.data, type, 4096).size();
+      EXPECT_LE(ours, theirs + theirs / 100);
+    }
+  }
+}
+
+TEST(DclCodec, CallbackInterfaceStreamsLargeOutput) {
+  const Bytes data = TextData(300000);
+  Pair in{&data};
+  unsigned type = dcl::kAscii, dict = 2048;
+  ASSERT_EQ(dcl::Implode(ReadCb, WriteCb, nullptr, &in, &type, &dict), dcl::kOk);
+  Pair back{&in.out};
+  ASSERT_EQ(dcl::Explode(ReadCb, WriteCb, nullptr, &back), dcl::kOk);
+  EXPECT_EQ(back.out, data);
+
+  Pair limited{&in.out};
+  EXPECT_EQ(dcl::Explode(ReadCb, WriteCb, nullptr, &limited, data.size() - 1), dcl::kOutputLimit);
+  EXPECT_LE(limited.out.size(), data.size() - 1);
+
+  unsigned badType = 2, badDict = 3000;
+  EXPECT_EQ(dcl::Implode(ReadCb, WriteCb, nullptr, &in, &badType, &dict), dcl::kInvalidMode);
+  EXPECT_EQ(dcl::Implode(ReadCb, WriteCb, nullptr, &in, &type, &badDict), dcl::kInvalidDictSize);
+}
+
+TEST(DclCodec, DamagedStreamsFail) {
+  const Bytes data = TextData(5000);
+  const Bytes packed = Implode(data, dcl::kAscii, 4096);
+  Bytes out;
+  // Every strict prefix lacks the end code.
+  for (size_t n = 0; n < packed.size(); ++n) {
+    EXPECT_NE(dcl::ExplodeBuffer(packed.data(), n, out), dcl::kOk) << "prefix " << n;
+  }
+  struct Case {
+    const char* what;
+    Bytes stream;
+    unsigned result;
+  };
+  const Case cases[] = {
+      {"mode 2", {0x02, 0x04, 0x82, 0x24, 0x25, 0x8f, 0x80, 0x7f}, dcl::kInvalidMode},
+      {"dictionary code 3", {0x00, 0x03, 0x82, 0x24, 0x25, 0x8f, 0x80, 0x7f}, dcl::kInvalidDictSize},
+      {"dictionary code 7", {0x00, 0x07, 0x82, 0x24, 0x25, 0x8f, 0x80, 0x7f}, dcl::kInvalidDictSize},
+      // A copy as the first symbol reaches before the start of the output.
+      {"copy before start", {0x00, 0x04, 0xFF, 0xFF, 0xFF, 0xFF}, dcl::kBadData},
+      {"header only", {0x00, 0x06}, dcl::kBadData},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(dcl::ExplodeBuffer(c.stream.data(), c.stream.size(), out), c.result) << c.what;
+    EXPECT_TRUE(out.empty()) << c.what;
+  }
+}
+
+TEST(DclCodec, ExplodeIntoRespectsTheDestination) {
+  const Bytes data = RepetitiveData(10000);
+  const Bytes packed = Implode(data, dcl::kBinary, 4096);
+  Bytes dest(data.size());
+  size_t produced = 0;
+  ASSERT_EQ(dcl::ExplodeInto(packed.data(), packed.size(), dest.data(), dest.size(), &produced), dcl::kOk);
+  EXPECT_EQ(produced, data.size());
+  EXPECT_EQ(dest, data);
+  // One byte short: refused, and nothing written past the end (ASan would see it).
+  Bytes small(data.size() - 1);
+  EXPECT_EQ(dcl::ExplodeInto(packed.data(), packed.size(), small.data(), small.size(), &produced),
+            dcl::kOutputLimit);
+  EXPECT_LE(produced, small.size());
+  Bytes out;
+  EXPECT_EQ(dcl::ExplodeBuffer(packed.data(), packed.size(), out, 100), dcl::kOutputLimit);
+}
+
+TEST(DclCodec, DictionarySizeForLength) {
+  EXPECT_EQ(dcl::DictSizeForLength(0), 1024u);
+  EXPECT_EQ(dcl::DictSizeForLength(2048), 1024u);
+  EXPECT_EQ(dcl::DictSizeForLength(2049), 2048u);
+  EXPECT_EQ(dcl::DictSizeForLength(4096), 2048u);
+  EXPECT_EQ(dcl::DictSizeForLength(4097), 4096u);
+}
+
+}  // namespace
