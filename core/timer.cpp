@@ -1,6 +1,8 @@
 #include "core/timer.h"
 
+#include "core/command_line.h"
 #include "core/error_exit.h"
+#include "core/settings.h"
 #include "platform/win/clock.h"
 
 float FrameTime = 0.0f;
@@ -11,9 +13,6 @@ float RealTime = 0.0f;
 int32_t LastFrameMilliseconds = 0;
 int64_t TimerStartCounter = 0;
 uint32_t TimerStartTicks = 0;
-
-int32_t NetworkGame = 0;
-int32_t NoMinFPS = 0;
 
 MissionClockTime MissionClock = {0.0f, 0, 0, 0};
 
@@ -76,7 +75,7 @@ int64_t MeasureFrameTime() {
   // A long frame slows the simulation down instead of taking a large step.
   if (!NetworkGame) {
     if (FrameTime * TimeFactor > kSinglePlayerMaxStep) FrameTime = kSinglePlayerMaxStep / TimeFactor;
-  } else if (!NoMinFPS) {
+  } else if (!Settings.NoMinFPS) {
     if (FrameTime * TimeFactor > kNetworkMaxStep) FrameTime = kNetworkMaxStep / TimeFactor;
   }
   if (FrameTime < kMinFrameTime) FrameTime = kMinFrameTime;

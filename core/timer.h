@@ -23,12 +23,6 @@ extern int64_t TimerStartCounter;
 // MillisecondTicks at InitTimer.
 extern uint32_t TimerStartTicks;
 
-// Game mode switches the frame clamp reads: 1 in a network game; NoMinFPS 1
-// turns the clamp off in network games. Set by the command line, the
-// settings and the network start.
-extern int32_t NetworkGame;
-extern int32_t NoMinFPS;
-
 struct MissionClockTime {
   float seconds;    // 0 to under 60
   int32_t minutes;  // 0..59
@@ -79,7 +73,8 @@ void ResetFrameTimer();
 
 // Measures the frame that just ended: sets FrameTime and FrameStep, advances
 // GameTime, RealTime and the mission clock. Returns milliseconds since
-// InitTimer.
+// InitTimer. The clamp of long frames depends on NetworkGame and on the
+// NoMinFPS setting (no clamp in network games).
 int64_t MeasureFrameTime();
 
 // Milliseconds since InitTimer.

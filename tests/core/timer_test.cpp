@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core/command_line.h"
+#include "core/settings.h"
 #include "platform/win/clock.h"
 
 namespace {
@@ -18,7 +20,7 @@ class TimerTest : public ::testing::Test {
     InjectClock(kNanosecondsPerSecond, 5 * kNanosecondsPerSecond);
     TimeFactor = 1.0f;
     NetworkGame = 0;
-    NoMinFPS = 0;
+    Settings.NoMinFPS = 0;
     FrameStep = 0.0f;
     FrameTime = 0.0f;
     MissionClock = {0.0f, 0, 12, 0};
@@ -29,7 +31,12 @@ class TimerTest : public ::testing::Test {
     ReviveCountdown = 0.0f;
     InitTimer();
   }
-  void TearDown() override { ReleaseInjectedClock(); }
+  void TearDown() override {
+    ReleaseInjectedClock();
+    NetworkGame = 0;
+    Settings.NoMinFPS = 0;
+    TimeFactor = 1.0f;
+  }
 
   // Lets `ms` milliseconds pass and measures the frame.
   int64_t Frame(int64_t ms) {
@@ -63,7 +70,7 @@ TEST_F(TimerTest, FrameTimeIsClampedByGameKindAndTimeFactor) {
   for (const ClampCase& c : cases) {
     SCOPED_TRACE(c.name);
     NetworkGame = c.network;
-    NoMinFPS = c.noMinFps;
+    Settings.NoMinFPS = c.noMinFps;
     TimeFactor = c.timeFactor;
     Frame(c.frameMs);
     EXPECT_FLOAT_EQ(FrameTime, c.frameTime);
