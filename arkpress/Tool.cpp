@@ -1,0 +1,605 @@
+// The arkpress modes: unpack an archive into a folder with its catalog, pack
+// a folder back in catalog order, replace or add one member, write the
+// catalog alone. Model members travel as text in the folder.
+//
+// catalog.dat: one line per member in archive order, "%ld %ld %s\n":
+// unpacked size (ignored when packing), compression type, name.
+// header.dat: a copy of the archive's first 16 bytes (never read back).
+//
+// Work files: folder/xcmp_<name> holds a member's stored bytes until they
+// are copied into the archive; tmp.SQS in the current folder holds the
+// archive that the single-member and add modes rebuild, and replaces the
+// archive only at the end. Work files are created exclusively: one that
+// already exists is never overwritten or removed, and the run fails instead.
+// Model conversions and explode run in memory, so the member files in the
+// folder are never overwritten while packing.
+#include "arkpress/Tool.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "arkpress/K7.h"
+#include "arkpress/SQS.h"
+
+namespace arkpress {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+// The one list of entries that every mode fills, in member order.
+std::vector<SQSEntity> SQSEntities;
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  return (fs::path(folder) / name).string();
+}
+
+// A name fit for a message: control characters become '?'.
+std::string Printable(const std::string& s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return out;
+}
+
+bool ReadWholeFile(const std::string& path, Bytes& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+bool WriteWholeFile(const std::string& path, const Bytes& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+// A work file created exclusively; removed again unless Keep() is called
+// (or it was handed on), and never touched when someone else's file had
+// the name already.
+class WorkFile {
+ public:
+  explicit WorkFile(std::string path) : path_(std::move(path)) {
+    file_ = std::fopen(path_.c_str(), "wbx");
+    if (!file_) {
+      std::error_code ec;
+      if (fs::exists(path_, ec)) {
+        std::fprintf(stderr, "\n\nError: Work file %s already exists; remove it and run again\n\n",
+                     path_.c_str());
+      }
+    }
+  }
+  ~WorkFile() {
+    Close();
+    if (created() && !keep_) {
+      std::error_code ec;
+      fs::remove(path_, ec);
+    }
+  }
+  WorkFile(const WorkFile&) = delete;
+  WorkFile& operator=(const WorkFile&) = delete;
+
+  bool created() const { return created_ || file_ != nullptr; }
+  bool Write(const uint8_t* data, size_t n) {
+    return file_ && (n == 0 || std::fwrite(data, 1, n, file_) == n);
+  }
+  bool Close() {
+    if (!file_) return true;
+    created_ = true;
+    bool ok = std::fclose(file_) == 0;
+    file_ = nullptr;
+    return ok;
+  }
+  void Keep() { keep_ = true; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  bool created_ = false;
+  bool keep_ = false;
+};
+
+void PrintCatalogLine(std::FILE* catalog, const SQSEntity& e) {
+  std::fprintf(catalog, "%ld %ld %s\n", static_cast<long>(e.unpackedSize),
+               static_cast<long>(e.compressionType), e.name.c_str());
+}
+
+bool CheckName(const std::string& name) {
+  if (isSafeMemberName(name)) return true;
+  std::fprintf(stderr,
+               "\n\nError: Invalid member name (%s); a name has 1 to 31 characters and no path "
+               "separator, \"..\", ':' or control character\n\n",
+               Printable(name).c_str());
+  return false;
+}
+
+// readSQSRecords: the directory into SQSEntities; creates the folder and
+// writes header.dat.
+bool readSQSRecords(const std::string& archive, const std::string& folder) {
+  SQSEntities.clear();
+  std::ifstream in(archive, std::ios::binary);
+  std::error_code ec;
+  uint64_t fileSize = in ? fs::file_size(archive, ec) : 0;
+  if (!in || ec) {
+    std::fprintf(stderr, "\n\nError: Could not open (%s)\n\n", archive.c_str());
+    return false;
+  }
+  fs::create_directories(folder, ec);
+  std::fputs("\nReading table of contents...", stdout);
+  Bytes prefix(static_cast<size_t>(std::min<uint64_t>(fileSize, kSQSHeaderSize + kSQSEntrySize)));
+  in.read(reinterpret_cast<char*>(prefix.data()), static_cast<std::streamsize>(prefix.size()));
+  std::string headerPath = JoinPath(folder, "header.dat");
+  Bytes header(prefix.begin(), prefix.begin() + static_cast<std::ptrdiff_t>(std::min(prefix.size(), kSQSHeaderSize)));
+  if (!in || !WriteWholeFile(headerPath, header)) {
+    std::fprintf(stderr, "\n\nError: Could not open header file (%s)\n\n", headerPath.c_str());
+    return false;
+  }
+  size_t want = toolDirectoryPrefixSize(prefix.data(), prefix.size(), fileSize);
+  if (want > prefix.size()) {
+    size_t had = prefix.size();
+    prefix.resize(want);
+    in.read(reinterpret_cast<char*>(prefix.data() + had), static_cast<std::streamsize>(want - had));
+    if (!in) prefix.resize(had + static_cast<size_t>(in.gcount()));
+  }
+  std::string error;
+  if (!readToolDirectory(prefix.data(), prefix.size(), fileSize, SQSEntities, error)) {
+    std::fprintf(stderr, "\n\nError: Damaged table of contents in (%s): %s\n\n", archive.c_str(),
+                 Printable(error).c_str());
+    return false;
+  }
+  std::fputs("Done\n", stdout);
+  return true;
+}
+
+bool ReadStored(std::ifstream& in, const SQSEntity& e, Bytes& bytes) {
+  bytes.resize(static_cast<size_t>(e.storedSize));
+  in.clear();
+  in.seekg(e.offset);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(in) || bytes.empty();
+}
+
+// decompress: expands a member of type 1 or 2 (a failed explode leaves the
+// bytes and marks the member type 0) and turns a model member's binary form
+// into text.
+void decompress(const std::string& path, SQSEntity& e, Bytes& data) {
+  std::printf("Decompressing %s\n", Printable(e.name).c_str());
+  bool binaryForm = e.compressionType == kStored;
+  if (e.compressionType == kImplodeBinary || e.compressionType == kImplodeAscii) {
+    Bytes expanded;
+    if (expandMember(data.data(), data.size(), static_cast<size_t>(e.unpackedSize), expanded)) {
+      data.swap(expanded);
+      binaryForm = true;
+    } else {
+      e.compressionType = kStored;
+    }
+  }
+  if (binaryForm) {
+    if (int k7 = getK7Type(path)) {
+      std::string text;
+      if (k7BinaryToText(k7, data, text)) data.assign(text.begin(), text.end());
+    }
+  }
+}
+
+bool extractFile(std::ifstream& in, SQSEntity& e, const std::string& folder) {
+  if (!CheckName(e.name)) return false;
+  std::string path = JoinPath(folder, e.name);
+  Bytes data;
+  if (!ReadStored(in, e, data)) {
+    std::fprintf(stderr, "\n\nError: Could not open (%s)\n\n", path.c_str());
+    return false;
+  }
+  decompress(path, e, data);
+  if (!WriteWholeFile(path, data)) {
+    std::fprintf(stderr, "\n\nError: Could not open file (%s)\n\n", path.c_str());
+    return false;
+  }
+  std::printf("Writing %s, %ld bytes\n", e.name.c_str(), static_cast<long>(e.storedSize));
+  return true;
+}
+
+UnpackResult writeSQSRecords(const std::string& archive, const std::string& folder,
+                             const std::string* name) {
+  std::ifstream in(archive, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "\n\nError: Could not open (%s)\n\n", archive.c_str());
+    return UnpackResult::kFailed;
+  }
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  std::string catalogPath = JoinPath(folder, "catalog.dat");
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> catalog(std::fopen(catalogPath.c_str(), "w"), std::fclose);
+  if (!catalog) {
+    std::fprintf(stderr, "\n\nError: Could not open catalog (%s)\n\n", catalogPath.c_str());
+    return UnpackResult::kFailed;
+  }
+  std::fputs("\nExtracting files...\n", stdout);
+  bool found = false;
+  for (SQSEntity& e : SQSEntities) {
+    if (!name || *name == e.name) {
+      found = true;
+      if (!extractFile(in, e, folder)) {
+        std::fputs("\nAborting...\n", stderr);
+        return UnpackResult::kFailed;
+      }
+    }
+    PrintCatalogLine(catalog.get(), e);
+  }
+  if (std::fflush(catalog.get()) != 0) {
+    std::fprintf(stderr, "\n\nError: Could not open catalog (%s)\n\n", catalogPath.c_str());
+    return UnpackResult::kFailed;
+  }
+  std::fputs("Done\n", stdout);
+  if (name && !found) {
+    std::printf("\nWarning: Specified file could not be found in archive (%s), no records written",
+                name->c_str());
+    return UnpackResult::kNameNotFound;
+  }
+  return UnpackResult::kDone;
+}
+
+// Reads a member file, converting a model's text to its binary form.
+// sourceMessage is printed (stdout) when the file cannot be read; null uses
+// the plain file message (error stream).
+bool LoadMember(const std::string& path, Bytes& data, const char* sourceMessage) {
+  if (!ReadWholeFile(path, data)) {
+    if (sourceMessage) {
+      std::printf(sourceMessage, path.c_str());
+    } else {
+      std::fprintf(stderr, "\n\nError: Could not open file (%s)\n\n", path.c_str());
+    }
+    return false;
+  }
+  if (int k7 = getK7Type(path)) {
+    K7TextError error;
+    Bytes binary;
+    if (!k7TextToBinary(k7, std::string(data.begin(), data.end()), binary, error)) {
+      std::fprintf(stderr, "\nError: %s, line %d: %s\n", path.c_str(), error.line, error.message.c_str());
+      return false;
+    }
+    data.swap(binary);
+  }
+  if (data.size() > 0x7FFFFFFFu) {
+    std::fprintf(stderr, "\n\nError: %s is too large for an archive\n\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+// compress: the member's stored bytes into folder/xcmp_<name>.
+std::unique_ptr<WorkFile> compress(const std::string& folder, SQSEntity& e, const Bytes& data) {
+  std::printf("Compressing %s\n", e.name.c_str());
+  Bytes stored;
+  if (!compressMember(data, e.compressionType, stored)) {
+    std::fputs("\nError: Could not allocate work buffer\n", stdout);
+    return nullptr;
+  }
+  auto work = std::make_unique<WorkFile>(JoinPath(folder, "xcmp_" + e.name));
+  if (!work->created()) {
+    std::fputs("\nError: Could not open output file\n", stdout);
+    return nullptr;
+  }
+  if (!work->Write(stored.data(), stored.size()) || !work->Close()) {
+    std::fputs("\nError: Could not open output file\n", stdout);
+    return nullptr;
+  }
+  e.storedSize = static_cast<int32_t>(stored.size());
+  return work;
+}
+
+bool CopyFileInto(const std::string& path, WorkFile& out, std::FILE* direct) {
+  Bytes bytes;
+  if (!ReadWholeFile(path, bytes)) return false;
+  if (direct) return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), direct) == bytes.size();
+  return out.Write(bytes.data(), bytes.size());
+}
+
+// Offsets from the end of the directory over the stored sizes; false when
+// the archive would pass the 32-bit offsets.
+bool AssignOffsets(std::vector<SQSEntity>& entries) {
+  int64_t at = static_cast<int64_t>(kSQSHeaderSize + kSQSEntrySize * entries.size());
+  for (SQSEntity& e : entries) {
+    if (at > 0x7FFFFFFF) return false;
+    e.offset = static_cast<int32_t>(at);
+    at += e.storedSize;
+  }
+  if (at > 0x7FFFFFFF) return false;
+  return true;
+}
+
+Bytes DirectoryBytes(const std::vector<SQSEntity>& entries) {
+  Bytes out = encodeSQSHeader(static_cast<int32_t>(entries.size()));
+  size_t at = out.size();
+  out.resize(at + kSQSEntrySize * entries.size());
+  for (const SQSEntity& e : entries) {
+    encodeSQSEntity(e, out.data() + at);
+    at += kSQSEntrySize;
+  }
+  return out;
+}
+
+// The rebuild of the single-member and add modes: the new directory, then
+// each member's bytes from the old archive (at its old offset) or, for the
+// new one, from its xcmp_ file; tmp.SQS then replaces the archive.
+bool Rebuild(const std::string& archive, std::ifstream& old, WorkFile& tmp,
+             std::vector<SQSEntity>& entries, const std::vector<int32_t>& oldOffsets, size_t newIndex,
+             WorkFile& member) {
+  std::fputs("\nRepacking...", stdout);
+  std::vector<SQSEntity> placed(entries);
+  if (!AssignOffsets(placed)) {
+    std::fputs("\n\nError: The archive would be too large\n\n", stderr);
+    return false;
+  }
+  Bytes dir = DirectoryBytes(placed);
+  if (!tmp.Write(dir.data(), dir.size())) return false;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (i == newIndex) {
+      if (!CopyFileInto(member.path(), tmp, nullptr)) return false;
+      continue;
+    }
+    SQSEntity from = entries[i];
+    from.offset = oldOffsets[i];
+    Bytes bytes;
+    if (!ReadStored(old, from, bytes) || !tmp.Write(bytes.data(), bytes.size())) return false;
+  }
+  if (!tmp.Close()) return false;
+  old.close();
+  std::error_code ec;
+  fs::rename(tmp.path(), archive, ec);
+  if (ec) {
+    ec.clear();
+    fs::copy_file(tmp.path(), archive, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+      std::fprintf(stderr, "\n\nError: Could not open SQS file (%s); make sure that it is not read-only\n\n",
+                   archive.c_str());
+      return false;
+    }
+  } else {
+    tmp.Keep();  // renamed into place: nothing left to remove
+  }
+  entries.swap(placed);
+  std::fputs("Done\n", stdout);
+  return true;
+}
+
+}  // namespace
+
+UnpackResult unpack(const std::string& archive, const std::string& folder, const std::string* name) {
+  if (!readSQSRecords(archive, folder)) return UnpackResult::kFailed;
+  return writeSQSRecords(archive, folder, name);
+}
+
+bool pack(const std::string& archive, const std::string& folder) {
+  SQSEntities.clear();
+  std::string catalogPath = JoinPath(folder, "catalog.dat");
+  std::ifstream catalog(catalogPath);
+  if (!catalog) {
+    std::fprintf(stderr, "\n\nError: Could not open catalog (%s)\n\n", catalogPath.c_str());
+    return false;
+  }
+  // The archive must be writable before any work is done; a new one is
+  // created here and removed again if the run fails.
+  std::error_code ec;
+  bool existed = fs::exists(archive, ec);
+  if (existed) {
+    fs::permissions(archive, fs::perms::owner_write, fs::perm_options::add, ec);
+  }
+  std::FILE* probe = std::fopen(archive.c_str(), existed ? "r+b" : "wbx");
+  if (!probe) {
+    std::fprintf(stderr, "\n\nError: Could not open SQS file (%s); make sure that it is not read-only\n\n",
+                 archive.c_str());
+    return false;
+  }
+  std::fclose(probe);
+  bool written = false;
+  struct RemoveNew {
+    const std::string& path;
+    bool active;
+    const bool& written;
+    ~RemoveNew() {
+      std::error_code e;
+      if (active && !written) fs::remove(path, e);
+    }
+  } removeNew{archive, !existed, written};
+
+  std::fputs("\nReading catalog...", stdout);
+  std::vector<std::unique_ptr<WorkFile>> staged;
+  std::string line;
+  int lineNumber = 0;
+  while (std::getline(catalog, line)) {
+    ++lineNumber;
+    std::istringstream fields(line);
+    long size = 0, type = 0;
+    std::string name, extra;
+    if (!(fields >> size)) {
+      if (line.find_first_not_of(" \t\r") == std::string::npos) continue;  // blank line
+    }
+    if (fields.fail() || !(fields >> type >> name) || (fields >> extra) || type < INT32_MIN ||
+        type > INT32_MAX) {
+      std::fprintf(stderr, "\n\nError: Malformed catalog line %d (%s)\n\n", lineNumber, catalogPath.c_str());
+      std::fputs("\nAborting...\n", stderr);
+      return false;
+    }
+    if (!CheckName(name)) {
+      std::fputs("\nAborting...\n", stderr);
+      return false;
+    }
+    Bytes data;
+    if (!LoadMember(JoinPath(folder, name), data, nullptr)) {
+      std::fputs("\nAborting...\n", stderr);
+      return false;
+    }
+    SQSEntity e;
+    e.name = name;
+    e.unpackedSize = static_cast<int32_t>(data.size());
+    e.compressionType = static_cast<int32_t>(type);
+    SQSEntities.push_back(e);
+    auto work = compress(folder, SQSEntities.back(), data);
+    if (!work) {
+      std::fputs("\nAborting...\n", stderr);
+      return false;
+    }
+    staged.push_back(std::move(work));
+  }
+  std::fputs("Done\n", stdout);
+  std::fputs("\nPacking files...\n", stdout);
+  if (!AssignOffsets(SQSEntities)) {
+    std::fputs("\n\nError: The archive would be too large\n\n", stderr);
+    return false;
+  }
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(archive.c_str(), "wb"), std::fclose);
+  if (!out) {
+    std::fprintf(stderr, "\n\nError: Could not open SQS file (%s); make sure that it is not read-only\n\n",
+                 archive.c_str());
+    return false;
+  }
+  written = true;  // from here on the archive is ours to finish
+  Bytes dir = DirectoryBytes(SQSEntities);
+  bool ok = std::fwrite(dir.data(), 1, dir.size(), out.get()) == dir.size();
+  for (size_t i = 0; i < SQSEntities.size() && ok; ++i) {
+    std::printf("Packing %s, %ld bytes\n", SQSEntities[i].name.c_str(),
+                static_cast<long>(SQSEntities[i].storedSize));
+    ok = CopyFileInto(staged[i]->path(), *staged[i], out.get());
+    staged[i].reset();  // removes the xcmp_ file
+  }
+  if (!ok || std::fflush(out.get()) != 0) {
+    std::fprintf(stderr, "\n\nError: Could not open SQS file (%s); make sure that it is not read-only\n\n",
+                 archive.c_str());
+    return false;
+  }
+  std::fputs("Done\n", stdout);
+  return true;
+}
+
+bool packSingleFile(const std::string& archive, const std::string& folder, const std::string& name) {
+  if (!readSQSRecords(archive, folder)) return false;
+  std::ifstream old(archive, std::ios::binary);
+  if (!old) {
+    std::printf("\nError: Could not open SQS file (%s); file must exist", archive.c_str());
+    return false;
+  }
+  if (!CheckName(name)) return false;
+  WorkFile tmp("tmp.SQS");
+  if (!tmp.created()) {
+    std::fputs("\nError: Could not open work file", stdout);
+    return false;
+  }
+  std::string path = JoinPath(folder, name);
+  Bytes data;
+  if (!LoadMember(path, data, "\nError: Could not open source file (%s); file must exist")) return false;
+  size_t found = SQSEntities.size();
+  for (size_t i = 0; i < SQSEntities.size(); ++i) {
+    if (SQSEntities[i].name == name) {
+      found = i;
+      break;
+    }
+  }
+  if (found == SQSEntities.size()) {
+    std::printf("\nError: Could not find record (%s); check record name and case\n\n", name.c_str());
+    return false;
+  }
+  std::vector<int32_t> oldOffsets;
+  for (const SQSEntity& e : SQSEntities) oldOffsets.push_back(e.offset);
+  SQSEntity& e = SQSEntities[found];
+  e.unpackedSize = static_cast<int32_t>(data.size());
+  auto member = compress(folder, e, data);
+  if (!member) {
+    std::fputs("\nAborting...\n", stderr);
+    return false;
+  }
+  return Rebuild(archive, old, tmp, SQSEntities, oldOffsets, found, *member);
+}
+
+bool addFile(const std::string& archive, const std::string& folder, const std::string& name) {
+  if (!readSQSRecords(archive, folder)) return false;
+  for (const SQSEntity& e : SQSEntities) {
+    if (e.name == name) {
+      std::printf("\nWarning: File %s already exists in the archive; repacking\n", name.c_str());
+      return packSingleFile(archive, folder, name);
+    }
+  }
+  std::ifstream old(archive, std::ios::binary);
+  if (!old) {
+    std::printf("\nError: Could not open SQS file (%s); file must exist", archive.c_str());
+    return false;
+  }
+  if (!CheckName(name)) return false;
+  WorkFile tmp("tmp.SQS");
+  if (!tmp.created()) {
+    std::fputs("\nError: Could not open SQS working file\n", stdout);
+    return false;
+  }
+  std::string path = JoinPath(folder, name);
+  Bytes data;
+  if (!LoadMember(path, data, "\nError: Could not open source file (%s); file must exist")) return false;
+  SQSEntity added;
+  added.name = name;
+  added.compressionType = getCompressionType(name, data.data(), std::min<size_t>(data.size(), 16));
+  added.unpackedSize = static_cast<int32_t>(data.size());
+  auto member = compress(folder, added, data);
+  if (!member) {
+    std::fputs("\nAborting...\n", stderr);
+    return false;
+  }
+
+  // Beside the members of the same extension: after the first of the group
+  // whose next member sorts after the new name or has another extension;
+  // at the end when no member has the extension or the group runs to the end.
+  std::string ext = getExtension(name);
+  size_t n = SQSEntities.size();
+  size_t at = n;
+  for (size_t i = 0; i < n; ++i) {
+    if (getExtension(SQSEntities[i].name) != ext) continue;
+    for (size_t j = i; j + 1 < n; ++j) {
+      const std::string& next = SQSEntities[j + 1].name;
+      if (next > name || getExtension(next) != ext) {
+        at = j + 1;
+        break;
+      }
+    }
+    break;
+  }
+  std::vector<int32_t> oldOffsets;
+  for (const SQSEntity& e : SQSEntities) oldOffsets.push_back(e.offset);
+  SQSEntities.insert(SQSEntities.begin() + static_cast<std::ptrdiff_t>(at), added);
+  oldOffsets.insert(oldOffsets.begin() + static_cast<std::ptrdiff_t>(at), 0);
+
+  std::string catalogPath = JoinPath(folder, "catalog.dat");
+  {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> catalog(std::fopen(catalogPath.c_str(), "w"), std::fclose);
+    if (!catalog) {
+      std::fprintf(stderr, "\nError: Could not open %s\n", catalogPath.c_str());
+      return false;
+    }
+    for (const SQSEntity& e : SQSEntities) PrintCatalogLine(catalog.get(), e);
+  }
+  return Rebuild(archive, old, tmp, SQSEntities, oldOffsets, at, *member);
+}
+
+bool generateCatalog(const std::string& archive, const std::string& folder) {
+  SQSEntities.clear();
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  std::string catalogPath = JoinPath(folder, "catalog.dat");
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> catalog(std::fopen(catalogPath.c_str(), "w"), std::fclose);
+  if (!catalog) {
+    std::fprintf(stderr, "\n\nError: Could not open catalog (%s)\n\n", catalogPath.c_str());
+    return false;
+  }
+  if (!readSQSRecords(archive, folder)) return false;
+  for (const SQSEntity& e : SQSEntities) PrintCatalogLine(catalog.get(), e);
+  return std::fflush(catalog.get()) == 0;
+}
+
+}  // namespace arkpress
