@@ -59,7 +59,9 @@ int PollJoystick(int id) {
     JoystickDeviceState& d = Joysticks.devices[id];
     uint32_t now = Now();
     if (!InputAppActive || (d.lastRead != 0 && now - d.lastRead < JoystickPollIntervalMs)) return JoystickPolled;
-    bool extended = d.caps.numAxes > 3 || d.caps.numButtons >= 4;
+    // The simple read has no R axis and no hat: devices with either need the
+    // extended read too, or their rudder and hat would never move.
+    bool extended = d.caps.numAxes > 3 || d.caps.numButtons >= 4 || d.caps.hasR || d.caps.hasPov;
     int ok = extended ? JoystickGetPosEx(id, &d.pos) : JoystickGetPos(id, &d.pos);
     if (!ok) return JoystickReadFailed;
     d.lastRead = now ? now : 1;

@@ -1,0 +1,138 @@
+#include "core/key_map.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/settings.h"
+#include "platform/input/key_codes.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The test data folder: the environment's, else the one beside this file.
+std::string TestDataPath(const char* name) {
+    if (const char* data = std::getenv("VARNHOLD_TEST_DATA")) return std::string(data) + "/" + name;
+    std::string here = __FILE__;
+    return here.substr(0, here.rfind("/core/")) + "/data/" + name;
+}
+
+std::string TempPath(const char* name) {
+    return std::string(::testing::TempDir()) + name;
+}
+
+void LoadText(const std::string& text) {
+    std::string path = TempPath("vrnkeys_case.txt");
+    std::ofstream(path, std::ios::binary) << text;
+    ASSERT_EQ(LoadKeyMapFrom(path.c_str()), 1);
+}
+
+TEST(KeyMap, DefaultFileMatchesGolden) {
+    Settings.ButtonMapping = 0;
+    SetDefaultKeyBindings();
+    std::string golden = ReadFile(TestDataPath("input/vrnkeys.txt.golden"));
+    ASSERT_FALSE(golden.empty());
+    EXPECT_EQ(KeyMapText(), golden);
+}
+
+TEST(KeyMap, MissingFileIsWrittenWithDefaultsAndReadsBack) {
+    std::string path = TempPath("vrnkeys_missing.txt");
+    std::remove(path.c_str());
+    EXPECT_EQ(LoadKeyMapFrom(path.c_str()), 0);
+    std::string written = ReadFile(path);
+    EXPECT_EQ(written, KeyMapText());
+    // Change a binding, save, reload: the change survives.
+    SetKeyBinding(CmdGearToggle, 2, 1, 0, 0, KeyCode::G, 0, 1, 1, KeyCode::F5);
+    ASSERT_EQ(SaveKeyMapTo(path.c_str()), 1);
+    SetDefaultKeyBindings();
+    ASSERT_EQ(LoadKeyMapFrom(path.c_str()), 1);
+    const KeyBinding& b = KeyBindings[CmdGearToggle];
+    ASSERT_EQ(b.count, 2);
+    EXPECT_EQ(b.keys[0].key, KeyCode::G);
+    EXPECT_EQ(b.keys[0].shift, 1);
+    EXPECT_EQ(b.keys[1].key, KeyCode::F5);
+    EXPECT_EQ(b.keys[1].ctrl, 1);
+    EXPECT_EQ(b.keys[1].alt, 1);
+}
+
+TEST(KeyMap, JoystickShiftButtonAndKey) {
+    LoadText("FireMainGun\tJOY_SHIFT\tJOY2\tSPACE ;\n");
+    const KeyBinding& b = KeyBindings[CmdFireMainGun];
+    EXPECT_EQ(b.joyShift, 1);
+    EXPECT_EQ(b.joyButton, 2);
+    ASSERT_EQ(b.count, 1);
+    EXPECT_EQ(b.keys[0].key, KeyCode::Space);
+    EXPECT_EQ(b.keys[0].shift + b.keys[0].ctrl + b.keys[0].alt, 0);
+}
+
+TEST(KeyMap, FiveKeystrokesKeepFourAndSkipTheRestOfTheLine) {
+    LoadText("ZoomIn a || b || c || d || e ;\nZoomOut f ;\n");
+    const KeyBinding& b = KeyBindings[CmdZoomIn];
+    ASSERT_EQ(b.count, 4);
+    EXPECT_EQ(b.keys[3].key, KeyCode::D);
+    ASSERT_EQ(KeyBindings[CmdZoomOut].count, 1);
+    EXPECT_EQ(KeyBindings[CmdZoomOut].keys[0].key, KeyCode::F);
+}
+
+TEST(KeyMap, NamesInAnyCaseSecondNamesAndBothCtrlWords) {
+    LoadText("ruddERleft COMMA ;\nRUDDERRIGHT period ;\nnextbridge control n ;\n"
+             "StopTime shift ctrl alt accent ;\n");
+    EXPECT_EQ(KeyBindings[CmdRudderLeft].keys[0].key, KeyCode::Comma);
+    EXPECT_EQ(KeyBindings[CmdRudderRight].keys[0].key, KeyCode::Period);
+    EXPECT_EQ(KeyBindings[CmdNextBridge].keys[0].ctrl, 1);
+    EXPECT_EQ(KeyBindings[CmdNextBridge].keys[0].key, KeyCode::N);
+    const Keystroke& k = KeyBindings[CmdStopTime].keys[0];
+    EXPECT_EQ(k.key, KeyCode::Grave);
+    EXPECT_EQ(k.shift + k.ctrl + k.alt, 3);
+}
+
+TEST(KeyMap, BadLinesKeepTheDefaultAndDoNotSwallowTheNextCommand) {
+    // "SPACE;" names no key and the ";" is missing: FireMainGun keeps its
+    // default, and the next line still binds its own command.
+    std::string junk(5000, 'x');
+    LoadText("FireMainGun\t\t\tSPACE;\nFireSecondaryWeapon\t\t\tF3 ;\n" + junk +
+             "\nNoSuchCommand a ;\nGearToggle\n");
+    EXPECT_EQ(KeyBindings[CmdFireMainGun].keys[0].key, KeyCode::Tab);
+    EXPECT_EQ(KeyBindings[CmdFireMainGun].joyButton, 1);
+    ASSERT_EQ(KeyBindings[CmdFireSecondaryWeapon].count, 1);
+    EXPECT_EQ(KeyBindings[CmdFireSecondaryWeapon].keys[0].key, KeyCode::F3);
+    EXPECT_EQ(KeyBindings[CmdGearToggle].keys[0].key, KeyCode::G);
+}
+
+TEST(KeyMap, PresetsBindButtonsAndUnnamedIdsKeepFixedBindings) {
+    Settings.ButtonMapping = 2;
+    SetDefaultKeyBindings();
+    EXPECT_EQ(KeyBindings[CmdVirtualView].joyButton, 1);
+    EXPECT_EQ(KeyBindings[CmdFireMainGun].joyButton, 8);
+    ApplyJoystickButtonPreset(4);
+    EXPECT_EQ(KeyBindings[CmdLockHead].joyButton, 2);
+    EXPECT_EQ(KeyBindings[CmdVirtualView].joyButton, 0);
+    Settings.ButtonMapping = 0;
+    SetDefaultKeyBindings();
+    const KeyBinding& fixed = KeyBindings[143];
+    ASSERT_EQ(fixed.count, 1);
+    EXPECT_EQ(fixed.keys[0].key, KeyCode::B);
+    EXPECT_EQ(fixed.keys[0].ctrl + fixed.keys[0].alt, 2);
+    EXPECT_EQ(KeyBindings[6].count, 0);
+    EXPECT_EQ(KeyBindings[122].count, 0);
+}
+
+TEST(KeyMap, KeyWithoutNameIsWrittenAsAWordThatReadsBackAsNothing) {
+    SetDefaultKeyBindings();
+    SetKeyBinding(CmdBrakes, 2, 0, 0, 0, KeyCode::Home, 0, 0, 0, KeyCode::B);
+    std::string line;
+    WriteKeyMapLine(line, KeyCommandRow{KeyRowCommand, "Brakes", CmdBrakes, nullptr});
+    EXPECT_EQ(line, "Brakes\t\t\tNONE || b ;\n");
+}
+
+}  // namespace
