@@ -404,7 +404,11 @@ void ReadKeystrokes(TextReader& reader, char* word, size_t size, int id, int joy
     read.joyShift = joyShift;
     read.joyButton = joyButton;
     bool pendingName = false;
+    // A lone ";" that ends the line closes a command without keystrokes
+    // (the ";" key itself is written "; ;").
+    if (Same(word, ";") && !reader.linePending) word[0] = 0;
     for (;;) {
+        if (!word[0]) break;
         Keystroke ks{};
         if (Same(word, "SHIFT")) { ks.shift = 1; if (reader.NextToken(word, size) < 0) break; }
         if (IsCtrlWord(word)) { ks.ctrl = 1; if (reader.NextToken(word, size) < 0) break; }

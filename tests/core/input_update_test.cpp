@@ -135,7 +135,7 @@ TEST_F(InputUpdate, ChatRecipientIsAPresentSlotAndEndsWithoutANetwork) {
     EXPECT_EQ(ChatEntry.active, 0);
 }
 
-TEST_F(InputUpdate, HeldGunButtonKeepsFiringAndGearButtonFiresOncePerPress) {
+TEST_F(InputUpdate, HeldGunButtonKeepsFiringAndAViewButtonFiresOncePerPress) {
     SDL_VirtualJoystickDesc desc;
     SDL_zero(desc);
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
@@ -145,23 +145,22 @@ TEST_F(InputUpdate, HeldGunButtonKeepsFiringAndGearButtonFiresOncePerPress) {
     int id = SDL_JoystickAttachVirtualEx(&desc);
     ASSERT_GE(id, 0);
     ASSERT_EQ(InitJoysticks(), 1u);
-    SetJoystickButtonBinding(CmdGearToggle, 3);
     SDL_Joystick* js = SDL_JoystickOpen(id);
     SDL_JoystickSetVirtualButton(js, 0, 1);  // FireMainGun
-    SDL_JoystickSetVirtualButton(js, 2, 1);  // GearToggle
+    SDL_JoystickSetVirtualButton(js, 2, 1);  // VirtualView in the default preset
     for (int pass = 0; pass < 5; ++pass) {
         gNow += 50;
         UpdateInput();
     }
     EXPECT_EQ(gHeldSawGun, 10);  // FireHeldCommand and the per-pass handler, every pass
-    EXPECT_EQ(gHandled, std::vector<int>{KeyCode::G});
+    EXPECT_EQ(gHandled, std::vector<int>{KeyCode::F1});
     SDL_JoystickSetVirtualButton(js, 2, 0);
     gNow += 50;
     UpdateInput();
     SDL_JoystickSetVirtualButton(js, 2, 1);
     gNow += 50;
     UpdateInput();
-    EXPECT_EQ(gHandled, (std::vector<int>{KeyCode::G, KeyCode::G}));
+    EXPECT_EQ(gHandled, (std::vector<int>{KeyCode::F1, KeyCode::F1}));
     SDL_JoystickClose(js);
 }
 
