@@ -198,9 +198,10 @@ void ReadSettingsLine(char* line) {
     case SETTINGS_FLOAT: {
       float f = std::strtof(value, nullptr);
       // A value that is no finite number keeps the key's value; so does a
-      // gamma that is not positive (gamma 0 would turn every table black).
+      // gamma below the smallest one the file form can hold (gamma 0 would
+      // turn every gamma table black).
       if (!std::isfinite(f)) break;
-      if (row->storage == &Settings.Gamma && !(f > 0.0f)) break;
+      if (row->storage == &Settings.Gamma && !(f >= 0.000001f)) break;
       *static_cast<float*>(row->storage) = f;
       break;
     }

@@ -1,0 +1,58 @@
+// Runs the built varnhold in a folder of its own: the first run writes the
+// settings file with its defaults, the second reads it back unchanged.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#ifndef VARNHOLD_PROGRAM
+#error "VARNHOLD_PROGRAM must name the built program"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Program, FirstRunWritesDefaultsAndLaterRunsKeepThem) {
+  fs::path dir = fs::temp_directory_path() /
+                 ("vh_program_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  fs::create_directories(dir);
+  fs::path exe = dir / "varnhold";
+  fs::copy_file(VARNHOLD_PROGRAM, exe);
+  const char* data = std::getenv("VARNHOLD_TEST_DATA");
+  std::string golden = Slurp((data ? fs::path(data) : fs::path(__FILE__).parent_path().parent_path() / "data") / "settings" / "vrn.ini.golden");
+  ASSERT_FALSE(golden.empty());
+
+  std::string run = "cd / && '" + exe.string() + "'";
+  ASSERT_EQ(std::system(run.c_str()), 0);
+  ASSERT_TRUE(fs::exists(dir / "vrn.ini"));  // in the program folder, not the current one
+  EXPECT_EQ(Slurp(dir / "vrn.ini"), golden);
+
+  ASSERT_EQ(std::system(run.c_str()), 0);
+  EXPECT_EQ(Slurp(dir / "vrn.ini"), golden);
+
+  // A hand edit survives the next run in canonical form; the gauge-test
+  // mode uses its own file.
+  std::ofstream(dir / "vrn.ini", std::ios::app) << ".fontsize 3\n";
+  ASSERT_EQ(std::system(run.c_str()), 0);
+  std::string edited = Slurp(dir / "vrn.ini");
+  EXPECT_NE(edited.find(".FontSize                3\n"), std::string::npos);
+  EXPECT_EQ(edited.size(), golden.size());
+
+  ASSERT_EQ(std::system((run + " -G").c_str()), 0);
+  EXPECT_EQ(Slurp(dir / "vrngg.ini"), golden);
+  EXPECT_EQ(Slurp(dir / "vrn.ini"), edited);
+
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+}  // namespace
