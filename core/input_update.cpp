@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/force_feedback.h"
 #include "core/joystick.h"
 #include "core/key_commands.h"
 #include "core/key_map.h"
@@ -273,4 +274,21 @@ void UpdateInput() {
             }
         }
     }
+}
+
+void SetInputDevicesActive(int active) {
+    InputAppActive = active ? 1 : 0;
+    ForceDevice* device = TheForceStick ? TheForceStick->GetDevice() : nullptr;
+    if (!active) {
+        UnacquireKeyboardDevice();
+        UnacquireMouseDevice();
+        if (device && TheForceStick->acquired) {
+            device->Unacquire();
+            TheForceStick->acquired = 0;
+        }
+        return;
+    }
+    // The keyboard and mouse acquire again on their next poll.
+    if (device && !TheForceStick->acquired) TheForceStick->acquired = device->Acquire() ? 1 : 0;
+    ResetKeyboardState();
 }

@@ -37,3 +37,8 @@ void ChatEntryKey(int key, int shift);
 
 // Once per main-loop pass except in the mission-start mode.
 void UpdateInput();
+
+// Application deactivation (0) unacquires the keyboard, mouse and
+// force-feedback devices; activation (1) reacquires them and resets the
+// keyboard state.
+void SetInputDevicesActive(int active);

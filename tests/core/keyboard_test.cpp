@@ -57,8 +57,13 @@ TEST_F(Keyboard, ScancodeTableCoversEveryKeyName) {
     };
     for (const auto& c : cases) EXPECT_EQ(KeyCodeFromSdlScancode(c.sc), c.code) << c.sc;
     // Every key the key map can name has an SDL key behind it.
-    for (int code = 1; code < 256; ++code)
-        if (KeyName(code)) EXPECT_NE(SdlScancodeFromKeyCode(code), 0) << KeyName(code);
+    int named = 0;
+    for (int code = 1; code < 256; ++code) {
+        if (!KeyName(code)) continue;
+        ++named;
+        EXPECT_NE(SdlScancodeFromKeyCode(code), 0) << KeyName(code);
+    }
+    EXPECT_EQ(named, 87);
 }
 
 TEST_F(Keyboard, EventsCarryModifiersAndSdlRepeatsAreIgnored) {
@@ -139,6 +144,22 @@ TEST_F(Keyboard, IsCommandHeldReadsTheKeyStateWithEitherModifier) {
     Key(SDL_SCANCODE_RSHIFT, false);
     PollKeyboard();
     EXPECT_EQ(IsCommandHeld(CmdRollLeft), 1);
+}
+
+TEST_F(Keyboard, LostFocusIsReacquiredOnTheNextPollAndInactivityStopsReading) {
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&focus);
+    Key(SDL_SCANCODE_E, true);  // lost while unacquired
+    EXPECT_EQ(PollKeyboard(), 1);
+    EXPECT_TRUE(Drain().empty());
+    Key(SDL_SCANCODE_R, true);
+    PollKeyboard();
+    EXPECT_EQ(Drain(), std::vector<int>{19 | KeyEventDown});
+    InputAppActive = 0;
+    EXPECT_EQ(PollKeyboard(), 0);
+    InputAppActive = 1;
 }
 
 TEST(KeyToCharacter, UsLayout) {
