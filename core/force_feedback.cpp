@@ -268,9 +268,11 @@ void StartForceFeedback() {
     ForceDevice* device = TheForceStick->GetDevice();
     if (device->HasForceFeedback()) {
         TheForceStick->usable = 1;
+        // The gain comes first, so no effect is created (and no spring pulls
+        // the stick) before a flight starts them.
+        TheForceStick->SetGain(Settings.FFGain);
         std::string path = ProjectPath();
         TheForceEffects->LoadProject(path.c_str(), device);
-        TheForceStick->SetGain(Settings.FFGain);
         device->SetAutocenter(0);
     } else {
         TheForceStick->usable = 0;

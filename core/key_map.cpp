@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include "core/file_helpers.h"
+#include "core/resource_manager.h"
 #include "core/settings.h"
 #include "core/text_reader.h"
 #include "core/tokenizer.h"
@@ -442,6 +443,9 @@ int LoadKeyMapFrom(const char* path) {
         SaveKeyMapTo(path);
         return 0;
     }
+    // The key map is also a resource item (nothing happens before the
+    // resource manager is mounted).
+    MountResourceFolder(path);
     char word[Tokenizer::DefaultTokenSize];
     word[0] = 0;
     for (;;) {

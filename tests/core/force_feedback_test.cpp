@@ -50,6 +50,10 @@ TEST_F(ForceFeedback, StartCreatesTheSlotsAndStartsTheSprings) {
     EXPECT_EQ(TheForceStick->usable, 1);
     EXPECT_EQ(gDevice->gain, 5000);
     EXPECT_EQ(gDevice->autocenter, 0);
+    EXPECT_EQ(gDevice->LiveEffects(), 0);  // nothing plays before a flight
+    StartForceFeedbackEffects();
+    EXPECT_EQ(gDevice->LiveEffects(), 10);
+    StartForceFeedbackEffects();           // again at the next flight: no effect leaks
     EXPECT_EQ(gDevice->LiveEffects(), 10);
     EXPECT_EQ(TheForceEffects->SlotEffectCount(FFSlotBigCollision), 2);
     EXPECT_EQ(TheForceEffects->SlotEffectCount(4), 0);
@@ -78,6 +82,7 @@ TEST_F(ForceFeedback, FailedCreationReleasesTheSlot) {
     SetForceDeviceOpener(OpenRecording);
     SetForceFeedbackProjectPath(ProjectFile().c_str());
     StartForceFeedback();
+    StartForceFeedbackEffects();
     gDevice->failCreate = 1;
     ForceDevice* device = TheForceStick->GetDevice();
     EXPECT_EQ(TheForceEffects->CreateEffects("BigCollision", device, FFSlotBigCollision), 0);
