@@ -57,9 +57,13 @@ function(varnhold_test name)
   add_executable(${name} ${VT_SOURCES})
   target_link_libraries(${name} PRIVATE ${VT_LIBS} GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  # The environment goes in through `cmake -E env` as the test's launcher, so
+  # discovery and every test case see all of it (a list-valued ENVIRONMENT
+  # property does not survive gtest_discover_tests).
+  set_target_properties(${name} PROPERTIES
+    CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${VARNHOLD_TEST_ENV}")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "${VARNHOLD_TEST_ENV}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
