@@ -348,7 +348,6 @@ struct Encoder {
   std::array<uint16_t, 256> literalCost{};
   std::array<uint8_t, kMaxLength + 1> lengthSymbol{};
   std::array<uint16_t, kMaxLength + 1> lengthCost{};
-  std::array<bool, kMaxLength + 1> lengthRangeEnd{};  // last length of a length symbol
 
   Encoder(unsigned m, unsigned bits) : mode(m), dictBits(bits), dictSize(64u << bits) {
     const LiteralCode& literals = Literals();
@@ -362,7 +361,6 @@ struct Encoder {
         if (len > kMaxLength) continue;
         lengthSymbol[len] = static_cast<uint8_t>(s);
         lengthCost[len] = static_cast<uint16_t>(1 + lengths.length[s] + kLengthExtra[s]);
-        lengthRangeEnd[len] = e + 1 == (1u << kLengthExtra[s]);
       }
     }
   }
@@ -400,8 +398,6 @@ constexpr unsigned kChainWindow = 8192;  // ring of chain links; twice the large
 constexpr unsigned kMaxChain = 64;       // candidates examined per position
 constexpr unsigned kNiceLength = 128;    // a copy this long is taken without further search
 constexpr size_t kBlock = 1u << 16;      // positions per shortest-path pass
-constexpr unsigned kAllLengths = 18;
-constexpr unsigned kRunLength = 64;      // a copy this long is followed, not searched, inside     // copies up to this long are tried at every length
 
 inline unsigned Hash3(const uint8_t* p) {
   uint32_t v = static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
@@ -462,8 +458,6 @@ void ImplodeCore(const uint8_t* data, size_t n, const Encoder& enc, std::vector<
       }
     };
     size_t i = start;
-    size_t runEnd = 0;  // a long copy found at an earlier position runs to here
-    unsigned runDist = 0;
     while (i < end) {
       size_t k = i - start;
       uint32_t here = cost[k];
@@ -478,19 +472,7 @@ void ImplodeCore(const uint8_t* data, size_t n, const Encoder& enc, std::vector<
           best = 2;
         }
       }
-      if (i < runEnd && maxLen >= 3) {
-        // Inside a long copy found earlier: follow it instead of searching.
-        unsigned len = MatchLength(data + i - runDist, data + i, maxLen);
-        if (len > best && len >= 3) {
-          unsigned distCost = enc.DistanceCost(runDist, 3);
-          for (unsigned l = std::max(best + 1, 3u); l <= len; ++l) {
-            if (l > kAllLengths && l != len && !enc.lengthRangeEnd[l]) continue;
-            relax(k + l, here + enc.lengthCost[l] + distCost, l, runDist);
-          }
-          best = len;
-        }
-      } else if (maxLen >= 3 && i + 2 < n) {
-        unsigned bestDist = 0;
+      if (maxLen >= 3 && i + 2 < n) {
         int32_t p = head[Hash3(data + i)];
         unsigned tries = kMaxChain;
         while (p >= 0 && tries-- > 0) {
@@ -501,25 +483,16 @@ void ImplodeCore(const uint8_t* data, size_t n, const Encoder& enc, std::vector<
             unsigned len = MatchLength(cand, data + i, maxLen);
             if (len > best) {
               unsigned d = static_cast<unsigned>(dist);
-              // Every short length, then only the ends of the length codes'
-              // ranges and the full length: the rest rarely pays for its time.
-              unsigned distCost = enc.DistanceCost(d, 3);
               for (unsigned l = std::max(best + 1, 3u); l <= len; ++l) {
-                if (l > kAllLengths && l != len && !enc.lengthRangeEnd[l]) continue;
-                relax(k + l, here + enc.lengthCost[l] + distCost, l, d);
+                relax(k + l, here + enc.lengthCost[l] + enc.DistanceCost(d, l), l, d);
               }
               best = len;
-              bestDist = d;
               if (len >= kNiceLength || len == maxLen) break;
             }
           }
           int32_t next = chain[static_cast<size_t>(p) & (kChainWindow - 1)];
           if (next >= p) break;
           p = next;
-        }
-        if (best >= kRunLength) {
-          runEnd = i + best;
-          runDist = bestDist;
         }
       }
       insert(i);
