@@ -1,0 +1,116 @@
+// What the entity classes, the vehicle mover and the registry use of the
+// subsystems built on top of the core: the terrain, the views, the world
+// event queue, the network, sound, the troop drawing code and the AI.
+//
+// The core cannot link those subsystems (they link the core), so each
+// service is a slot that its owner fills when it starts; an empty slot is a
+// safe default (flat ground at height 0, no views, no events, no network).
+#pragma once
+
+#include <cstdint>
+
+class SimEntity;
+struct GunNode;
+struct ModelNode;
+struct RoutePoint;
+
+// The per-type callbacks of an entity, installed by the model binding.
+// Draw: pass 0 main, 1 damaged, 2 translucent.
+using DrawModelFn = void (*)(SimEntity* entity, int pass);
+using DamageEffectsFn = void (*)(SimEntity* entity);
+using AnimateNodeFn = void (*)(SimEntity* entity, ModelNode* node);
+// Returns 0 inherit, 1 skip subtree, 2 hide own meshes and subtree, 3 show;
+// may hand back a function to run after the node is drawn.
+using ChooseNodeFn = int (*)(void** postDraw, SimEntity* entity, ModelNode* node, int pass);
+
+// The AI controller of an aircraft, vehicle or group. The AI derives its
+// pilot, ground and group brains from this; the entity code only needs the
+// operations below.
+class Brain {
+ public:
+  virtual ~Brain() = default;
+  virtual void Think() {}                   // slot 0: once per frame
+  virtual void AttachEntity(SimEntity*) {}  // slot 1: told the controlled entity
+  // Stores the controlled entity.
+  void Attach(SimEntity* entity) { controlled = entity; }
+
+  SimEntity* controlled = nullptr;
+};
+
+// Pilot status of a PilotBrain: 3 normal, 2 pilot dead, 0 bailed out.
+class PilotBrain : public Brain {
+ public:
+  int32_t pilotStatus = 3;
+};
+
+// The controller of a ground vehicle: the five control words the AI writes,
+// the player-driven flag and the state word (4 moving, 1 still).
+class GroundBrain : public Brain {
+ public:
+  // Clamps the gun mount's yaw and pitch to its limits and wraps them.
+  virtual void ClampGunAngles(GunNode*) {}
+
+  int32_t controls[5] = {0, 0, 0, 0, 0};  // speed, turn, gun yaw, gun pitch, fire
+  int32_t playerDriven = 0;
+  int32_t state = 0;
+};
+
+// What the player's stick reads when the player drives a vehicle: axes in
+// the joystick layer's range, button 1 state.
+struct DriveInput {
+  int32_t x, y, throttle, rudder;
+  int32_t button1;
+};
+
+struct EntityServices {
+  // Scene: ground height (0 or more) under position x, z; fills the unit
+  // normal when `normal` is not null.
+  float (*terrainGetHeight)(const float* position, float* normal, uint32_t entityId);
+  void (*terrainInitMission)();
+  void (*terrainResetTiles)();
+
+  // Views: the subjects the registry must move off an entity it removes.
+  SimEntity* (*mainViewSubject)();
+  void (*setMainViewSubject)(SimEntity* entity);
+  void (*setFixedPointView)(float distance, const float* point);
+  void (*setTrackView)();
+  SimEntity* (*lockedTarget)();
+  void (*clearTargetLock)();
+  SimEntity* (*targetWindowSubject)();
+  int (*targetWindowOpen)();
+  void (*toggleTargetWindow)();
+  // Lifetime left of a released store (seconds), for the view hand-over.
+  float (*storeLifetimeLeft)(SimEntity* store);
+
+  // Network and events.
+  int (*isNetworkGame)();
+  // Posts the creation event of a new local entity: destination 256 local
+  // queue only, 512 local queue and all peers; `editorForm` set for the
+  // editor's creation, which carries only the aircraft and vehicle extras.
+  void (*postCreationEvent)(SimEntity* entity, int destination, int editorForm);
+
+  // Sound: stop the voices playing on the entity.
+  void (*stopEntitySounds)(SimEntity* entity);
+
+  // AI: kind 1 gives a GroundBrain, any other a PilotBrain.
+  Brain* (*createBrain)(int kind);
+
+  // Player input for a player-driven vehicle; 0 when none is available.
+  int (*readDriveInput)(DriveInput* input);
+  // Armament: fire every triggered gun.
+  void (*fireGuns)(SimEntity* owner);
+
+  // Soldiers and troops.
+  void (*setTroopMemberState)(SimEntity* troopGroup, int member, int state);
+  ChooseNodeFn defaultChooseNode;
+
+  // Missions: the route point a waypoint marker stands for.
+  void (*routePointSetPosition)(RoutePoint* point, const float* position);
+  void (*routePointClearMarker)(RoutePoint* point);
+};
+
+// The process-wide slots, all empty at start.
+extern EntityServices Services;
+
+// Ground height through the terrain slot: flat ground at 0 without one.
+float EntityTerrainHeight(const float* position, float* normal, uint32_t entityId);

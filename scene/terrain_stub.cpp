@@ -1,0 +1,44 @@
+// The test plane standing in for the terrain tiles.
+#include <cmath>
+
+#include "core/entity_services.h"
+#include "scene/terrain.h"
+
+namespace {
+float PlaneHeight = 0;
+float PlaneSlopeX = 0;
+float PlaneSlopeZ = 0;
+int MissionInits = 0;
+int TileResets = 0;
+}  // namespace
+
+float TerrainGetHeight(const float* position, float* normal, uint32_t) {
+  float h = PlaneHeight + PlaneSlopeX * position[0] + PlaneSlopeZ * position[2];
+  if (normal) {
+    // The normal of y = a x + b z + c, pointing up.
+    float nx = -PlaneSlopeX, ny = 1.0f, nz = -PlaneSlopeZ;
+    float len = std::sqrt(nx * nx + ny * ny + nz * nz);
+    normal[0] = nx / len;
+    normal[1] = ny / len;
+    normal[2] = nz / len;
+  }
+  return h > 0 ? h : 0;
+}
+
+void TerrainInitMission() { ++MissionInits; }
+void TerrainResetTiles() { ++TileResets; }
+
+void SetTestTerrain(float height, float slopeX, float slopeZ) {
+  PlaneHeight = height;
+  PlaneSlopeX = slopeX;
+  PlaneSlopeZ = slopeZ;
+}
+
+int TerrainMissionInits() { return MissionInits; }
+int TerrainTileResets() { return TileResets; }
+
+void InstallTerrainServices() {
+  Services.terrainGetHeight = TerrainGetHeight;
+  Services.terrainInitMission = TerrainInitMission;
+  Services.terrainResetTiles = TerrainResetTiles;
+}
