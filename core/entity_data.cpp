@@ -315,7 +315,14 @@ int ReadTypeColumns(TextReader* reader, EntityType* type) {
     int32_t* number = nullptr;
     switch (slots[i]) {
       case Skip: break;
-      case Short: std::strncpy(type->shortCode, token, sizeof type->shortCode); break;
+      case Short: {
+        // The first 8 characters, zero-padded; no terminator when 8 long.
+        size_t n = std::strlen(token);
+        if (n > sizeof type->shortCode) n = sizeof type->shortCode;
+        std::memset(type->shortCode, 0, sizeof type->shortCode);
+        std::memcpy(type->shortCode, token, n);
+        break;
+      }
       case Model: CopyText(type->modelFile, sizeof type->modelFile, token); break;
       case Data: CopyText(type->dataFile, sizeof type->dataFile, token); break;
       case A: number = &type->valueA; break;
