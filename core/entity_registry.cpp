@@ -130,8 +130,13 @@ bool IdInUse(uint32_t id) {
 // Inserts into all, the ownership list and the category's all and
 // ownership lists. The entity's id must not be held by another entity.
 int InsertRegistered(SimEntity* entity, int ownership) {
-  if (SimEntity* held = FindEntity(entity->id)) {
-    if (held == entity) return 1;
+  SimEntity* held = FindEntity(entity->id);
+  if (held == entity) return 1;
+  if (!held) {
+    SimEntity* parked = FindInactiveEntity(entity->id);
+    if (parked != entity) held = parked;
+  }
+  if (held) {
     ReportEntityData("Entity id %08x is held by another entity; not registered", entity->id);
     return 0;
   }
@@ -234,6 +239,20 @@ void DestroyEntityRegistry() {
   for (SimEntity* e = First(c, ListAll); e;) {
     SimEntity* next = Next(c);
     UnregisterEntity(e, 1, 1);
+    e = next;
+  }
+  // Parked entities and markers are destroyed too, so that no sound voice or
+  // owned record is left pointing at a freed block.
+  for (SimEntity* e = First(c, ListInactive); e;) {
+    SimEntity* next = Next(c);
+    RemoveFromList(ListInactive, e);
+    DestroyEntity(e, 1);
+    e = next;
+  }
+  Cursor& m = Cursors[CurMarker];
+  for (SimEntity* e = First(m, ListMarkers); e;) {
+    SimEntity* next = Next(m);
+    DeleteMarkerEntity(static_cast<MarkerEntity*>(e));
     e = next;
   }
   FreeLists();
@@ -389,13 +408,18 @@ void DeactivateEntity(SimEntity* entity) {
 
 void ReactivateEntity(SimEntity* entity) {
   if (!entity) return;
-  entity->inactive = 0;
-  // Out of the inactive list first: a remote store or shell takes a new id.
+  if (FindInactiveEntity(entity->id) != entity) return;
+  // Out of the inactive list while it still has its id: a remote store or
+  // shell takes a new one as it comes back.
   RemoveFromList(ListInactive, entity);
-  if (entity->flags & EntityFlagRemote)
-    RegisterRemoteEntity(entity);
-  else
-    RegisterEntity(entity, 0, -1);
+  int ok = (entity->flags & EntityFlagRemote) ? RegisterRemoteEntity(entity) : RegisterEntity(entity, 0, -1);
+  if (!ok) {
+    // An entity that cannot come back stays parked rather than drop out of
+    // every list.
+    InsertInto(ListInactive, entity);
+    return;
+  }
+  entity->inactive = 0;
 }
 
 // --- Look-up ---

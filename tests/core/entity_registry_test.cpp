@@ -254,6 +254,47 @@ TEST_F(EntityRegistryTest, DeactivateReactivateAndFind) {
   EXPECT_EQ(PlayerEntity, nullptr);
 }
 
+TEST_F(EntityRegistryTest, ReactivationKeepsEveryEntityListed) {
+  // A remote store comes back with a new local id and leaves no node behind.
+  SimEntity* store = Make(&StoreType, EntityFlagRemote);
+  ASSERT_EQ(RegisterRemoteEntity(store), 1);
+  DeactivateEntity(store);
+  uint32_t parkedId = store->id;
+  SetEntityIdCounter(500);
+  ReactivateEntity(store);
+  EXPECT_NE(store->id, parkedId);
+  EXPECT_EQ(FindEntity(store->id), store);
+  EXPECT_EQ(FindInactiveEntity(parkedId), nullptr);
+  EXPECT_EQ(GetEntityList(ListInactive)->count, 0);
+
+  // One whose id a live entity took meanwhile stays parked.
+  SimEntity* tank = Local(&VehicleType);
+  DeactivateEntity(tank);
+  SimEntity* usurper = Make(&VehicleType);
+  ASSERT_EQ(RegisterEntity(usurper, 0, static_cast<int32_t>(tank->id)), 0);  // held by the parked tank
+  EXPECT_EQ(FindInactiveEntity(tank->id), tank);
+  DestroyEntity(usurper, 1);
+}
+
+TEST_F(EntityRegistryTest, DestroyingTheRegistryDestroysParkedEntities) {
+  static int stopped = 0;
+  stopped = 0;
+  Services.stopEntitySounds = [](SimEntity*) { ++stopped; };
+  for (int i = 0; i < 3; ++i) Local(&VehicleType)->soundsAttached = 1;
+  SimEntity* parked = Local(&VehicleType);
+  parked->soundsAttached = 1;
+  DeactivateEntity(parked);
+  auto* marker = Make<MarkerEntity>(nullptr);
+  marker->soundsAttached = 1;
+  ASSERT_EQ(RegisterMarkerEntity(marker), 1);
+  DestroyEntityRegistry();
+  EXPECT_EQ(stopped, 5);
+  EXPECT_EQ(EntityRegistryLive(), 0);
+  ASSERT_EQ(CreateEntityRegistry(), 1);  // for TearDown
+  EXPECT_EQ(FirstEntity(), nullptr);
+  EXPECT_EQ(NewEntityId(), 1u);
+}
+
 TEST_F(EntityRegistryTest, PurgeKeepsFlaggedEntities) {
   SimEntity* kept = Local(&StructureType, EntityFlagKeep);
   Local(&StructureType);
