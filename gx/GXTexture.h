@@ -37,12 +37,55 @@ struct GXStatRing {
 
 enum { GXTextureStackSize = 24, GXStatRingCount = 6 };
 
+// Statistics rings (the slot in use is the context's statsClock & 255).
 void GXStatRingInit(GXStatRing* ring);
+void GXStatRingEnable(GXStatRing* ring);
+void GXStatRingDisable(GXStatRing* ring);
+void GXStatRingClear(GXStatRing* ring, int slot);
+void GXStatRingAdd(GXStatRing* ring, int32_t value);
+int32_t GXStatRingGet(const GXStatRing* ring, int slot);
 
-// Texture manager hooks used by the context and frame calls.
-void GXInitTextures();
-void GXReleaseTextures();
-void GXResetTextureStack();
-void GXUpdateTextureResidency(int force);
-void GXAgeTextures();
+// Load flags.
+enum { GXLoadMipChain = 0x200, GXLoadFirstUnit = 0x1000, GXLoadSecondUnit = 0x2000 };
+
+// Life of the manager inside the context.
+int GXInitTextures();
+int GXShutdownTextures();
+void GXReleaseTextures();  // the context's shut-down: GXShutdownTextures
+void GXFreeAllTextures();
+void GXChooseTextureFormats();
+
+// Loading and the cache. Names must be shorter than 24 characters.
 GXTexture* GXLoadTexture(const char* name, int formatClass, int flags);
+GXTexture* GXPushTextureByName(const char* name, int formatClass, int flags);
+GXTexture* GXFindTexture(const char* name);
+GXTexture* GXLoadTextureFile(const char* name, int formatClass, int flags);
+GXTexture* GXCreateTextureRecord(const char* name, int formatClass, int flags, int level);
+// The same for a back end whose records begin with a GXTexture and take
+// recordBytes in all (zeroed).
+GXTexture* GXCreateTextureRecord(const char* name, int formatClass, int flags, int level, uint32_t recordBytes);
+
+// The bind stack (24 entries; entry 0 is the null texture).
+void GXPushTexture(GXTexture* texture);
+void GXPushNullTexture();
+void GXPopTexture();
+void GXReplaceTexture(GXTexture* texture);
+GXTexture* GXGetCurrentTexture();
+void GXResetTextureStack();
+
+// Residency and eviction.
+void GXUpdateTextureResidency(int force);
+int32_t GXTextureBytes(const GXTexture* texture, int level, int mipmapped);
+int GXEvictTexture(GXTexture* texture);
+void GXEvictTextures(int includeLocked, float priorityLimit, float recencyLimit, float heatLimit);
+void GXAgeTextures();
+
+// Texels of the top level.
+void GXSetTexel(GXTexture* texture, int x, int y, uint32_t value);
+uint32_t GXGetTexelAt(GXTexture* texture, int x, int y);
+uint32_t GXGetTexel(GXTexture* texture, float u, float v);
+
+// Size levels: level L is 2^(L-1) texels square.
+int GXSizeToLevel(int size);
+int GXLevelToSize(int level);
+int GXCheckLevel(int level);

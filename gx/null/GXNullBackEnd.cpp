@@ -84,10 +84,25 @@ static int SetTexture(GXTexture* t) {
   Record(GXNullSetTexture).object = t;
   return gxNull.results[GXNullSetTexture];
 }
+static int PixelRowBytes(const GXPixelFormat& f, int size) {
+  return f.bitsPerPixel == 4 ? (size + 1) / 2 : size * (f.bytesPerPixel > 0 ? f.bytesPerPixel : 1);
+}
 static int LockTexture(GXImage* image, GXTexture* t, int mode, int level) {
   Record(GXNullLockTexture, {double(mode), double(level)}).object = t;
-  (void)image;
-  return gxNull.results[GXNullLockTexture];
+  int result = gxNull.results[GXNullLockTexture];
+  if (result != -1 || !t || !image || level < 1 || level > 11) return result;
+  int size = GXLevelToSize(level);
+  GXNullDevice::Levels& store = gxNull.textures[t];
+  std::vector<uint8_t>& bytes = store.level[level];
+  int pitch = PixelRowBytes(t->format, size);
+  bytes.resize(size_t(pitch) * size_t(size));
+  std::memset(image, 0, sizeof *image);
+  image->pixels = bytes.data();
+  image->width = image->height = size;
+  image->pitch = pitch;
+  image->format = t->format;
+  std::memcpy(image->palette, store.palette, sizeof store.palette);
+  return result;
 }
 static int UnlockTexture(GXTexture* t, int level) {
   Record(GXNullUnlockTexture, {double(level)}).object = t;
@@ -102,32 +117,77 @@ static GXTexture* LoadTextureBMP(const char* name, GXImage* image, int format, i
   GXNullCall& c = Record(GXNullLoadTextureBMP,
                          {double(format), double(flags), double(two), double(colour.size), double(alpha.size)});
   c.text = name ? name : "";
-  (void)image;
   if (gxNull.loadTextureFails || !GXCurrent->allocate) return nullptr;
-  GXTexture* t = static_cast<GXTexture*>(GXCurrent->allocate(sizeof(GXTexture)));
+  GXImage main{};
+  if (GXReadBMP(&main, colour.data, colour.size) != GXBMPOk) {
+    if (!gxNull.acceptAnyFile) return nullptr;
+    int mip = gxNull.textureMipChain ? GXLoadMipChain : 0;
+    return GXCreateTextureRecord(c.text.c_str(), format, (flags & ~GXLoadMipChain) | mip,
+                                 GXSizeToLevel(gxNull.textureSize));
+  }
+  std::vector<uint8_t> grey;
+  if (alpha.data && alpha.size > 0) {
+    GXImage a{};
+    if (GXReadBMP(&a, alpha.data, alpha.size) != GXBMPOk) return nullptr;
+    if (a.width != main.width || a.height != main.height) {
+      GXReport("Palettized BMP file width, height not same as alpha BMP file.");
+      return nullptr;
+    }
+    // One byte per pixel, rows of width bytes in the colour file's row order.
+    grey.resize(size_t(main.width) * size_t(main.height));
+    for (int y = 0; y < main.height; ++y) {
+      int row = a.bottomUp == main.bottomUp ? y : main.height - 1 - y;
+      std::memcpy(&grey[size_t(y) * size_t(main.width)], a.pixels + size_t(row) * size_t(a.pitch),
+                  size_t(main.width));
+    }
+    GXAlphaPaletteToGrey(grey.data(), int(grey.size()), a.palette);
+  }
+  int mip = main.height == main.width + main.width / 2 ? GXLoadMipChain : 0;
+  GXTexture* t = GXCreateTextureRecord(c.text.c_str(), format, (flags & ~GXLoadMipChain) | mip,
+                                       GXSizeToLevel(main.width));
   if (!t) return nullptr;
-  std::memset(t, 0, sizeof *t);
-  std::strncpy(t->name, c.text.c_str(), sizeof t->name - 1);
-  t->width = t->height = gxNull.textureSize;
+  GXNullDevice::Levels& store = gxNull.textures[t];
+  store.alpha = std::move(grey);
+  if (image) {
+    *image = main;
+    image->alpha = store.alpha.empty() ? nullptr : store.alpha.data();
+  }
   return t;
 }
 static int UpdateTexturePalette(GXTexture* t, const uint32_t* palette, int count) {
-  (void)palette;
   Record(GXNullUpdateTexturePalette, {double(count)}).object = t;
+  if (t && palette && count > 0) std::memcpy(gxNull.textures[t].palette, palette, sizeof(uint32_t) * size_t(count > 256 ? 256 : count));
   return gxNull.results[GXNullUpdateTexturePalette];
 }
 static void SetTextureColorKey(GXTexture* t, uint32_t key) { Record(GXNullSetTextureColorKey, {double(key)}).object = t; }
 static int LoadVideoTexture(GXTexture* t, int first, int last) {
   Record(GXNullLoadVideoTexture, {double(first), double(last)}).object = t;
-  return gxNull.results[GXNullLoadVideoTexture];
+  int result = gxNull.results[GXNullLoadVideoTexture];
+  if (result != -1 || !t) return result;
+  int32_t bytes = GXTextureBytes(t, last, t->mipmapped);
+  if (gxNull.textureMemory > 0 && gxNull.textureMemoryUsed + bytes > gxNull.textureMemory) return 0;
+  gxNull.textureMemoryUsed += bytes;
+  gxNull.uploadedBytes[t] = bytes;
+  t->residentLevel = last;
+  return result;
 }
 static int UnloadVideoTexture(GXTexture* t) {
   Record(GXNullUnloadVideoTexture).object = t;
-  return gxNull.results[GXNullUnloadVideoTexture];
+  int result = gxNull.results[GXNullUnloadVideoTexture];
+  if (result == -1) {
+    auto it = gxNull.uploadedBytes.find(t);
+    if (it != gxNull.uploadedBytes.end()) {
+      gxNull.textureMemoryUsed -= it->second;
+      gxNull.uploadedBytes.erase(it);
+    }
+  }
+  return result;
 }
+// The texture manager frees the record itself; the device drops its copies.
 static void FreeTexture(GXTexture* t) {
   Record(GXNullFreeTexture).object = t;
-  if (t && GXCurrent->free) GXCurrent->free(t);
+  gxNull.textures.erase(t);
+  gxNull.uploadedBytes.erase(t);
 }
 static void DrawTriangles(const GXVertex* v, int n, const int16_t* idx, int count) {
   RecordDraw(GXNullDrawTriangles, v, n, idx, count);
@@ -200,6 +260,11 @@ static int Start(GXC* context, int width, int height, int depth, int zDepth, con
   }
   if (gxNull.failSecondary && context->secondaryDevice) return 0;
   GXNullInstall(context);
+  context->deviceFormatCount = 0;
+  for (int id : gxNull.textureFormats)
+    if (context->deviceFormatCount < GXMaxDeviceFormats)
+      GXStandardFormat(&context->deviceFormats[context->deviceFormatCount++], id);
+  context->textureResidency = gxNull.textureResidency;
   return 1;
 }
 
@@ -250,4 +315,22 @@ int GXNullInitContext(GXC* context, int api) {
   static const uint8_t kNoDevice[16] = {};
   return GXInit(context, NullAllocate, NullFree, NullLoadFile, NullFreeFile, NullReserved, nullptr, api, 0, 800, 600,
                 16, 16, kNoDevice);
+}
+
+std::vector<uint8_t> GXNullMakeBMP(int width, int height, const std::vector<uint8_t>& pixels,
+                                   const std::vector<uint32_t>& palette) {
+  std::vector<uint8_t> file(size_t(GXBMP8FileSize(width, height, int(palette.size()))));
+  if (file.empty() || pixels.size() < size_t(width) * size_t(height)) return {};
+  GXWriteBMP8(file.data(), int32_t(file.size()), pixels.data(), width, height, palette.data(), int(palette.size()));
+  return file;
+}
+
+std::vector<uint8_t> GXNullFontBMP() {
+  // 6x8 pixels: background 0, frame colour 1 around a 4x6 interior of 2.
+  const int w = 6, h = 8;
+  std::vector<uint8_t> px(size_t(w * h), 2);
+  for (int x = 0; x < w; ++x) px[size_t(x)] = px[size_t((h - 1) * w + x)] = 1;
+  for (int y = 0; y < h; ++y) px[size_t(y * w)] = px[size_t(y * w + w - 1)] = 1;
+  px[size_t((h - 1) * w)] = 0;  // bottom-left: the background index
+  return GXNullMakeBMP(w, h, px, {0x00000000u, 0x00FF0000u, 0x00FFFFFFu});
 }

@@ -53,9 +53,33 @@ struct GXNullDevice {
   int results[GXNullSlotCount];
   // resolveTextureFormat gives this id, or the wanted one while it is 0.
   int resolvedFormat = 0;
-  // loadTextureBMP gives null while set; else a zeroed texture of this size.
+  // loadTextureBMP gives null while set. Otherwise a colour file that reads
+  // as an 8-bit BMP gives a record of its size and shape (a mip chain when
+  // its height is 1.5 times its width) and its pixels and palette; any other
+  // file gives, while acceptAnyFile is set, a texture of textureSize texels
+  // (a mip chain while textureMipChain is set), else null.
   bool loadTextureFails = false;
   int textureSize = 0;
+  bool textureMipChain = false;
+  bool acceptAnyFile = true;
+
+  // Texture formats the device offers, in order (format ids), and whether it
+  // wants managed residency; both go into the context at start.
+  std::vector<int> textureFormats = {6, 37, 68, 18, 71, 67, 5};
+  int textureResidency = 0;
+  // Texture memory: loadVideoTexture fails with 0 when an upload would take
+  // more than textureMemory bytes in all (0: no limit).
+  int64_t textureMemory = 0;
+  int64_t textureMemoryUsed = 0;
+  std::map<const GXTexture*, int32_t> uploadedBytes;
+  // Level pixels lockTexture hands out, per texture and level, and the
+  // palette last given to updateTexturePalette; kept until freeTexture.
+  struct Levels {
+    std::vector<uint8_t> level[12];
+    std::vector<uint8_t> alpha;  // grey alpha plane of the last load
+    uint32_t palette[256] = {};
+  };
+  std::map<const GXTexture*, Levels> textures;
 
   // What probeCaps writes into the context.
   int32_t caps[GXCapCount] = {};
@@ -88,3 +112,9 @@ std::vector<int> GXNullSlotsCalled();
 // callbacks and a loadFile that reads GXNullState().files; returns GXInit's
 // result.
 int GXNullInitContext(GXC* context, int api = GXApiOpenGL);
+// An 8-bit BMP file of a top-down image of width x height palette indices.
+std::vector<uint8_t> GXNullMakeBMP(int width, int height, const std::vector<uint8_t>& pixels,
+                                   const std::vector<uint32_t>& palette);
+// A small font bitmap with one framed 4x6 cell, for contexts whose start-up
+// should find a usable system font.
+std::vector<uint8_t> GXNullFontBMP();

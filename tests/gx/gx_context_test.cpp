@@ -13,8 +13,9 @@ void Free(void* p) { std::free(p); }
 // Finds only the system font bitmap.
 void* FontOnly(int32_t* size, const char* name) {
   if (std::strcmp(name, "k7font.bmp") != 0) return nullptr;
-  *size = 8;
-  return std::calloc(8, 1);
+  std::vector<uint8_t> font = GXNullFontBMP();
+  *size = int32_t(font.size());
+  return std::memcpy(std::malloc(font.size()), font.data(), font.size());
 }
 void Reserved() {}
 
@@ -59,21 +60,21 @@ TEST(GXInitModes, OnlyTheFiveSizesAtTheFourDepthsStart) {
 
 TEST(GXInitCalls, StartUpTalksToTheBackEndInOrder) {
   NullContext c(GXApiOpenGL, false);
-  GXNullState().files["k7font.bmp"] = std::vector<uint8_t>(10, 1);
+  GXNullState().files["k7font.bmp"] = GXNullFontBMP();
   ASSERT_EQ(1, GXNullInitContext(c.ctx.get()));
   c.started = 1;
-  EXPECT_EQ((std::vector<std::string>{"start", "setFog", "applyState", "probeCaps", "loadTextureBMP",
-                                      "selectRenderBuffer"}),
+  EXPECT_EQ((std::vector<std::string>{"start", "setFog", "applyState", "setTexture", "probeCaps",
+                                      "loadTextureBMP", "setTextureColorKey", "selectRenderBuffer"}),
             SlotNames());
   const auto& calls = GXNullState().calls;
   EXPECT_EQ((std::vector<double>{800, 600, 16, 16, 0}), calls[0].args);
   EXPECT_EQ(1, calls[2].args[0]);  // applyState(force 1)
-  EXPECT_EQ("k7font", calls[4].text);
-  EXPECT_EQ(GXFormatARGB1555, calls[4].args[0]);
-  EXPECT_EQ(0x103 | 1, calls[4].args[1]);
-  EXPECT_EQ(10, calls[4].args[3]);  // the colour file's size; no alpha file
-  EXPECT_EQ(0, calls[4].args[4]);
-  EXPECT_EQ(1, calls[5].args[0]);
+  EXPECT_EQ("k7font", calls[5].text);
+  EXPECT_EQ(GXFormatARGB1555, calls[5].args[0]);
+  EXPECT_EQ(0x103 | 1, calls[5].args[1]);
+  EXPECT_EQ(double(GXNullFontBMP().size()), calls[5].args[3]);  // the colour file's size; no alpha file
+  EXPECT_EQ(0, calls[5].args[4]);
+  EXPECT_EQ(1, calls[7].args[0]);
   // The defaults of a started context.
   EXPECT_EQ(1, c->renderBuffer);
   EXPECT_EQ(0.5f, c->texelOffset);
@@ -171,7 +172,7 @@ TEST(GXInitFallback, BackEndWithAnEmptySlotIsRefused) {
 
 TEST(GXShutdownCalls, ReleasesTexturesThenTheDeviceAndClearsCurrent) {
   NullContext c(GXApiOpenGL, false);
-  GXNullState().files["k7font.bmp"] = std::vector<uint8_t>(4, 0);
+  GXNullState().files["k7font.bmp"] = GXNullFontBMP();
   ASSERT_EQ(1, GXNullInitContext(c.ctx.get()));
   GXTexture* font = c->systemFont.texture;
   GXNullState().calls.clear();

@@ -30,7 +30,7 @@ struct NullContext {
     GXSetReportHook(CaptureReport);
     GXCurrent = nullptr;
     // The system font bitmap the start-up loads.
-    GXNullState().files["k7font.bmp"] = std::vector<uint8_t>(16, 0);
+    GXNullState().files["k7font.bmp"] = GXNullFontBMP();
     if (start) started = GXNullInitContext(ctx.get(), api);
   }
   ~NullContext() {
