@@ -5,6 +5,7 @@
 #include "core/entity.h"
 #include "core/memory_pools.h"
 #include "core/random.h"
+#include "core/vehicle_motion.h"
 
 namespace {
 
@@ -193,6 +194,82 @@ TEST_F(EntityClassesTest, GroupUpdatesMembersInOrder) {
   ASSERT_EQ(order.size(), 3u);
   EXPECT_EQ(order[0], &m1);
   EXPECT_EQ(order[2], &m3);
+}
+
+struct CountingBrain : GroundBrain {
+  int thinks = 0;
+  SimEntity* told = nullptr;
+  void Think() override { ++thinks; }
+  void AttachEntity(SimEntity* e) override { told = e; }
+};
+CountingBrain MadeBrain;
+int MadeKind = -1;
+Brain* MakeBrain(int kind) {
+  MadeKind = kind;
+  return &MadeBrain;
+}
+
+TEST_F(EntityClassesTest, ControllersAttachAndThink) {
+  Services.createBrain = MakeBrain;
+  MadeBrain = CountingBrain{};
+  AircraftEntity a;
+  a.AttachBrain(2);
+  EXPECT_EQ(MadeKind, 2);
+  EXPECT_EQ(a.controller, &MadeBrain);
+  EXPECT_EQ(MadeBrain.told, &a);
+  EXPECT_EQ(MadeBrain.controlled, &a);
+  a.Think();
+  EXPECT_EQ(MadeBrain.thinks, 1);
+
+  // Only a division thinks through its controller.
+  EntityType flight{}, division{};
+  flight.category = division.category = 0x6000;
+  flight.subtype = 0x6000;
+  division.subtype = 0x6002;
+  GroupEntity g;
+  g.controller = &MadeBrain;
+  g.type = &flight;
+  g.Think();
+  EXPECT_EQ(MadeBrain.thinks, 1);
+  g.type = &division;
+  g.Think();
+  EXPECT_EQ(MadeBrain.thinks, 2);
+  g.AttachController();
+  EXPECT_EQ(MadeBrain.controlled, &g);
+}
+
+TEST_F(EntityClassesTest, SoldierAndTroopSetUp) {
+  Pools::SimNoFree = CreateMemoryPool(0);
+  Services.createBrain = MakeBrain;
+  EntityType soldierType{}, troopType{};
+  soldierType.category = troopType.category = 0x3000;
+  soldierType.subtype = 0x301D;
+  troopType.subtype = 0x3025;
+  SeedRandom(11);
+  for (int i = 0; i < 50; ++i) {
+    MadeBrain = CountingBrain{};
+    VehicleEntity* soldier = NewEntity<VehicleEntity>();
+    soldier->type = &soldierType;
+    InitRunningSoldier(soldier);
+    EXPECT_EQ(soldier->motion, static_cast<VehicleMotionFn>(VehicleMove));
+    EXPECT_EQ(soldier->soldierState, 5);
+    EXPECT_GE(soldier->frameCounter, 1);
+    EXPECT_LE(soldier->frameCounter, 3);
+    EXPECT_EQ(soldier->frameCount, 10);
+    EXPECT_FLOAT_EQ(soldier->velocity[2], 6.0f);
+    EXPECT_EQ(MadeKind, 1);
+    EXPECT_EQ(MadeBrain.state, 1);  // set up before the soldier gets his speed
+    ASSERT_NE(soldier->motionState, nullptr);
+    DestroyEntity(soldier, 1);
+
+    VehicleEntity* troops = NewEntity<VehicleEntity>();
+    troops->type = &troopType;
+    InitTroopGroup(troops);
+    EXPECT_EQ(troops->motion, static_cast<VehicleMotionFn>(TroopGroupMove));
+    EXPECT_LE(troops->frameCounter, 9);
+    ASSERT_NE(troops->troopMembers, nullptr);
+    DestroyEntity(troops, 1);
+  }
 }
 
 TEST(EntityClassFunctionsTest, MobileVehicles) {

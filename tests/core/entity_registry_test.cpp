@@ -295,6 +295,58 @@ TEST_F(EntityRegistryTest, DestroyingTheRegistryDestroysParkedEntities) {
   EXPECT_EQ(NewEntityId(), 1u);
 }
 
+// The views let go of an entity before it is removed.
+TEST_F(EntityRegistryTest, RemovalReleasesTheViews) {
+  static SimEntity* subject;
+  static SimEntity* target;
+  static int fixedViews, trackViews, windowToggles;
+  static float lifetime;
+  fixedViews = trackViews = windowToggles = 0;
+  Services.mainViewSubject = [] { return subject; };
+  Services.setMainViewSubject = [](SimEntity* e) { subject = e; };
+  Services.setFixedPointView = [](float distance, const float*) {
+    EXPECT_FLOAT_EQ(distance, 4.5f);
+    ++fixedViews;
+    subject = nullptr;
+  };
+  Services.setTrackView = [] { ++trackViews; };  // leaves the subject in place
+  Services.lockedTarget = [] { return target; };
+  Services.clearTargetLock = [] { target = nullptr; };
+  Services.targetWindowSubject = [] { return target; };
+  Services.targetWindowOpen = [] { return 1; };
+  Services.toggleTargetWindow = [] { ++windowToggles; };
+  Services.storeLifetimeLeft = [](SimEntity*) { return lifetime; };
+
+  SimEntity* player = Local(&AircraftType, EntityFlagPlayer);
+  PlayerEntity = player;
+  SimEntity* bomb = Local(&StoreType);
+  subject = bomb;
+  lifetime = 2.0f;
+  UnregisterEntity(bomb, 1, 0);
+  EXPECT_EQ(fixedViews, 1);
+  EXPECT_EQ(subject, nullptr);
+
+  SimEntity* tank = Local(&VehicleType);
+  subject = tank;
+  target = tank;
+  UnregisterEntity(tank, 1, 0);
+  EXPECT_EQ(trackViews, 1);
+  EXPECT_EQ(subject, player);  // the track view kept it: the player takes over
+  EXPECT_EQ(target, nullptr);
+  EXPECT_EQ(windowToggles, 0);  // the lock was cleared first
+}
+
+TEST_F(EntityRegistryTest, EditorCreationIsAnnouncedLocally) {
+  Network = 1;
+  SimEntity* plane = Make(&AircraftType);
+  plane->id = 77;
+  ASSERT_EQ(RegisterEntityNotifyLocal(plane), 1);
+  EXPECT_EQ(plane->id, 1u);  // always a new id
+  ASSERT_EQ(Announced.size(), 1u);
+  EXPECT_EQ(Announced[0].destination, EventDestinationLocal);
+  EXPECT_EQ(FirstLocalAircraft(), plane);
+}
+
 TEST_F(EntityRegistryTest, PurgeKeepsFlaggedEntities) {
   SimEntity* kept = Local(&StructureType, EntityFlagKeep);
   Local(&StructureType);

@@ -122,6 +122,23 @@ TEST_F(EntityTypesTest, AliasCaseAndCodeLookups) {
   EXPECT_TRUE(Reports.empty());
 }
 
+std::vector<std::string> Loaded;
+
+TEST_F(EntityTypesTest, EachLoadIsAnnouncedOnce) {
+  Loaded.clear();
+  SetTypeLoadedPoster([](int32_t category, int32_t subtype, const char* name) {
+    Loaded.push_back(std::to_string(category) + "/" + std::to_string(subtype) + " " + name);
+  });
+  GetEntityType("KINGTIGER");
+  GetEntityType("kingtiger");
+  GetEntityType("ME109");
+  GetEntityType("SHERMANM4");  // no row: nothing loaded
+  SetTypeLoadedPoster(nullptr);
+  ASSERT_EQ(Loaded.size(), 2u);
+  EXPECT_EQ(Loaded[0], "12288/12288 KINGTIGER");
+  EXPECT_EQ(Loaded[1], "4096/4099 BF109");
+}
+
 TEST_F(EntityTypesTest, ColumnsPerCategory) {
   EntityType* p51 = GetEntityType("P51");
   ASSERT_NE(p51, nullptr);
