@@ -8,7 +8,7 @@
 #include "core/vehicle_motion.h"
 
 float EffectsClock = 0.0f;
-EntityServices Services = {};
+EntityServices EntityHooks = {};
 
 namespace {
 
@@ -20,7 +20,7 @@ constexpr float AircraftWreckDamage = 150.0f;
 }  // namespace
 
 float EntityTerrainHeight(const float* position, float* normal, uint32_t entityId) {
-  if (Services.terrainGetHeight) return Services.terrainGetHeight(position, normal, entityId);
+  if (EntityHooks.terrainGetHeight) return EntityHooks.terrainGetHeight(position, normal, entityId);
   if (normal) {
     normal[0] = 0;
     normal[1] = 1;
@@ -58,7 +58,7 @@ SimEntity::SimEntity() : effectsClock(EffectsClock) {
 SimEntity::~SimEntity() {
   FreeNodeList(timedEffects);
   timedEffects = nullptr;
-  if (soundsAttached && Services.stopEntitySounds) Services.stopEntitySounds(this);
+  if (soundsAttached && EntityHooks.stopEntitySounds) EntityHooks.stopEntitySounds(this);
 }
 
 float SimEntity::GroundHeight(float* normal) { return EntityTerrainHeight(position, normal, id); }
@@ -115,8 +115,8 @@ void VehicleEntity::Update(float dt) {
 }
 
 void VehicleEntity::AttachBrain(int kind) {
-  if (!Services.createBrain) return;
-  Brain* brain = Services.createBrain(kind);
+  if (!EntityHooks.createBrain) return;
+  Brain* brain = EntityHooks.createBrain(kind);
   if (!brain) return;
   controller = brain;
   brain->AttachEntity(this);
@@ -142,8 +142,8 @@ MarkerEntity::MarkerEntity() {
 }
 
 void MarkerCopyPositionToRoutePoint(MarkerEntity* marker) {
-  if (marker && marker->routePoint && Services.routePointSetPosition)
-    Services.routePointSetPosition(marker->routePoint, marker->position);
+  if (marker && marker->routePoint && EntityHooks.routePointSetPosition)
+    EntityHooks.routePointSetPosition(marker->routePoint, marker->position);
 }
 
 // --- AircraftEntity ---
@@ -202,8 +202,8 @@ int AircraftEntity::IsDestroyed() {
 }
 
 void AircraftEntity::AttachBrain(int kind) {
-  if (!Services.createBrain) return;
-  Brain* brain = Services.createBrain(kind);
+  if (!EntityHooks.createBrain) return;
+  Brain* brain = EntityHooks.createBrain(kind);
   if (!brain) return;
   controller = brain;
   brain->AttachEntity(this);
@@ -236,7 +236,7 @@ namespace {
 void InitSoldierCommon(VehicleEntity* entity, VehicleMotionFn motion, int32_t frameDraw) {
   entity->motion = motion;
   entity->soldierState = 5;  // running
-  if (Services.defaultChooseNode) entity->chooseNode = Services.defaultChooseNode;
+  if (EntityHooks.defaultChooseNode) entity->chooseNode = EntityHooks.defaultChooseNode;
   entity->frameCounter = RandomOneToN(frameDraw);
   entity->frameCount = 10;
   entity->AttachBrain(1);

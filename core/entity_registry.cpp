@@ -152,31 +152,31 @@ int InsertRegistered(SimEntity* entity, int ownership) {
 }
 
 void Announce(SimEntity* entity, int editorForm) {
-  if (!Services.postCreationEvent) return;
+  if (!EntityHooks.postCreationEvent) return;
   int32_t category = entity->Category();
   int32_t subtype = entity->Subtype();
-  int network = Services.isNetworkGame && Services.isNetworkGame();
+  int network = EntityHooks.isNetworkGame && EntityHooks.isNetworkGame();
   int localOnly = editorForm || (category == CategoryEffect && subtype != ParachuteSubtype) ||
                   (entity->flags & EntityFlagKeep) || subtype == CartridgeSubtype || !network;
-  Services.postCreationEvent(entity, localOnly ? EventDestinationLocal : EventDestinationAll, editorForm);
+  EntityHooks.postCreationEvent(entity, localOnly ? EventDestinationLocal : EventDestinationAll, editorForm);
 }
 
 // Moves the views off an entity that is being removed.
 void ReleaseViews(SimEntity* entity) {
-  if (Services.mainViewSubject && Services.mainViewSubject() == entity) {
-    float lifetime = Services.storeLifetimeLeft ? Services.storeLifetimeLeft(entity) : 0;
+  if (EntityHooks.mainViewSubject && EntityHooks.mainViewSubject() == entity) {
+    float lifetime = EntityHooks.storeLifetimeLeft ? EntityHooks.storeLifetimeLeft(entity) : 0;
     if (entity->Category() == CategoryStore && lifetime > 0) {
-      if (Services.setFixedPointView) Services.setFixedPointView(4.5f, entity->position);
-    } else if (Services.setTrackView) {
-      Services.setTrackView();
+      if (EntityHooks.setFixedPointView) EntityHooks.setFixedPointView(4.5f, entity->position);
+    } else if (EntityHooks.setTrackView) {
+      EntityHooks.setTrackView();
     }
-    if (Services.mainViewSubject() == entity && Services.setMainViewSubject)
-      Services.setMainViewSubject(PlayerEntity != entity ? PlayerEntity : nullptr);
+    if (EntityHooks.mainViewSubject() == entity && EntityHooks.setMainViewSubject)
+      EntityHooks.setMainViewSubject(PlayerEntity != entity ? PlayerEntity : nullptr);
   }
-  if (Services.lockedTarget && Services.lockedTarget() == entity && Services.clearTargetLock) Services.clearTargetLock();
-  if (Services.targetWindowSubject && Services.targetWindowSubject() == entity && Services.targetWindowOpen &&
-      Services.targetWindowOpen() && Services.toggleTargetWindow)
-    Services.toggleTargetWindow();
+  if (EntityHooks.lockedTarget && EntityHooks.lockedTarget() == entity && EntityHooks.clearTargetLock) EntityHooks.clearTargetLock();
+  if (EntityHooks.targetWindowSubject && EntityHooks.targetWindowSubject() == entity && EntityHooks.targetWindowOpen &&
+      EntityHooks.targetWindowOpen() && EntityHooks.toggleTargetWindow)
+    EntityHooks.toggleTargetWindow();
 }
 
 void ResetCursors() {
@@ -227,13 +227,13 @@ int CreateEntityRegistry() {
   ResetCursors();
   IdCounter = 1;
   Live = 1;
-  if (Services.terrainInitMission) Services.terrainInitMission();
+  if (EntityHooks.terrainInitMission) EntityHooks.terrainInitMission();
   return 1;
 }
 
 void DestroyEntityRegistry() {
   if (!Lists[ListAll].head) return;
-  if (Services.terrainResetTiles) Services.terrainResetTiles();
+  if (EntityHooks.terrainResetTiles) EntityHooks.terrainResetTiles();
   Live = 0;
   Cursor& c = Cursors[CurShared];
   for (SimEntity* e = First(c, ListAll); e;) {
@@ -283,8 +283,8 @@ void PurgeEntities() {
     SimEntity* next = Next(m);
     auto* marker = static_cast<MarkerEntity*>(e);
     if (!(e->flags & EntityFlagKeep)) {
-      if (marker->linkFlag == 0 && marker->routePoint && Services.routePointClearMarker)
-        Services.routePointClearMarker(marker->routePoint);
+      if (marker->linkFlag == 0 && marker->routePoint && EntityHooks.routePointClearMarker)
+        EntityHooks.routePointClearMarker(marker->routePoint);
       DeleteMarkerEntity(marker);
     }
     e = next;
@@ -382,7 +382,7 @@ void DeleteMarkerEntity(MarkerEntity* marker) {
 void UnregisterEntity(SimEntity* entity, int destroy, int force) {
   if (!entity) return;
   if (Live) {
-    int network = Services.isNetworkGame && Services.isNetworkGame();
+    int network = EntityHooks.isNetworkGame && EntityHooks.isNetworkGame();
     if (network && entity == PlayerEntity && !force) return;
     ReleaseViews(entity);
   }

@@ -110,7 +110,7 @@ struct EntityServices {
 };
 
 // The process-wide slots, all empty at start.
-extern EntityServices Services;
+extern EntityServices EntityHooks;
 
 // Ground height through the terrain slot: flat ground at 0 without one.
 float EntityTerrainHeight(const float* position, float* normal, uint32_t entityId);

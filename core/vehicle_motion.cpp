@@ -32,7 +32,7 @@ void SlopeAngles(float yaw, const float n[3], float* slopePitch, float* slopeRol
 // gun 0 when the vehicle has one.
 void ReadPlayerControls(VehicleEntity* v, GroundBrain* brain) {
   DriveInput in = {};
-  if (!Services.readDriveInput || !Services.readDriveInput(&in)) std::memset(&in, 0, sizeof in);
+  if (!EntityHooks.readDriveInput || !EntityHooks.readDriveInput(&in)) std::memset(&in, 0, sizeof in);
   v->controls[0] = -in.throttle;
   v->controls[1] = in.x;
   Armament* armament = v->armament;
@@ -46,13 +46,13 @@ void ReadPlayerControls(VehicleEntity* v, GroundBrain* brain) {
   brain->ClampGunAngles(gun);
   if (in.button1) {
     armament->TriggerGun(0);
-    if (Services.fireGuns) Services.fireGuns(v);
+    if (EntityHooks.fireGuns) EntityHooks.fireGuns(v);
   }
 }
 
 void SetMemberState(VehicleEntity* group, int member, int state) {
-  if (Services.setTroopMemberState)
-    Services.setTroopMemberState(group, member, state);
+  if (EntityHooks.setTroopMemberState)
+    EntityHooks.setTroopMemberState(group, member, state);
   else
     group->troopMembers[member].state = state;
 }

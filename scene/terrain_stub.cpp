@@ -38,7 +38,7 @@ int TerrainMissionInits() { return MissionInits; }
 int TerrainTileResets() { return TileResets; }
 
 void InstallTerrainServices() {
-  Services.terrainGetHeight = TerrainGetHeight;
-  Services.terrainInitMission = TerrainInitMission;
-  Services.terrainResetTiles = TerrainResetTiles;
+  EntityHooks.terrainGetHeight = TerrainGetHeight;
+  EntityHooks.terrainInitMission = TerrainInitMission;
+  EntityHooks.terrainResetTiles = TerrainResetTiles;
 }

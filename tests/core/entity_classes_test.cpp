@@ -31,12 +31,12 @@ class EntityClassesTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(InitMemoryPools(), 1);
     Pools::SimEntity = CreateFixedMemoryPool(EntityBlockSize, 300, 0);
-    Services = {};
+    EntityHooks = {};
     Steps.clear();
     TerrainCalls = 0;
   }
   void TearDown() override {
-    Services = {};
+    EntityHooks = {};
     ShutdownMemoryPools();
   }
 };
@@ -64,7 +64,7 @@ TEST_F(EntityClassesTest, AircraftSubSteps) {
 }
 
 TEST_F(EntityClassesTest, AircraftGroundHeightIsCached) {
-  Services.terrainGetHeight = CountingTerrain;
+  EntityHooks.terrainGetHeight = CountingTerrain;
   AircraftEntity a;
   a.position[0] = 10;
   float n[3] = {};
@@ -174,7 +174,7 @@ TEST_F(EntityClassesTest, DestroyFreesOwnedRecords) {
   effect->next = static_cast<TimedEffect*>(AllocBlock(Pools::SimNoFree, sizeof(TimedEffect), POOL_ZERO_INIT));
   a->timedEffects = effect;
   static int stopped = 0;
-  Services.stopEntitySounds = [](SimEntity*) { ++stopped; };
+  EntityHooks.stopEntitySounds = [](SimEntity*) { ++stopped; };
   a->soundsAttached = 1;
   DestroyEntity(a, 1);
   EXPECT_EQ(stopped, 1);
@@ -210,7 +210,7 @@ Brain* MakeBrain(int kind) {
 }
 
 TEST_F(EntityClassesTest, ControllersAttachAndThink) {
-  Services.createBrain = MakeBrain;
+  EntityHooks.createBrain = MakeBrain;
   MadeBrain = CountingBrain{};
   AircraftEntity a;
   a.AttachBrain(2);
@@ -240,7 +240,7 @@ TEST_F(EntityClassesTest, ControllersAttachAndThink) {
 
 TEST_F(EntityClassesTest, SoldierAndTroopSetUp) {
   Pools::SimNoFree = CreateMemoryPool(0);
-  Services.createBrain = MakeBrain;
+  EntityHooks.createBrain = MakeBrain;
   EntityType soldierType{}, troopType{};
   soldierType.category = troopType.category = 0x3000;
   soldierType.subtype = 0x301D;

@@ -36,9 +36,9 @@ class EntityRegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(InitMemoryPools(), 1);
-    Services = {};
-    Services.postCreationEvent = [](SimEntity* e, int destination, int) { Announced.push_back({e->id, destination}); };
-    Services.isNetworkGame = [] { return Network; };
+    EntityHooks = {};
+    EntityHooks.postCreationEvent = [](SimEntity* e, int destination, int) { Announced.push_back({e->id, destination}); };
+    EntityHooks.isNetworkGame = [] { return Network; };
     Announced.clear();
     Network = 0;
     SetEntityIdBase(0);
@@ -46,7 +46,7 @@ class EntityRegistryTest : public ::testing::Test {
   }
   void TearDown() override {
     DestroyEntityRegistry();
-    Services = {};
+    EntityHooks = {};
     ShutdownMemoryPools();
   }
 
@@ -279,7 +279,7 @@ TEST_F(EntityRegistryTest, ReactivationKeepsEveryEntityListed) {
 TEST_F(EntityRegistryTest, DestroyingTheRegistryDestroysParkedEntities) {
   static int stopped = 0;
   stopped = 0;
-  Services.stopEntitySounds = [](SimEntity*) { ++stopped; };
+  EntityHooks.stopEntitySounds = [](SimEntity*) { ++stopped; };
   for (int i = 0; i < 3; ++i) Local(&VehicleType)->soundsAttached = 1;
   SimEntity* parked = Local(&VehicleType);
   parked->soundsAttached = 1;
@@ -302,20 +302,20 @@ TEST_F(EntityRegistryTest, RemovalReleasesTheViews) {
   static int fixedViews, trackViews, windowToggles;
   static float lifetime;
   fixedViews = trackViews = windowToggles = 0;
-  Services.mainViewSubject = [] { return subject; };
-  Services.setMainViewSubject = [](SimEntity* e) { subject = e; };
-  Services.setFixedPointView = [](float distance, const float*) {
+  EntityHooks.mainViewSubject = [] { return subject; };
+  EntityHooks.setMainViewSubject = [](SimEntity* e) { subject = e; };
+  EntityHooks.setFixedPointView = [](float distance, const float*) {
     EXPECT_FLOAT_EQ(distance, 4.5f);
     ++fixedViews;
     subject = nullptr;
   };
-  Services.setTrackView = [] { ++trackViews; };  // leaves the subject in place
-  Services.lockedTarget = [] { return target; };
-  Services.clearTargetLock = [] { target = nullptr; };
-  Services.targetWindowSubject = [] { return target; };
-  Services.targetWindowOpen = [] { return 1; };
-  Services.toggleTargetWindow = [] { ++windowToggles; };
-  Services.storeLifetimeLeft = [](SimEntity*) { return lifetime; };
+  EntityHooks.setTrackView = [] { ++trackViews; };  // leaves the subject in place
+  EntityHooks.lockedTarget = [] { return target; };
+  EntityHooks.clearTargetLock = [] { target = nullptr; };
+  EntityHooks.targetWindowSubject = [] { return target; };
+  EntityHooks.targetWindowOpen = [] { return 1; };
+  EntityHooks.toggleTargetWindow = [] { ++windowToggles; };
+  EntityHooks.storeLifetimeLeft = [](SimEntity*) { return lifetime; };
 
   SimEntity* player = Local(&AircraftType, EntityFlagPlayer);
   PlayerEntity = player;
@@ -359,7 +359,7 @@ TEST_F(EntityRegistryTest, PurgeKeepsFlaggedEntities) {
   static int cleared = 0;
   cleared = 0;
   marker->routePoint = reinterpret_cast<RoutePoint*>(&cleared);
-  Services.routePointClearMarker = [](RoutePoint*) { ++cleared; };
+  EntityHooks.routePointClearMarker = [](RoutePoint*) { ++cleared; };
   PurgeEntities();
   EXPECT_EQ(FirstEntity(), kept);
   EXPECT_EQ(NextEntity(), nullptr);

@@ -34,8 +34,8 @@ class VehicleMotionTest : public ::testing::Test {
     ASSERT_EQ(InitMemoryPools(), 1);
     Pools::SimNoFree = CreateMemoryPool(0);
     Pools::SimEntity = CreateFixedMemoryPool(EntityBlockSize, 300, 0);
-    Services = {};
-    Services.terrainGetHeight = Plane;
+    EntityHooks = {};
+    EntityHooks.terrainGetHeight = Plane;
     PlaneHeight = 0;
     PlaneSlopeX = 0;
     type = EntityType{};
@@ -45,7 +45,7 @@ class VehicleMotionTest : public ::testing::Test {
     SeedRandom(3);
   }
   void TearDown() override {
-    Services = {};
+    EntityHooks = {};
     ShutdownMemoryPools();
   }
 
@@ -187,13 +187,13 @@ TEST_F(VehicleMotionTest, JoltOnlyAboveFifty) {
 TEST_F(VehicleMotionTest, PlayerDrivesAndFiresGunZero) {
   static DriveInput input;
   input = {5, 100, -30, -200, 1};
-  Services.readDriveInput = [](DriveInput* out) {
+  EntityHooks.readDriveInput = [](DriveInput* out) {
     *out = input;
     return 1;
   };
   static int fired = 0;
   fired = 0;
-  Services.fireGuns = [](SimEntity*) { ++fired; };
+  EntityHooks.fireGuns = [](SimEntity*) { ++fired; };
   GunNode gun{};
   gun.gunId = 0;
   gun.ammunition = 10;

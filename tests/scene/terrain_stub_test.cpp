@@ -19,14 +19,14 @@ TEST(TestTerrainTest, PlaneHeightNormalAndInstall) {
   float below[3] = {-100.0f, 0.0f, 0.0f};
   EXPECT_FLOAT_EQ(TerrainGetHeight(below, nullptr, 0), 0.0f);  // never under 0
 
-  Services = {};
+  EntityHooks = {};
   EXPECT_FLOAT_EQ(EntityTerrainHeight(p, nullptr, 0), 0.0f);  // no terrain: flat at 0
   InstallTerrainServices();
   EXPECT_FLOAT_EQ(EntityTerrainHeight(p, nullptr, 0), 5.0f);
   int inits = TerrainMissionInits();
-  Services.terrainInitMission();
+  EntityHooks.terrainInitMission();
   EXPECT_EQ(TerrainMissionInits(), inits + 1);
-  Services = {};
+  EntityHooks = {};
   SetTestTerrain(0, 0, 0);
 }
 
