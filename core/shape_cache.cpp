@@ -407,9 +407,20 @@ Shape* LoadList(const char* name, float scale) {
   }
   std::vector<Shape*> chain;
   Shape* damaged = nullptr;
-  long count = lines.empty() ? 0 : std::strtol(lines[0].first, nullptr, 10);
-  size_t line = 1;
-  bool ok = count > 0 && size_t(count) < lines.size();
+  // The model count is the first number of the text; the models follow on
+  // the lines after it.
+  long count = 0;
+  size_t line = 0;
+  for (; line < lines.size(); ++line) {
+    const char* p = lines[line].first;
+    while (p < lines[line].second && !(*p >= '0' && *p <= '9')) ++p;
+    if (p < lines[line].second) {
+      count = std::strtol(p, nullptr, 10);
+      break;
+    }
+  }
+  ++line;
+  bool ok = count > 0 && line + size_t(count) <= lines.size();
   for (long m = 0; ok && m < count; ++m) {
     std::string words[2];
     if (line >= lines.size()) break;

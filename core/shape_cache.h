@@ -30,7 +30,7 @@ struct TerrainMesh {
   int16_t* indices;  // three vertex numbers per face
   int16_t vertexCount;
   int16_t faceCount;
-  uint8_t bitmapIndex;  // into the shape's bitmap names
+  uint8_t bitmapIndex;  // into the shape's bitmap names; may be beyond them (no texture)
   int32_t reserved;     // 0
   GXVec4* planes;       // one per face
   TerrainMesh* next;

@@ -1,9 +1,11 @@
 #include "core/resource_manager.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "core/text_reader.h"
 #include "tests/core/resource_fixture.h"
@@ -64,6 +66,9 @@ TEST_F(ResourceManager, CompressedMembersArriveWholeAndStoredOnesAreCopied) {
   EXPECT_LT(e.storedSize, e.unpackedSize);
   ASSERT_TRUE(arkpress::decodeSQSEntity(archive.data() + 16 + 96, e));
   EXPECT_EQ(e.storedSize, e.unpackedSize);
+  // A member as long stored as expanded is copied, whatever its type says.
+  int32_t implodeType = arkpress::kImplodeBinary;
+  std::memcpy(archive.data() + 16 + 96 + 8, &implodeType, 4);
   WriteFile(root_ / "c.sqs", archive);
   MountResources(Pattern("*.sqs").c_str());
   EXPECT_EQ(LoadText("m.mis"), text);
@@ -200,6 +205,30 @@ TEST_F(ResourceManager, AFileCutShortAfterMountingIsNotReadPastItsEnd) {
   EXPECT_EQ(handle.Open(nullptr, "stored.txt", 0), 0);
   std::filesystem::resize_file(root_ / "p.sqs", 10);
   EXPECT_EQ(LoadText("packed.mis"), "<none>");
+}
+
+TEST_F(ResourceManager, LoadsRaceNeitherEachOtherNorRemounts) {
+  std::string text = Text(4000);
+  WriteFile(root_ / "p.sqs", BuildArchive({{"PACKED.MIS", Bytes(text), arkpress::kImplodeAscii},
+                                           {"PLAIN.BIN", Bytes("plain")}}));
+  WriteFile(root_ / "loose.txt", Bytes("loose"));
+  MountResources(Pattern("*.*").c_str());
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> loaders;
+  for (int t = 0; t < 4; ++t)
+    loaders.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) {
+        if (LoadText("packed.mis") != text) ++wrong;
+        if (LoadText("plain.bin") != "plain") ++wrong;
+        ResourceHandle handle;
+        if (!handle.Open(nullptr, "loose.txt", 0) || std::string(static_cast<const char*>(handle.data), 5) != "loose")
+          ++wrong;
+      }
+    });
+  for (int i = 0; i < 50; ++i) MountResources(Pattern("*.*").c_str());
+  for (auto& t : loaders) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(ResourceItemCount(), 4u);
 }
 
 TEST_F(ResourceManager, NamesOverThirtyOneCharactersAreRefused) {

@@ -168,7 +168,7 @@ TEST_F(ShapeCache, NamesAreCachedExactlyAndGermPilotsAreNotSplit) {
 TEST_F(ShapeCache, ModelListsChainTheirModelsAndTheDamagedVersion) {
   std::vector<uint8_t> plane = arkpress::writeK7D(Plane());
   for (const char* name : {"near.k7d", "mid.k7d", "far.k7d", "wreck.k7d"}) Put(name, plane);
-  Put("p47.LST", Bytes("3\nnear.k7d 100.5\nDAMVERSION wreck.k7d\nmid.k7d 400\nfar.k7d 2000\n"));
+  Put("p47.LST", Bytes("3 models\nnear.k7d 100.5\nDAMVERSION wreck.k7d\nmid.k7d 400\nfar.k7d 2000\n"));
   Mount();
   Shape* first = LoadShape("p47.LST", 1.0f);
   ASSERT_NE(first, nullptr);
