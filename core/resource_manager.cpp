@@ -273,9 +273,10 @@ const char* FolderString(const char* folder) {
   return copy;
 }
 
-ResourceItem* FindExact(const char* upperName) {
+ResourceItem* FindExact(const char* name) {
   ResourceItem probe{};
-  std::memcpy(probe.name, upperName, std::strlen(upperName) + 1);
+  std::memcpy(probe.name, name, std::strlen(name) + 1);
+  UpperCase(probe.name);  // the key is built from upper-case letters
   probe.key = NameKey(probe.name);
   auto found = gIndex->find(&probe);
   return found == gIndex->end() ? nullptr : *found;

@@ -166,6 +166,12 @@ TEST_F(ResourceManager, WildcardQueriesWalkTheIndexAndStartOver) {
   ResourceItem* again = FindResourceItem(&query);
   ASSERT_NE(again, nullptr);
   EXPECT_STREQ(again->name, "Z.MI");
+  ResourceQuery exact{};
+  std::strcpy(exact.name, "alpha1.MIS");
+  ResourceItem* item = FindResourceItem(&exact);
+  ASSERT_NE(item, nullptr);
+  EXPECT_STREQ(item->name, "ALPHA1.MIS");
+  EXPECT_EQ(exact.current, item);
 }
 
 TEST_F(ResourceManager, ASharedViewOutlivesTheReRegistrationOfItsName) {
