@@ -1,3 +1,11 @@
+// Reads archive directories (all integers 32-bit little-endian):
+//   0    header: 16, 1, 1, member count N > 0
+//   16   N entries of 48 bytes: unpackedSize, storedSize, compressionType,
+//        offset, name[32] (zero-terminated)
+//   then the members' stored bytes; a member is exploded exactly when its
+//   stored size is below its unpacked size.
+// A header other than that is a plain file; a directory or member outside
+// the file, or a name not ending in its field, is a damaged archive.
 #include "core/resource_manager.h"
 
 #include <cstdio>
