@@ -123,7 +123,8 @@ void GXFreeAllTextures() {
     c->free(t);
   }
   // Nothing on the bind stack may point at a freed record.
-  GXResetTextureStack();
+  c->textureStackDepth = 0;
+  GXPushNullTexture();
   c->appliedTexture = &c->nullTexture;
 }
 
@@ -337,13 +338,14 @@ void GXEvictTextures(int includeLocked, float p, float r, float h) {
     if ((includeLocked || !t->locked) && PassesEviction(t, p, r, h)) GXEvictTexture(t);
 }
 
-// The passing texture whose bytes exceed need by the least (compared
-// unsigned, so smaller ones never win); the first in name order on a tie.
+// The passing texture whose bytes exceed need by the least; textures smaller
+// than need cannot make room alone and are left out. The first in name order
+// wins a tie.
 static void EvictBestFit(float limit, int32_t need) {
   GXTexture* best = nullptr;
   uint32_t bestFit = 0;
   for (GXTexture* t : ResidentTextures()) {
-    if (t->locked || !PassesEviction(t, limit, limit, limit)) continue;
+    if (t->locked || HeldBytes(t) < need || !PassesEviction(t, limit, limit, limit)) continue;
     uint32_t fit = uint32_t(HeldBytes(t) - need);
     if (!best || fit < bestFit) {
       best = t;
