@@ -1,0 +1,642 @@
+// The drawers: every batch runs the stages distinct list, culling,
+// transform, lighting, clipping, projection, viewport mapping, vertex fog
+// and colour packing in the batch record of GXClip.h, then is handed to the
+// back end or queued in the deferred list.
+//
+// Input larger than one batch is cut into batches by primitives, each at most
+// GXBatchMaxVertices distinct vertices and GXBatchMaxIndices indices. When a
+// batch's clipping needs more room than is left, the batch is drawn again as
+// two halves.
+#include "gx/GXDraw.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "gx/GXClip.h"
+#include "gx/GXContext.h"
+
+namespace {
+
+constexpr int kSourceLimit = 32768;
+
+float FromBits(uint32_t b) {
+  float f;
+  std::memcpy(&f, &b, sizeof f);
+  return f;
+}
+
+int Nearest255(float f) {
+  if (!(f > 0.0f)) return 0;
+  if (f >= 255.0f) return 255;
+  return int(std::lround(f));
+}
+
+float Clamp01(float f) { return f < 0.0f ? 0.0f : f > 1.0f ? 1.0f : f; }
+
+// ---- cutting input into batches -----------------------------------------
+
+enum Result { kDone, kRefused, kSplit };
+
+int32_t gxChunkStamp[kSourceLimit];
+int32_t gxChunkNow = 0;
+
+// Primitives from the first, as many as fit one batch.
+int ChunkLength(const int16_t* indices, int primitives, int per) {
+  if (++gxChunkNow == 0x7FFFFFFF) {
+    std::memset(gxChunkStamp, 0, sizeof gxChunkStamp);
+    gxChunkNow = 1;
+  }
+  int distinct = 0, n = 0;
+  const int maxPrimitives = GXBatchMaxIndices / per;
+  while (n < primitives && n < maxPrimitives) {
+    int fresh = 0;
+    for (int k = 0; k < per; ++k) {
+      int v = indices[n * per + k];
+      if (v >= 0 && v < kSourceLimit && gxChunkStamp[v] != gxChunkNow) {
+        bool seen = false;
+        for (int j = 0; j < k; ++j) seen = seen || indices[n * per + j] == v;
+        if (!seen) ++fresh;
+      }
+    }
+    if (distinct + fresh > GXBatchMaxVertices) break;
+    for (int k = 0; k < per; ++k) {
+      int v = indices[n * per + k];
+      if (v >= 0 && v < kSourceLimit) gxChunkStamp[v] = gxChunkNow;
+    }
+    distinct += fresh;
+    ++n;
+  }
+  return n;
+}
+
+// Draws primitives [first, first + count) with draw, halving a piece whose
+// clipping ran out of room. Returns false when a batch was refused.
+template <typename Draw>
+bool DrawSplit(const int16_t* indices, int first, int count, int per, Draw& draw) {
+  Result r = draw(indices + first * per, count * per, first);
+  if (r == kDone) return true;
+  if (r == kRefused) return false;
+  if (count < 2) {
+    GXReport("a single primitive does not fit a batch after clipping");
+    return false;
+  }
+  int half = count / 2;
+  return DrawSplit(indices, first, half, per, draw) && DrawSplit(indices, first + half, count - half, per, draw);
+}
+
+template <typename Draw>
+void DrawInPieces(const int16_t* indices, int indexCount, int per, Draw draw) {
+  if (!indices || indexCount < per) return;
+  int primitives = indexCount / per;
+  int first = 0;
+  while (first < primitives) {
+    int n = ChunkLength(indices + first * per, primitives - first, per);
+    if (!DrawSplit(indices, first, n, per, draw)) return;
+    first += n;
+  }
+}
+
+// ---- stages ---------------------------------------------------------------
+
+const GXMatrix& ModelViewProjection() {
+  GXC* c = GXCurrent;
+  if (!(c->validProducts & GXValidModelViewProjection)) GXUpdateModelViewProjection();
+  return c->modelViewProjection;
+}
+
+const GXMatrix& TextureMatrix() {
+  const GXMatrixStack& s = GXCurrent->matrixStacks[GXStackTexture];
+  return s.matrices[s.depth];
+}
+
+void TexCoords(GXVertex& v, float u, float tv, const GXMatrix& t) {
+  GXVec4 in{u, tv, 0.0f, 1.0f}, out;
+  GXTransformVec4(&out, &in, t);
+  float inv = out.w != 0.0f ? 1.0f / out.w : 1.0f;
+  v.u = out.x * inv;
+  v.v = out.y * inv;
+}
+
+// Model vertices: position, texture coordinates; colours come later.
+void TransformModel(GXBatch* b, const K7DVertex* model, bool clip) {
+  const GXMatrix& m = ModelViewProjection();
+  const GXMatrix& t = TextureMatrix();
+  for (int i = 0; i < b->vertexCount; ++i) {
+    const K7DVertex& s = model[b->distinct[i]];
+    GXVertex& v = b->store[i];
+    GXVec3 p{s.x, s.y, s.z};
+    GXVec4 r;
+    GXTransformPoint(&r, &p, m);
+    v.x = r.x;
+    v.y = r.y;
+    v.z = r.z;
+    v.w = r.w;
+    v.colour = v.specular = 0;
+    TexCoords(v, s.u, s.v, t);
+    if (clip) b->outcode[i] = uint8_t(GXOutcode(&v));
+  }
+  b->header |= GXBatchTransformed;
+}
+
+// Pre-coloured vertices: as above, keeping their colour words.
+void TransformColoured(GXBatch* b, const GXVertex* source, bool clip) {
+  const GXMatrix& m = ModelViewProjection();
+  const GXMatrix& t = TextureMatrix();
+  for (int i = 0; i < b->vertexCount; ++i) {
+    const GXVertex& s = source[b->distinct[i]];
+    GXVertex& v = b->store[i];
+    GXVec3 p{s.x, s.y, s.z};
+    GXVec4 r;
+    GXTransformPoint(&r, &p, m);
+    v.x = r.x;
+    v.y = r.y;
+    v.z = r.z;
+    v.w = r.w;
+    v.colour = s.colour;
+    v.specular = s.specular;
+    TexCoords(v, s.u, s.v, t);
+    if (clip) b->outcode[i] = uint8_t(GXOutcode(&v));
+  }
+  b->header |= GXBatchTransformed;
+}
+
+void Project(GXBatch* b) {
+  for (int i = 0; i < b->vertexCount; ++i) {
+    GXVertex& v = b->store[i];
+    float inv = 1.0f / v.w;
+    v.x *= inv;
+    v.y *= inv;
+    v.z = Clamp01(v.z * inv);
+    v.w = inv;
+  }
+  b->header |= GXBatchProjected;
+}
+
+void Viewport(GXBatch* b, bool clamped) {
+  const float* vp = GXCurrent->viewport;
+  for (int i = 0; i < b->vertexCount; ++i) {
+    GXVertex& v = b->store[i];
+    if (clamped) {
+      v.x = Clamp01(v.x);
+      v.y = Clamp01(v.y);
+      v.z = Clamp01(v.z);
+      v.w = Clamp01(v.w);
+    }
+    v.x = vp[6] * v.x + vp[8];
+    v.y = vp[7] * v.y + vp[9];
+  }
+  b->header |= GXBatchViewport;
+}
+
+// The fog factor of a vertex whose stored w is 1/w: an approximation of
+// e^f by the bit patterns of e and 1.
+float FogFactor(float storedW) {
+  GXC* c = GXCurrent;
+  float w = 1.0f / storedW;
+  float f = -(c->fogDensity * w);
+  if (c->fogMode == 3) f = -(f * f);
+  double bits = double(f) * 1076754560.0 + (1.0 - double(f)) * 1065353216.0;
+  double n = std::nearbyint(bits);
+  if (!(n >= 0.0)) n = 0.0;
+  if (n > 4294967295.0) n = 4294967295.0;
+  return FromBits(uint32_t(n));
+}
+
+void Fog(GXBatch* b) {
+  GXC* c = GXCurrent;
+  b->header |= GXBatchFogged;
+  if (c->fogMode != 2 && c->fogMode != 3) return;
+  GXLightSum* sums = GXLightSums();
+  for (int i = 0; i < b->vertexCount; ++i) {
+    GXVertex& v = b->store[i];
+    float F = FogFactor(v.w);
+    if (b->header & GXBatchPackedWords) {
+      uint32_t s = v.specular;
+      uint32_t word = uint32_t(Nearest255(255.0f * F)) << 24 |
+                      uint32_t(Nearest255(F * float((s >> 16) & 255u))) << 16 |
+                      uint32_t(Nearest255(F * float((s >> 8) & 255u))) << 8 | uint32_t(Nearest255(F * float(s & 255u)));
+      v.specular = c->fogFactorInAlpha ? word : word & 0x00FFFFFFu;
+    } else {
+      GXLightSum& l = sums[i];
+      l.specular[0] *= F;
+      l.specular[1] *= F;
+      l.specular[2] *= F;
+      l.specular[3] = c->fogFactorInAlpha ? F : 0.0f;
+    }
+  }
+}
+
+void Unpack(GXBatch* b) {
+  GXLightSum* sums = GXLightSums();
+  for (int i = 0; i < b->vertexCount; ++i) GXUnpackVertexColours(&sums[i], &b->store[i]);
+  b->header &= ~(GXBatchPacked);
+}
+
+void Pack(GXBatch* b) { GXPackVertexColours(&b->header, b->store, nullptr, b->vertexCount); }
+
+// Texture residency and render state before primitives reach the back end.
+void PrepareBackEnd() {
+  GXC* c = GXCurrent;
+  if (!c->appliedTexture || !c->currentTexture || c->currentTexture->serial != c->appliedTexture->serial)
+    GXUpdateTextureResidency(0);
+  if (c->stateDirty) {
+    c->applyState(0);
+    c->stateDirty = 0;
+  }
+}
+
+float gxPlanes[GXBatchMaxIndices / 3 * 4];
+
+// One batch of a mesh; lit selects the pre-coloured form.
+template <typename V>
+Result MeshBatch(const V* vertices, int vertexCount, const int16_t* indices, int indexCount, const float* planes,
+                 int clip) {
+  constexpr bool lit = sizeof(V) == sizeof(GXVertex);
+  GXBatch* b = GXCurrentBatch();
+  b->header = 0;
+  if (!planes) {
+    for (int i = 0; i < indexCount; ++i) {
+      if (indices[i] < 0 || indices[i] >= vertexCount) {
+        GXReport("vertex index %d outside the mesh's %d vertices", indices[i], vertexCount);
+        return kRefused;
+      }
+    }
+    if constexpr (lit) {
+      GXLitMeshFacePlanes(gxPlanes, vertices, indices, indexCount);
+    } else {
+      GXMeshFacePlanes(gxPlanes, vertices, indices, indexCount);
+    }
+    planes = gxPlanes;
+  }
+  int left;
+  if constexpr (lit) {
+    left = GXCullLitMeshFaces(b, vertices, vertexCount, planes, indices, indexCount);
+  } else {
+    left = GXCullMeshFaces(b, vertices, vertexCount, planes, indices, indexCount);
+  }
+  if (left < 0) return kRefused;
+  if (left == 0) return kDone;
+  if constexpr (lit) {
+    TransformColoured(b, vertices, clip);
+  } else {
+    TransformModel(b, vertices, clip);
+  }
+  if (clip) {
+    GXClassifyTriangles(b);
+    if (b->indexCount == 0 && b->crossingCount == 0) return kDone;
+  }
+  if constexpr (lit) {
+    Unpack(b);
+  } else {
+    if (!GXLightVertices(&b->header, b->distinct, b->sourceCount, vertices)) return kRefused;
+  }
+  if (clip) {
+    GXClipTrianglesNearFar(b);
+    if (b->full) return kSplit;
+    Project(b);
+    GXClipTrianglesScreen(b);
+    if (b->full) return kSplit;
+  } else {
+    Project(b);
+  }
+  Viewport(b, !lit);
+  Fog(b);
+  Pack(b);
+  if (b->indexCount == 0) return kDone;
+  GXFlushTriangles(&b->header, b->store, b->vertexCount, b->indices, b->indexCount);
+  return kDone;
+}
+
+int16_t gxRun[GXDeferredMaxVertices + 4];
+
+void ShellSort(GXDeferredTriangle* a, int n) {
+  int g = 1;
+  while (g <= n) g = 3 * g + 1;
+  while (g > 2) {
+    g /= 3;
+    for (int i = g; i < n; ++i) {
+      GXDeferredTriangle t = a[i];
+      int j = i;
+      while (j >= g && a[j - g].depth < t.depth) {
+        a[j] = a[j - g];
+        j -= g;
+      }
+      a[j] = t;
+    }
+  }
+}
+
+void AddDeferredBatch() {
+  GXC* c = GXCurrent;
+  GXDeferredBatch& e = c->deferred.batches[c->deferred.batchCount++];
+  std::memcpy(e.state, c->state, sizeof e.state);
+  e.texture = c->currentTexture;
+}
+
+void Queue(const GXVertex* vertices, const int16_t* indices, int count) {
+  GXC* c = GXCurrent;
+  GXDeferredList& d = c->deferred;
+  if (d.batchCount > GXDeferredMaxBatches - 1 || d.triangleCount + count / 3 > GXDeferredMaxTriangles ||
+      d.vertexCount + count > GXDeferredMaxVertices)
+    GXFlushDeferred();
+  AddDeferredBatch();
+  for (int t = 0; t + 2 < count; t += 3) {
+    // A batch larger than the list goes in parts, the list drawn in between.
+    if (d.triangleCount >= GXDeferredMaxTriangles || d.vertexCount + 3 > GXDeferredMaxVertices) {
+      GXFlushDeferred();
+      AddDeferredBatch();
+    }
+    GXDeferredTriangle& tri = d.triangles[d.triangleCount++];
+    tri.firstVertex = int16_t(d.vertexCount);
+    tri.batch = int16_t(d.batchCount - 1);
+    float depth = vertices[indices[t]].z;
+    for (int k = 0; k < 3; ++k) {
+      const GXVertex& v = vertices[indices[t + k]];
+      d.vertices[d.vertexCount++] = v;
+      if (v.z < depth) depth = v.z;
+    }
+    tri.depth = depth;
+  }
+}
+
+}  // namespace
+
+// ---- meshes ----------------------------------------------------------------
+
+void GXDrawMesh(const K7DVertex* vertices, int vertexCount, const int16_t* indices, int indexCount,
+                const float* planes, int clip) {
+  static int64_t calls = 0, triangles = 0;
+  calls += 1;
+  triangles += indexCount / 3;
+  GXCurrent->avgTrianglesPerMesh = int32_t(std::llround(double(triangles) / double(calls)));
+  DrawInPieces(indices, indexCount, 3, [&](const int16_t* part, int count, int first) {
+    return MeshBatch(vertices, vertexCount, part, count, planes ? planes + first * 4 : nullptr, clip);
+  });
+}
+
+void GXDrawLitMesh(const GXVertex* vertices, int vertexCount, const int16_t* indices, int indexCount,
+                   const float* planes, int clip) {
+  DrawInPieces(indices, indexCount, 3, [&](const int16_t* part, int count, int first) {
+    return MeshBatch(vertices, vertexCount, part, count, planes ? planes + first * 4 : nullptr, clip);
+  });
+}
+
+void GXLightMesh(GXVertex* out, const K7DVertex* vertices, int vertexCount, const int16_t* indices,
+                 int indexCount) {
+  DrawInPieces(indices, indexCount, 1, [&](const int16_t* part, int count, int) {
+    GXBatch* b = GXCurrentBatch();
+    b->header = 0;
+    if (!GXBuildDistinct(b, part, count, vertexCount)) return kRefused;
+    for (int i = 0; i < b->sourceCount; ++i) {
+      const K7DVertex& s = vertices[b->distinct[i]];
+      GXVertex& v = out[b->distinct[i]];
+      v.x = s.x;
+      v.y = s.y;
+      v.z = s.z;
+      v.w = s.w;
+      v.u = s.u;
+      v.v = s.v;
+    }
+    if (!GXLightVertices(&b->header, b->distinct, b->sourceCount, vertices)) return kRefused;
+    GXPackVertexColours(&b->header, out, b->distinct, b->sourceCount);
+    return kDone;
+  });
+}
+
+void GXDrawVertexBuffer(int32_t header, const GXVertex* vertices, int vertexCount, const int16_t* indices,
+                        int indexCount, int clip) {
+  const int32_t ready = GXBatchColoursReady | GXBatchTexCoords;
+  if ((header & ready) == ready && !clip) {
+    // Nothing to do to the vertices: they go to the back end as they are.
+    DrawInPieces(indices, indexCount, 3, [&](const int16_t* part, int count, int) {
+      for (int i = 0; i < count; ++i) {
+        if (part[i] < 0 || part[i] >= vertexCount) {
+          GXReport("vertex index %d outside the buffer's %d vertices", part[i], vertexCount);
+          return kRefused;
+        }
+      }
+      int32_t h = header;
+      GXFlushTriangles(&h, vertices, vertexCount, part, count);
+      return kDone;
+    });
+    return;
+  }
+  DrawInPieces(indices, indexCount, 3, [&](const int16_t* part, int count, int) {
+    GXBatch* b = GXCurrentBatch();
+    b->header = header;
+    if (!GXBuildDistinct(b, part, count, vertexCount)) return kRefused;
+    for (int i = 0; i < b->vertexCount; ++i) b->store[i] = vertices[b->distinct[i]];
+    if (!(header & GXBatchColoursReady)) {
+      Unpack(b);
+      Fog(b);
+      Pack(b);
+    }
+    if (!(header & GXBatchTexCoords)) {
+      const GXMatrix& t = TextureMatrix();
+      for (int i = 0; i < b->vertexCount; ++i) TexCoords(b->store[i], b->store[i].u, b->store[i].v, t);
+      b->header |= GXBatchTexCoords;
+    }
+    if (clip) {
+      GXClipTriangles2D(b);
+      if (b->full) return kSplit;
+      if (b->indexCount == 0) return kDone;
+    }
+    GXFlushTriangles(&b->header, b->store, b->vertexCount, b->indices, b->indexCount);
+    return kDone;
+  });
+}
+
+// ---- hand-over and the deferred list ---------------------------------------
+
+void GXFlushTriangles(int32_t* header, const GXVertex* vertices, int vertexCount, const int16_t* indices,
+                      int indexCount) {
+  GXC* c = GXCurrent;
+  *header |= GXBatchDrawn;
+  indexCount -= indexCount % 3;
+  if (indexCount <= 0 || !vertices || !indices) return;
+  if (c->drawMode == 1 || c->drawMode == 2) {
+    for (int i = 0; i < indexCount; ++i) {
+      if (indices[i] < 0 || indices[i] >= vertexCount) {
+        GXReport("vertex index %d outside the batch's %d vertices, batch not drawn", indices[i], vertexCount);
+        return;
+      }
+    }
+  }
+  if (c->drawMode == 1) {
+    PrepareBackEnd();
+    GXStatRingAdd(&c->statRings[2], indexCount / 3);
+    c->drawTriangles(vertices, vertexCount, indices, indexCount);
+  } else if (c->drawMode == 2) {
+    Queue(vertices, indices, indexCount);
+  }
+}
+
+void GXResetDeferred() {
+  GXDeferredList& d = GXCurrent->deferred;
+  d.batchCount = d.vertexCount = d.triangleCount = 0;
+}
+
+void GXFlushDeferred() {
+  GXC* c = GXCurrent;
+  GXDeferredList& d = c->deferred;
+  if (d.triangleCount > 0) {
+    GXPushState();
+    GXPushClipControl();
+    GXPushNullTexture();
+    GXSetClipControl(1, 1);
+    ShellSort(d.triangles, d.triangleCount);
+    int batch = -1, run = 0;
+    int32_t header = GXBatchPacked;
+    for (int i = 0; i < d.triangleCount; ++i) {
+      const GXDeferredTriangle& t = d.triangles[i];
+      if (t.batch != batch) {
+        if (run) GXFlushTriangles(&header, d.vertices, d.vertexCount, gxRun, run);
+        run = 0;
+        batch = t.batch;
+        GXSetStateWords(d.batches[batch].state);
+        GXReplaceTexture(d.batches[batch].texture);
+      } else if (run > GXDeferredMaxVertices - 1) {
+        GXFlushTriangles(&header, d.vertices, d.vertexCount, gxRun, run);
+        run = 0;
+      }
+      gxRun[run++] = t.firstVertex;
+      gxRun[run++] = int16_t(t.firstVertex + 1);
+      gxRun[run++] = int16_t(t.firstVertex + 2);
+    }
+    if (run) GXFlushTriangles(&header, d.vertices, d.vertexCount, gxRun, run);
+    GXPopClipControl();
+    GXPopState();
+    GXPopTexture();
+  }
+  GXResetDeferred();
+}
+
+// ---- lines and points --------------------------------------------------------
+
+void GXDrawLines(const GXVertex* vertices, int vertexCount, const int16_t* indices, int indexCount, int clip) {
+  DrawInPieces(indices, indexCount, 2, [&](const int16_t* part, int count, int) {
+    GXBatch* b = GXCurrentBatch();
+    b->header = GXBatchPacked;
+    if (!GXBuildDistinct(b, part, count, vertexCount)) return kRefused;
+    TransformColoured(b, vertices, clip);
+    if (clip) {
+      GXClassifyLines(b);
+      GXClipLinesNearFar(b);
+      if (b->full) return kSplit;
+      Project(b);
+      GXClipLinesScreen(b);
+      if (b->full) return kSplit;
+    } else {
+      Project(b);
+    }
+    Viewport(b, false);
+    Fog(b);
+    if (GXCurrent->drawMode != 1 || b->indexCount == 0) return kDone;
+    PrepareBackEnd();
+    GXCurrent->drawLines(b->store, b->vertexCount, b->indices, b->indexCount);
+    b->header |= GXBatchDrawn;
+    return kDone;
+  });
+}
+
+void GXDrawScreenLines(const GXVertex* vertices, int vertexCount, const int16_t* indices, int indexCount,
+                       int clip) {
+  DrawInPieces(indices, indexCount, 2, [&](const int16_t* part, int count, int) {
+    GXBatch* b = GXCurrentBatch();
+    b->header = 0;
+    if (!GXBuildDistinct(b, part, count, vertexCount)) return kRefused;
+    for (int i = 0; i < b->vertexCount; ++i) b->store[i] = vertices[b->distinct[i]];
+    Unpack(b);
+    Fog(b);
+    Pack(b);
+    if (clip) {
+      GXClipLines2D(b);
+      if (b->full) return kSplit;
+      if (b->indexCount == 0) return kDone;
+    }
+    if (GXCurrent->drawMode != 1) return kDone;
+    PrepareBackEnd();
+    GXCurrent->drawLines(b->store, b->vertexCount, b->indices, b->indexCount);
+    b->header |= GXBatchDrawn;
+    return kDone;
+  });
+}
+
+void GXDrawPoints(const GXVertex* vertices, int vertexCount, const int16_t* indices, int indexCount, int clip) {
+  DrawInPieces(indices, indexCount, 1, [&](const int16_t* part, int count, int) {
+    GXBatch* b = GXCurrentBatch();
+    b->header = GXBatchPacked;
+    if (!GXBuildDistinct(b, part, count, vertexCount)) return kRefused;
+    // Each distinct point once.
+    for (int i = 0; i < b->sourceCount; ++i) b->indices[i] = int16_t(i);
+    b->indexCount = b->sourceCount;
+    TransformColoured(b, vertices, clip);
+    if (clip) GXClipPoints(b);
+    if (b->indexCount == 0) return kDone;
+    Project(b);
+    Viewport(b, false);
+    Fog(b);
+    if (GXCurrent->drawMode != 1) return kDone;
+    PrepareBackEnd();
+    GXCurrent->drawPoints(b->store, b->vertexCount, b->indices, b->indexCount);
+    b->header |= GXBatchDrawn;
+    return kDone;
+  });
+}
+
+// ---- 2D helpers ---------------------------------------------------------------
+
+void GXDrawLine2D(uint32_t colour, int x0, int y0, int x1, int y1) {
+  GXC* c = GXCurrent;
+  float w = c->nearZ != 0.0f ? 1.0f / c->nearZ : 1.0f;
+  GXVertex v[2] = {{float(x0), float(y0), 0.0f, w, colour, 0, 0.0f, 0.0f},
+                   {float(x1), float(y1), 0.0f, w, colour, 0, 0.0f, 0.0f}};
+  static const int16_t kLine[2] = {0, 1};
+  GXPushNullTexture();
+  GXDrawScreenLines(v, 2, kLine, 2, 1);
+  GXPopTexture();
+}
+
+void GXFillRect(int x0, int y0, int x1, int y1, uint32_t colour) {
+  GXC* c = GXCurrent;
+  GXPushState();
+  GXPushNullTexture();
+  GXSetState(GXStateDepthWrite, 0);
+  GXSetState(GXStateDepthCompare, 8);
+  GXSetState(GXStateBlendMode, 2);
+  const float* vp = c->viewport;
+  auto clampX = [&](int x) { return x < vp[0] ? vp[0] : x > vp[2] ? vp[2] : float(x); };
+  auto clampY = [&](int y) { return y < vp[1] ? vp[1] : y > vp[3] ? vp[3] : float(y); };
+  float fx0 = clampX(x0), fx1 = clampX(x1), fy0 = clampY(y0), fy1 = clampY(y1);
+  GXVertex v[4] = {{fx0, fy0, 1.0f, 1.0f, colour, 0, 0.0f, 0.0f},
+                   {fx1, fy0, 1.0f, 1.0f, colour, 0, 0.0f, 0.0f},
+                   {fx1, fy1, 1.0f, 1.0f, colour, 0, 0.0f, 0.0f},
+                   {fx0, fy1, 1.0f, 1.0f, colour, 0, 0.0f, 0.0f}};
+  static const int16_t kQuad[6] = {0, 1, 2, 0, 2, 3};
+  GXDrawVertexBuffer(GXBatchPacked, v, 4, kQuad, 6, 0);
+  GXPopTexture();
+  GXPopState();
+}
+
+void GXDrawImage(int x0, int y0, int x1, int y1, int srcLeft, int srcTop, int srcRight, int srcBottom,
+                 float alpha) {
+  GXC* c = GXCurrent;
+  const GXTexture* t = c->currentTexture;
+  float W = t && t->width > 0 ? float(t->width) : 1.0f;
+  float H = t && t->height > 0 ? float(t->height) : 1.0f;
+  GXPushState();
+  GXSetState(GXStateDepthWrite, 0);
+  GXSetState(GXStateDepthCompare, 8);
+  GXSetState(GXStateBlendMode, 2);
+  uint32_t a = uint32_t(Nearest255(alpha * 255.0f));
+  uint32_t colour = a << 24 | 0xFFFFFFu;
+  float w = c->nearZ != 0.0f ? 1.0f / c->nearZ : 1.0f;
+  float l = float(srcLeft) / W, r = float(srcRight) / W, tp = float(srcTop) / H, bt = float(srcBottom) / H;
+  GXVertex v[4] = {{float(x0), float(y0), 0.0f, w, colour, 0, l, tp},
+                   {float(x1), float(y0), 0.0f, w, colour, 0, r, tp},
+                   {float(x1), float(y1), 0.0f, w, colour, 0, r, bt},
+                   {float(x0), float(y1), 0.0f, w, colour, 0, l, bt}};
+  static const int16_t kQuad[6] = {0, 1, 2, 0, 2, 3};
+  GXDrawVertexBuffer(GXBatchPacked, v, 4, kQuad, 6, 1);
+  GXPopState();
+}

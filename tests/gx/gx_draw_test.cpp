@@ -1,0 +1,352 @@
+// The drawers on the recording back end: the vertex stream of a lit, fogged,
+// clipped mesh, the deferred list's order, draw modes, vertex fog, the 2D
+// helpers and input beyond one batch.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "gx/GXClip.h"
+#include "tests/gx/gx_null_context.h"
+
+namespace {
+
+struct DrawTest : ::testing::Test {
+  NullContext gx;
+  void SetUp() override {
+    ASSERT_TRUE(gx.started);
+    GXBeginScene(0, 0, 639, 479);
+    GXSetGamma(1, 1, 1, 1);
+    GXNullState().calls.clear();
+  }
+  int Ring(int n) { return GXStatRingGet(&gx->statRings[n], gx->statsClock); }
+};
+
+std::vector<GXNullCall> Calls(int slot) {
+  std::vector<GXNullCall> out;
+  for (const GXNullCall& c : GXNullState().calls)
+    if (c.slot == slot) out.push_back(c);
+  return out;
+}
+
+GXVertex V(float x, float y, float z, float w = 1.0f, uint32_t colour = 0xFFFFFFFFu, uint32_t specular = 0) {
+  return GXVertex{x, y, z, w, colour, specular, 0, 0};
+}
+
+K7DVertex M(float x, float y, float z) {
+  K7DVertex v{};
+  v.x = x;
+  v.y = y;
+  v.z = z;
+  v.w = 1.0f;
+  return v;
+}
+
+// The fog factor by its definition: the float whose bits are
+// f * bits(e) + (1 - f) * bits(1), with f = -(density * w).
+float FogOracle(float density, float w) {
+  double f = -(double(density) * double(w));
+  uint32_t bits = uint32_t(std::llround(f * 1076754560.0 + (1.0 - f) * 1065353216.0));
+  float out;
+  std::memcpy(&out, &bits, sizeof out);
+  return out;
+}
+
+// A projection with w = z + 2, so that z = 0 is the near plane and the far
+// plane is never reached: x' = x + z/2 + 1, y' = y + z/2 + 1.
+void LoadTestProjection() {
+  const GXMatrix p = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0.5, 0.5, 1, 1}, {1, 1, 0, 2}};
+  GXSelectMatrixStack(GXStackProjection);
+  GXPushLoadMatrix(p);
+  GXSelectMatrixStack(GXStackModel);
+}
+
+TEST_F(DrawTest, LitFoggedCubeIsSplitAtTheNearPlane) {
+  LoadTestProjection();
+  // Light: grey ambient 0.25 and a white-ish sun straight down.
+  GXLight amb{};
+  amb.type = GXLightTypeAmbient;
+  amb.ambient[0] = amb.ambient[1] = amb.ambient[2] = 0.25f;
+  amb.intensity = 1.0f;
+  GXSetLight(0, &amb);
+  GXLight sun{};
+  sun.type = GXLightTypeDirectional;
+  sun.diffuse[0] = 0.5f;
+  sun.diffuse[1] = 0.25f;
+  sun.direction[1] = -1.0f;
+  sun.intensity = 1.0f;
+  GXSetLight(1, &sun);
+  gx->fogMode = 2;
+  gx->fogDensity = 0.25f;
+  gx->fogFactorInAlpha = 1;
+
+  // The eye (origin) is above the cube; only its top face (y = -0.5, z from
+  // -1 to 1) faces it, and the near plane z = 0 cuts that face in half.
+  const K7DVertex cube[8] = {M(-0.5f, -0.5f, -1), M(0.5f, -0.5f, -1), M(0.5f, -0.5f, 1), M(-0.5f, -0.5f, 1),
+                             M(-0.5f, -1.5f, -1), M(0.5f, -1.5f, -1), M(0.5f, -1.5f, 1), M(-0.5f, -1.5f, 1)};
+  K7DVertex model[8];
+  std::memcpy(model, cube, sizeof cube);
+  for (K7DVertex& v : model) v.ny = 1.0f;  // smooth normals are not the point here: all up
+  const int16_t idx[36] = {0, 2, 1, 0, 3, 2,  4, 5, 6, 4, 6, 7,  0, 1, 5, 0, 5, 4,
+                           3, 6, 2, 3, 7, 6,  1, 2, 6, 1, 6, 5,  0, 4, 7, 0, 7, 3};
+  GXDrawMesh(model, 8, idx, 36, nullptr, 1);
+
+  EXPECT_EQ(Ring(3), 10);  // five faces culled
+  EXPECT_EQ(Ring(5), 2);   // both top triangles cross the near plane
+  auto draws = Calls(GXNullDrawTriangles);
+  ASSERT_EQ(draws.size(), 1u);
+  const GXNullCall& d = draws[0];
+  ASSERT_EQ(d.indices.size(), 9u);  // a triangle and a quadrilateral
+
+  struct Expected {
+    float x, y, z, w;
+  };
+  // The near edge (z = 0, w = 2): x' / w at x = -0.5, 0, 0.5 is 0.25, 0.5,
+  // 0.75 and y' / w is 0.25; the far edge (z = 1, w = 3) keeps its corners.
+  const Expected want[] = {{159.75f, 359.25f, 0, 0.5f}, {319.5f, 359.25f, 0, 0.5f}, {479.25f, 359.25f, 0, 0.5f},
+                           {213.0f, 479.0f - 479.0f / 3.0f, 1.0f / 3.0f, 1.0f / 3.0f},
+                           {426.0f, 479.0f - 479.0f / 3.0f, 1.0f / 3.0f, 1.0f / 3.0f}};
+  int seen[5] = {};
+  for (int16_t i : d.indices) {
+    ASSERT_GE(i, 0);
+    ASSERT_LT(i, int(d.vertices.size()));
+    const GXVertex& v = d.vertices[i];
+    int match = -1;
+    for (int k = 0; k < 5; ++k)
+      if (std::fabs(v.x - want[k].x) < 1e-3f && std::fabs(v.y - want[k].y) < 1e-3f) match = k;
+    ASSERT_GE(match, 0) << "unexpected vertex " << v.x << ", " << v.y;
+    ++seen[match];
+    EXPECT_NEAR(v.z, want[match].z, 1e-6f);
+    EXPECT_NEAR(v.w, want[match].w, 1e-6f);
+    // Ambient 0.25 plus the sun's (0.5, 0.25, 0): 0.75, 0.5, 0.25 of 255.
+    EXPECT_EQ(v.colour, 0xFFBF8040u);
+    // No specular colour; the fog factor of the clip-space w in the alpha.
+    uint32_t fogAlpha = uint32_t(std::lround(FogOracle(0.25f, 1.0f / v.w) * 255.0f));
+    EXPECT_EQ(v.specular, fogAlpha << 24);
+  }
+  // Every corner of the cut face is used; the cut through the diagonal twice.
+  for (int k = 0; k < 5; ++k) EXPECT_GT(seen[k], 0) << k;
+  EXPECT_LT(FogOracle(0.25f, 3.0f), FogOracle(0.25f, 2.0f));  // farther is foggier
+}
+
+TEST_F(DrawTest, DeferredTrianglesAreDrawnFarthestFirstUnderTheirOwnState) {
+  GXSetClipControl(1, 2);
+  const GXVertex nearTri[3] = {V(10, 10, 0.3f), V(50, 10, 0.3f), V(10, 50, 0.4f)};
+  const GXVertex farTri[3] = {V(10, 10, 0.7f), V(50, 10, 0.8f), V(10, 50, 0.9f)};
+  const int16_t idx[3] = {0, 1, 2};
+  GXSetState(GXStateBlendMode, 1);
+  GXDrawVertexBuffer(GXBatchPacked | GXBatchTexCoords, nearTri, 3, idx, 3, 0);
+  GXSetState(GXStateBlendMode, 3);
+  GXDrawVertexBuffer(GXBatchPacked | GXBatchTexCoords, farTri, 3, idx, 3, 0);
+  GXSetState(GXStateBlendMode, 5);
+  EXPECT_TRUE(Calls(GXNullDrawTriangles).empty());
+  EXPECT_EQ(gx->deferred.triangleCount, 2);
+
+  GXEndScene();
+  auto draws = Calls(GXNullDrawTriangles);
+  ASSERT_EQ(draws.size(), 2u);
+  EXPECT_FLOAT_EQ(draws[0].vertices[draws[0].indices[0]].z, 0.7f);
+  EXPECT_FLOAT_EQ(draws[1].vertices[draws[1].indices[0]].z, 0.3f);
+  // The blend mode lives in bits 4-7 of word 1.
+  EXPECT_EQ((draws[0].state[1] >> 4) & 15, 3);
+  EXPECT_EQ((draws[1].state[1] >> 4) & 15, 1);
+  EXPECT_EQ(gx->deferred.triangleCount, 0);
+  EXPECT_EQ(gx->deferred.batchCount, 0);
+  EXPECT_EQ(gx->drawMode & 3, 2);  // the list's own draw mode is undone
+  EXPECT_EQ(GXGetState(GXStateBlendMode), 5);
+}
+
+TEST_F(DrawTest, DeferredListTakesABatchLargerThanItself) {
+  GXSetClipControl(1, 2);
+  std::vector<GXVertex> v;
+  std::vector<int16_t> idx;
+  for (int t = 0; t < 2000; ++t) {
+    float z = float(t) / 2000.0f;
+    for (int k = 0; k < 3; ++k) {
+      idx.push_back(int16_t(v.size() % 3000));
+      if (v.size() < 3000) v.push_back(V(float(k * 10), 10, z));
+    }
+  }
+  int32_t header = 0;
+  GXFlushTriangles(&header, v.data(), int(v.size()), idx.data(), int(idx.size()));
+  GXEndScene();
+  int triangles = 0;
+  for (const GXNullCall& c : Calls(GXNullDrawTriangles)) {
+    triangles += int(c.indices.size()) / 3;
+    EXPECT_LE(c.indices.size(), 3999u);
+  }
+  EXPECT_EQ(triangles, 2000);
+  EXPECT_TRUE(header & GXBatchDrawn);
+}
+
+TEST_F(DrawTest, DrawModesZeroAndThreeDrawNothingButMarkTheBatch) {
+  const GXVertex tri[3] = {V(10, 10, 0.5f), V(50, 10, 0.5f), V(10, 50, 0.5f)};
+  const int16_t idx[3] = {0, 1, 2};
+  for (int mode : {0, 3}) {
+    GXSetClipControl(1, mode);
+    int32_t header = 0;
+    GXFlushTriangles(&header, tri, 3, idx, 3);
+    EXPECT_EQ(header, GXBatchDrawn);
+  }
+  EXPECT_TRUE(Calls(GXNullDrawTriangles).empty());
+  GXSetClipControl(1, 1);
+  int32_t header = 0;
+  GXFlushTriangles(&header, tri, 3, idx, 3);
+  EXPECT_EQ(Calls(GXNullDrawTriangles).size(), 1u);
+  EXPECT_EQ(Ring(2), 1);
+
+  // An index past the vertices is refused, not read.
+  const int16_t bad[3] = {0, 1, 3};
+  GXFlushTriangles(&header, tri, 3, bad, 3);
+  EXPECT_EQ(Calls(GXNullDrawTriangles).size(), 1u);
+  EXPECT_FALSE(CapturedReports().empty());
+}
+
+TEST_F(DrawTest, FogDensityZeroLeavesColoursUnchanged) {
+  gx->fogMode = 2;
+  gx->fogDensity = 0.0f;
+  gx->fogFactorInAlpha = 1;
+  const GXVertex tri[3] = {V(10, 10, 0.5f, 0.25f, 0x80C08040u, 0x00102030u), V(50, 10, 0.5f, 0.5f),
+                           V(10, 50, 0.5f, 1.0f)};
+  const int16_t idx[3] = {0, 1, 2};
+  GXDrawVertexBuffer(GXBatchTexCoords, tri, 3, idx, 3, 0);
+  auto draws = Calls(GXNullDrawTriangles);
+  ASSERT_EQ(draws.size(), 1u);
+  const GXVertex& v = draws[0].vertices[draws[0].indices[0]];
+  EXPECT_EQ(v.colour, 0x80C08040u);
+  EXPECT_EQ(v.specular, 0xFF102030u);  // F = 1 in the alpha
+  EXPECT_FLOAT_EQ(FogOracle(0.0f, 4.0f), 1.0f);
+
+  // Without the factor in the alpha the alpha is 0; density 1 at w = 4 darkens.
+  gx->fogFactorInAlpha = 0;
+  gx->fogDensity = 1.0f;
+  GXNullState().calls.clear();
+  GXDrawVertexBuffer(GXBatchTexCoords, tri, 3, idx, 3, 0);
+  draws = Calls(GXNullDrawTriangles);
+  ASSERT_EQ(draws.size(), 1u);
+  const GXVertex& f = draws[0].vertices[draws[0].indices[0]];
+  float F = FogOracle(1.0f, 4.0f);
+  uint32_t g = uint32_t(std::lround(F * 0x20 / 255.0f * 255.0f));
+  EXPECT_EQ(f.specular >> 24, 0u);
+  EXPECT_EQ((f.specular >> 8) & 255u, g);
+  EXPECT_EQ(f.colour, 0x80C08040u);
+}
+
+TEST_F(DrawTest, FillRectIsClampedToTheViewportAndRestoresState) {
+  GXSetState(GXStateDepthWrite, 1);
+  GXFillRect(-20, 100, 700, 900, 0x80FF0000u);
+  auto draws = Calls(GXNullDrawTriangles);
+  ASSERT_EQ(draws.size(), 1u);
+  const GXNullCall& d = draws[0];
+  ASSERT_EQ(d.indices.size(), 6u);
+  float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+  for (int16_t i : d.indices) {
+    const GXVertex& v = d.vertices[i];
+    minX = std::fmin(minX, v.x);
+    maxX = std::fmax(maxX, v.x);
+    minY = std::fmin(minY, v.y);
+    maxY = std::fmax(maxY, v.y);
+    EXPECT_EQ(v.colour, 0x80FF0000u);
+  }
+  EXPECT_EQ(minX, 0.0f);
+  EXPECT_EQ(maxX, 639.0f);
+  EXPECT_EQ(minY, 100.0f);
+  EXPECT_EQ(maxY, 479.0f);
+  // Drawn with depth write off, compare always, alpha blending.
+  EXPECT_EQ((d.state[1] >> 9) & 1, 0);
+  EXPECT_EQ((d.state[1] >> 10) & 15, 8);
+  EXPECT_EQ((d.state[1] >> 4) & 15, 2);
+  EXPECT_EQ(GXGetState(GXStateDepthWrite), 1);
+  EXPECT_EQ(gx->currentTexture, &gx->nullTexture);
+}
+
+TEST_F(DrawTest, DrawImageMapsTexelsOfTheCurrentTexture) {
+  GXTexture tex{};
+  std::strcpy(tex.name, "probe");
+  tex.width = 64;
+  tex.height = 32;
+  GXPushTexture(&tex);
+  GXDrawImage(10, 20, 42, 52, 16, 8, 48, 24, 0.5f);
+  GXPopTexture();
+  auto draws = Calls(GXNullDrawTriangles);
+  ASSERT_EQ(draws.size(), 1u);
+  const GXNullCall& d = draws[0];
+  ASSERT_EQ(d.indices.size(), 6u);
+  for (int16_t i : d.indices) {
+    const GXVertex& v = d.vertices[i];
+    EXPECT_EQ(v.colour, 0x80FFFFFFu);  // alpha 0.5 -> 128
+    EXPECT_FLOAT_EQ(v.u, v.x == 10.0f ? 0.25f : 0.75f);
+    EXPECT_FLOAT_EQ(v.v, v.y == 20.0f ? 0.25f : 0.75f);
+  }
+}
+
+// Checks every draw call of the log against the batch limits and returns the
+// triangles drawn in all.
+int CheckedTriangles() {
+  int triangles = 0;
+  for (const GXNullCall& d : Calls(GXNullDrawTriangles)) {
+    triangles += int(d.indices.size()) / 3;
+    EXPECT_LE(d.vertices.size(), size_t(GXBatchMaxVertices));
+    EXPECT_LE(d.indices.size(), size_t(GXBatchMaxIndices));
+    for (int16_t i : d.indices) EXPECT_LT(size_t(i), d.vertices.size());
+  }
+  return triangles;
+}
+
+TEST_F(DrawTest, MeshAtTheBatchLimitsIsOneBatch) {
+  // A strip: 2000 triangles over 2002 shared vertices.
+  GXSetState(GXStateTwoSided, 1);
+  std::vector<GXVertex> v;
+  std::vector<int16_t> idx;
+  for (int i = 0; i < 2002; ++i) v.push_back(V(0.1f + 0.8f * float(i / 2) / 1001.0f, i % 2 ? 0.3f : 0.2f, 0.5f));
+  for (int t = 0; t < 2000; ++t)
+    for (int k = 0; k < 3; ++k) idx.push_back(int16_t(t + k));
+  GXDrawLitMesh(v.data(), int(v.size()), idx.data(), int(idx.size()), nullptr, 1);
+  EXPECT_EQ(CheckedTriangles(), 2000);
+  EXPECT_EQ(Calls(GXNullDrawTriangles).size(), 1u);
+}
+
+// Meshes over the batch limits: every triangle reaches the back end, in
+// batches the back end can index.
+TEST_F(DrawTest, LargeMeshesAreDrawnWholeInBatches) {
+  GXSetState(GXStateTwoSided, 1);
+  struct Case {
+    int triangles;
+    bool crossNear;
+    int expectTriangles;
+  } cases[] = {
+      {9000, false, 9000},  // 27000 vertices, 27000 indices
+      {1500, true, 3000},   // each triangle cut into two: clipping outgrows the store
+      {800, true, 1600},    // 2400 vertices, 1600 more from clipping
+  };
+  for (const Case& c : cases) {
+    std::vector<GXVertex> v;
+    std::vector<int16_t> idx;
+    for (int t = 0; t < c.triangles; ++t) {
+      float x = 0.1f + 0.8f * float(t % 97) / 97.0f;
+      v.push_back(V(x, 0.2f, c.crossNear ? -0.5f : 0.5f));
+      v.push_back(V(x + 0.05f, 0.2f, 0.5f));
+      v.push_back(V(x, 0.3f, 0.5f));
+      for (int k = 0; k < 3; ++k) idx.push_back(int16_t(3 * t + k));
+    }
+    GXNullState().calls.clear();
+    GXDrawLitMesh(v.data(), int(v.size()), idx.data(), int(idx.size()), nullptr, 1);
+    EXPECT_EQ(CheckedTriangles(), c.expectTriangles) << c.triangles;
+  }
+  for (const std::string& line : CapturedReports()) ADD_FAILURE() << line;
+}
+
+TEST_F(DrawTest, MeshTotalsAndOutOfRangeIndices) {
+  const K7DVertex m[3] = {M(0.2f, 0.2f, 0.5f), M(0.2f, 0.8f, 0.5f), M(0.8f, 0.2f, 0.5f)};
+  const int16_t idx[6] = {0, 1, 2, 0, 2, 1};
+  GXDrawMesh(m, 3, idx, 6, nullptr, 1);  // one face each way: one culled
+  EXPECT_EQ(Calls(GXNullDrawTriangles).size(), 1u);
+  const int16_t bad[3] = {0, 1, 7};
+  GXDrawMesh(m, 3, bad, 3, nullptr, 1);
+  EXPECT_EQ(Calls(GXNullDrawTriangles).size(), 1u);
+  EXPECT_FALSE(CapturedReports().empty());
+  EXPECT_GE(gx->avgTrianglesPerMesh, 1);
+}
+
+}  // namespace
