@@ -24,9 +24,7 @@ uint32_t Bits(float f) {
 
 bool Outside(float d) { return std::signbit(d); }
 
-void AddToRing(int ring, int value) {
-  if (value) GXStatRingAdd(&GXCurrent->statRings[ring], value);
-}
+void AddToRing(int ring, int value) { GXStatRingAdd(&GXCurrent->statRings[ring], value); }
 
 int NewStamp() {
   if (++gxStampNow == 0x7FFFFFFF) {

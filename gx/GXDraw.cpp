@@ -109,7 +109,7 @@ const GXMatrix& TextureMatrix() {
   return s.matrices[s.depth];
 }
 
-void TexCoords(GXVertex& v, float u, float tv, const GXMatrix& t) {
+void GXTransformTexCoords(GXVertex& v, float u, float tv, const GXMatrix& t) {
   GXVec4 in{u, tv, 0.0f, 1.0f}, out;
   GXTransformVec4(&out, &in, t);
   float inv = out.w != 0.0f ? 1.0f / out.w : 1.0f;
@@ -118,7 +118,7 @@ void TexCoords(GXVertex& v, float u, float tv, const GXMatrix& t) {
 }
 
 // Model vertices: position, texture coordinates; colours come later.
-void TransformModel(GXBatch* b, const K7DVertex* model, bool clip) {
+void GXTransformModelVertices(GXBatch* b, const K7DVertex* model, bool clip) {
   const GXMatrix& m = ModelViewProjection();
   const GXMatrix& t = TextureMatrix();
   for (int i = 0; i < b->vertexCount; ++i) {
@@ -132,14 +132,14 @@ void TransformModel(GXBatch* b, const K7DVertex* model, bool clip) {
     v.z = r.z;
     v.w = r.w;
     v.colour = v.specular = 0;
-    TexCoords(v, s.u, s.v, t);
+    GXTransformTexCoords(v, s.u, s.v, t);
     if (clip) b->outcode[i] = uint8_t(GXOutcode(&v));
   }
   b->header |= GXBatchTransformed;
 }
 
 // Pre-coloured vertices: as above, keeping their colour words.
-void TransformColoured(GXBatch* b, const GXVertex* source, bool clip) {
+void GXTransformVertices(GXBatch* b, const GXVertex* source, bool clip) {
   const GXMatrix& m = ModelViewProjection();
   const GXMatrix& t = TextureMatrix();
   for (int i = 0; i < b->vertexCount; ++i) {
@@ -154,13 +154,13 @@ void TransformColoured(GXBatch* b, const GXVertex* source, bool clip) {
     v.w = r.w;
     v.colour = s.colour;
     v.specular = s.specular;
-    TexCoords(v, s.u, s.v, t);
+    GXTransformTexCoords(v, s.u, s.v, t);
     if (clip) b->outcode[i] = uint8_t(GXOutcode(&v));
   }
   b->header |= GXBatchTransformed;
 }
 
-void Project(GXBatch* b) {
+void GXProjectVertices(GXBatch* b) {
   for (int i = 0; i < b->vertexCount; ++i) {
     GXVertex& v = b->store[i];
     float inv = 1.0f / v.w;
@@ -172,7 +172,7 @@ void Project(GXBatch* b) {
   b->header |= GXBatchProjected;
 }
 
-void Viewport(GXBatch* b, bool clamped) {
+void ViewportMap(GXBatch* b, bool clamped) {
   const float* vp = GXCurrent->viewport;
   for (int i = 0; i < b->vertexCount; ++i) {
     GXVertex& v = b->store[i];
@@ -188,6 +188,10 @@ void Viewport(GXBatch* b, bool clamped) {
   b->header |= GXBatchViewport;
 }
 
+// Model meshes clamp x, y, z and w to 0..1 first; the other drawers do not.
+void GXViewportVerticesClamped(GXBatch* b) { ViewportMap(b, true); }
+void GXViewportVertices(GXBatch* b) { ViewportMap(b, false); }
+
 // The fog factor of a vertex whose stored w is 1/w: an approximation of
 // e^f by the bit patterns of e and 1.
 float FogFactor(float storedW) {
@@ -202,7 +206,7 @@ float FogFactor(float storedW) {
   return FromBits(uint32_t(n));
 }
 
-void Fog(GXBatch* b) {
+void GXFogVertices(GXBatch* b) {
   GXC* c = GXCurrent;
   b->header |= GXBatchFogged;
   if (c->fogMode != 2 && c->fogMode != 3) return;
@@ -277,9 +281,9 @@ Result MeshBatch(const V* vertices, int vertexCount, const int16_t* indices, int
   if (left < 0) return kRefused;
   if (left == 0) return kDone;
   if constexpr (lit) {
-    TransformColoured(b, vertices, clip);
+    GXTransformVertices(b, vertices, clip);
   } else {
-    TransformModel(b, vertices, clip);
+    GXTransformModelVertices(b, vertices, clip);
   }
   if (clip) {
     GXClassifyTriangles(b);
@@ -293,14 +297,18 @@ Result MeshBatch(const V* vertices, int vertexCount, const int16_t* indices, int
   if (clip) {
     GXClipTrianglesNearFar(b);
     if (b->full) return kSplit;
-    Project(b);
+    GXProjectVertices(b);
     GXClipTrianglesScreen(b);
     if (b->full) return kSplit;
   } else {
-    Project(b);
+    GXProjectVertices(b);
   }
-  Viewport(b, !lit);
-  Fog(b);
+  if constexpr (lit) {
+    GXViewportVertices(b);
+  } else {
+    GXViewportVerticesClamped(b);
+  }
+  GXFogVertices(b);
   Pack(b);
   if (b->indexCount == 0) return kDone;
   GXFlushTriangles(&b->header, b->store, b->vertexCount, b->indices, b->indexCount);
@@ -428,12 +436,12 @@ void GXDrawVertexBuffer(int32_t header, const GXVertex* vertices, int vertexCoun
     for (int i = 0; i < b->vertexCount; ++i) b->store[i] = vertices[b->distinct[i]];
     if (!(header & GXBatchColoursReady)) {
       Unpack(b);
-      Fog(b);
+      GXFogVertices(b);
       Pack(b);
     }
     if (!(header & GXBatchTexCoords)) {
       const GXMatrix& t = TextureMatrix();
-      for (int i = 0; i < b->vertexCount; ++i) TexCoords(b->store[i], b->store[i].u, b->store[i].v, t);
+      for (int i = 0; i < b->vertexCount; ++i) GXTransformTexCoords(b->store[i], b->store[i].u, b->store[i].v, t);
       b->header |= GXBatchTexCoords;
     }
     if (clip) {
@@ -518,19 +526,19 @@ void GXDrawLines(const GXVertex* vertices, int vertexCount, const int16_t* indic
     GXBatch* b = GXCurrentBatch();
     b->header = GXBatchPacked;
     if (!GXBuildDistinct(b, part, count, vertexCount)) return kRefused;
-    TransformColoured(b, vertices, clip);
+    GXTransformVertices(b, vertices, clip);
     if (clip) {
       GXClassifyLines(b);
       GXClipLinesNearFar(b);
       if (b->full) return kSplit;
-      Project(b);
+      GXProjectVertices(b);
       GXClipLinesScreen(b);
       if (b->full) return kSplit;
     } else {
-      Project(b);
+      GXProjectVertices(b);
     }
-    Viewport(b, false);
-    Fog(b);
+    GXViewportVertices(b);
+    GXFogVertices(b);
     if (GXCurrent->drawMode != 1 || b->indexCount == 0) return kDone;
     PrepareBackEnd();
     GXCurrent->drawLines(b->store, b->vertexCount, b->indices, b->indexCount);
@@ -547,7 +555,7 @@ void GXDrawScreenLines(const GXVertex* vertices, int vertexCount, const int16_t*
     if (!GXBuildDistinct(b, part, count, vertexCount)) return kRefused;
     for (int i = 0; i < b->vertexCount; ++i) b->store[i] = vertices[b->distinct[i]];
     Unpack(b);
-    Fog(b);
+    GXFogVertices(b);
     Pack(b);
     if (clip) {
       GXClipLines2D(b);
@@ -570,12 +578,12 @@ void GXDrawPoints(const GXVertex* vertices, int vertexCount, const int16_t* indi
     // Each distinct point once.
     for (int i = 0; i < b->sourceCount; ++i) b->indices[i] = int16_t(i);
     b->indexCount = b->sourceCount;
-    TransformColoured(b, vertices, clip);
+    GXTransformVertices(b, vertices, clip);
     if (clip) GXClipPoints(b);
     if (b->indexCount == 0) return kDone;
-    Project(b);
-    Viewport(b, false);
-    Fog(b);
+    GXProjectVertices(b);
+    GXViewportVertices(b);
+    GXFogVertices(b);
     if (GXCurrent->drawMode != 1) return kDone;
     PrepareBackEnd();
     GXCurrent->drawPoints(b->store, b->vertexCount, b->indices, b->indexCount);
