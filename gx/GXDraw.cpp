@@ -73,9 +73,16 @@ int ChunkLength(const int16_t* indices, int primitives, int per) {
 // clipping ran out of room. Returns false when a batch was refused.
 template <typename Draw>
 bool DrawSplit(const int16_t* indices, int first, int count, int per, Draw& draw) {
+  // A batch drawn again in halves must not count its culled, outside and
+  // clipped triangles twice.
+  GXC* c = GXCurrent;
+  const int slot = c->statsClock & 255;
+  int32_t counted[3];
+  for (int k = 0; k < 3; ++k) counted[k] = c->statRings[3 + k].slots[slot];
   Result r = draw(indices + first * per, count * per, first);
   if (r == kDone) return true;
   if (r == kRefused) return false;
+  for (int k = 0; k < 3; ++k) c->statRings[3 + k].slots[slot] = counted[k];
   if (count < 2) {
     GXReport("a single primitive does not fit a batch after clipping");
     return false;

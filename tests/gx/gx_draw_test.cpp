@@ -331,8 +331,11 @@ TEST_F(DrawTest, LargeMeshesAreDrawnWholeInBatches) {
       for (int k = 0; k < 3; ++k) idx.push_back(int16_t(3 * t + k));
     }
     GXNullState().calls.clear();
+    const int clippedBefore = Ring(5);
     GXDrawLitMesh(v.data(), int(v.size()), idx.data(), int(idx.size()), nullptr, 1);
     EXPECT_EQ(CheckedTriangles(), c.expectTriangles) << c.triangles;
+    // Each crossing triangle counted once, however often its batch was split.
+    EXPECT_EQ(Ring(5) - clippedBefore, c.crossNear ? c.triangles : 0) << c.triangles;
   }
   for (const std::string& line : CapturedReports()) ADD_FAILURE() << line;
 }
