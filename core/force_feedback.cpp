@@ -18,11 +18,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "core/file_helpers.h"
 #include "core/settings.h"
 #include "core/text_reader.h"
+#include "core/strings.h"
 
 ForceFeedbackStick* TheForceStick = nullptr;
 ForceFeedbackEffects* TheForceEffects = nullptr;
@@ -32,7 +32,6 @@ namespace {
 ForceDeviceOpener gOpener = nullptr;
 std::string gProjectPath;
 
-bool Same(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
 bool ParseInt(const char* word, int* out) {
     if (!word || !*word) return false;
@@ -49,7 +48,7 @@ int TypeByName(const char* name) {
         {"triangle", ForceTriangle}, {"sawup", ForceSawUp}, {"sawdown", ForceSawDown},
         {"ramp", ForceRamp}, {"spring", ForceSpring}, {"damper", ForceDamper}};
     for (const auto& t : kTypes)
-        if (Same(name, t.name)) return t.type;
+        if (EqualNoCase(name, t.name)) return t.type;
     return 0;
 }
 
@@ -72,18 +71,18 @@ void SetProperty(ForceEffectDesc& d, const char* key, TextReader& reader) {
     char value[64];
     LineWord(reader, value, sizeof value);
     int n = 0;
-    if (Same(key, "type")) {
+    if (EqualNoCase(key, "type")) {
         if (int t = TypeByName(value)) d.type = t;
-    } else if (Same(key, "axes")) {
-        if (Same(value, "x")) d.axes = 1;
-        else if (Same(value, "y")) d.axes = 2;
-        else if (Same(value, "xy")) d.axes = 3;
-    } else if (Same(key, "attack") || Same(key, "fade")) {
+    } else if (EqualNoCase(key, "axes")) {
+        if (EqualNoCase(value, "x")) d.axes = 1;
+        else if (EqualNoCase(value, "y")) d.axes = 2;
+        else if (EqualNoCase(value, "xy")) d.axes = 3;
+    } else if (EqualNoCase(key, "attack") || EqualNoCase(key, "fade")) {
         char level[64];
         LineWord(reader, level, sizeof level);
         int ms = 0, lv = 0;
         if (ParseInt(value, &ms) && ParseInt(level, &lv)) {
-            if (Same(key, "attack")) d.attackMs = ms, d.attackLevel = lv;
+            if (EqualNoCase(key, "attack")) d.attackMs = ms, d.attackLevel = lv;
             else d.fadeMs = ms, d.fadeLevel = lv;
         }
     } else if (ParseInt(value, &n)) {
@@ -95,7 +94,7 @@ void SetProperty(ForceEffectDesc& d, const char* key, TextReader& reader) {
             {"rampend", &d.params.rampEnd}, {"coefficient", &d.params.coefficient},
             {"saturation", &d.params.saturation}, {"deadband", &d.params.deadband}};
         for (const auto& f : fields)
-            if (Same(key, f.key)) *f.field = n;
+            if (EqualNoCase(key, f.key)) *f.field = n;
     }
 }
 
@@ -117,13 +116,13 @@ int LoadForceEffectProject(const char* path, ForceEffectProject* project) {
     ForceEffectProject::Named current;
     while (reader.NextLine() == 1) {
         LineWord(reader, word, sizeof word);
-        if (Same(word, "effect")) {
+        if (EqualNoCase(word, "effect")) {
             if (open) project->effects.push_back(current);
             char name[64];
             LineWord(reader, name, sizeof name);
             open = name[0] != 0;
             current = ForceEffectProject::Named{name, DefaultDesc()};
-        } else if (Same(word, "end")) {
+        } else if (EqualNoCase(word, "end")) {
             if (open) project->effects.push_back(current);
             open = false;
         } else if (open) {
@@ -191,7 +190,7 @@ int ForceFeedbackEffects::CreateEffects(const char* name, ForceDevice* device, i
     ReleaseSlot(s);
     s.device = device;
     for (const ForceEffectProject::Named& e : project_->effects) {
-        if (!Same(e.name.c_str(), name)) continue;
+        if (!EqualNoCase(e.name.c_str(), name)) continue;
         int handle = device->CreateEffect(e.desc);
         if (handle < 0) {
             ReleaseSlot(s);

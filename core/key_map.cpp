@@ -7,13 +7,13 @@
 #include "core/key_map.h"
 
 #include <cstring>
-#include <strings.h>
 
 #include "core/file_helpers.h"
 #include "core/resource_manager.h"
 #include "core/settings.h"
 #include "core/text_reader.h"
 #include "core/tokenizer.h"
+#include "core/strings.h"
 #include "platform/input/key_codes.h"
 #include "platform/win/files.h"
 
@@ -255,12 +255,11 @@ const int kPresets[8][8] = {
     {CmdFireMainGun, CmdVirtualView, CmdFireSecondaryWeapon, CmdLockHead, 0, 0, 0, 0},
 };
 
-bool Same(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
-bool IsCtrlWord(const char* w) { return Same(w, "CTRL") || Same(w, "CONTROL"); }
+bool IsCtrlWord(const char* w) { return EqualNoCase(w, "CTRL") || EqualNoCase(w, "CONTROL"); }
 
 int JoystickButtonByName(const char* name) {
     for (int i = 0; i < JoystickButtonNames; ++i)
-        if (Same(name, kJoystickButtonNames[i])) return i + 1;
+        if (EqualNoCase(name, kJoystickButtonNames[i])) return i + 1;
     return 0;
 }
 
@@ -277,13 +276,13 @@ void SetBindingFromText(int id, const char* text) {
     for (;;) {
         int32_t r = tok.NextToken(word, sizeof word);
         if (!word[0]) break;
-        if (Same(word, "||")) {
+        if (EqualNoCase(word, "||")) {
             ks = Keystroke{};
-        } else if (Same(word, "SHIFT")) {
+        } else if (EqualNoCase(word, "SHIFT")) {
             ks.shift = 1;
         } else if (IsCtrlWord(word)) {
             ks.ctrl = 1;
-        } else if (Same(word, "ALT")) {
+        } else if (EqualNoCase(word, "ALT")) {
             ks.alt = 1;
         } else if (b.count < KeystrokesPerBinding) {
             ks.key = FindKeyByName(word);
@@ -300,14 +299,14 @@ void AppendText(std::string& out, const char* s) { out += s; }
 int FindCommandByName(const char* name) {
     if (!name || !*name) return 0;
     for (const KeyCommandRow* row = KeyCommandTable; row->text || row->kind != KeyRowCommand; ++row)
-        if (row->kind == KeyRowCommand && Same(row->text, name)) return row->id;
+        if (row->kind == KeyRowCommand && EqualNoCase(row->text, name)) return row->id;
     return 0;
 }
 
 int FindKeyByName(const char* name) {
     if (!name || !*name) return 0;
     for (const KeyNameRow& row : kKeyNames)
-        if (Same(row.name, name) || (row.second && Same(row.second, name))) return row.code;
+        if (EqualNoCase(row.name, name) || (row.second && EqualNoCase(row.second, name))) return row.code;
     return 0;
 }
 
@@ -407,13 +406,13 @@ void ReadKeystrokes(TextReader& reader, char* word, size_t size, int id, int joy
     bool pendingName = false;
     // A lone ";" that ends the line closes a command without keystrokes
     // (the ";" key itself is written "; ;").
-    if (Same(word, ";") && !reader.linePending) word[0] = 0;
+    if (EqualNoCase(word, ";") && !reader.linePending) word[0] = 0;
     for (;;) {
         if (!word[0]) break;
         Keystroke ks{};
-        if (Same(word, "SHIFT")) { ks.shift = 1; if (reader.NextToken(word, size) < 0) break; }
+        if (EqualNoCase(word, "SHIFT")) { ks.shift = 1; if (reader.NextToken(word, size) < 0) break; }
         if (IsCtrlWord(word)) { ks.ctrl = 1; if (reader.NextToken(word, size) < 0) break; }
-        if (Same(word, "ALT")) { ks.alt = 1; if (reader.NextToken(word, size) < 0) break; }
+        if (EqualNoCase(word, "ALT")) { ks.alt = 1; if (reader.NextToken(word, size) < 0) break; }
         if (FindCommandByName(word)) { pendingName = true; break; }
         ks.key = FindKeyByName(word);
         if (ks.key) read.keys[read.count++] = ks;  // a word that names no key binds nothing
@@ -422,11 +421,11 @@ void ReadKeystrokes(TextReader& reader, char* word, size_t size, int id, int joy
             if (reader.linePending) reader.tokenizer.position = -1, reader.linePending = 0;
             break;
         }
-        if (reader.NextToken(word, size) < 0 || Same(word, ";")) break;
+        if (reader.NextToken(word, size) < 0 || EqualNoCase(word, ";")) break;
         if (FindCommandByName(word)) { pendingName = true; break; }
         // Any other word is the separator; the next one starts a keystroke.
         if (reader.NextToken(word, size) < 0) break;
-        if (Same(word, ";")) break;
+        if (EqualNoCase(word, ";")) break;
     }
     if (!pendingName) word[0] = 0;
     // A line that yields neither a key nor a button keeps the default.
@@ -455,7 +454,7 @@ int LoadKeyMapFrom(const char* path) {
         if (!id) continue;
         if (reader.NextToken(word, sizeof word) < 0) break;
         int joyShift = 0, joyButton = 0;
-        if (Same(word, "JOY_SHIFT")) {
+        if (EqualNoCase(word, "JOY_SHIFT")) {
             joyShift = 1;
             if (reader.NextToken(word, sizeof word) < 0) break;
         }

@@ -1,18 +1,11 @@
 #include "core/model_part_names.h"
+#include "core/strings.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 namespace {
-
-int CompareNoCase(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    int x = (*a >= 'a' && *a <= 'z') ? *a - 32 : uint8_t(*a);
-    int y = (*b >= 'a' && *b <= 'z') ? *b - 32 : uint8_t(*b);
-    if (x != y || !x) return x - y;
-  }
-}
 
 struct PartName {
   const char* name;

@@ -19,19 +19,12 @@
 #include "arkpress/SQS.h"
 #include "core/file_helpers.h"
 #include "core/text_reader.h"
+#include "core/strings.h"
 #include "platform/dcl/dcl.h"
 #include "platform/image/image_convert.h"
 #include "platform/win/files.h"
 
 namespace {
-
-int CompareNoCase(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    int x = (*a >= 'a' && *a <= 'z') ? *a - 32 : uint8_t(*a);
-    int y = (*b >= 'a' && *b <= 'z') ? *b - 32 : uint8_t(*b);
-    if (x != y || !x) return x - y;
-  }
-}
 
 struct ItemLess {
   bool operator()(const ResourceItem* a, const ResourceItem* b) const {

@@ -9,6 +9,7 @@
 
 #include "core/command_line.h"
 #include "core/file_helpers.h"
+#include "core/strings.h"
 #include "platform/win/files.h"
 
 SettingsBlock Settings;
@@ -146,13 +147,6 @@ void NetPlayerSettingsDefaults() {
   std::snprintf(Settings.TCPPort, sizeof Settings.TCPPort, "default");
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualNoCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b)
-    if (Lower(*a) != Lower(*b)) return false;
-  return *a == *b;
-}
 
 // Decimal to i32 in the manner of atoi: optional sign, digits up to the
 // first other character; out-of-range values are held at the i32 limits.
