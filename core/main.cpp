@@ -1,12 +1,50 @@
-// varnhold: program entry point. Reads the command line, loads the settings
-// file from the program folder (writing it with its defaults on the first
-// run) and saves it again on the way out.
-#include "core/command_line.h"
-#include "core/settings.h"
+// varnhold: program entry point.
+//
+// Environment, for unattended runs and diagnostics (none of them is needed
+// to play):
+//   VARNHOLD_EXIT_AFTER_FRAMES=n   close the window after n main-loop passes
+//   VARNHOLD_EXIT_AFTER_SECONDS=s  close the window after s seconds
+//   VARNHOLD_TRACE=1               name each start-up and shut-down step on
+//                                  the error stream
+// A closed window ends the game through the normal shut-down, so the
+// settings file and the key map are written as after a player's quit.
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/application.h"
+
+namespace {
+
+int64_t ReadLimit(const char* name) {
+  const char* text = std::getenv(name);
+  if (!text || !text[0]) return 0;
+  char* end = nullptr;
+  double value = std::strtod(text, &end);
+  if (end == text || *end != 0 || value <= 0) {
+    std::fprintf(stderr, "varnhold: ignoring %s=\"%s\" (not a positive number)\n", name, text);
+    return 0;
+  }
+  return static_cast<int64_t>(value);
+}
+
+void PrintStep(const char* step) { std::fprintf(stderr, "varnhold: %s\n", step); }
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  ParseCommandLine(argc, argv);
-  LoadSettings();
-  SaveSettings();
-  return 0;
+  int64_t frames = ReadLimit("VARNHOLD_EXIT_AFTER_FRAMES");
+  const char* seconds = std::getenv("VARNHOLD_EXIT_AFTER_SECONDS");
+  int64_t milliseconds = 0;
+  if (seconds && seconds[0]) {
+    char* end = nullptr;
+    double value = std::strtod(seconds, &end);
+    if (end != seconds && *end == 0 && value > 0)
+      milliseconds = static_cast<int64_t>(value * 1000.0);
+    else
+      std::fprintf(stderr, "varnhold: ignoring VARNHOLD_EXIT_AFTER_SECONDS=\"%s\" (not a positive number)\n", seconds);
+  }
+  SetRunLimit(frames, milliseconds);
+  const char* trace = std::getenv("VARNHOLD_TRACE");
+  if (trace && trace[0] && trace[0] != '0') SetApplicationTraceHook(PrintStep);
+  return VarnholdMain(argc, argv);
 }

@@ -1,0 +1,399 @@
+#include "core/application.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "audio/audio_system.h"
+#include "core/application_flight_modes.h"
+#include "core/command_line.h"
+#include "core/display.h"
+#include "core/entity.h"
+#include "core/entity_registry.h"
+#include "core/error_exit.h"
+#include "core/file_helpers.h"
+#include "core/input_update.h"
+#include "core/joystick.h"
+#include "core/key_commands.h"
+#include "core/key_map.h"
+#include "core/keyboard.h"
+#include "core/memory_pools.h"
+#include "core/mode_stack.h"
+#include "core/mouse.h"
+#include "core/random.h"
+#include "core/resource_manager.h"
+#include "core/settings.h"
+#include "core/timer.h"
+#include "editor/editor_tables.h"
+#include "gui/gui_system.h"
+#include "gui/input_queue.h"
+#include "gx/GXContext.h"
+#include "missions/mission_session.h"
+#include "multi/net_interface.h"
+#include "multi/net_session.h"
+#include "objects/cockpits.h"
+#include "platform/win/files.h"
+#include "platform/win/window.h"
+#include "scene/views.h"
+
+WinWindow* MainWindow = nullptr;
+int32_t AppActive = 0;
+int32_t QuitSeen = 0;
+int32_t ExitCode = 0;
+int32_t MessageCount = 0;
+int32_t FatalBoxShown = 0;
+int32_t ScreenSaverSwitchedOff = 0;
+int32_t AudioWasPaused = 0;
+int32_t RestartRequest = 0;
+char RestartMissionPath[260] = {};
+int32_t GameMainResult = 0;
+
+namespace {
+
+constexpr const char* kClassName = "VRNClass";
+constexpr const char* kTitle = "Varnhold";
+constexpr const char* kVersion = "1.00M";
+constexpr int32_t kArmyGroup = 0x6001;
+
+int gArgc = 0;
+char** gArgv = nullptr;
+ApplicationTraceHook gTrace = nullptr;
+int64_t gFrameLimit = 0;
+int64_t gMillisecondLimit = 0;
+int64_t gPasses = 0;
+bool gCloseAsked = false;
+// The image converter needs no start-up of its own; the flag keeps the
+// start-up and shut-down pair visible.
+bool gImageConverterRunning = false;
+
+int CurrentMode() { return TheModeStack.Top(); }
+
+void ImageConverterStartup() {
+  ApplicationTrace("ImageConverterStartup");
+  gImageConverterRunning = true;
+}
+
+void ImageConverterShutdown() {
+  ApplicationTrace("ImageConverterShutdown");
+  gImageConverterRunning = false;
+}
+
+// Steps 4 to 9 of the shut-down: shared by the normal end and ErrorExit.
+void CloseSubsystems() {
+  if (TheNetInterface.close) {
+    ApplicationTrace("NetCloseInterface");
+    NetCloseInterface();
+  }
+  ImageConverterShutdown();
+  ApplicationTrace("AudioClose");
+  AudioClose();
+  ApplicationTrace("ReleaseKeyboardDevice");
+  ReleaseKeyboardDevice();
+  ApplicationTrace("ReleaseMouseDevice");
+  ReleaseMouseDevice();
+  if (GUIScreenOpen) {
+    ApplicationTrace("GUIClose");
+    GUIClose();
+  }
+  ApplicationTrace("GUIShutdown");
+  GUIShutdown();
+  ApplicationTrace("UnmountAllResources");
+  UnmountAllResources();
+  ApplicationTrace("ShutdownMemoryPools");
+  ShutdownMemoryPools();
+  ApplicationTrace("DeleteTemporaryMissions");
+  if (PreviousMissionPath[0]) DeleteFileForced(PreviousMissionPath);
+  DeleteFileForced("cinemasave.mis");
+}
+
+void RestoreScreenSaver() {
+  if (!ScreenSaverSwitchedOff) return;
+  ApplicationTrace("ScreenSaverOn");
+  WinSetScreenSaverActive(1);
+  ScreenSaverSwitchedOff = 0;
+}
+
+// The unattended run limit: asks the window to close once reached.
+void CheckRunLimit() {
+  ++gPasses;
+  if (gCloseAsked || !MainWindow) return;
+  bool frames = gFrameLimit > 0 && gPasses >= gFrameLimit;
+  bool time = gMillisecondLimit > 0 && TimerMilliseconds() >= gMillisecondLimit;
+  if (frames || time) {
+    gCloseAsked = true;
+    WinPostMessage(MainWindow, WinMsgClose, 0, 0);
+  }
+}
+
+// The first mode: a mission named on the command line, or the shell.
+void ChooseFirstMode() {
+  if (CommandLine.missionFromCommandLine) {
+    ApplicationTrace("CommandLineMission");
+    MountResources("*.sqs");
+    MountResourceFolder("*.sqg");
+    RegisterMissionDataPaths();
+    SetUpSession();
+    ResetMissionTables();
+    ReadMissionFile(CommandLine.missionPath, 0, 0);
+    MissionLoaded = 1;
+    if (EntityRegistryLive()) {
+      for (SimEntity* group = FirstLocalGroup(); group; group = NextLocalGroup()) {
+        if (group->Subtype() == kArmyGroup) continue;
+        if (EditorFlightTable.rowCount >= EditorFlightTableRecord::kRows) break;
+        EditorFlightTable.rows[EditorFlightTable.rowCount++].group = group;
+      }
+    }
+    TheModeStack.Push(ModeIdMissionStart, EnterFlightMode, 0);
+    TimeFactor = 1.0f;
+    ApplicationTrace("FirstMode 4");
+  } else {
+    TheModeStack.Push(ModeIdShellEnter, ShellReenterFrame, 0);
+    ApplicationTrace("FirstMode 2");
+    TheModeStack.RunTop();
+  }
+}
+
+}  // namespace
+
+void SetApplicationTraceHook(ApplicationTraceHook hook) { gTrace = hook; }
+
+void ApplicationTrace(const char* step) {
+  if (gTrace) gTrace(step);
+}
+
+void SetRunLimit(int64_t frames, int64_t milliseconds) {
+  gFrameLimit = frames > 0 ? frames : 0;
+  gMillisecondLimit = milliseconds > 0 ? milliseconds : 0;
+  gPasses = 0;
+  gCloseAsked = false;
+}
+
+int VarnholdMain(int argc, char** argv) {
+  if (!InitApplication(argc, argv)) return 0;
+  while (PumpMessages(nullptr)) {
+  }
+  MainWindow = nullptr;
+  WinShutdownVideo();
+  return GameMainResult != 0 ? GameMainResult : ExitCode;
+}
+
+int InitApplication(int argc, char** argv) {
+  gArgc = argc;
+  gArgv = argv;
+  if (!InitMemoryPools()) return 0;
+
+  char folder[FILE_PATH_MAX];
+  if (WinGetCurrentDirectory(folder, sizeof folder) && std::strlen(folder) < FILE_PATH_MAX) {
+    char* cut = std::strrchr(folder, '\\');
+    if (cut) {
+      // The parent of the start folder; the root stays the root.
+      cut[cut[-1] == ':' ? 1 : 0] = 0;
+      WinSetCurrentDirectory(folder);
+    }
+  }
+
+  if (!WinRegisterClass(kClassName, MainWindowProc)) return 0;
+  MainWindow = WinCreateWindow(kClassName, kTitle);
+  if (!MainWindow) {
+    std::fprintf(stderr, "Cannot create the game window.\n");
+    return 0;
+  }
+  WinShowWindow(MainWindow, 1);
+  ShowSplash(nullptr);
+  GameThreadMain(nullptr);
+  return 1;
+}
+
+intptr_t MainWindowProc(WinWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (FatalBoxShown) return WinDefWindowProc(window, message, wParam, lParam);
+  switch (message) {
+    case WinMsgDestroy:
+      WinPostQuitMessage(0);
+      return 0;
+    case WinMsgSetFocus:
+    case WinMsgKillFocus:
+      return 0;
+    case WinMsgEraseBackground:
+      return 1;
+    case WinMsgActivateApp:
+      ActivateApp(wParam != 0 ? 1 : 0);
+      return WinDefWindowProc(window, message, wParam, lParam);
+    case WinMsgSetCursor:
+      WinShowCursor(0);
+      return 0;
+    case WinMsgSocketNotice:
+      net_handle_message(window, message, wParam, lParam);
+      return 0;
+    default:
+      return WinDefWindowProc(window, message, wParam, lParam);
+  }
+}
+
+void ActivateApp(int32_t active) {
+  bool becomingActive = !AppActive && active;
+  bool becomingInactive = AppActive && !active;
+  AppActive = active;
+
+  if (GXCurrent) {
+    if (becomingActive) GXCurrent->restore();
+    if (becomingInactive) GXCurrent->suspend();
+  }
+  if (becomingActive) {
+    ShellRestoreSurfaces();
+    GUIRestoreSurface();
+    if (GUIScreenOpen) GUIWindow::Invalidate(GUIGetRootWindow(), nullptr);
+  }
+  SetInputDevicesActive(active ? 1 : 0);
+  if (AudioIsOpen()) {
+    if (becomingActive && !AudioWasPaused) AudioResume();
+    if (becomingInactive) {
+      AudioWasPaused = AudioIsPaused();
+      if (!AudioWasPaused) AudioPause();
+    }
+  }
+}
+
+int GameThreadMain(void*) {
+  // There is no structured exception guard here: a fault inside the game
+  // goes to the system, as the default crash hook lets it.
+  GameMainResult = GameMain();
+  WinPostQuitMessage(0);
+  return 0;
+}
+
+int PumpMessages(int32_t* active) {
+  WinMessage m;
+  while (WinPeekMessage(&m, 0)) {
+    WinPeekMessage(&m, 1);
+    if (m.message == WinMsgQuit) {
+      if (!QuitSeen) ExitCode = static_cast<int32_t>(static_cast<intptr_t>(m.wParam));
+      QuitSeen = 1;
+    } else {
+      ++MessageCount;
+    }
+    WinDispatchMessage(&m);
+  }
+  if (active) *active = AppActive;
+  return QuitSeen ? 0 : 1;
+}
+
+int GameMain() {
+  SetErrorExitHook(ErrorExitShutdown);
+  ApplicationTrace("ScreenSaverOff");
+  if (WinScreenSaverActive()) {
+    WinSetScreenSaverActive(0);
+    ScreenSaverSwitchedOff = 1;
+  }
+  ApplicationTrace("ParseCommandLine");
+  ParseCommandLine(gArgc, gArgv);
+  ApplicationTrace("InitTimer");
+  InitTimer();
+  SeedRandom(static_cast<int16_t>(TimerStartCounter & 0xFFFF));
+  TheModeStack.Init();
+  AppActive = 1;
+  TheInputServices.currentMode = CurrentMode;
+  ImageConverterStartup();
+  ApplicationTrace("MountResources");
+  MountResources("*.sqi");
+  RegisterMissionDataPaths();
+  ApplicationTrace("LoadSettings");
+  InstallDisplayDeviceLister();
+  LoadSettings();
+  ApplicationTrace("LoadKeyMap");
+  LoadKeyMap();
+  PumpMessages(nullptr);
+  ApplicationTrace("GUIInit");
+  GUIInit();
+  ApplicationTrace("InitJoysticks");
+  InitJoysticks();
+  ApplicationTrace("CreateKeyboardDevice");
+  if (!CreateKeyboardDevice()) {
+    std::fprintf(stderr, "The keyboard device cannot be created.\n");
+    return 4;
+  }
+  ApplicationTrace("CreateMouseDevice");
+  if (!CreateMouseDevice()) {
+    std::fprintf(stderr, "The mouse device cannot be created.\n");
+    return 5;
+  }
+  ApplicationTrace("AudioOpen");
+  if (!AudioOpen(MainWindow)) std::fprintf(stderr, "The audio library cannot be opened: no sound.\n");
+  PumpMessages(nullptr);
+  DestroySplash();
+  GameType = 7;
+  ChooseFirstMode();
+  if (CommandLine.networkStart && CommandLine.networkUnderstood) {
+    TheModeStack.RunTop();
+    ApplicationTrace("NetStartFromCommandLine");
+    NetStartFromCommandLine();
+  }
+  NetMotionInstallPolicies();
+
+  ApplicationTrace("MainLoop");
+  while (TheModeStack.Top() != ModeIdQuit) {
+    if (!PumpMessages(nullptr)) PushQuitMode();
+    if (RestartRequest) RestartMission();
+    bool flight = TheModeStack.Top() == ModeIdFlight;
+    if (flight) ArmamentSyncClearMarks();
+    if (TheModeStack.Top() != ModeIdMissionStart) UpdateInput();
+    if (TheNetInterface.service) TheNetInterface.service();
+    TheModeStack.RunTop();
+    if (TheModeStack.Top() == ModeIdFlight) ArmamentSyncSend();
+    CheckRunLimit();
+  }
+
+  ApplicationTrace("SaveSettings");
+  SaveSettings();
+  ApplicationTrace("SaveKeyMap");
+  SaveKeyMap();
+  TheModeStack.Pop();
+  if (TheModeStack.Top() == ModeIdShellUi) {
+    ApplicationTrace("GUIClose");
+    GUIClose();
+  }
+  if (CommandLine.gaugeTest) WriteFrameRateLog();
+  CloseSubsystems();
+  RestoreScreenSaver();
+  SetErrorExitHook(nullptr);
+  ApplicationTrace("End");
+  return 0;
+}
+
+void ErrorExitShutdown() {
+  ApplicationTrace("ErrorExit");
+  if (CommandLine.gaugeTest) WriteFrameRateLog();
+  CloseSubsystems();
+  // The player's desktop gets its screen saver back even after a failure.
+  RestoreScreenSaver();
+  FatalBoxShown = 1;
+  WinSetForegroundWindow(MainWindow);
+}
+
+void RestartMission() {
+  ApplicationTrace("RestartMission");
+  ClearMissionWorld();
+  ReadMissionFile(RestartMissionPath, 0, 0);
+  LoadCockpitModels();
+  RestartRequest = 0;
+  CinemaState.cinema = 0;
+  CinemaState.cinemaFade = 0;
+  SetCockpitView();
+  StartMissionFlight();
+  AutopilotOn = 0;
+  UpdateDayColours();
+}
+
+void WriteFrameRateLog() {
+  if (!CommandLine.gaugeTest) return;
+  ApplicationTrace("WriteFrameRateLog");
+  char path[FILE_PATH_MAX];
+  if (!GetProgramFolder(path, sizeof path) || std::strlen(path) + 7 >= sizeof path) path[0] = 0;
+  std::strcat(path, "fps.txt");
+  FILE* f = WinOpenFile(path, "wt");
+  if (!f) return;
+  const FrameRateStatsRecord& s = FrameRateStats;
+  double average = s.realSeconds > 0.0 ? s.frames / s.realSeconds : 0.0;
+  std::fprintf(f, "%.2f Varnhold v%s\n", average, kVersion);
+  std::fprintf(f, "%.2f Min\n", s.lowestFps);
+  std::fprintf(f, "%.2f Max\n", s.highestFps);
+  std::fclose(f);
+}

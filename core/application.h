@@ -1,0 +1,60 @@
+// The spine of varnhold: start-up, the window procedure and activation, the
+// game body with its fixed start-up order, the main loop over the mode
+// stack, the shut-down chain, the fatal-error chain, the mission restart and
+// the frame-rate log.
+#pragma once
+
+#include <cstdint>
+
+struct WinWindow;
+
+// Process-wide values of the spine.
+extern WinWindow* MainWindow;
+extern int32_t AppActive;               // the window is the active application
+extern int32_t QuitSeen;                // a quit message was taken
+extern int32_t ExitCode;                // wParam of the first quit message
+extern int32_t MessageCount;            // messages taken (nothing reads it)
+extern int32_t FatalBoxShown;           // 1 while the "Fatal Error" box is up
+extern int32_t ScreenSaverSwitchedOff;  // start-up switched an active saver off
+extern int32_t AudioWasPaused;          // audio state at the last deactivation
+extern int32_t RestartRequest;          // the main loop reloads RestartMissionPath
+extern char RestartMissionPath[260];
+
+// The program: InitApplication, then the message queue drained. The exit
+// code is GameMain's failure code (4 no keyboard, 5 no mouse) when it had
+// one, else the code of the quit message.
+int VarnholdMain(int argc, char** argv);
+// Memory pools, working folder, window class and window, splash, then the
+// game run to its end. 1 after the game ran, 0 on failure.
+int InitApplication(int argc, char** argv);
+intptr_t MainWindowProc(WinWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+void ActivateApp(int32_t active);
+// Runs GameMain and posts the final quit; returns 0.
+int GameThreadMain(void* ignored);
+// Takes and dispatches every waiting message; writes AppActive to *active
+// (when not null). 1 while no quit message was seen.
+int PumpMessages(int32_t* active);
+// 0 normally, 4 when the keyboard device cannot be created, 5 the mouse.
+int GameMain();
+// GameMain's last result (what VarnholdMain passes on).
+extern int32_t GameMainResult;
+// Reloads the mission named by RestartMissionPath.
+void RestartMission();
+// Writes "fps.txt" in the gauge-test mode.
+void WriteFrameRateLog();
+
+// The partial chain ErrorExit runs before it shows its box (installed by
+// GameMain with SetErrorExitHook).
+void ErrorExitShutdown();
+
+// Diagnostics: each start-up and shut-down step is named to the hook (null
+// removes it). main installs a printer when VARNHOLD_TRACE is set.
+using ApplicationTraceHook = void (*)(const char* step);
+void SetApplicationTraceHook(ApplicationTraceHook hook);
+void ApplicationTrace(const char* step);
+
+// Unattended runs: after this many main-loop passes (or milliseconds of
+// run time), the window is asked to close as if the player closed it.
+// 0 means no limit. main reads VARNHOLD_EXIT_AFTER_FRAMES and
+// VARNHOLD_EXIT_AFTER_SECONDS.
+void SetRunLimit(int64_t frames, int64_t milliseconds);

@@ -1,0 +1,139 @@
+#include "core/display.h"
+
+#include <cstring>
+
+#include "core/application.h"
+#include "core/memory_pools.h"
+#include "core/resource_manager.h"
+#include "core/settings.h"
+#include "gx/GXContext.h"
+#include "platform/win/window.h"
+#include "scene/views.h"
+
+DisplayModeTableRecord DisplayModeTable = {};
+ScreenPixelFormatRecord ScreenPixelFormat = {};
+
+namespace {
+
+GXC gContext;
+GXFont gMainFont;
+GXFont gMapFont;
+
+void* GXAllocateBlock(uint32_t size) { return AllocBlock(Pools::K7GX, size, 0); }
+void GXFreeBlock(void* block) { FreeBlock(block); }
+void* GXLoadFile(int32_t* size, const char* name) { return LoadResource(name, size, Pools::FILM, 1); }
+void GXFreeFile(void* block) { FreeBlock(block); }
+void GXReservedNoOp() {}
+
+int ListDevices(Settings3DDevice* out, int max) {
+  static GXDeviceInfo table[GXMaxDevices];
+  int count = 0;
+  if (!GXEnumDevices(table, &count, GXMaxDevices)) return -1;
+  int n = 0;
+  for (int i = 0; i < count && n < max; ++i) out[n++] = Settings3DDevice{table[i].api, table[i].index};
+  return n;
+}
+
+// Starts GX on the device the settings name.
+int InitGX() {
+  static GXDeviceInfo table[GXMaxDevices];
+  int count = 0;
+  const uint8_t* deviceId = nullptr;
+  if (GXEnumDevices(table, &count, GXMaxDevices)) {
+    for (int i = 0; i < count; ++i)
+      if (table[i].api == Settings.API && table[i].index == Settings.Device) {
+        deviceId = table[i].deviceId;
+        break;
+      }
+  }
+  return GXInit(&gContext, GXAllocateBlock, GXFreeBlock, GXLoadFile, GXFreeFile, GXReservedNoOp,
+                WinNativeWindow(MainWindow), Settings.API, Settings.Device, Settings.Width, Settings.Height,
+                Settings.ColorDepth, Settings.ZBufferDepth, deviceId);
+}
+
+// Trailing zero bits of a non-zero mask.
+uint8_t TrailingZeros(uint32_t mask) {
+  uint8_t n = 0;
+  while ((mask & 1u) == 0) {
+    mask >>= 1;
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+GXFont* MainFont = &gMainFont;
+GXFont* MapFont = &gMapFont;
+
+int AddDisplayMode(uint16_t width, uint16_t height, uint16_t bitsPerPixel) {
+  if (DisplayModeTable.count >= DisplayModeTableRecord::kCapacity) return 0;
+  DisplayModeTable.entries[DisplayModeTable.count++] = DisplayModeEntry{width, height, bitsPerPixel};
+  return DisplayModeTable.count < DisplayModeTableRecord::kCapacity ? 1 : 0;
+}
+
+int FindDisplayMode(int16_t width, int16_t height, int16_t bits) {
+  for (int i = 0; i < DisplayModeTable.count; ++i) {
+    const DisplayModeEntry& e = DisplayModeTable.entries[i];
+    if (e.width == static_cast<uint16_t>(width) && e.height == static_cast<uint16_t>(height) &&
+        e.bitsPerPixel == static_cast<uint16_t>(bits))
+      return i;
+  }
+  return -1;
+}
+
+bool ReadSurfacePixelFormat(const SurfacePixelDescription* surface, ScreenPixelFormatRecord* out) {
+  if (!surface || !out) return false;
+  const uint32_t masks[3] = {surface->blueMask, surface->greenMask, surface->redMask};
+  uint8_t maximum[3], dropped[3], shift[3];
+  for (int i = 0; i < 3; ++i) {
+    if (masks[i] == 0) return false;
+    shift[i] = TrailingZeros(masks[i]);
+    uint32_t m = masks[i] >> shift[i];
+    maximum[i] = static_cast<uint8_t>(m > 255 ? 255 : m);
+    dropped[i] = m == 31 ? 3 : 2;
+  }
+  *out = ScreenPixelFormatRecord{maximum[0], maximum[1], maximum[2], dropped[0], dropped[1],
+                                 dropped[2], shift[0],   shift[1],   shift[2]};
+  return true;
+}
+
+GXC* ProgramGXContext() { return &gContext; }
+
+void InstallDisplayDeviceLister() { SetSettings3DDeviceLister(ListDevices); }
+
+int StartDisplay() {
+  std::memset(&DisplayOptions, 0, sizeof DisplayOptions);
+  DisplayOptions.width = Settings.Width;
+  DisplayOptions.height = Settings.Height;
+  ResetRenderState();
+  InitCamera();
+
+  if (!Pools::K7GX) Pools::K7GX = CreateMemoryPool(0);
+  int running = InitGX();
+  if (!running && !(Settings.Width == 640 && Settings.Height == 480 && Settings.ColorDepth == 16)) {
+    Settings.Width = 640;
+    Settings.Height = 480;
+    Settings.ColorDepth = 16;
+    Settings.ZBufferDepth = 16;
+    Settings.API = -1;
+    if (ChooseDefault3DDevice()) running = InitGX();
+  }
+  PumpMessages(nullptr);
+  if (!running) return 0;
+
+  ResetViews(Settings.Width, Settings.Height);
+  ActivateView(0);
+
+  GXLoadFont(MainFont, "aafont", 0, 0, 68, 259);
+  GXLoadFont(MapFont, "MAP4", 0, 0, 37, 259);
+  GXSetGamma(Settings.Gamma, Settings.Gamma, Settings.Gamma, 1.0f);
+  InitParticleEffects();
+  SelectCloudTextures();
+  return 1;
+}
+
+void StopDisplay() {
+  if (GXCurrent == &gContext) GXShutdown(&gContext);
+  FreePool(Pools::K7GX);
+}

@@ -1,0 +1,12 @@
+#include "editor/editor_tables.h"
+
+#include <cstring>
+
+#include "core/entity_registry.h"
+
+EditorFlightTableRecord EditorFlightTable = {};
+
+void ClearMissionWorld() {
+  std::memset(&EditorFlightTable, 0, sizeof EditorFlightTable);
+  PlayerEntity = nullptr;
+}
