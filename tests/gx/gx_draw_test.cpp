@@ -180,6 +180,29 @@ TEST_F(DrawTest, DeferredListTakesABatchLargerThanItself) {
   EXPECT_TRUE(header & GXBatchDrawn);
 }
 
+TEST_F(DrawTest, DeferredBatchTableFlushesWhenFull) {
+  GXSetClipControl(1, 2);
+  const int16_t idx[3] = {0, 1, 2};
+  // 250 batches of one triangle each: the 199-entry table is drawn once on
+  // the way, the rest at the end of the scene, each part farthest first.
+  for (int i = 0; i < 250; ++i) {
+    float z = float((i * 37) % 250) / 250.0f;
+    const GXVertex tri[3] = {V(10, 10, z), V(50, 10, z), V(10, 50, z)};
+    GXSetState(GXStateDepthBias, i % 16);
+    GXDrawVertexBuffer(GXBatchPacked | GXBatchTexCoords, tri, 3, idx, 3, 0);
+    ASSERT_LE(gx->deferred.batchCount, GXDeferredMaxBatches);
+  }
+  const size_t early = Calls(GXNullDrawTriangles).size();
+  EXPECT_EQ(early, 199u);
+  GXEndScene();
+  auto draws = Calls(GXNullDrawTriangles);
+  ASSERT_EQ(draws.size(), 250u);
+  for (size_t i = 1; i < draws.size(); ++i) {
+    if (i == early) continue;
+    EXPECT_GE(draws[i - 1].vertices[draws[i - 1].indices[0]].z, draws[i].vertices[draws[i].indices[0]].z) << i;
+  }
+}
+
 TEST_F(DrawTest, DrawModesZeroAndThreeDrawNothingButMarkTheBatch) {
   const GXVertex tri[3] = {V(10, 10, 0.5f), V(50, 10, 0.5f), V(10, 50, 0.5f)};
   const int16_t idx[3] = {0, 1, 2};
@@ -231,6 +254,29 @@ TEST_F(DrawTest, FogDensityZeroLeavesColoursUnchanged) {
   EXPECT_EQ(f.specular >> 24, 0u);
   EXPECT_EQ((f.specular >> 8) & 255u, g);
   EXPECT_EQ(f.colour, 0x80C08040u);
+
+  // By mode: 0 and 1 leave vertex colours to the back end; 3 squares the
+  // exponent (density 0.5 at w = 4: f = -4, against -2 for mode 2).
+  gx->fogFactorInAlpha = 1;
+  gx->fogDensity = 0.5f;
+  struct Case {
+    int mode;
+    float f;  // the exponent; 1 means no vertex fog
+  } cases[] = {{0, 1.0f}, {1, 1.0f}, {2, -2.0f}, {3, -4.0f}};
+  for (const Case& c : cases) {
+    gx->fogMode = c.mode;
+    GXNullState().calls.clear();
+    GXDrawVertexBuffer(GXBatchTexCoords, tri, 3, idx, 3, 0);
+    draws = Calls(GXNullDrawTriangles);
+    ASSERT_EQ(draws.size(), 1u);
+    const GXVertex& m = draws[0].vertices[draws[0].indices[0]];
+    if (c.f == 1.0f) {
+      EXPECT_EQ(m.specular, 0x00102030u) << c.mode;
+    } else {
+      float F = FogOracle(-c.f, 1.0f);
+      EXPECT_EQ(m.specular >> 24, uint32_t(std::lround(F * 255.0f))) << c.mode;
+    }
+  }
 }
 
 TEST_F(DrawTest, FillRectIsClampedToTheViewportAndRestoresState) {
