@@ -75,7 +75,7 @@ void GXDrawStatGraph(int ring, const char* title, const char* valueFormat, int d
     u = u < 0 ? 0 : u > 1 ? 1 : u;
     int gx = x0 + 2 + 5 * (s - first), gxEnd = x0 + 2 + 5 * (last - first + 1);
     uint32_t rgb = (Channel(255 * u) << 16) | (Channel(255 * (1 - u)) << 8);
-    GXFillRect(gx, base - m / heightDivisor, gxEnd, base, 0xBF000000u | rgb);
+    if (m / heightDivisor > 0) GXFillRect(gx, base - m / heightDivisor, gxEnd, base, 0xBF000000u | rgb);
     if (m > 0) {
       char number[32];
       std::snprintf(number, sizeof number, valueFormat, m);
@@ -85,7 +85,7 @@ void GXDrawStatGraph(int ring, const char* title, const char* valueFormat, int d
   for (int k = 0; k < 120; ++k) {
     int x = x0 + 2 + 5 * k;
     int h = (GXStatRingGet(&r, first + k) / 1024) / heightDivisor;
-    GXFillRect(x, base - h, x + 5, base, kRed);
+    if (h > 0) GXFillRect(x, base - h, x + 5, base, kRed);
   }
 }
 
