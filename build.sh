@@ -33,6 +33,8 @@ case "${1:-}" in
     cmake --build --preset release -j "$jobs"
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
       export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+      # Nobody can close a window that is not shown: end after a few seconds.
+      export VARNHOLD_EXIT_AFTER_SECONDS="${VARNHOLD_EXIT_AFTER_SECONDS:-3}"
     fi
     shift
     exec build/bin/varnhold "$@"

@@ -31,7 +31,8 @@ TEST(Program, FirstRunWritesDefaultsAndLaterRunsKeepThem) {
   std::string golden = Slurp((data ? fs::path(data) : fs::path(__FILE__).parent_path().parent_path() / "data") / "settings" / "vrn.ini.golden");
   ASSERT_FALSE(golden.empty());
 
-  std::string run = "cd / && '" + exe.string() + "'";
+  // The program runs until its window is closed; the run limit closes it.
+  std::string run = "cd / && VARNHOLD_EXIT_AFTER_FRAMES=3 '" + exe.string() + "'";
   ASSERT_EQ(std::system(run.c_str()), 0);
   ASSERT_TRUE(fs::exists(dir / "vrn.ini"));  // in the program folder, not the current one
   EXPECT_EQ(Slurp(dir / "vrn.ini"), golden);

@@ -1,0 +1,151 @@
+// The window layer under the offscreen video driver: SDL events in, window
+// messages out.
+#include "platform/win/window.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<WinMessage> gSeen;
+
+intptr_t RecordingProc(WinWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  gSeen.push_back({window, message, wParam, lParam});
+  return WinDefWindowProc(window, message, wParam, lParam);
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(WinRegisterClass("VRNClass", RecordingProc), 1);
+    window = WinCreateWindow("VRNClass", "Varnhold");
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    WinFlushMessages();
+    gSeen.clear();
+  }
+  void TearDown() override {
+    WinShutdownVideo();
+    gSeen.clear();
+  }
+  // Takes every waiting message.
+  std::vector<WinMessage> Drain() {
+    std::vector<WinMessage> out;
+    WinMessage m;
+    while (WinPeekMessage(&m, 1)) out.push_back(m);
+    return out;
+  }
+  WinWindow* window = nullptr;
+};
+
+TEST_F(WindowTest, OneWindowOverTheWholeScreen) {
+  SDL_DisplayMode mode{};
+  ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &mode), 0);
+  EXPECT_EQ(WinWindowWidth(window), mode.w);
+  EXPECT_EQ(WinWindowHeight(window), mode.h);
+  EXPECT_EQ(WinMainWindow(), window);
+  EXPECT_EQ(WinCreateWindow("VRNClass", "second"), nullptr);
+  EXPECT_EQ(WinCreateWindow("OtherClass", "x"), nullptr);
+  EXPECT_EQ(WinRegisterClass("VRNClass", nullptr), 0);
+}
+
+TEST_F(WindowTest, SdlEventsBecomeWindowMessages) {
+  struct Case {
+    const char* name;
+    SDL_Event event;
+    uint32_t message;
+    uintptr_t wParam;
+    intptr_t lParam;
+  };
+  auto windowEvent = [](uint8_t kind) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = kind;
+    return e;
+  };
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_Event socket{};
+  socket.type = WinUserEventType();
+  socket.user.code = WinMsgSocketNotice;
+  socket.user.data1 = reinterpret_cast<void*>(uintptr_t{17});
+  socket.user.data2 = reinterpret_cast<void*>(intptr_t{0x20001});
+  const Case cases[] = {
+      {"quit request", quit, WinMsgClose, 0, 0},
+      {"window close", windowEvent(SDL_WINDOWEVENT_CLOSE), WinMsgClose, 0, 0},
+      {"focus gained", windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), WinMsgActivateApp, 1, 0},
+      {"focus lost", windowEvent(SDL_WINDOWEVENT_FOCUS_LOST), WinMsgActivateApp, 0, 0},
+      {"mouse enters", windowEvent(SDL_WINDOWEVENT_ENTER), WinMsgSetCursor, 0, 0},
+      {"socket notice", socket, WinMsgSocketNotice, 17, 0x20001},
+  };
+  ASSERT_NE(WinUserEventType(), 0u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SDL_Event e = c.event;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    std::vector<WinMessage> got = Drain();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].window, window);
+    EXPECT_EQ(got[0].message, c.message);
+    EXPECT_EQ(got[0].wParam, c.wParam);
+    EXPECT_EQ(got[0].lParam, c.lParam);
+  }
+}
+
+TEST_F(WindowTest, PeekLeavesTheMessageAndPostedMessagesKeepTheirOrder) {
+  WinPostMessage(window, WinMsgSocketNotice, 1, 2);
+  WinPostQuitMessage(7);
+  WinMessage m{};
+  ASSERT_EQ(WinPeekMessage(&m, 0), 1);
+  EXPECT_EQ(m.message, WinMsgSocketNotice);
+  std::vector<WinMessage> got = Drain();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].message, WinMsgSocketNotice);
+  EXPECT_EQ(got[1].message, WinMsgQuit);
+  EXPECT_EQ(got[1].window, nullptr);
+  EXPECT_EQ(got[1].wParam, 7u);
+  EXPECT_EQ(WinPeekMessage(&m, 0), 0);
+}
+
+TEST_F(WindowTest, CloseThroughTheDefaultProcedureDestroysTheWindow) {
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  std::vector<WinMessage> got = Drain();
+  ASSERT_EQ(got.size(), 1u);
+  WinDispatchMessage(&got[0]);
+  ASSERT_EQ(gSeen.size(), 2u);
+  EXPECT_EQ(gSeen[0].message, WinMsgClose);
+  EXPECT_EQ(gSeen[1].message, WinMsgDestroy);
+  EXPECT_EQ(WinMainWindow(), nullptr);
+  // Later SDL quit requests have no window left to close.
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  got = Drain();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].message, WinMsgQuit);
+}
+
+TEST_F(WindowTest, TimerComesRoundOnceAtATimeUntilKilled) {
+  ASSERT_EQ(WinSetTimer(window, 5, 10), 1);
+  SDL_Delay(40);
+  std::vector<WinMessage> got = Drain();
+  ASSERT_EQ(got.size(), 1u);  // a late timer does not pile up
+  EXPECT_EQ(got[0].message, WinMsgTimer);
+  EXPECT_EQ(got[0].wParam, 5u);
+  SDL_Delay(20);
+  EXPECT_EQ(Drain().size(), 1u);
+  EXPECT_EQ(WinKillTimer(window, 5), 1);
+  SDL_Delay(20);
+  EXPECT_TRUE(Drain().empty());
+  EXPECT_EQ(WinKillTimer(window, 5), 0);
+}
+
+TEST_F(WindowTest, ScreenSaverSwitch) {
+  WinSetScreenSaverActive(0);
+  EXPECT_EQ(WinScreenSaverActive(), 0);
+  WinSetScreenSaverActive(1);
+  EXPECT_EQ(WinScreenSaverActive(), 1);
+}
+
+}  // namespace
