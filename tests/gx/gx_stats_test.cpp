@@ -65,6 +65,7 @@ TEST(GXStatistics, GraphOfAFullSecondAndNothingCounted) {
   c->statsFlags = GXStatsOverlay;
   c->statsGraph = GXRingTriangles;
   int now = int(GXMilliseconds() / 100);
+  c->statsClock = now;  // the clock of the frame's last scene
   int second = now - now % 10 - 50;  // a whole second well inside the 12 shown
   for (int k = 0; k < 10; ++k) c->statRings[GXRingTriangles].slots[(second + k) & 255] = 4096000;
   GXStatRing before[GXStatRingCount];
