@@ -172,6 +172,9 @@ void GXPushLoadMatrix(const GXMatrix m) {
   Copy(s->matrices[s->depth], m);
   s->stale[s->depth] = 1;
   c->currentMatrix = TopOf(s);
+  // The new top is another matrix: products cached from the old one would be
+  // stale (a projection right after the push would use the old matrix).
+  c->validProducts = 0;
 }
 
 void GXPushIdentity() {
@@ -183,6 +186,7 @@ void GXPushIdentity() {
   Identity(s->inverses[s->depth]);
   s->stale[s->depth] = 0;
   c->currentMatrix = TopOf(s);
+  c->validProducts = 0;  // as for a loaded matrix: the top has changed
 }
 
 void GXPopMatrix() {

@@ -320,6 +320,27 @@ TEST_F(GXMath, CachedProductsFollowTheirBits) {
   EXPECT_EQ(0, c->validProducts);
 }
 
+// Pushing a loaded matrix or identity changes the top, so a projection right
+// after it must not use the product cached from the matrix underneath.
+TEST_F(GXMath, PushedMatricesDoNotReuseTheCachedProduct) {
+  GXPerspective(kPi / 2, 1.0f, 2.0f, 100.0f);
+  GXSelectMatrixStack(GXStackModel);
+  GXTranslate(0, 0, 20);
+  GXVec4 origin{0, 0, 0, 1}, before, after;
+  ASSERT_EQ(1, GXProjectPoint(&before, &origin));
+  GXPushIdentity();
+  GXVec4 ahead{0, 0, 20, 1};
+  ASSERT_EQ(1, GXProjectPoint(&after, &ahead));
+  EXPECT_NEAR(before.x, after.x, 1e-3);
+  EXPECT_NEAR(before.y, after.y, 1e-3);
+  GXMatrix shifted = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 40, 1}};
+  GXPushLoadMatrix(shifted);
+  GXVec4 back{0, 0, -20, 1};
+  ASSERT_EQ(1, GXProjectPoint(&after, &back));
+  EXPECT_NEAR(before.x, after.x, 1e-3);
+  EXPECT_NEAR(before.y, after.y, 1e-3);
+}
+
 TEST_F(GXMath, FrustumCornersComeBackInWorldSpace) {
   GXPerspective(kPi / 2, 1.0f, 2.0f, 10.0f);
   GXSelectMatrixStack(GXStackView);
