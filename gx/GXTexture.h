@@ -4,8 +4,11 @@
 #include <cstdint>
 #include "gx/GXImage.h"
 
-// One loaded texture. A back end that needs more per texture allocates a
-// larger record that begins with this one.
+// One loaded texture. A back end that needs more per texture has
+// GXCreateTextureRecord allocate a larger record that begins with this one.
+// Records come from the context's allocate callback and belong to the
+// manager: it frees them after the back end's freeTexture, which releases
+// only the back end's own resources.
 struct GXTexture {
   char name[24];
   int32_t serial;
