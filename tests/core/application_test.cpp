@@ -1,0 +1,278 @@
+// The application spine: the window procedure and activation in process,
+// whole runs of the built program in a folder of its own.
+#include "core/application.h"
+
+#include <SDL.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "audio/audio_system.h"
+#include "core/command_line.h"
+#include "core/error_exit.h"
+#include "core/input_update.h"
+#include "core/keyboard.h"
+#include "core/memory_pools.h"
+#include "gui/gui_system.h"
+#include "gui/input_queue.h"
+#include "gx/GXContext.h"
+#include "gx/null/GXNullBackEnd.h"
+#include "multi/net_session.h"
+#include "platform/win/window.h"
+
+#ifndef VARNHOLD_PROGRAM
+#error "VARNHOLD_PROGRAM must name the built program"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// ---- in process --------------------------------------------------------------
+
+class SpineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(WinRegisterClass("VRNClass", MainWindowProc), 1);
+    MainWindow = WinCreateWindow("VRNClass", "Varnhold");
+    ASSERT_NE(MainWindow, nullptr) << SDL_GetError();
+    WinFlushMessages();
+    AppActive = 1;
+    QuitSeen = 0;
+    ExitCode = 0;
+    FatalBoxShown = 0;
+    AudioWasPaused = 0;
+  }
+  void TearDown() override {
+    if (GXCurrent) GXShutdown(GXCurrent);
+    for (int api = 0; api < 3; ++api) GXUnregisterBackEnd(api);
+    GXResetDeviceTable();
+    ReleaseKeyboardDevice();
+    AudioClose();
+    GUIScreenOpen = 0;
+    MainWindow = nullptr;
+    WinShutdownVideo();
+  }
+  int SlotCalls(int slot) {
+    int n = 0;
+    for (int s : GXNullSlotsCalled()) n += s == slot;
+    return n;
+  }
+  GXC context{};
+};
+
+TEST_F(SpineTest, SwitchingAwayAndBackSuspendsAndRestoresEverything) {
+  GXNullReset();
+  ASSERT_EQ(GXNullRegister(GXApiOpenGL), 1);
+  ASSERT_EQ(GXNullInitContext(&context), 1);
+  ASSERT_EQ(CreateKeyboardDevice(), 1);
+  ASSERT_EQ(AudioOpen(nullptr), 1);
+  GUIOpenTestScreen();
+  GUICallCounts before = GUICalls;
+
+  ActivateApp(0);
+  EXPECT_EQ(AppActive, 0);
+  EXPECT_EQ(SlotCalls(GXNullSuspend), 1);
+  EXPECT_EQ(SlotCalls(GXNullRestore), 0);
+  EXPECT_EQ(InputAppActive, 0);
+  EXPECT_EQ(PollKeyboard(), 0);  // unacquired: nothing is read
+  EXPECT_EQ(AudioIsPaused(), 1);
+  ActivateApp(0);  // no change: nothing more happens
+  EXPECT_EQ(SlotCalls(GXNullSuspend), 1);
+
+  ActivateApp(1);
+  EXPECT_EQ(AppActive, 1);
+  EXPECT_EQ(SlotCalls(GXNullRestore), 1);
+  EXPECT_EQ(InputAppActive, 1);
+  EXPECT_EQ(PollKeyboard(), 1);  // acquired again and read
+  EXPECT_EQ(AudioIsPaused(), 0);
+  EXPECT_EQ(GUICalls.shellRestore, before.shellRestore + 1);
+  EXPECT_EQ(GUICalls.restoreSurface, before.restoreSurface + 1);
+  EXPECT_EQ(GUIGetRootWindow()->invalidations, 1);
+}
+
+TEST_F(SpineTest, SoundThePlayerPausedStaysPausedAcrossTheSwitch) {
+  ASSERT_EQ(AudioOpen(nullptr), 1);
+  AudioPause();
+  ActivateApp(0);
+  EXPECT_EQ(AudioWasPaused, 1);
+  ActivateApp(1);
+  EXPECT_EQ(AudioIsPaused(), 1);
+}
+
+TEST_F(SpineTest, FocusEventsReachActivateThroughThePump) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  int32_t active = -1;
+  EXPECT_EQ(PumpMessages(&active), 1);
+  EXPECT_EQ(active, 0);
+  e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  EXPECT_EQ(PumpMessages(&active), 1);
+  EXPECT_EQ(active, 1);
+}
+
+TEST_F(SpineTest, WindowCloseBecomesTheQuitMessage) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_CLOSE;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  // Close -> default procedure destroys the window -> quit posted -> seen in
+  // the same pump.
+  EXPECT_EQ(PumpMessages(nullptr), 0);
+  EXPECT_EQ(QuitSeen, 1);
+  EXPECT_EQ(ExitCode, 0);
+  EXPECT_EQ(WinMainWindow(), nullptr);
+  // Only the first quit's code is kept.
+  WinPostQuitMessage(3);
+  EXPECT_EQ(PumpMessages(nullptr), 0);
+  EXPECT_EQ(ExitCode, 0);
+}
+
+TEST_F(SpineTest, ProcedureAnswers) {
+  int notices = NetCalls.socketNotices;
+  EXPECT_EQ(MainWindowProc(MainWindow, WinMsgEraseBackground, 0, 0), 1);
+  EXPECT_EQ(MainWindowProc(MainWindow, WinMsgSetCursor, 0, 0), 0);
+  EXPECT_EQ(MainWindowProc(MainWindow, WinMsgSocketNotice, 5, 6), 0);
+  EXPECT_EQ(NetCalls.socketNotices, notices + 1);
+  // While the fatal box is up every message goes to the default procedure.
+  FatalBoxShown = 1;
+  MainWindowProc(MainWindow, WinMsgSocketNotice, 5, 6);
+  EXPECT_EQ(NetCalls.socketNotices, notices + 1);
+  MainWindowProc(MainWindow, WinMsgActivateApp, 0, 0);
+  EXPECT_EQ(AppActive, 1);
+}
+
+void PrintStep(const char* step) { std::fprintf(stderr, "step %s\n", step); }
+
+TEST(SpineDeathTest, ErrorExitClosesTheSubsystemsWithoutSavingAndExitsMinusOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto fail = [] {
+    InitMemoryPools();
+    SetApplicationTraceHook(PrintStep);
+    SetErrorExitHook(ErrorExitShutdown);
+    ScreenSaverSwitchedOff = 1;
+    GUIOpenTestScreen();
+    ErrorExit("Cannot go on (%d)\n", 7);
+  };
+  EXPECT_EXIT(fail(), ::testing::ExitedWithCode(255),
+              ::testing::AllOf(HasSubstr("step ErrorExit\nstep ImageConverterShutdown\nstep AudioClose\n"
+                                         "step ReleaseKeyboardDevice\nstep ReleaseMouseDevice\nstep GUIClose\n"
+                                         "step GUIShutdown\nstep UnmountAllResources\nstep ShutdownMemoryPools\n"
+                                         "step DeleteTemporaryMissions\nstep ScreenSaverOn\n"),
+                               HasSubstr("Fatal Error: Cannot go on (7)"), Not(HasSubstr("SaveSettings")),
+                               Not(HasSubstr("SaveKeyMap"))));
+}
+
+// ---- whole runs of the program --------------------------------------------
+
+struct RunResult {
+  int status;
+  std::string output;  // stderr and stdout
+};
+
+class ProgramRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("vh_spine_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    fs::create_directories(dir / "start");
+    fs::copy_file(VARNHOLD_PROGRAM, dir / "varnhold");
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  RunResult Start(const std::string& environment, const std::string& arguments) {
+    std::string command = "cd '" + (dir / "start").string() + "' && env VARNHOLD_TRACE=1 " + environment +
+                          " timeout 60 '" + (dir / "varnhold").string() + "' " + arguments + " 2>&1";
+    RunResult run{-1, {}};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    std::array<char, 4096> buffer;
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), n);
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+  }
+  static std::vector<std::string> Steps(const std::string& output) {
+    std::vector<std::string> steps;
+    std::string prefix = "varnhold: ";
+    size_t at = 0;
+    while ((at = output.find(prefix, at)) != std::string::npos) {
+      size_t end = output.find('\n', at);
+      steps.push_back(output.substr(at + prefix.size(), end - at - prefix.size()));
+      at = end;
+    }
+    return steps;
+  }
+  std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  fs::path dir;
+};
+
+const std::vector<std::string> kStartUp = {
+    "ScreenSaverOff", "ParseCommandLine", "InitTimer",      "ImageConverterStartup", "MountResources",
+    "LoadSettings",   "LoadKeyMap",       "GUIInit",        "InitJoysticks",         "CreateKeyboardDevice",
+    "CreateMouseDevice", "AudioOpen"};
+const std::vector<std::string> kCloseDown = {
+    "ImageConverterShutdown", "AudioClose",          "ReleaseKeyboardDevice", "ReleaseMouseDevice",
+    "GUIShutdown",            "UnmountAllResources", "ShutdownMemoryPools",   "DeleteTemporaryMissions",
+    "ScreenSaverOn",          "End"};
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+TEST_F(ProgramRun, ShellRunsUntilTheWindowClosesThenTheWholeChainRuns) {
+  RunResult run = Start("VARNHOLD_EXIT_AFTER_FRAMES=5", "");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(Steps(run.output),
+            Join({kStartUp, {"FirstMode 2", "MainLoop", "SaveSettings", "SaveKeyMap"}, kCloseDown}));
+  EXPECT_TRUE(fs::exists(dir / "vrn.ini"));
+  EXPECT_TRUE(fs::exists(dir / "vrnkeys.txt"));
+}
+
+TEST_F(ProgramRun, CommandLineMissionStartsInMissionStartWithoutTheShell) {
+  // No 3D device here: the flight is skipped and the command-line mission
+  // ends the program by itself, with the whole chain.
+  RunResult run = Start("", "-Mtraining");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(Steps(run.output), Join({kStartUp,
+                                     {"CommandLineMission", "FirstMode 4", "MainLoop", "EnterFlightMode",
+                                      "SaveSettings", "SaveKeyMap"},
+                                     kCloseDown}));
+  EXPECT_THAT(run.output, HasSubstr("\"training.mis\""));
+  EXPECT_THAT(run.output, HasSubstr("No 3D device"));
+}
+
+TEST_F(ProgramRun, GaugeTestWritesTheFrameRateLog) {
+  RunResult run = Start("", "-G");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(Slurp(dir / "fps.txt"), "0.00 Varnhold v1.00M\n0.00 Min\n0.00 Max\n");
+  EXPECT_TRUE(fs::exists(dir / "vrngg.ini"));
+  std::vector<std::string> steps = Steps(run.output);
+  auto log = std::find(steps.begin(), steps.end(), "WriteFrameRateLog");
+  ASSERT_NE(log, steps.end());
+  EXPECT_EQ(*(log - 1), "SaveKeyMap");
+}
+
+}  // namespace
