@@ -1,0 +1,291 @@
+#include "platform/opengl/gl_layer.h"
+
+#include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+GLFunctions gl;
+
+namespace {
+
+std::string libraryName = "libGL.so.1";
+void* libraryHandle = nullptr;
+int loadCount = 0;
+bool startedVideo = false;
+const char* missingFunction = "";
+
+enum {
+#define GL_LAYER_INDEX(result, name, params) Index##name,
+  GL_LAYER_FUNCTIONS(GL_LAYER_INDEX) GL_LAYER_OPTIONAL_FUNCTIONS(GL_LAYER_INDEX)
+#undef GL_LAYER_INDEX
+      FunctionCount
+};
+
+const char* const kNames[FunctionCount] = {
+#define GL_LAYER_NAME(result, name, params) "gl" #name,
+    GL_LAYER_FUNCTIONS(GL_LAYER_NAME) GL_LAYER_OPTIONAL_FUNCTIONS(GL_LAYER_NAME)
+#undef GL_LAYER_NAME
+};
+
+typedef void (*AnyFunction)();
+
+void* Lookup(const char* name) {
+  void* p = SDL_GL_GetProcAddress(name);
+  if (!p && libraryHandle) p = dlsym(libraryHandle, name);
+  return p;
+}
+
+// ---- tracing ----
+
+void (*traceObserver)(const char* name) = nullptr;
+AnyFunction traceSaved[FunctionCount];
+bool tracing = false;
+
+template <int I, typename F>
+struct Trace;
+template <int I, typename R, typename... A>
+struct Trace<I, R(GLAPIENTRY*)(A...)> {
+  static R GLAPIENTRY Call(A... a) {
+    if (traceObserver) traceObserver(kNames[I]);
+    return reinterpret_cast<R(GLAPIENTRY*)(A...)>(traceSaved[I])(a...);
+  }
+};
+
+// Driver libraries are never unmapped once a context was made on them: GL
+// drivers are not safe to unload while the process still runs their atexit
+// handlers and thread data, and what they keep stays attributable to them.
+int PinOne(struct dl_phdr_info* info, size_t, void*) {
+  const char* name = info->dlpi_name;
+  if (!name || !*name) return 0;
+  static const char* const kParts[] = {"dri", "gallium", "libEGL", "libGL", "glapi", "LLVM"};
+  for (const char* part : kParts) {
+    if (std::strstr(name, part)) {
+      // RTLD_NOLOAD takes a reference only to what is loaded already.
+      dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+      break;
+    }
+  }
+  return 0;
+}
+
+void PinDriverLibraries() { dl_iterate_phdr(PinOne, nullptr); }
+
+}  // namespace
+
+void GLSetLibraryName(const char* name) { libraryName = name && *name ? name : "libGL.so.1"; }
+
+int GLLibraryLoad(const char* name) {
+  if (loadCount > 0) {
+    ++loadCount;
+    return 1;
+  }
+  const std::string file = name && *name ? std::string(name) : libraryName;
+  libraryHandle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!libraryHandle) return 0;
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      dlclose(libraryHandle);
+      libraryHandle = nullptr;
+      return 0;
+    }
+    startedVideo = true;
+  }
+  // SDL picks the driver library that goes with its window system (GLX's
+  // libGL on X11, EGL on the off-screen driver); null keeps its default.
+  if (SDL_GL_LoadLibrary(nullptr) != 0) {
+    if (startedVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    startedVideo = false;
+    dlclose(libraryHandle);
+    libraryHandle = nullptr;
+    return 0;
+  }
+  loadCount = 1;
+  return 1;
+}
+
+void GLLibraryUnload() {
+  if (loadCount <= 0) return;
+  if (--loadCount > 0) return;
+  GLTraceStop();
+  GLClearFunctions();
+  SDL_GL_UnloadLibrary();
+  if (startedVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  startedVideo = false;
+  if (libraryHandle) dlclose(libraryHandle);
+  libraryHandle = nullptr;
+}
+
+int GLLibraryLoaded() { return loadCount > 0 ? 1 : 0; }
+
+int GLBindFunctions() {
+  GLTraceStop();
+  missingFunction = "";
+#define GL_LAYER_BIND(result, name, params)                                        \
+  gl.name = reinterpret_cast<decltype(gl.name)>(Lookup("gl" #name));              \
+  if (!gl.name) {                                                                  \
+    missingFunction = "gl" #name;                                                  \
+    return 0;                                                                      \
+  }
+  GL_LAYER_FUNCTIONS(GL_LAYER_BIND)
+#undef GL_LAYER_BIND
+  return 1;
+}
+
+const char* GLMissingFunction() { return missingFunction; }
+
+int GLHasExtension(const char* name) {
+  if (!gl.GetString || !name || !*name) return 0;
+  const char* all = reinterpret_cast<const char*>(gl.GetString(GL_EXTENSIONS));
+  if (!all) return 0;
+  const size_t n = std::strlen(name);
+  for (const char* p = std::strstr(all, name); p; p = std::strstr(p + 1, name)) {
+    bool starts = p == all || p[-1] == ' ';
+    bool ends = p[n] == ' ' || p[n] == '\0';
+    if (starts && ends) return 1;
+  }
+  return 0;
+}
+
+int GLBindCompiledArrays() {
+  gl.LockArrays = nullptr;
+  gl.UnlockArrays = nullptr;
+  static const char* const kForms[][3] = {
+      {"GL_SGI_compiled_vertex_array", "glLockArraysSGI", "glUnlockArraysSGI"},
+      {"GL_EXT_compiled_vertex_array", "glLockArraysEXT", "glUnlockArraysEXT"},
+  };
+  for (const auto& form : kForms) {
+    if (!GLHasExtension(form[0])) continue;
+    auto lock = reinterpret_cast<decltype(gl.LockArrays)>(Lookup(form[1]));
+    auto unlock = reinterpret_cast<decltype(gl.UnlockArrays)>(Lookup(form[2]));
+    if (lock && unlock) {
+      gl.LockArrays = lock;
+      gl.UnlockArrays = unlock;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void GLClearFunctions() { std::memset(&gl, 0, sizeof gl); }
+
+// ---- windows and contexts ----
+
+void GLRequestPixelFormat() {
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 5);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+}
+
+void* GLCreateWindow(const char* title, int width, int height, int hidden) {
+  Uint32 flags = SDL_WINDOW_OPENGL | (hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+  const char* t = title ? title : "";
+  GLRequestPixelFormat();
+  SDL_Window* w = SDL_CreateWindow(t, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  if (!w) {
+    // The nearest the driver has: any colour depth, still with a depth buffer.
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 0);
+    w = SDL_CreateWindow(t, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  }
+  if (!w) {
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 0);
+    w = SDL_CreateWindow(t, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  }
+  return w;
+}
+
+void GLDestroyWindow(void* window) {
+  if (window) SDL_DestroyWindow(static_cast<SDL_Window*>(window));
+}
+
+int GLIsContextWindow(void* window) {
+  if (!window || !SDL_WasInit(SDL_INIT_VIDEO)) return 0;
+  // SDL checks the window's magic before reading anything else; an id of 0
+  // means "not a window".
+  SDL_Window* w = static_cast<SDL_Window*>(window);
+  if (SDL_GetWindowID(w) == 0) return 0;
+  return (SDL_GetWindowFlags(w) & SDL_WINDOW_OPENGL) ? 1 : 0;
+}
+
+void GLSetWindowSize(void* window, int width, int height) {
+  if (window) SDL_SetWindowSize(static_cast<SDL_Window*>(window), width, height);
+}
+
+void* GLCreateContext(void* window, GLSurfaceInfo* info) {
+  if (!window) return nullptr;
+  SDL_Window* w = static_cast<SDL_Window*>(window);
+  SDL_GLContext context = SDL_GL_CreateContext(w);
+  if (!context) return nullptr;
+  if (SDL_GL_MakeCurrent(w, context) != 0) {
+    SDL_GL_DeleteContext(context);
+    return nullptr;
+  }
+  PinDriverLibraries();
+  if (info) {
+    *info = GLSurfaceInfo{};
+    SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &info->redBits);
+    SDL_GL_GetAttribute(SDL_GL_GREEN_SIZE, &info->greenBits);
+    SDL_GL_GetAttribute(SDL_GL_BLUE_SIZE, &info->blueBits);
+    SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &info->alphaBits);
+    SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &info->depthBits);
+    SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &info->doubleBuffered);
+  }
+  return context;
+}
+
+void GLDestroyContext(void* context) {
+  if (!context) return;
+  if (SDL_GL_GetCurrentContext() == context) SDL_GL_MakeCurrent(nullptr, nullptr);
+  SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
+}
+
+int GLMakeCurrent(void* window, void* context) {
+  return SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window), static_cast<SDL_GLContext>(context)) == 0 ? 1 : 0;
+}
+
+void GLSwapWindow(void* window, int vsync) {
+  if (!window) return;
+  // Not every driver can change the interval (the off-screen one cannot);
+  // the swap goes ahead either way.
+  static int lastInterval = -1;
+  int interval = vsync ? 1 : 0;
+  if (interval != lastInterval) {
+    SDL_GL_SetSwapInterval(interval);
+    lastInterval = interval;
+  }
+  SDL_GL_SwapWindow(static_cast<SDL_Window*>(window));
+}
+
+const char* GLLastError() { return SDL_GetError(); }
+
+// ---- tracing ----
+
+void GLTraceStart(void (*observer)(const char* name)) {
+  GLTraceStop();
+  traceObserver = observer;
+#define GL_LAYER_WRAP(result, name, params)                                    \
+  traceSaved[Index##name] = reinterpret_cast<AnyFunction>(gl.name);            \
+  if (gl.name) gl.name = &Trace<Index##name, decltype(gl.name)>::Call;
+  GL_LAYER_FUNCTIONS(GL_LAYER_WRAP)
+  GL_LAYER_OPTIONAL_FUNCTIONS(GL_LAYER_WRAP)
+#undef GL_LAYER_WRAP
+  tracing = true;
+}
+
+void GLTraceStop() {
+  if (!tracing) return;
+#define GL_LAYER_UNWRAP(result, name, params) gl.name = reinterpret_cast<decltype(gl.name)>(traceSaved[Index##name]);
+  GL_LAYER_FUNCTIONS(GL_LAYER_UNWRAP)
+  GL_LAYER_OPTIONAL_FUNCTIONS(GL_LAYER_UNWRAP)
+#undef GL_LAYER_UNWRAP
+  tracing = false;
+  traceObserver = nullptr;
+}

@@ -1,0 +1,162 @@
+// OpenGL stand-in layer: the OpenGL library loaded at run time by name, a
+// table of the OpenGL 1.1 functions the graphics back end uses, windows that
+// can carry a rendering context, the context itself and the buffer swap.
+//
+// Nothing links against libGL: GLLibraryLoad opens it with dlopen, so the
+// program starts (and lists no OpenGL device) where there is none. Functions
+// are bound through SDL's GL loader (which knows the driver behind the window
+// system in use, GLX or EGL), falling back to the opened library's symbols.
+//
+// Tests can wrap every bound function with an observer (GLTraceStart) to see
+// which calls a sequence of operations sends.
+//
+// This header is the one place besides the layer's source that includes the
+// GL header: the back end takes its types and enums from here.
+#pragma once
+#include <GL/gl.h>
+
+// X(result, Name, (parameters)): every function bound by GLBindFunctions, in
+// the order they are looked up. The table member is the name without "gl".
+#define GL_LAYER_FUNCTIONS(X)                                                                        \
+  X(const GLubyte*, GetString, (GLenum))                                                             \
+  X(void, AlphaFunc, (GLenum, GLclampf))                                                             \
+  X(void, ArrayElement, (GLint))                                                                     \
+  X(void, Begin, (GLenum))                                                                           \
+  X(void, BindTexture, (GLenum, GLuint))                                                             \
+  X(void, BlendFunc, (GLenum, GLenum))                                                               \
+  X(void, CallList, (GLuint))                                                                        \
+  X(void, CallLists, (GLsizei, GLenum, const GLvoid*))                                               \
+  X(void, Clear, (GLbitfield))                                                                       \
+  X(void, Scissor, (GLint, GLint, GLsizei, GLsizei))                                                 \
+  X(void, ClearColor, (GLclampf, GLclampf, GLclampf, GLclampf))                                      \
+  X(void, ClearDepth, (GLclampd))                                                                    \
+  X(void, Color4ub, (GLubyte, GLubyte, GLubyte, GLubyte))                                            \
+  X(void, Color4ubv, (const GLubyte*))                                                               \
+  X(void, Color3fv, (const GLfloat*))                                                                \
+  X(void, Disable, (GLenum))                                                                         \
+  X(void, DisableClientState, (GLenum))                                                              \
+  X(void, DrawArrays, (GLenum, GLint, GLsizei))                                                      \
+  X(void, DrawBuffer, (GLenum))                                                                      \
+  X(void, DrawPixels, (GLsizei, GLsizei, GLenum, GLenum, const GLvoid*))                             \
+  X(void, DepthMask, (GLboolean))                                                                    \
+  X(void, DeleteTextures, (GLsizei, const GLuint*))                                                  \
+  X(void, Enable, (GLenum))                                                                          \
+  X(void, EnableClientState, (GLenum))                                                               \
+  X(void, End, ())                                                                                   \
+  X(void, Finish, ())                                                                                \
+  X(void, FrontFace, (GLenum))                                                                       \
+  X(void, Flush, ())                                                                                 \
+  X(void, Fogf, (GLenum, GLfloat))                                                                   \
+  X(void, Fogfv, (GLenum, const GLfloat*))                                                           \
+  X(void, Fogi, (GLenum, GLint))                                                                     \
+  X(void, Fogiv, (GLenum, const GLint*))                                                             \
+  X(void, GenTextures, (GLsizei, GLuint*))                                                           \
+  X(void, MatrixMode, (GLenum))                                                                      \
+  X(void, LoadIdentity, ())                                                                          \
+  X(GLenum, GetError, ())                                                                            \
+  X(void, GetIntegerv, (GLenum, GLint*))                                                             \
+  X(void, Hint, (GLenum, GLenum))                                                                    \
+  X(void, PixelStoref, (GLenum, GLfloat))                                                            \
+  X(void, PixelStorei, (GLenum, GLint))                                                              \
+  X(void, PixelTransferf, (GLenum, GLfloat))                                                         \
+  X(void, PixelTransferi, (GLenum, GLint))                                                           \
+  X(void, PopMatrix, ())                                                                             \
+  X(void, ReadBuffer, (GLenum))                                                                      \
+  X(void, ReadPixels, (GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, GLvoid*))                     \
+  X(void, TexCoord4f, (GLfloat, GLfloat, GLfloat, GLfloat))                                          \
+  X(void, TexCoord4fv, (const GLfloat*))                                                             \
+  X(void, TexCoordPointer, (GLint, GLenum, GLsizei, const GLvoid*))                                  \
+  X(void, TexEnvf, (GLenum, GLenum, GLfloat))                                                        \
+  X(void, TexImage2D, (GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const GLvoid*)) \
+  X(void, TexParameterf, (GLenum, GLenum, GLfloat))                                                  \
+  X(void, Ortho, (GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble))                       \
+  X(void, Vertex3f, (GLfloat, GLfloat, GLfloat))                                                     \
+  X(void, Vertex3fv, (const GLfloat*))                                                               \
+  X(void, Vertex4fv, (const GLfloat*))                                                               \
+  X(void, Vertex4f, (GLfloat, GLfloat, GLfloat, GLfloat))                                            \
+  X(void, VertexPointer, (GLint, GLenum, GLsizei, const GLvoid*))                                    \
+  X(void, Viewport, (GLint, GLint, GLsizei, GLsizei))                                                \
+  X(void, TexParameteri, (GLenum, GLenum, GLint))                                                    \
+  X(void, PolygonOffset, (GLfloat, GLfloat))                                                         \
+  X(void, RasterPos2i, (GLint, GLint))                                                               \
+  X(void, ColorMask, (GLboolean, GLboolean, GLboolean, GLboolean))                                   \
+  X(void, ShadeModel, (GLenum))                                                                      \
+  X(void, DepthFunc, (GLenum))                                                                       \
+  X(void, ColorPointer, (GLint, GLenum, GLsizei, const GLvoid*))
+
+// The compiled-vertex-array extension, bound only when the driver offers it.
+#define GL_LAYER_OPTIONAL_FUNCTIONS(X)    \
+  X(void, LockArrays, (GLint, GLsizei)) \
+  X(void, UnlockArrays, ())
+
+struct GLFunctions {
+#define GL_LAYER_MEMBER(result, name, params) result(GLAPIENTRY* name) params;
+  GL_LAYER_FUNCTIONS(GL_LAYER_MEMBER)
+  GL_LAYER_OPTIONAL_FUNCTIONS(GL_LAYER_MEMBER)
+#undef GL_LAYER_MEMBER
+};
+
+// The bound functions (all null until GLBindFunctions succeeds).
+extern GLFunctions gl;
+
+// ---- the library ---------------------------------------------------------------
+
+// Opens the OpenGL library (null: "libGL.so.1", or the name set with
+// GLSetLibraryName) and SDL's GL loader, starting SDL video when nobody has.
+// Counted: each successful load needs one GLLibraryUnload. 1 or 0.
+int GLLibraryLoad(const char* name);
+void GLLibraryUnload();
+int GLLibraryLoaded();
+void GLSetLibraryName(const char* name);
+// Binds every function of GL_LAYER_FUNCTIONS into `gl`; 0 at the first one
+// missing, whose name GLMissingFunction then gives.
+int GLBindFunctions();
+const char* GLMissingFunction();
+// Binds LockArrays and UnlockArrays when the current context's extension
+// string names a compiled-vertex-array extension; 1 when bound.
+int GLBindCompiledArrays();
+// Clears the whole table (after the last unload).
+void GLClearFunctions();
+// 1 when the current context's extension string holds `name` as a whole word.
+int GLHasExtension(const char* name);
+
+// ---- windows and contexts ------------------------------------------------------
+
+// What the driver gave for the requested pixel format.
+struct GLSurfaceInfo {
+  int redBits, greenBits, blueBits, alphaBits, depthBits;
+  int doubleBuffered;
+};
+
+// Asks for the back end's pixel format for the next window made with
+// GLCreateWindow or by other code (before it creates its window, with the
+// SDL_WINDOW_OPENGL flag): double-buffered RGBA, at least 16 colour bits
+// (5 per channel) and 16 depth bits.
+void GLRequestPixelFormat();
+// Creates a window that can carry a context, of width x height pixels,
+// hidden when `hidden` is set. Asks for the pixel format first and, when no
+// window of it can be made, takes the nearest the driver has (any colour
+// depth with a depth buffer, then single-buffered). Null on failure.
+void* GLCreateWindow(const char* title, int width, int height, int hidden);
+void GLDestroyWindow(void* window);
+// 1 when `window` is a live SDL window created for OpenGL.
+int GLIsContextWindow(void* window);
+void GLSetWindowSize(void* window, int width, int height);
+// Creates a rendering context on the window and makes it current; fills
+// `info` when given. Null on failure.
+void* GLCreateContext(void* window, GLSurfaceInfo* info);
+void GLDestroyContext(void* context);
+int GLMakeCurrent(void* window, void* context);
+// Shows the back buffer; waits for the vertical retrace when vsync is set
+// (where the driver can).
+void GLSwapWindow(void* window, int vsync);
+// The last error of the window system, for reports.
+const char* GLLastError();
+
+// ---- tracing --------------------------------------------------------------------
+
+// Replaces every bound function with a wrapper that calls `observer` with the
+// function's name ("glEnable") before the real call. GLTraceStop puts the
+// real functions back. Binding again while tracing stops the trace.
+void GLTraceStart(void (*observer)(const char* name));
+void GLTraceStop();

@@ -1,0 +1,363 @@
+// The OpenGL back end's slots on a real (software) OpenGL context: state
+// translation, clears, the specular pass, vertex-array batching, frame-buffer
+// rows, texture levels and BMP loading, suspend and restore.
+#include <string>
+#include <vector>
+
+#include "gl_fixture.h"
+#include "gx/GXState.h"
+
+namespace {
+
+GXC gx;
+
+std::vector<std::string> traced;
+void Observe(const char* name) { traced.push_back(name); }
+
+class GLBackEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(gltest::StartGL(&gx), 1);
+    ASSERT_NE(GXGetGLState(), nullptr);
+  }
+  void TearDown() override {
+    GLTraceStop();
+    GXShutdown(&gx);
+  }
+  // Applies the current words, then traces what applying again sends.
+  std::vector<std::string> TraceApply(int force) {
+    traced.clear();
+    GLTraceStart(Observe);
+    GXApplyStateGL(force);
+    GLTraceStop();
+    return traced;
+  }
+};
+
+// A screen rectangle as two clockwise triangles.
+struct Quad {
+  GXVertex v[4];
+  int16_t idx[6] = {0, 1, 2, 0, 2, 3};
+  Quad(float x0, float y0, float x1, float y1, float z, uint32_t colour, uint32_t specular = 0) {
+    const float xy[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int i = 0; i < 4; ++i) v[i] = GXVertex{xy[i][0], xy[i][1], z, 1.0f, colour, specular, uv[i][0], uv[i][1]};
+  }
+  void Draw() const { GXDrawTrianglesGL(v, 4, idx, 6); }
+};
+
+void Untextured() { GXSelectTextureGL(&gx.nullTexture); }
+
+TEST_F(GLBackEnd, StartsWithItsDeviceFormatCapsAndFixedState) {
+  ASSERT_EQ(gx.deviceFormatCount, 1);
+  const GXPixelFormat& f = gx.deviceFormats[0];
+  EXPECT_EQ(f.id, 71);
+  EXPECT_EQ(f.redMask, 0xFFu);
+  EXPECT_EQ(f.greenMask, 0xFF00u);
+  EXPECT_EQ(f.blueMask, 0xFF0000u);
+  EXPECT_EQ(f.alphaMask, 0xFF000000u);
+  EXPECT_EQ(f.bytesPerPixel, 4);
+  EXPECT_EQ(gx.textureResidency, 1);
+  EXPECT_EQ(gx.texelOffset, 0.0f);
+  EXPECT_EQ(gx.caps[capAlphaKey], 1);
+  EXPECT_EQ(gx.caps[capKeyRGB], 1);
+  EXPECT_EQ(gx.caps[capBlendAlpha], 0);
+  EXPECT_EQ(gx.preferredMinFilter, 4);
+  for (GLenum cap : {GL_BLEND, GL_DEPTH_TEST, GL_ALPHA_TEST, GL_CULL_FACE, GL_TEXTURE_2D, GL_SCISSOR_TEST}) {
+    GLint on = 0;
+    gl.GetIntegerv(cap, &on);
+    EXPECT_EQ(on, 1) << cap;
+  }
+  GLint lighting = 1;
+  gl.GetIntegerv(GL_LIGHTING, &lighting);
+  EXPECT_EQ(lighting, 0);
+  EXPECT_NE(GXGetGLState()->renderer[0], '\0');
+  EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(GLBackEnd, ForcedApplySendsEverythingAndTheNextApplyNothing) {
+  GXSetState(GXStateDepthCompare, 2);
+  GXSetState(GXStateBlendMode, 1);
+  EXPECT_GE(TraceApply(1).size(), 10u);
+  EXPECT_TRUE(TraceApply(0).empty());
+  EXPECT_TRUE(TraceApply(0).empty());
+}
+
+TEST_F(GLBackEnd, ApplySendsOnlyTheFieldsThatChanged) {
+  struct Case {
+    int id, value;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {GXStateDepthCompare, 2, {"glDepthFunc"}},
+      {GXStateDepthCompare, 9, {}},  // no such comparison: nothing sent
+      {GXStateDepthWrite, 0, {"glDepthMask"}},
+      {GXStateBlendMode, 1, {"glBlendFunc", "glShadeModel", "glAlphaFunc"}},
+      {GXStateDither, 0, {"glDisable"}},
+      {GXStateMinFilter, 1, {"glTexParameteri", "glTexParameteri"}},
+      {GXStateMagFilter, 5, {"glTexParameteri"}},  // filters 4-6 keep magnification
+      {GXStateDepthBias, 3, {"glEnable", "glPolygonOffset", "glPixelTransferf"}},
+      {GXStatePlaneMask, 0, {"glColorMask"}},
+      {GXStatePerspective, 0, {}},
+      {GXStateAddressU, 1, {}},
+  };
+  for (const Case& c : cases) {
+    GXResetState(1);
+    GXSetState(c.id, c.value);
+    EXPECT_EQ(TraceApply(0), c.calls) << "state " << c.id << " = " << c.value;
+  }
+}
+
+TEST_F(GLBackEnd, BlendModesSetTheAlphaTestAndOpaqueFlag) {
+  const int modes[3][2] = {{0, 1}, {1, 1}, {2, 0}};
+  for (const auto& m : modes) {
+    GXSetState(GXStateBlendMode, m[0]);
+    GXApplyStateGL(0);
+    EXPECT_EQ(GXGetGLState()->opaqueBlend, m[1]) << "mode " << m[0];
+  }
+  GXSetState(GXStateBlendMode, 1);
+  GXApplyStateGL(0);
+  GLint func = 0;
+  gl.GetIntegerv(GL_ALPHA_TEST_FUNC, &func);
+  EXPECT_EQ(func, GL_GREATER);
+}
+
+TEST_F(GLBackEnd, DepthOnlyClearWorksWithDepthWritesOffAndKeepsTheMasks) {
+  Untextured();
+  GXBeginSceneGL(0, 0, 640, 480);
+  GXClearGL(0, 3);
+  GXSetState(GXStateDepthCompare, 2);  // less
+  GXApplyStateGL(0);
+  Quad(0, 0, 100, 100, 0.2f, 0xFFFF0000u).Draw();
+  GXSetState(GXStateDepthWrite, 0);
+  GXApplyStateGL(0);
+  GXClearGL(0, 2);
+
+  GLint depthWrites = 1;
+  gl.GetIntegerv(GL_DEPTH_WRITEMASK, &depthWrites);
+  EXPECT_EQ(depthWrites, 0);
+  GLint mask[4] = {};
+  gl.GetIntegerv(GL_COLOR_WRITEMASK, mask);
+  EXPECT_EQ(mask[0], 1);
+  EXPECT_EQ(mask[3], 0);
+
+  // Behind the red quad's depth, yet drawn: the depth buffer was cleared.
+  Quad(0, 0, 100, 100, 0.5f, 0xFF00FF00u).Draw();
+  auto frame = gltest::ReadFrame(&gx);
+  EXPECT_EQ(gltest::PixelAt(frame, 640, 50, 50), 0x00FF00u);
+}
+
+TEST_F(GLBackEnd, KeyedBlendDrawsOnlyTexelsAboveAlphaPointSix) {
+  GXBeginSceneGL(0, 0, 640, 480);
+  GXClearGL(0, 3);
+  GXSetState(GXStateBlendMode, 1);
+  GXApplyStateGL(0);
+  const uint8_t alphas[2] = {128, 179};  // 0.5 and 0.7
+  GXTexture* textures[2];
+  for (int i = 0; i < 2; ++i) {
+    GXTexture* t = GXCreateTextureRecord(i ? "a7" : "a5", 71, 0, 1, sizeof(GXGLTexture));
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(GXCreateTextureGL(t), -1);
+    GXImage level{};
+    ASSERT_EQ(GXLockTextureGL(&level, t, 2, 1), -1);
+    const uint8_t texel[4] = {255, 255, 255, alphas[i]};
+    std::memcpy(level.pixels, texel, 4);
+    GXUnlockTextureGL(t, 1);
+    ASSERT_EQ(GXLoadVideoTextureGL(t, 1, 1), -1);
+    ASSERT_EQ(GXSelectTextureGL(t), -1);
+    Quad(float(i * 100), 0, float(i * 100 + 100), 100, 0.5f, 0xFFFFFFFFu).Draw();
+    textures[i] = t;
+  }
+  auto frame = gltest::ReadFrame(&gx);
+  EXPECT_EQ(gltest::PixelAt(frame, 640, 50, 50), 0u);
+  const uint32_t drawn = gltest::PixelAt(frame, 640, 150, 50);
+  EXPECT_NEAR(int(drawn >> 16), 179, 2);  // blended by its alpha
+  for (GXTexture* t : textures) {
+    GXFreeTextureGL(t);
+    gx.free(t);
+  }
+}
+
+TEST_F(GLBackEnd, TrianglesWithSpecularColourAreDrawnTwiceInOpaqueModes) {
+  struct Case {
+    int blend;
+    uint32_t specular;
+    size_t draws;
+  };
+  const Case cases[] = {{0, 0, 1}, {0, 0x00400000u, 2}, {1, 0x00000001u, 2}, {2, 0x00FFFFFFu, 1},
+                        {0, 0xFF000000u, 1}};  // a fog factor alone is no colour
+  Untextured();
+  for (const Case& c : cases) {
+    GXSetState(GXStateBlendMode, c.blend);
+    GXApplyStateGL(0);
+    Quad q(0, 0, 10, 10, 0.5f, 0xFF808080u);
+    q.v[2].specular = c.specular;
+    traced.clear();
+    GLTraceStart(Observe);
+    GXDrawTrianglesGL(q.v, 4, q.idx, 3);  // the first triangle holds vertex 2
+    GLTraceStop();
+    EXPECT_EQ(std::count(traced.begin(), traced.end(), std::string("glDrawArrays")), long(c.draws))
+        << "blend " << c.blend << " specular " << std::hex << c.specular;
+  }
+}
+
+std::vector<int> drawnCounts;
+void (*realDrawArrays)(GLenum, GLint, GLsizei);
+void CountingDrawArrays(GLenum mode, GLint first, GLsizei count) {
+  drawnCounts.push_back(count);
+  realDrawArrays(mode, first, count);
+}
+
+TEST_F(GLBackEnd, TwoThousandTrianglesAreOneDrawOfSixThousandVertices) {
+  std::vector<GXVertex> v(3000);
+  std::vector<int16_t> idx(6000);
+  for (int i = 0; i < 3000; ++i) v[size_t(i)] = GXVertex{float(i % 600), float(i / 600), 0.5f, 1, 0xFF0000FFu, 0, 0, 0};
+  for (int i = 0; i < 6000; ++i) idx[size_t(i)] = int16_t(i % 3000);
+  realDrawArrays = gl.DrawArrays;
+  gl.DrawArrays = CountingDrawArrays;
+  drawnCounts.clear();
+  GXDrawTrianglesGL(v.data(), 3000, idx.data(), 6000);
+  gl.DrawArrays = realDrawArrays;
+  EXPECT_EQ(drawnCounts, std::vector<int>{6000});
+}
+
+TEST_F(GLBackEnd, FrameBufferRowsCountFromTheTop) {
+  Untextured();
+  GXBeginSceneGL(0, 0, 640, 480);
+  GXClearGL(0, 3);
+  Quad(0, 0, 640, 10, 0.5f, 0xFFFF0000u).Draw();
+  auto frame = gltest::ReadFrame(&gx);
+  EXPECT_EQ(gltest::PixelAt(frame, 640, 320, 0), 0xFF0000u);
+  EXPECT_EQ(gltest::PixelAt(frame, 640, 320, 9), 0xFF0000u);
+  EXPECT_EQ(gltest::PixelAt(frame, 640, 320, 10), 0u);
+  EXPECT_EQ(gltest::PixelAt(frame, 640, 320, 479), 0u);
+
+  // A row written goes where a read of the same row finds it, untouched by
+  // the texture, blending and depth state.
+  GXFrameBufferLock lock{};
+  GXPixelFormat format{};
+  ASSERT_EQ(GXLockFrameBufferGL(&lock, &format, 1, 1), -1);
+  EXPECT_EQ(format.id, 71);
+  std::vector<uint8_t> row(16 * 4);
+  for (int i = 0; i < 16; ++i) row[size_t(i * 4 + 1)] = uint8_t(i * 16), row[size_t(i * 4 + 3)] = 0;
+  GXWriteFrameBufferGL(&lock, 100, 200, int(row.size()), row.data());
+  GXUnlockFrameBufferGL(&lock);
+  std::vector<uint8_t> back(row.size());
+  GXLockFrameBufferGL(&lock, &format, 1, 0);
+  GXReadFrameBufferGL(&lock, 100, 200, int(back.size()), back.data());
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(back[size_t(i * 4 + 1)], uint8_t(i * 16)) << i;
+  GXReadFrameBufferGL(&lock, 100, 199, int(back.size()), back.data());
+  EXPECT_EQ(back[5], 0);
+}
+
+TEST_F(GLBackEnd, LockTextureWalksTheLevelsOfTheBuffer) {
+  GXTexture* t = GXCreateTextureRecord("chain", 71, GXLoadMipChain, 7, sizeof(GXGLTexture));
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(GXCreateTextureGL(t), -1);
+  GXImage top{}, level3{};
+  ASSERT_EQ(GXLockTextureGL(&top, t, 2, 7), -1);
+  ASSERT_EQ(GXLockTextureGL(&level3, t, 2, 3), -1);
+  EXPECT_EQ(level3.width, 4);
+  EXPECT_EQ(level3.pitch, 16);
+  EXPECT_EQ(level3.pixels - top.pixels, 4 * (64 * 64 + 32 * 32 + 16 * 16 + 8 * 8));
+  EXPECT_EQ(t->lockBits, (1u << 7) | (1u << 3));
+  EXPECT_EQ(GXSelectTextureGL(t), 6);
+  EXPECT_EQ(GXLoadVideoTextureGL(t, 1, 7), 6);
+  GXUnlockTextureGL(t, 7);
+  GXUnlockTextureGL(t, 3);
+  EXPECT_EQ(t->lockBits, 0u);
+  GXImage none{};
+  EXPECT_EQ(GXLockTextureGL(&none, t, 0, 0), 1);
+  EXPECT_EQ(GXLockTextureGL(&none, t, 0, 8), 1);
+  t->locked = 1;
+  EXPECT_EQ(GXLockTextureGL(&none, t, 0, 7), 5);
+  t->locked = 0;
+  ASSERT_EQ(GXLoadVideoTextureGL(t, 1, 7), -1);
+  EXPECT_EQ(t->backEndHandle, 7);
+  EXPECT_EQ(t->residentLevel, 7);
+  EXPECT_NE(reinterpret_cast<GXGLTexture*>(t)->glName, 0u);
+  EXPECT_EQ(GXUnloadVideoTextureGL(t), -1);
+  EXPECT_EQ(reinterpret_cast<GXGLTexture*>(t)->glName, 0u);
+  EXPECT_EQ(t->backEndHandle, 0);
+  EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
+  GXFreeTextureGL(t);
+  gx.free(t);
+}
+
+std::vector<std::string> reports;
+void Collect(const char* line) { reports.push_back(line); }
+
+TEST_F(GLBackEnd, BMPTexturesTakeTheirShapeFromTheFile) {
+  auto bmp = [](int w, int h) {
+    return GXNullMakeBMP(w, h, std::vector<uint8_t>(size_t(w * h), 1), {0x000000u, 0xFFFFFFu});
+  };
+  const std::vector<uint8_t> chain = bmp(64, 96), square = bmp(64, 64), large = bmp(512, 512);
+  auto file = [](const std::vector<uint8_t>& f) { return GXFileData{f.data(), int32_t(f.size())}; };
+  GXImage image{};
+  GXTexture* a = GXLoadTextureBMPGL("chain", &image, 71, 0, 2, file(chain), GXFileData{nullptr, 0});
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->width, 64);
+  EXPECT_EQ(a->mipmapped, 1);
+  EXPECT_EQ(image.height, 96);
+  GXTexture* b = GXLoadTextureBMPGL("square", &image, 71, GXLoadMipChain, 2, file(square), GXFileData{nullptr, 0});
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->mipmapped, 0);
+  // The default detail cap allows 512 x 512: the whole top level is writable.
+  GXTexture* c = GXLoadTextureBMPGL("large", &image, 71, 0, 2, file(large), GXFileData{nullptr, 0});
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->levels, 10);
+  GXImage top{};
+  ASSERT_EQ(GXLockTextureGL(&top, c, 2, 10), -1);
+  std::memset(top.pixels, 0xAB, size_t(top.pitch) * size_t(top.height));
+  GXUnlockTextureGL(c, 10);
+
+  reports.clear();
+  GXSetReportHook(Collect);
+  const std::vector<uint8_t> junk(100, 7);
+  EXPECT_EQ(GXLoadTextureBMPGL("junk", &image, 71, 0, 2, file(junk), GXFileData{nullptr, 0}), nullptr);
+  EXPECT_EQ(GXLoadTextureBMPGL("pair", &image, 71, 0, 2, file(square), file(chain)), nullptr);
+  GXSetReportHook(nullptr);
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0], "GX: BMP_BitmapFileHeader() failed on file 'junk.bmp'.\n");
+  EXPECT_EQ(reports[1], "GX: Palettized BMP file width, height not same as alpha BMP file.\n");
+  for (GXTexture* t : {a, b, c}) {
+    GXFreeTextureGL(t);
+    gx.free(t);
+  }
+}
+
+TEST_F(GLBackEnd, SuspendAndRestoreLeaveBothBuffersBlack) {
+  GXBeginScene(10, 20, 610, 460);
+  GXSelectRenderBuffer(0);
+  GXClear(0xFFFFFFFFu, 3);
+  GXSelectRenderBuffer(1);
+  GXClear(0xFFFFFFFFu, 3);
+  GXSetState(GXStateDepthCompare, 2);
+  GXApplyStateGL(0);
+
+  ASSERT_EQ(gx.suspend(), 1);
+  EXPECT_EQ(GXGetGLState()->suspended, 1);
+  EXPECT_EQ(GXGetGLState()->renderContext, nullptr);
+  ASSERT_EQ(gx.restore(), 1);
+  EXPECT_EQ(GXGetGLState()->suspended, 0);
+
+  for (int buffer : {0, 1}) {
+    auto frame = gltest::ReadFrame(&gx, buffer);
+    size_t lit = 0;
+    for (size_t i = 0; i < frame.size(); i += 4) lit += (frame[i] | frame[i + 1] | frame[i + 2]) != 0;
+    EXPECT_EQ(lit, 0u) << "buffer " << buffer;
+  }
+  GLint box[4] = {};
+  gl.GetIntegerv(GL_SCISSOR_BOX, box);
+  EXPECT_EQ(box[0], 10);
+  EXPECT_EQ(box[1], 480 - 460);
+  EXPECT_EQ(box[2], 600);
+  EXPECT_EQ(box[3], 440);
+  GLint func = 0;
+  gl.GetIntegerv(GL_DEPTH_FUNC, &func);
+  EXPECT_EQ(func, GL_LESS);  // the render state is in force again
+  EXPECT_EQ(gx.renderBuffer, 1);
+  GXEndScene();
+}
+
+}  // namespace
