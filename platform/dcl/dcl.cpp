@@ -3,8 +3,8 @@
 //
 // The three prefix codes (literals in ASCII mode, copy lengths, distance high
 // bits) are fixed, so the encoder knows the exact bit cost of every choice:
-// it finds candidate copies with hash chains and then picks the cheapest
-// sequence of literals and copies by a shortest-path pass over each block.
+// it finds candidate copies with hash chains and weighs each copy by the
+// bits it saves, with one step of lookahead (lazy matching).
 #include "platform/dcl/dcl.h"
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 
 namespace dcl {
@@ -393,19 +394,25 @@ struct Encoder {
   }
 };
 
+// Match finder and parse: hash chains over 3-byte hashes with a ring of
+// links back through the dictionary, a table of the last position of each
+// byte pair for copies of length 2, and lazy matching: the copy found at a
+// position is taken unless the one starting at the next position saves more
+// bits. Copies are weighed by their exact bit cost against the literals they
+// replace.
 constexpr unsigned kHashBits = 15;
-constexpr unsigned kChainWindow = 8192;  // ring of chain links; twice the largest dictionary
-constexpr unsigned kMaxChain = 64;       // candidates examined per position
-constexpr unsigned kNiceLength = 128;    // a copy this long is taken without further search
-constexpr size_t kBlock = 1u << 16;      // positions per shortest-path pass
+constexpr unsigned kRing = 8192;        // chain links kept; twice the largest dictionary
+constexpr unsigned kMaxChain = 128;    // candidates examined per search
+constexpr unsigned kNiceLength = 128;  // a copy this long ends the search
+constexpr int32_t kNone = -1;
 
 inline unsigned Hash3(const uint8_t* p) {
   uint32_t v = static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
   return (v * 2654435761u) >> (32 - kHashBits);
 }
 
-inline unsigned MatchLength(const uint8_t* a, const uint8_t* b, unsigned max) {
-  unsigned n = 0;
+inline unsigned MatchLength(const uint8_t* a, const uint8_t* b, unsigned from, unsigned max) {
+  unsigned n = from;
   while (n + 8 <= max) {
     uint64_t x, y;
     std::memcpy(&x, a + n, 8);
@@ -422,100 +429,172 @@ inline unsigned MatchLength(const uint8_t* a, const uint8_t* b, unsigned max) {
   return n;
 }
 
+// Everything implode needs besides the output, in one allocation.
+struct ImplodeWork {
+  int32_t head[1u << kHashBits];
+  int32_t chain[kRing];
+  int32_t lastPair[1u << 16];
+};
+
+struct Match {
+  unsigned len = 0;   // 0: none worth taking
+  unsigned dist = 0;
+  int gain = 0;       // bits saved against sending the bytes as literals
+};
+
+class Parser {
+ public:
+  Parser(const uint8_t* data, size_t n, const Encoder& enc, ImplodeWork& w)
+      : data_(data), n_(n), enc_(enc), w_(w) {
+    std::fill(std::begin(w.head), std::end(w.head), kNone);
+    std::fill(std::begin(w.lastPair), std::end(w.lastPair), kNone);
+  }
+
+  void Insert(size_t i) {
+    if (i + 2 > n_) return;
+    w_.lastPair[Pair(i)] = static_cast<int32_t>(i);
+    if (i + 3 > n_) return;
+    unsigned h = Hash3(data_ + i);
+    w_.chain[i & (kRing - 1)] = w_.head[h];
+    w_.head[h] = static_cast<int32_t>(i);
+  }
+
+  // The most profitable copy at i, searched before i itself is inserted.
+  Match Find(size_t i, unsigned maxChain) const {
+    Match best;
+    if (i + 2 > n_) return best;
+    const uint8_t* cur = data_ + i;
+    unsigned maxLen = static_cast<unsigned>(std::min<size_t>(kMaxLength, n_ - i));
+    unsigned longest = 1;
+    int litSum = 0;  // literal bits of cur[0..litLen)
+    unsigned litLen = 0;
+    auto consider = [&](unsigned len, unsigned dist) {
+      longest = len;
+      for (; litLen < len; ++litLen) litSum += enc_.literalCost[cur[litLen]];
+      int gain = litSum - static_cast<int>(enc_.lengthCost[len] + enc_.DistanceCost(dist, len));
+      if (gain > best.gain) best = {len, dist, gain};
+    };
+    if (int32_t p = w_.lastPair[Pair(i)]; p != kNone && i - static_cast<size_t>(p) <= 256) {
+      unsigned dist = static_cast<unsigned>(i - static_cast<size_t>(p));
+      consider(MatchLength(cur - dist, cur, 2, maxLen), dist);
+    }
+    if (maxLen < 3 || longest == maxLen) return best;
+    const size_t dictSize = enc_.dictSize;
+    // Only a candidate that also matches cur[longest] can do better, so once
+    // a copy is found the search moves to the chain of the 3 bytes ending
+    // there (set back by their offset) and goes on with the positions older
+    // than the last candidate: that chain is far shorter when the start of cur
+    // is common, as inside runs of one value or in text of few words.
+    if (i >= 1 && cur[-1] == cur[0]) {
+      if (unsigned len = MatchLength(cur - 1, cur, 0, maxLen); len > longest && len >= 3) {
+        consider(len, 1);
+        if (len == maxLen) return best;
+      }
+    }
+    // A copy longer than a run of one value at cur must hold the run's end:
+    // start with the chain of the run's last two bytes and the one after.
+    unsigned run = cur[1] == cur[0] && cur[2] == cur[0] ? MatchLength(cur, cur + 1, 2, maxLen - 1) + 1 : 0;
+    const unsigned runAnchor = run >= 4 && run + 2 <= maxLen ? run - 2 : 0;
+    if (runAnchor > 0 && longest < run) {
+      // Runs followed by other bytes than cur's still give a copy of the run
+      // itself: take the start of the newest earlier run of the same value.
+      if (int32_t p = w_.head[Hash3(cur)]; p != kNone) {
+        size_t from = static_cast<size_t>(p);
+        while (from > 0 && i - (from - 1) <= dictSize && data_[from - 1] == cur[0]) --from;
+        if (i - from <= dictSize) {
+          unsigned len = MatchLength(data_ + from, cur, 0, maxLen);
+          if (len > longest && len >= 3) consider(len, static_cast<unsigned>(i - from));
+          if (longest == maxLen) return best;
+        }
+      }
+    }
+    size_t anchor = 0;  // the chain followed holds the 3 bytes at cur + anchor
+    size_t below = i;   // candidates from here on were examined already
+    auto follow = [&]() {
+      anchor = runAnchor;
+      if (longest >= 3 && longest - 2 > runAnchor) {
+        // The 3 bytes ending at cur[longest], or where they lie in a run of
+        // one value, the 3 bytes that start that run.
+        size_t at = longest - 2;
+        while (at > runAnchor && cur[at] == cur[at + 1] && cur[at + 1] == cur[at + 2]) --at;
+        anchor = at;
+      }
+      return w_.head[Hash3(cur + anchor)];
+    };
+    int32_t p = follow();
+    unsigned tries = maxChain, hops = 4 * maxChain;
+    while (p != kNone && tries > 0 && hops-- > 0) {
+      if (static_cast<size_t>(p) < anchor) break;
+      size_t q = static_cast<size_t>(p) - anchor;
+      if (q < below) {
+        --tries;
+        size_t dist = i - q;
+        if (dist > dictSize) break;
+        const uint8_t* cand = data_ + q;
+        if (cand[longest] == cur[longest] && cand[0] == cur[0]) {
+          unsigned len = MatchLength(cand, cur, 0, maxLen);
+          if (len > longest && len >= 3) {
+            consider(len, static_cast<unsigned>(dist));
+            if (len >= kNiceLength || len == maxLen) break;
+            below = q;
+            p = follow();
+            continue;
+          }
+        }
+      }
+      int32_t next = w_.chain[static_cast<size_t>(p) & (kRing - 1)];
+      if (next >= p) break;  // a link overwritten by a newer position
+      p = next;
+    }
+    return best;
+  }
+
+ private:
+  unsigned Pair(size_t i) const { return static_cast<unsigned>(data_[i]) << 8 | data_[i + 1]; }
+
+  const uint8_t* data_;
+  size_t n_;
+  const Encoder& enc_;
+  ImplodeWork& w_;
+};
+
 void ImplodeCore(const uint8_t* data, size_t n, const Encoder& enc, std::vector<uint8_t>& out) {
   out.push_back(static_cast<uint8_t>(enc.mode));
   out.push_back(static_cast<uint8_t>(enc.dictBits));
   BitWriter bits(out);
 
-  std::vector<int32_t> head(1u << kHashBits, -1);
-  std::vector<int32_t> chain(kChainWindow, -1);
-  std::vector<int32_t> lastPair(1u << 16, -1);
-  auto insert = [&](size_t i) {
-    if (i + 1 < n) lastPair[static_cast<unsigned>(data[i]) << 8 | data[i + 1]] = static_cast<int32_t>(i);
-    if (i + 2 < n) {
-      unsigned h = Hash3(data + i);
-      chain[i & (kChainWindow - 1)] = head[h];
-      head[h] = static_cast<int32_t>(i);
+  std::unique_ptr<ImplodeWork> work(new ImplodeWork);
+  Parser parser(data, n, enc, *work);
+  size_t i = 0;
+  Match current;
+  bool pending = false;  // current already holds the search at i
+  while (i < n) {
+    if (!pending) {
+      current = parser.Find(i, kMaxChain);
+      parser.Insert(i);
     }
-  };
-
-  std::vector<uint32_t> cost(kBlock + 1);
-  std::vector<uint16_t> stepLen(kBlock + 1);
-  std::vector<uint16_t> stepDist(kBlock + 1);
-  std::vector<uint32_t> path;
-
-  for (size_t start = 0; start < n; start += kBlock) {
-    size_t end = std::min(n, start + kBlock);
-    size_t m = end - start;
-    std::fill(cost.begin(), cost.begin() + static_cast<std::ptrdiff_t>(m) + 1,
-              std::numeric_limits<uint32_t>::max());
-    cost[0] = 0;
-    auto relax = [&](size_t to, uint32_t c, unsigned len, unsigned dist) {
-      if (c < cost[to]) {
-        cost[to] = c;
-        stepLen[to] = static_cast<uint16_t>(len);
-        stepDist[to] = static_cast<uint16_t>(dist);
-      }
-    };
-    size_t i = start;
-    while (i < end) {
-      size_t k = i - start;
-      uint32_t here = cost[k];
-      relax(k + 1, here + enc.literalCost[data[i]], 1, 0);
-      unsigned maxLen = static_cast<unsigned>(std::min<size_t>(kMaxLength, end - i));
-      unsigned best = 1;
-      if (maxLen >= 2) {
-        int32_t p = lastPair[static_cast<unsigned>(data[i]) << 8 | data[i + 1]];
-        if (p >= 0 && i - static_cast<size_t>(p) <= 256) {
-          unsigned dist = static_cast<unsigned>(i - static_cast<size_t>(p));
-          relax(k + 2, here + enc.lengthCost[2] + enc.DistanceCost(dist, 2), 2, dist);
-          best = 2;
-        }
-      }
-      if (maxLen >= 3 && i + 2 < n) {
-        int32_t p = head[Hash3(data + i)];
-        unsigned tries = kMaxChain;
-        while (p >= 0 && tries-- > 0) {
-          size_t dist = i - static_cast<size_t>(p);
-          if (dist == 0 || dist > enc.dictSize) break;
-          const uint8_t* cand = data + p;
-          if (cand[best] == data[i + best] && cand[0] == data[i]) {
-            unsigned len = MatchLength(cand, data + i, maxLen);
-            if (len > best) {
-              unsigned d = static_cast<unsigned>(dist);
-              for (unsigned l = std::max(best + 1, 3u); l <= len; ++l) {
-                relax(k + l, here + enc.lengthCost[l] + enc.DistanceCost(d, l), l, d);
-              }
-              best = len;
-              if (len >= kNiceLength || len == maxLen) break;
-            }
-          }
-          int32_t next = chain[static_cast<size_t>(p) & (kChainWindow - 1)];
-          if (next >= p) break;
-          p = next;
-        }
-      }
-      insert(i);
-      if (best >= kNiceLength) {
-        // A long copy: take it and skip the search inside it.
-        for (size_t j = i + 1; j < i + best; ++j) insert(j);
-        i += best;
-      } else {
+    pending = false;
+    if (current.len == 0) {
+      enc.PutLiteral(bits, data[i]);
+      ++i;
+      continue;
+    }
+    if (current.len < kNiceLength && i + 1 < n) {
+      Match next = parser.Find(i + 1, kMaxChain);
+      parser.Insert(i + 1);
+      if (next.gain > current.gain) {
+        enc.PutLiteral(bits, data[i]);
         ++i;
+        current = next;
+        pending = true;
+        continue;
       }
+    } else if (i + 1 < n) {
+      parser.Insert(i + 1);
     }
-    // Walk back from the block's end and emit the chosen steps in order.
-    path.clear();
-    for (size_t k = m; k > 0; k -= stepLen[k]) path.push_back(static_cast<uint32_t>(k));
-    for (size_t q = path.size(); q-- > 0;) {
-      size_t k = path[q];
-      unsigned len = stepLen[k];
-      if (len == 1) {
-        enc.PutLiteral(bits, data[start + k - 1]);
-      } else {
-        enc.PutCopy(bits, len, stepDist[k]);
-      }
-    }
+    enc.PutCopy(bits, current.len, current.dist);
+    for (size_t j = i + 2; j < i + current.len; ++j) parser.Insert(j);
+    i += current.len;
   }
   enc.PutCopy(bits, kEndLength, 0);
   bits.Flush();

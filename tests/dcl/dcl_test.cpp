@@ -110,6 +110,26 @@ Bytes Implode(const Bytes& in, unsigned type, unsigned dict) {
   return out;
 }
 
+// Runs of a few values with random lengths, rows repeating with small
+// changes, ending inside a run: the encoder searches runs by their ends.
+Bytes RunData(size_t n) {
+  Bytes b;
+  uint32_t s = 21;
+  while (b.size() < n) {
+    size_t len = 1 + Next(s) % 40;
+    uint8_t v = static_cast<uint8_t>(Next(s) % 4 * 50);
+    if (b.size() >= 300 && Next(s) % 3 != 0) {
+      // Repeat what stood 300 bytes back, as the next row of an image would.
+      for (size_t k = 0; k < len; ++k) b.push_back(b[b.size() - 300]);
+    } else {
+      b.insert(b.end(), len, v);
+    }
+  }
+  b.resize(n);
+  b.insert(b.end(), 700, 0x55);
+  return b;
+}
+
 struct Corpus {
   const char* name;
   Bytes data;
@@ -118,13 +138,17 @@ struct Corpus {
 std::vector<Corpus> Corpora() {
   Bytes twice = RandomData(4096, 11);
   twice.insert(twice.end(), twice.begin(), twice.end());  // a copy at distance 4096
+  // A run whose copy from an earlier run reaches the end of the input.
+  const std::string runToEnd = "aaaaaaaaaabcQaaaaaaaaaabc";
   return {{"empty", {}},
+          {"run to the end", Bytes(runToEnd.begin(), runToEnd.end())},
           {"one byte", {0x41}},
           {"random", RandomData(70000, 5)},
           {"repetitive", RepetitiveData(90000)},
           {"zeros", Bytes(200000, 0)},
           {"text", TextData(60000)},
           {"model", ModelData(50000)},
+          {"runs", RunData(80000)},
           {"distance 4096", twice}};
 }
 
