@@ -82,6 +82,11 @@ int FindDisplayMode(int16_t width, int16_t height, int16_t bits) {
   return -1;
 }
 
+int ChooseShellDisplayMode() {
+  int index = FindDisplayMode(800, 600, 16);
+  return index >= 0 ? index : FindDisplayMode(640, 480, 16);
+}
+
 bool ReadSurfacePixelFormat(const SurfacePixelDescription* surface, ScreenPixelFormatRecord* out) {
   if (!surface || !out) return false;
   const uint32_t masks[3] = {surface->blueMask, surface->greenMask, surface->redMask};

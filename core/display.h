@@ -24,6 +24,11 @@ int AddDisplayMode(uint16_t width, uint16_t height, uint16_t bitsPerPixel);
 // Index of the first entry that matches all three values, or -1.
 int FindDisplayMode(int16_t width, int16_t height, int16_t bits);
 
+// The shell's display mode: 800x600x16 when the enumeration found it, else
+// 640x480x16 (the fallback of a failed display start); the table index, or
+// -1 when neither is there (the caller ends the program with its message).
+int ChooseShellDisplayMode();
+
 // Layout of the 16-bit screen surface, each group in the order blue, green,
 // red. An 8-bit channel value v goes into the pixel as (v >> dropped) << shift.
 struct ScreenPixelFormatRecord {

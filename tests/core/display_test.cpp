@@ -26,6 +26,16 @@ TEST(DisplayModes, FindMatchesAllThreeValuesAndTheFirstWins) {
   EXPECT_EQ(FindDisplayMode(1024, 768, 16), -1);
 }
 
+TEST(DisplayModes, ShellModeFallsBackTo640x480) {
+  DisplayModeTable.count = 0;
+  AddDisplayMode(1024, 768, 16);
+  EXPECT_EQ(ChooseShellDisplayMode(), -1);
+  AddDisplayMode(640, 480, 16);
+  EXPECT_EQ(ChooseShellDisplayMode(), 1);
+  AddDisplayMode(800, 600, 16);
+  EXPECT_EQ(ChooseShellDisplayMode(), 2);
+}
+
 TEST(DisplayModes, TableStopsAtForty) {
   DisplayModeTable.count = 0;
   int goOn = 1, added = 0;
