@@ -1,0 +1,508 @@
+#include <algorithm>
+#include <cmath>
+
+#include "core/random.h"
+#include "core/timer.h"
+#include "flight/armament.h"
+#include "tests/core/events_fixture.h"
+
+using namespace events_test;
+
+namespace {
+
+std::vector<uint8_t> Frame(int32_t code, std::vector<uint8_t> payload) {
+  std::vector<uint8_t> f(256);
+  int n = BuildWorldEventFrame(f.data(), f.size(), code, static_cast<int32_t>(payload.size()), payload.data());
+  f.resize(static_cast<size_t>(n));
+  return f;
+}
+std::vector<uint8_t> Words(std::initializer_list<int32_t> words) {
+  std::vector<uint8_t> p(words.size() * 4);
+  int i = 0;
+  for (int32_t w : words) SetEventWord(p.data(), i++, w);
+  return p;
+}
+
+struct Scheduled {
+  HitRecord hit;
+  float time;
+};
+std::vector<Scheduled> ScheduledHits;
+std::vector<std::string> Messages;
+std::vector<int> Sounds;
+int SurfaceClass = 0;
+int Craters = 0;
+
+class WorldEventsTest : public EventsTest {
+ protected:
+  void SetUp() override {
+    EventsTest::SetUp();
+    ScheduledHits.clear();
+    Messages.clear();
+    Sounds.clear();
+    SurfaceClass = 0;
+    Craters = 0;
+    HookServices();
+  }
+  static void HookServices() {
+    WorldEventHooks.scheduleDamage = [](const HitRecord* h, float t) { ScheduledHits.push_back({*h, t}); };
+    WorldEventHooks.addMessage = [](const char* text, uint32_t) { Messages.emplace_back(text); };
+    WorldEventHooks.playEffectAt = [](int effect, const float*, int, int) { Sounds.push_back(effect); };
+    WorldEventHooks.playDamageEventSounds = [](SimEntity*, const uint8_t*, float) { Sounds.push_back(-1); };
+    WorldEventHooks.spawnImpactEffect = [](const float*, const float*, float, int) { return SurfaceClass; };
+    WorldEventHooks.addCrater = [](const float*, const float*, float) { ++Craters; };
+  }
+  void PostHit(uint32_t source, uint32_t target, float amount, int zone = 1, int kind = 2) {
+    HitRecord h{static_cast<int32_t>(source), static_cast<int32_t>(target), zone, kind, amount, {0, 0, 0}, 0};
+    uint8_t p[36];
+    HitRecordToPayload(h, p);
+    PostWorldEvent(36, EventEntityHit, p, WorldEventLocal);
+  }
+};
+
+TEST_F(WorldEventsTest, FramesAreByteExactAndBoundedAt246) {
+  std::vector<uint8_t> f = Frame(EventEntityRemoved, Words({0x01000007}));
+  EXPECT_EQ(f, (std::vector<uint8_t>{13, 0x05, 0x00, 0x02, 0x00, 4, 0, 0, 0, 0x07, 0, 0, 0x01}));
+
+  uint8_t big[247] = {};
+  EXPECT_EQ(PostWorldEvent(246, EventChatLine, big, WorldEventAll), 1);
+  ASSERT_EQ(Net.sent.size(), 1u);
+  EXPECT_EQ(Net.sent[0].bytes.size(), 255u);
+  EXPECT_EQ(Net.sent[0].bytes[0], 255);
+  // One byte more would overflow the frame buffer: refused, nothing queued or sent.
+  DrainQueue();
+  EXPECT_EQ(PostWorldEvent(247, EventChatLine, big, WorldEventAll), 0);
+  EXPECT_EQ(Net.sent.size(), 1u);
+  EXPECT_TRUE(DrainQueue().empty());
+}
+
+TEST_F(WorldEventsTest, DestinationsChooseQueueAndPeers) {
+  uint8_t p[4] = {1, 0, 0, 0};
+  struct Case {
+    int destination;
+    int network;
+    size_t queued;
+    int sentTo;  // -2 nothing, -1 all
+  } cases[] = {{WorldEventLocal, 1, 1, -2}, {WorldEventAll, 1, 1, -1}, {WorldEventPeers, 1, 0, -1},
+               {3, 1, 0, 3},                {WorldEventAll, 0, 1, -2}};
+  for (const Case& c : cases) {
+    NetworkOn = c.network;
+    Net.sent.clear();
+    PostWorldEvent(4, EventKillCredit, p, c.destination);
+    EXPECT_EQ(DrainQueue().size(), c.queued) << c.destination;
+    if (c.sentTo == -2) {
+      EXPECT_TRUE(Net.sent.empty()) << c.destination;
+    } else {
+      ASSERT_EQ(Net.sent.size(), 1u) << c.destination;
+      EXPECT_EQ(Net.sent[0].to, c.sentTo);
+    }
+  }
+  // The motion update goes to queue 1 only.
+  uint8_t motion[76] = {};
+  PostWorldEvent(76, EventMotionUpdate, motion, WorldEventLocal);
+  EXPECT_TRUE(DrainQueue().empty());
+  WorldEvent e;
+  ASSERT_EQ(ReadWorldEvent(MotionEventQueueIndex, &e), 1);
+  EXPECT_EQ(e.code, EventMotionUpdate);
+}
+
+TEST_F(WorldEventsTest, ReceivedFramesAreCheckedBeforeQueueing) {
+  std::vector<uint8_t> good = Frame(EventKillCredit, Words({0x01000001}));
+  std::vector<uint8_t> badLengthByte = good;
+  badLengthByte[0] = 12;
+  std::vector<uint8_t> badLengthWord = good;
+  badLengthWord[5] = 5;
+  std::vector<uint8_t> wrongSize = Frame(EventKillCredit, Words({1, 2}));
+  std::vector<uint8_t> unknown = Frame(0x20002, Words({1}));
+  std::vector<uint8_t> cut(good.begin(), good.begin() + 8);
+  for (auto* f : {&badLengthByte, &badLengthWord, &wrongSize, &unknown, &cut}) Net.inbox[1].push_back(*f);
+  Net.inbox[1].push_back(good);
+  PollNetworkEvents();
+  WorldEvent e;
+  ASSERT_EQ(ReadWorldEvent(0, &e), 1);
+  EXPECT_EQ(e.code, EventKillCredit);
+  EXPECT_EQ(e.origin, 1);
+  EXPECT_EQ(ReadWorldEvent(0, &e), 0);
+}
+
+TEST_F(WorldEventsTest, RingQueueWrapsGrowsAndDrops) {
+  uint8_t payload[20] = {};
+  auto put = [&](WorldEventQueue* q, int32_t tag) {
+    payload[0] = static_cast<uint8_t>(tag);
+    WorldEventHeader h{EventKillCredit, 20};
+    return EventQueuePut(q, 20, &h, payload);
+  };
+  auto get = [](WorldEventQueue* q) {
+    const uint8_t* e = EventQueueGet(q);
+    return e ? DecodeQueueEntry(e).payload[0] : -1;
+  };
+
+  // Wrap: entries take length + 11 bytes; the fourth does not fit before the end.
+  WorldEventQueue q{};
+  ASSERT_EQ(EventQueueInit(&q, 100), 1);
+  EXPECT_EQ(put(&q, 1), 31);
+  EXPECT_EQ(put(&q, 2), 62);
+  EXPECT_EQ(put(&q, 3), 93);
+  EXPECT_EQ(get(&q), 1);
+  EXPECT_EQ(get(&q), 2);
+  EXPECT_EQ(put(&q, 4), 31);
+  EXPECT_EQ(q.wrapped, 1);
+  EXPECT_EQ(q.wrapMark, 93);
+  EXPECT_EQ(get(&q), 3);
+  EXPECT_EQ(get(&q), 4);
+  EXPECT_EQ(q.wrapped, 0);
+  EXPECT_EQ(get(&q), -1);
+  EventQueueFree(&q);
+
+  // Growth: the reader blocks the wrapped writer, so the buffer doubles with
+  // the unread data moved to its start.
+  ASSERT_EQ(EventQueueInit(&q, 100), 1);
+  for (int i = 1; i <= 4; ++i) put(&q, i);
+  EXPECT_EQ(q.capacity, 200);
+  EXPECT_EQ(q.growthCount, 1);
+  EXPECT_EQ(q.write, 124);
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(get(&q), i);
+  EXPECT_EQ(get(&q), -1);
+  EventQueueFree(&q);
+
+  // After two enlargements the oldest entries are dropped instead.
+  ASSERT_EQ(EventQueueInit(&q, 100), 1);
+  q.growthCount = 2;
+  for (int i = 1; i <= 4; ++i) put(&q, i);
+  EXPECT_EQ(q.capacity, 100);
+  EXPECT_EQ(get(&q), 3);
+  EXPECT_EQ(get(&q), 4);
+  EXPECT_EQ(get(&q), -1);
+  // Dropping past the end mark keeps the entries written after the wrap.
+  for (int i = 5; i <= 10; ++i) put(&q, i);
+  std::vector<int> left;
+  for (int v = get(&q); v >= 0; v = get(&q)) left.push_back(v);
+  ASSERT_FALSE(left.empty());
+  EXPECT_EQ(left.back(), 10);
+  for (size_t i = 1; i < left.size(); ++i) EXPECT_EQ(left[i], left[i - 1] + 1);
+  EventQueueFree(&q);
+}
+
+TEST_F(WorldEventsTest, EffectBatchHoldsTwentyDistinctPairs) {
+  for (int i = 0; i < 19; ++i) QueueEntityEffectEvent(100 + i, 0x01000000u + static_cast<uint32_t>(i));
+  QueueEntityEffectEvent(100, 0x01000000u);  // already batched
+  EXPECT_EQ(EffectBatchCount(), 19);
+  EXPECT_TRUE(DrainQueue().empty());
+  QueueEntityEffectEvent(200, 7);
+  EXPECT_EQ(EffectBatchCount(), 0);
+  auto events = DrainQueue();
+  ASSERT_EQ(events.size(), 20u);
+  EXPECT_EQ(Net.sent.size(), 20u);
+  for (int i = 0; i < 19; ++i) {
+    EXPECT_EQ(events[i].first, EventEntityEffect);
+    EXPECT_EQ(EventWord(events[i].second.data(), 0), 100 + i);
+  }
+  EXPECT_EQ(EventWord(events[19].second.data(), 1), 7);
+}
+
+TEST_F(WorldEventsTest, CreationRecordsHaveTheirSizes) {
+  NetworkOn = 0;
+  auto* group = Spawn<GroupEntity>("Flight");
+  group->groupInfo = static_cast<int32_t*>(AllocBlock(Pools::SimNoFree, 16, 0));
+  for (int i = 0; i < 4; ++i) group->groupInfo[i] = 10 + i;
+  auto* a = Spawn<AircraftEntity>("P51", 1, 2, 3);
+  a->owningGroup = group;
+  a->missionTag = 42;
+  a->waypointSet = 5;
+  a->currentWaypoint = 6;
+  std::strcpy(a->mpCallSign, "Ace");
+  std::strcpy(a->callSign, "Red 1");
+  a->velocity[2] = 9;
+  a->yaw = 0.5f;
+  uint8_t r[144];
+  ASSERT_EQ(BuildCreationRecord(a, r, 0), 144);
+  EXPECT_EQ(static_cast<uint32_t>(EventWord(r, 0)), a->id);
+  EXPECT_EQ(EventWord(r, 1), 42);
+  EXPECT_EQ(static_cast<uint32_t>(EventWord(r, 2)), group->id);
+  EXPECT_EQ(EventWord(r, 3), 0x1000);
+  EXPECT_EQ(EventWord(r, 4), 0x1000);
+  EXPECT_EQ(EventFloat(r, 5), 1.0f);
+  EXPECT_EQ(EventFloat(r, 7), 3.0f);
+  EXPECT_EQ(EventFloat(r, 10), 9.0f);
+  EXPECT_EQ(EventFloat(r, 11), 0.5f);
+  EXPECT_EQ(EventWord(r, 17), 1);   // side from the binding
+  EXPECT_EQ(EventWord(r, 18), -1);  // no armament
+  EXPECT_EQ(EventWord(r, 19), 5);
+  EXPECT_EQ(EventWord(r, 20), 6);
+  EXPECT_STREQ(reinterpret_cast<char*>(r + 84), "Ace");
+  EXPECT_STREQ(reinterpret_cast<char*>(r + 114), "Red 1");
+
+  EXPECT_EQ(BuildCreationRecord(group, r, 0), 88);
+  EXPECT_EQ(EventWord(r, 18), 10);
+  EXPECT_EQ(EventWord(r, 21), 13);
+  EXPECT_EQ(BuildCreationRecord(Spawn<VehicleEntity>("KINGTIGER"), r, 0), 76);
+  EXPECT_EQ(BuildCreationRecord(Spawn<StructureEntity>("CHATEAU"), r, 0), 72);
+  EXPECT_EQ(EventWord(r, 2), -1);
+  EXPECT_EQ(BuildCreationRecord(Spawn<SimEntity>("BOMB_250LBS"), r, 0), 80);
+
+  // Registration posts the record to the local queue.
+  std::vector<size_t> sizes;
+  for (auto& [code, payload] : DrainQueue())
+    if (code == EventEntityCreated) sizes.push_back(payload.size());
+  EXPECT_EQ(sizes, (std::vector<size_t>{88, 144, 76, 72, 80}));
+}
+
+TEST_F(WorldEventsTest, ExplosionDamageFollowsTheFormulas) {
+  auto* source = Spawn<AircraftEntity>("P51", 5000, 100, 5000);
+  auto* near = Spawn<AircraftEntity>("P51", 30, 8, 40);       // d 50
+  auto* fast = Spawn<AircraftEntity>("BF109", 0, 8, 100);     // d 100
+  fast->speed = 30;
+  auto* tank = Spawn<VehicleEntity>("KINGTIGER", 0, 8, 50);   // d 50
+  auto* house = Spawn<StructureEntity>("CHATEAU", 0, 8, -100);  // d 100
+  auto* bridge = Spawn<StructureEntity>("STONEBRIDGE", 200, 8, 0);
+  bridge->scale = 1.0f;
+  DrainQueue();
+  GameTime = 10.0f;
+
+  auto explode = [&](int32_t source, int32_t store, float power) {
+    uint8_t p[36] = {};
+    SetEventWord(p, 0, source);
+    SetEventWord(p, 1, store);
+    SetEventFloat(p, 2, power);
+    PostWorldEvent(36, EventExplosion, p, WorldEventLocal);
+    RuntimeSrand(1234);
+    DispatchWorldEvents();
+  };
+  explode(static_cast<int32_t>(source->id), 0x5000, 1000.0f);
+  auto amountFor = [](const SimEntity* e, int zone = -1) {
+    for (const Scheduled& s : ScheduledHits)
+      if (static_cast<uint32_t>(s.hit.target) == e->id && (zone < 0 || s.hit.zone == zone)) return s.hit.amount;
+    return -1.0f;
+  };
+  EXPECT_FLOAT_EQ(amountFor(near), 200.0f);  // (110 - 50)^2 x 0.15 = 540, capped
+  EXPECT_NEAR(amountFor(fast), 9.0f, 1e-3);  // (110 - 100)^2 x 0.15 x 0.6
+  EXPECT_NEAR(amountFor(tank), 573.1236f, 0.01);  // (0.18 x 950 x 0.14)^2
+  EXPECT_NEAR(amountFor(house), 66.66667f, 1e-3);  // (300 - 100) / 3
+  float side = std::sqrt(200.0f * 200.0f + 53.333332f * 53.333332f);
+  EXPECT_NEAR(amountFor(bridge, 0), (400 - side) * 0.15f, 1e-3);
+  EXPECT_NEAR(amountFor(bridge, 1), 30.0f, 1e-3);
+  EXPECT_NEAR(amountFor(bridge, 2), (400 - side) * 0.15f, 1e-3);
+  EXPECT_EQ(amountFor(source), -1.0f);  // out of range
+  for (const Scheduled& s : ScheduledHits) {
+    EXPECT_EQ(s.hit.kind, 7);
+    EXPECT_EQ(static_cast<uint32_t>(s.hit.source), source->id);
+    if (s.hit.target != static_cast<int32_t>(bridge->id) && s.hit.target != static_cast<int32_t>(house->id)) {
+      EXPECT_GE(s.hit.zone, 1);
+      EXPECT_LE(s.hit.zone, 6);
+    }
+  }
+  EXPECT_NEAR(ScheduledHits[0].time, 10.0f + 50.0f / 300.0f, 1e-4);
+  EXPECT_EQ(Craters, 1);
+  EXPECT_EQ(Sounds, std::vector<int>{79});
+
+  // The same seed gives the same zones.
+  std::vector<int32_t> zones;
+  for (auto& s : ScheduledHits) zones.push_back(s.hit.zone);
+  ScheduledHits.clear();
+  explode(static_cast<int32_t>(source->id), 0x5000, 1000.0f);
+  for (size_t i = 0; i < zones.size(); ++i) EXPECT_EQ(ScheduledHits[i].hit.zone, zones[i]);
+
+  // On water no crater and no sound; a drop tank makes neither but damages;
+  // a source of another machine computes no damage here.
+  SurfaceClass = 2;
+  Sounds.clear();
+  Craters = 0;
+  explode(static_cast<int32_t>(source->id), 0x5000, 1000.0f);
+  EXPECT_EQ(Craters, 0);
+  EXPECT_TRUE(Sounds.empty());
+  SurfaceClass = 0;
+  ScheduledHits.clear();
+  explode(static_cast<int32_t>(source->id), 0x5009, 1000.0f);
+  EXPECT_EQ(Craters, 0);
+  EXPECT_TRUE(Sounds.empty());
+  EXPECT_FALSE(ScheduledHits.empty());
+  ScheduledHits.clear();
+  explode(0x02000001, 0x5000, 1000.0f);
+  EXPECT_TRUE(ScheduledHits.empty());
+}
+
+TEST_F(WorldEventsTest, HitsOnVehiclesStructuresAndThePlayer) {
+  std::vector<int32_t> tallied;
+  static std::vector<int32_t>* Tallied;
+  Tallied = &tallied;
+  WorldEventHooks.tallyKill = [](int32_t subtype, float) { Tallied->push_back(subtype); };
+  auto* tank = Spawn<VehicleEntity>("KINGTIGER");
+  tank->damage = 55;
+  auto* fuel = Spawn<StructureEntity>("FULCMPLX1", 10, 0, 20);
+  auto* player = Spawn<AircraftEntity>("P51");
+  PlayerEntity = player;
+  DrainQueue();
+
+  // 55 + 10 crosses 60 (tallied once) but not 100 (no impact sound).
+  PostHit(0xFFFFFFFF, tank->id, 10);
+  DispatchWorldEvents();
+  EXPECT_FLOAT_EQ(tank->damage, 65);
+  EXPECT_EQ(tallied, std::vector<int32_t>{0x3000});
+  EXPECT_EQ(std::count(Sounds.begin(), Sounds.end(), 79), 0);
+
+  // A fuel complex below 10 damage sets off a secondary explosion, handled
+  // in the same pass; at 10 it no longer does.
+  PostHit(0xFFFFFFFF, fuel->id, 5);
+  DispatchWorldEvents();
+  EXPECT_FLOAT_EQ(fuel->damage, 5);
+  ASSERT_FALSE(ScheduledHits.empty());
+  EXPECT_EQ(static_cast<uint32_t>(ScheduledHits[0].hit.source), fuel->id);
+  PostHit(0xFFFFFFFF, fuel->id, 5);
+  DispatchWorldEvents();
+  ScheduledHits.clear();
+  PostHit(0xFFFFFFFF, fuel->id, 5);
+  DispatchWorldEvents();
+  EXPECT_FLOAT_EQ(fuel->damage, 15);
+  EXPECT_TRUE(ScheduledHits.empty());
+
+  // Revive grace time: no effect at all, not even sounds.
+  Sounds.clear();
+  ReviveCountdown = 2.0f;
+  PostHit(0xFFFFFFFF, player->id, 50);
+  DispatchWorldEvents();
+  EXPECT_FLOAT_EQ(player->totalDamage, 0);
+  EXPECT_TRUE(Sounds.empty());
+  ReviveCountdown = 0;
+  // Invulnerable 2: no damage, but the damage sounds play.
+  Settings.Invulnerable = 2;
+  PostHit(0xFFFFFFFF, player->id, 50);
+  DispatchWorldEvents();
+  EXPECT_FLOAT_EQ(player->totalDamage, 0);
+  EXPECT_EQ(Sounds, std::vector<int>{-1});
+  Settings.Invulnerable = 1;
+  PostHit(0xFFFFFFFF, player->id, 50);
+  DispatchWorldEvents();
+  EXPECT_FLOAT_EQ(player->totalDamage, 20);
+  Settings.Invulnerable = 0;
+}
+
+TEST_F(WorldEventsTest, ChatLinesAndObjectives) {
+  auto* a = Spawn<AircraftEntity>("P51");
+  std::strcpy(a->callSign, "Red 1");
+  DrainQueue();
+  uint8_t p[132];
+  std::memset(p, 'x', sizeof p);  // text without a terminator
+  SetEventWord(p, 0, -1);
+  PostWorldEvent(132, EventChatLine, p, WorldEventLocal);
+  std::memcpy(p + 4, "hello", 6);
+  SetEventWord(p, 0, static_cast<int32_t>(a->id));
+  PostWorldEvent(132, EventChatLine, p, WorldEventLocal);
+  SetEventWord(p, 0, 0x01000999);  // unknown speaker: the text alone
+  PostWorldEvent(132, EventChatLine, p, WorldEventLocal);
+  uint8_t open[4] = {};
+  PostWorldEvent(4, EventObjectivesComplete, open, WorldEventLocal);
+  DispatchWorldEvents();
+  ASSERT_EQ(Messages.size(), 4u);
+  EXPECT_EQ(Messages[0], std::string(127, 'x'));
+  EXPECT_EQ(Messages[1], "Red 1: hello");
+  EXPECT_EQ(Messages[2], "hello");
+  EXPECT_EQ(Messages[3], "You have completed all of the mission objectives.");
+}
+
+TEST_F(WorldEventsTest, ReviveAndStoreCountsCheckTheArmament) {
+  static int Reloads, StoreSets;
+  Reloads = StoreSets = 0;
+  WorldEventHooks.reloadGuns = [](Armament*) { ++Reloads; };
+  WorldEventHooks.resetStores = [](Armament*) {};
+  WorldEventHooks.storeCount = [](Armament*) { return 2; };
+  WorldEventHooks.setStoreCount = [](Armament*, int, int) { ++StoreSets; };
+  auto* bare = Spawn<AircraftEntity>("P51");
+  bare->killCount = 3;
+  bare->lastAttacker = 5;
+  auto* armed = Spawn<AircraftEntity>("P51");
+  Armament armament{armed, 1, nullptr};
+  armed->armament = &armament;
+  DrainQueue();
+
+  for (auto* a : {bare, armed}) {
+    uint8_t p[32] = {};
+    SetEventWord(p, 0, static_cast<int32_t>(a->id));
+    SetEventFloat(p, 1, 250.0f);
+    SetEventFloat(p, 5, 1.5f);
+    PostWorldEvent(32, EventAircraftRevived, p, WorldEventLocal);
+  }
+  DispatchWorldEvents();
+  EXPECT_EQ(Reloads, 1);  // only the armed one
+  EXPECT_FLOAT_EQ(bare->position[1], 250.0f);
+  EXPECT_FLOAT_EQ(bare->yaw, 1.5f);
+  EXPECT_EQ(bare->killCount, 2);
+  EXPECT_EQ(bare->lastAttacker, -1);
+  EXPECT_EQ(bare->pilotAboard, 1);
+
+  for (int32_t index : {-1, 0, 1, 2, 99}) {
+    std::vector<uint8_t> p = Words({static_cast<int32_t>(armed->id), index, 4});
+    PostWorldEvent(12, EventArmament, p.data(), WorldEventLocal);
+  }
+  std::vector<uint8_t> p = Words({static_cast<int32_t>(bare->id), 0, 4});
+  PostWorldEvent(12, EventArmament, p.data(), WorldEventLocal);
+  DispatchWorldEvents();
+  EXPECT_EQ(StoreSets, 2);  // indices 0 and 1 of the armed aircraft
+}
+
+TEST_F(WorldEventsTest, PeersChangeOnlyTheEntitiesTheyOwn) {
+  // Machine 1 creates an aircraft; machine 2 receives its replica.
+  auto* a = Spawn<AircraftEntity>("P51", 100, 200, 300);
+  uint32_t id = a->id;
+  SwitchMachine(1, 2);
+  HookServices();
+  PollNetworkEvents();
+  DispatchWorldEvents();
+  SimEntity* replica = FindEntity(id);
+  ASSERT_NE(replica, nullptr);
+  auto* r = static_cast<AircraftEntity*>(replica);
+
+  // Slot 3 does not own it: removal, deactivation, control state, waypoint
+  // and a hit with its source all change nothing.
+  auto send = [](int from, int32_t code, std::vector<uint8_t> payload) {
+    Net.inbox[from].push_back(Frame(code, std::move(payload)));
+  };
+  int32_t sid = static_cast<int32_t>(id);
+  send(3, EventEntityRemoved, Words({sid}));
+  send(3, EventDeactivateEntity, Words({sid}));
+  send(3, EventControlState, Words({sid, 1, 20}));
+  send(3, EventSetWaypointSet, Words({sid, 9}));
+  send(3, EventAircraftState, Words({sid}));
+  std::vector<uint8_t> hit(36, 0);
+  SetEventWord(hit.data(), 0, sid);  // a source slot 3 does not own
+  SetEventWord(hit.data(), 1, sid);
+  SetEventFloat(hit.data(), 4, 30.0f);
+  send(3, EventEntityHit, hit);
+  SetEventWord(hit.data(), 0, -1);  // no source, on a target slot 3 does not own
+  send(3, EventEntityHit, hit);
+  PollNetworkEvents();
+  DispatchWorldEvents();
+  EXPECT_EQ(FindEntity(id), replica);
+  EXPECT_EQ(r->inactive, 0);
+  EXPECT_EQ(r->gearDown, 0);
+  EXPECT_EQ(r->waypointSet, -1);
+  EXPECT_EQ(r->canopyState, 1);
+  EXPECT_FLOAT_EQ(r->totalDamage, 0);
+
+  // The owner may.
+  send(1, EventControlState, Words({sid, 1, 20}));
+  send(1, EventEntityHit, hit);
+  PollNetworkEvents();
+  DispatchWorldEvents();
+  EXPECT_EQ(r->gearDown, 1);
+  EXPECT_FLOAT_EQ(r->flapAngle, 20.0f);
+  EXPECT_FLOAT_EQ(r->totalDamage, 30.0f);
+  send(1, EventEntityRemoved, Words({sid}));
+  PollNetworkEvents();
+  DispatchWorldEvents();
+  EXPECT_EQ(FindEntity(id), nullptr);
+}
+
+TEST_F(WorldEventsTest, CreationWithMachineByteFFBuildsNoReplica) {
+  uint8_t r[144] = {};
+  SetEventWord(r, 0, static_cast<int32_t>(0xFF000005u));
+  SetEventWord(r, 3, 0x1000);
+  SetEventWord(r, 4, 0x1000);
+  PostWorldEvent(144, EventEntityCreated, r, WorldEventLocal);
+  SetEventWord(r, 0, 0x03000005);
+  PostWorldEvent(144, EventEntityCreated, r, WorldEventLocal);
+  DispatchWorldEvents();
+  EXPECT_EQ(FindEntity(0xFF000005u), nullptr);
+  EXPECT_NE(FindEntity(0x03000005u), nullptr);
+}
+
+}  // namespace
