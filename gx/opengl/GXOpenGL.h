@@ -24,6 +24,7 @@ struct GXGLState {
   int32_t suspended;
   char renderer[128];
   int32_t compiledArrays;  // 1 when LockArrays/UnlockArrays are bound
+  int32_t fogCoordinates;  // 1 when fog is measured by each vertex's distance
   GLSurfaceInfo surface;   // the pixel format the driver gave
 };
 

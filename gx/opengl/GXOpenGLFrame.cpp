@@ -18,6 +18,7 @@ struct VertexArrays {
   float position[kArrayVertices * 3];
   uint8_t colour[kArrayVertices * 4];
   float tex[kArrayVertices * 4];
+  float fog[kArrayVertices];  // distance from the eye, for fog coordinates
   int count;
 };
 
@@ -44,6 +45,7 @@ void Put(VertexArrays& a, const GXVertex& v, uint32_t colour, bool opaqueAlpha) 
   t[1] = v.v * v.w;
   t[2] = 0.0f;
   t[3] = v.w;
+  a.fog[n] = v.w > 0.0f ? 1.0f / v.w : 0.0f;
 }
 
 void DrawArrays(const VertexArrays& a) {
@@ -51,6 +53,7 @@ void DrawArrays(const VertexArrays& a) {
   gl.VertexPointer(3, GL_FLOAT, 0, a.position);
   gl.ColorPointer(4, GL_UNSIGNED_BYTE, 0, a.colour);
   gl.TexCoordPointer(4, GL_FLOAT, 0, a.tex);
+  if (gl.FogCoordPointer) gl.FogCoordPointer(GL_FLOAT, 0, a.fog);
   GXGLState* s = State();
   const bool locked = s && s->compiledArrays && gl.LockArrays && gl.UnlockArrays;
   if (locked) gl.LockArrays(0, a.count);
@@ -90,6 +93,7 @@ void SendPrimitive(GLenum mode, const GXVertex* vertices, const int16_t* indices
     const uint32_t colour = specular ? v.specular : v.colour;
     gl.Color4ub(uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour), 255);
     if (textured) gl.TexCoord4f(v.u * v.w, v.v * v.w, 0.0f, v.w);
+    if (gl.FogCoordf) gl.FogCoordf(v.w > 0.0f ? 1.0f / v.w : 0.0f);
     gl.Vertex3f(v.x, v.y, v.w);
   }
   gl.End();

@@ -165,6 +165,13 @@ void GXFixedStateGL(int width, int height) {
   gl.LoadIdentity();
   gl.Viewport(0, 0, width, height);
   gl.FrontFace(GL_CW);
+  // Fog by each vertex's distance from the eye (1 / rhw), where the driver
+  // takes fog coordinates: the depth of the screen-space vertices runs from
+  // 0 to 1 and says nothing about distance in the units fog is given in.
+  if (gl.FogCoordPointer) {
+    gl.Fogi(GL_FOG_COORDINATE_SOURCE, GL_FOG_COORDINATE);
+    gl.EnableClientState(GL_FOG_COORDINATE_ARRAY);
+  }
   gl.Scissor(0, 0, width, height);
   gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
@@ -210,6 +217,7 @@ int GXInitGL(GXC* c, int width, int height, int colourDepth) {
     return 0;
   }
   s->compiledArrays = GLBindCompiledArrays();
+  s->fogCoordinates = GLBindFogCoordinates();
   GXFixedStateGL(width, height);
   Bind(c, s);
   return 1;
@@ -269,6 +277,7 @@ int GXRestoreGL() {
   const int w = c->screenWidth, h = c->screenHeight;
   if (!OpenContext(c, s, w, h)) return 0;
   s->compiledArrays = GLBindCompiledArrays();
+  s->fogCoordinates = GLBindFogCoordinates();
   GXFixedStateGL(w, h);
   GXApplyStateGL(1);
   // The new context has no texture bound: the next draw binds (and uploads)

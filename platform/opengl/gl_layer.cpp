@@ -170,6 +170,29 @@ int GLBindCompiledArrays() {
   return 0;
 }
 
+int GLBindFogCoordinates() {
+  gl.FogCoordPointer = nullptr;
+  gl.FogCoordf = nullptr;
+  if (!gl.GetString) return 0;
+  const char* version = reinterpret_cast<const char*>(gl.GetString(GL_VERSION));
+  int major = 0, minor = 0;
+  if (version) std::sscanf(version, "%d.%d", &major, &minor);
+  const char* suffix = nullptr;
+  if (major > 1 || (major == 1 && minor >= 4)) {
+    suffix = "";
+  } else if (GLHasExtension("GL_EXT_fog_coord")) {
+    suffix = "EXT";
+  } else {
+    return 0;
+  }
+  auto pointer = reinterpret_cast<decltype(gl.FogCoordPointer)>(Lookup(("glFogCoordPointer" + std::string(suffix)).c_str()));
+  auto single = reinterpret_cast<decltype(gl.FogCoordf)>(Lookup(("glFogCoordf" + std::string(suffix)).c_str()));
+  if (!pointer || !single) return 0;
+  gl.FogCoordPointer = pointer;
+  gl.FogCoordf = single;
+  return 1;
+}
+
 void GLClearFunctions() { std::memset(&gl, 0, sizeof gl); }
 
 // ---- windows and contexts ----

@@ -84,10 +84,13 @@
   X(void, DepthFunc, (GLenum))                                                                       \
   X(void, ColorPointer, (GLint, GLenum, GLsizei, const GLvoid*))
 
-// The compiled-vertex-array extension, bound only when the driver offers it.
-#define GL_LAYER_OPTIONAL_FUNCTIONS(X)    \
-  X(void, LockArrays, (GLint, GLsizei)) \
-  X(void, UnlockArrays, ())
+// Bound only when the driver offers them: the compiled-vertex-array
+// extension and fog coordinates (OpenGL 1.4 or its extension).
+#define GL_LAYER_OPTIONAL_FUNCTIONS(X)                       \
+  X(void, LockArrays, (GLint, GLsizei))                    \
+  X(void, UnlockArrays, ())                                \
+  X(void, FogCoordPointer, (GLenum, GLsizei, const GLvoid*)) \
+  X(void, FogCoordf, (GLfloat))
 
 struct GLFunctions {
 #define GL_LAYER_MEMBER(result, name, params) result(GLAPIENTRY* name) params;
@@ -115,6 +118,9 @@ const char* GLMissingFunction();
 // Binds LockArrays and UnlockArrays when the current context's extension
 // string names a compiled-vertex-array extension; 1 when bound.
 int GLBindCompiledArrays();
+// Binds FogCoordPointer and FogCoordf when the current context has OpenGL
+// 1.4 or the fog-coordinate extension; 1 when bound.
+int GLBindFogCoordinates();
 // Clears the whole table (after the last unload).
 void GLClearFunctions();
 // 1 when the current context's extension string holds `name` as a whole word.
