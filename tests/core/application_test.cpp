@@ -22,6 +22,10 @@
 #include "core/input_update.h"
 #include "core/keyboard.h"
 #include "core/memory_pools.h"
+#include "editor/editor_tables.h"
+#include "missions/mission_session.h"
+#include "objects/cockpits.h"
+#include "scene/views.h"
 #include "gui/gui_system.h"
 #include "gui/input_queue.h"
 #include "gx/GXContext.h"
@@ -154,6 +158,23 @@ TEST_F(SpineTest, ProcedureAnswers) {
   EXPECT_EQ(NetCalls.socketNotices, notices + 1);
   MainWindowProc(MainWindow, WinMsgActivateApp, 0, 0);
   EXPECT_EQ(AppActive, 1);
+}
+
+TEST_F(SpineTest, RestartReloadsTheNamedMissionAndClearsTheFlightFlags) {
+  RestartRequest = 1;
+  std::snprintf(RestartMissionPath, sizeof RestartMissionPath, "%s", "restart.mis");
+  CinemaState = {1, 1};
+  AutopilotOn = 1;
+  EditorFlightTable.rowCount = 3;
+  int loads = CockpitModelLoads;
+  RestartMission();
+  EXPECT_EQ(RestartRequest, 0);
+  EXPECT_STREQ(CurrentMissionFile, "restart.mis");
+  EXPECT_EQ(CockpitModelLoads, loads + 1);
+  EXPECT_EQ(CinemaState.cinema, 0);
+  EXPECT_EQ(CinemaState.cinemaFade, 0);
+  EXPECT_EQ(AutopilotOn, 0);
+  EXPECT_EQ(EditorFlightTable.rowCount, 0);  // the world was cleared first
 }
 
 void PrintStep(const char* step) { std::fprintf(stderr, "step %s\n", step); }
