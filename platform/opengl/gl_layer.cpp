@@ -222,6 +222,7 @@ void* GLCreateWindow(const char* title, int width, int height, int hidden) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 0);
     w = SDL_CreateWindow(t, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   }
+  PinDriverLibraries();
   return w;
 }
 
@@ -242,16 +243,32 @@ void GLSetWindowSize(void* window, int width, int height) {
   if (window) SDL_SetWindowSize(static_cast<SDL_Window*>(window), width, height);
 }
 
+namespace {
+int requestedMajor = 0, requestedMinor = 0;
+int defaultMajor = -1, defaultMinor = -1;
+}  // namespace
+
+void GLRequestContextVersion(int major, int minor) {
+  requestedMajor = major > 0 ? major : 0;
+  requestedMinor = major > 0 ? minor : 0;
+}
+
 void* GLCreateContext(void* window, GLSurfaceInfo* info) {
   if (!window) return nullptr;
   SDL_Window* w = static_cast<SDL_Window*>(window);
+  if (defaultMajor < 0) {
+    SDL_GL_GetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, &defaultMajor);
+    SDL_GL_GetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, &defaultMinor);
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, requestedMajor ? requestedMajor : defaultMajor);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, requestedMajor ? requestedMinor : defaultMinor);
   SDL_GLContext context = SDL_GL_CreateContext(w);
+  PinDriverLibraries();
   if (!context) return nullptr;
   if (SDL_GL_MakeCurrent(w, context) != 0) {
     SDL_GL_DeleteContext(context);
     return nullptr;
   }
-  PinDriverLibraries();
   if (info) {
     *info = GLSurfaceInfo{};
     SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &info->redBits);

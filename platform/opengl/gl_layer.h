@@ -152,6 +152,9 @@ void GLSetWindowSize(void* window, int width, int height);
 // `info` when given. Null on failure.
 void* GLCreateContext(void* window, GLSurfaceInfo* info);
 void GLDestroyContext(void* context);
+// The OpenGL version the next contexts ask for; 0, 0 (the start) leaves the
+// driver's default. A version the driver lacks makes context creation fail.
+void GLRequestContextVersion(int major, int minor);
 int GLMakeCurrent(void* window, void* context);
 // Shows the back buffer; waits for the vertical retrace when vsync is set
 // (where the driver can).

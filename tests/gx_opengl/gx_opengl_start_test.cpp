@@ -1,0 +1,118 @@
+// Start-up of the OpenGL back end: device enumeration, a missing library or
+// context, the library shared by two contexts and the window it draws into.
+#include <string>
+#include <vector>
+
+#include "gl_fixture.h"
+
+namespace {
+
+GXC first, second;
+
+std::vector<std::string> reports;
+void Collect(const char* line) { reports.push_back(line); }
+
+bool Reported(const std::string& line) {
+  for (const std::string& r : reports)
+    if (r == line) return true;
+  return false;
+}
+
+class GLStart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(GXGLLibraryUsers(), 0);
+    reports.clear();
+    GXSetReportHook(Collect);
+    GXRegisterOpenGL();
+    GXResetDeviceTable();
+    gltest::AddSystemFont();
+  }
+  void TearDown() override {
+    GXSetReportHook(nullptr);
+    GXSetGLLibraryName(nullptr);
+    GLRequestContextVersion(0, 0);
+    EXPECT_EQ(GLLibraryLoaded(), 0);
+  }
+  static int Start(GXC* c, void* window) {
+    return GXInit(c, gltest::Allocate, gltest::Free, gltest::LoadFile, gltest::FreeFile, gltest::Reserved, window,
+                  GXApiOpenGL, 0, 640, 480, 16, 16, nullptr);
+  }
+};
+
+TEST_F(GLStart, EnumerationListsOneDeviceWhenAContextCanBeMade) {
+  GXDeviceInfo devices[GXMaxDevices];
+  int count = 0;
+  ASSERT_EQ(GXEnumDevices(devices, &count, GXMaxDevices), 1);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(devices[0].api, GXApiOpenGL);
+  EXPECT_STREQ(devices[0].name, "OpenGL");
+  ASSERT_EQ(devices[0].modeCount, 1);
+  EXPECT_EQ(devices[0].modes[0].width, 640);
+  EXPECT_EQ(devices[0].modes[0].height, 480);
+  EXPECT_EQ(devices[0].modes[0].depth, 16);
+
+  int full = GXMaxDevices;
+  GXEnumDevicesGL(devices, &full, GXMaxDevices);
+  EXPECT_EQ(full, GXMaxDevices);
+}
+
+TEST_F(GLStart, MissingLibraryListsNoDeviceAndStartFailsCleanly) {
+  GXSetGLLibraryName("libvarnhold-no-such-gl.so.1");
+  GXDeviceInfo devices[GXMaxDevices];
+  int count = 0;
+  ASSERT_EQ(GXEnumDevices(devices, &count, GXMaxDevices), 1);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(Start(&first, nullptr), 0);
+  EXPECT_TRUE(Reported("GX: GL: unable to load the OpenGL library"));
+  EXPECT_TRUE(Reported("GX: Unable to initialize..."));
+  EXPECT_EQ(GXGLLibraryUsers(), 0);
+}
+
+TEST_F(GLStart, ContextTheDriverCannotMakeFailsTheStartWithoutEndingTheProcess) {
+  GLRequestContextVersion(9, 9);
+  EXPECT_EQ(Start(&first, nullptr), 0);
+  EXPECT_EQ(reports.size() >= 2, true);
+  EXPECT_EQ(reports[0].rfind("GX: GL: Failed to set pixel format.", 0), 0u) << reports[0];
+  EXPECT_TRUE(Reported("GX: Unable to initialize..."));
+  EXPECT_EQ(GXGLLibraryUsers(), 0);
+  // The next attempt with a version the driver has succeeds.
+  GLRequestContextVersion(0, 0);
+  ASSERT_EQ(Start(&first, nullptr), 1);
+  GXShutdown(&first);
+}
+
+TEST_F(GLStart, TwoContextsShareTheLibraryUntilBothShutDown) {
+  ASSERT_EQ(Start(&first, nullptr), 1);
+  ASSERT_EQ(Start(&second, nullptr), 1);
+  EXPECT_EQ(GXGLLibraryUsers(), 2);
+  GXShutdown(&second);
+  EXPECT_EQ(GXGLLibraryUsers(), 1);
+  EXPECT_EQ(GLLibraryLoaded(), 1);
+  EXPECT_NE(gl.Clear, nullptr);
+  GXShutdown(&first);
+  EXPECT_EQ(GXGLLibraryUsers(), 0);
+  EXPECT_EQ(gl.Clear, nullptr);
+}
+
+TEST_F(GLStart, DrawsIntoTheGivenWindowWhenItWasMadeForOpenGL) {
+  ASSERT_EQ(GLLibraryLoad(nullptr), 1);
+  void* window = GLCreateWindow("given", 320, 200, 1);
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(Start(&first, window), 1);
+  EXPECT_EQ(GXGetGLState()->window, window);
+  EXPECT_EQ(GXGetGLState()->ownWindow, 0);
+  GXShutdown(&first);
+  EXPECT_EQ(GLIsContextWindow(window), 1);  // the owner's window stays
+  GLDestroyWindow(window);
+
+  // Something that is no OpenGL window: the back end makes its own.
+  uint64_t notAWindow[16] = {};
+  ASSERT_EQ(Start(&first, notAWindow), 1);
+  EXPECT_TRUE(Reported("GX: GL: the display window was not made for OpenGL, drawing into a window of its own"));
+  EXPECT_EQ(GXGetGLState()->ownWindow, 1);
+  GXShutdown(&first);
+  GLLibraryUnload();
+}
+
+}  // namespace
