@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_path.h"
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -155,7 +157,7 @@ class MappedFileTest : public MemoryPoolsTest {
     MemoryPoolsTest::TearDown();
   }
   static std::string Write(const char* name, const std::vector<unsigned char>& data) {
-    std::string path = (std::filesystem::temp_directory_path() / name).string();
+    std::string path = UniqueTempPath(name).string();
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f) {
       if (!data.empty()) std::fwrite(data.data(), 1, data.size(), f);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_path.h"
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -324,7 +326,7 @@ TEST(GXScreenshot, KnownFrameBufferGivesTheExpectedFile) {
   GXStandardFormat(&d.frameFormat, GXFormatRGB565);
   d.frameBuffer = {0x00, 0x00, 0x00, 0xF8, 0xE0, 0x07,   // row 0: black, red, green
                    0x00, 0x00, 0x1F, 0x00, 0x10, 0x84};  // row 1: black, blue, grey 0x8410
-  auto dir = std::filesystem::temp_directory_path() / ("gxshot" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  auto dir = UniqueTempPath("gxshot");
   std::filesystem::create_directories(dir);
   std::string name = (dir / "shot").string();
   d.calls.clear();
@@ -362,7 +364,7 @@ TEST(GXScreenshot, ThreeAndFourBytePixelsAndFailures) {
   d.framePitch = 4;
   GXStandardFormat(&d.frameFormat, GXFormatARGB8888);
   d.frameBuffer = {0x10, 0x20, 0x30, 0x40};
-  auto dir = std::filesystem::temp_directory_path() / "gxshot34";
+  auto dir = UniqueTempPath("gxshot34");
   std::filesystem::create_directories(dir);
   std::string name = (dir / "four").string();
   ASSERT_EQ(1, GXSaveScreenBMP(name.c_str(), 0, 0, 1, 1, 0));

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_path.h"
+
 namespace {
 
 std::string WriteTempFile(const char* name, const std::vector<unsigned char>& bytes) {
-  std::string path = (std::filesystem::temp_directory_path() / name).string();
+  std::string path = UniqueTempPath(name).string();
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f) {
     if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
