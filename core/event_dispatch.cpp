@@ -6,7 +6,9 @@
 // move, deactivate, revive or re-arm an entity, or change its control
 // state, flags or waypoints, are taken only for entities that peer owns (the
 // top byte of the id is the owner's slot); hits only from a source it owns
-// (or, without a source, on a target it owns).
+// (or, without a source, on a target it owns); chat only under a speaker it
+// owns. Kill credits come from the victim's machine for a killer it does not
+// own, so they cannot be checked this way.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -445,7 +447,11 @@ void StartGate(SimEntity* speaker) {
   }
 }
 
-void Chat(const uint8_t* p) {
+// A peer speaks only for its own aircraft: a line naming a speaker the sender
+// does not own is dropped, so nobody can talk (or pass the start gate) under
+// another player's call sign.
+void Chat(const uint8_t* p, int origin) {
+  if (EventWord(p, 0) != -1 && !OwnedBy(EventWord(p, 0), origin)) return;
   char text[128];
   std::memcpy(text, p + 4, sizeof text);
   text[sizeof text - 1] = 0;
@@ -526,7 +532,7 @@ void Dispatch(int32_t code, const uint8_t* p, int32_t length, int origin) {
       WorldEventHooks.radioSayFromEvent(EventWord(p, 0), EventWord(p, 1), static_cast<uint32_t>(EventWord(p, 2)), count, args);
       return;
     }
-    case EventChatLine: Chat(p); return;
+    case EventChatLine: Chat(p, origin); return;
     case EventPositionedEffect: {
       float position[3] = {EventFloat(p, 1), EventFloat(p, 2), EventFloat(p, 3)};
       SoundAt(id, position);

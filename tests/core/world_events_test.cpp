@@ -469,8 +469,14 @@ TEST_F(WorldEventsTest, PeersChangeOnlyTheEntitiesTheyOwn) {
   send(3, EventEntityHit, hit);
   SetEventWord(hit.data(), 0, -1);  // no source, on a target slot 3 does not own
   send(3, EventEntityHit, hit);
+  std::vector<uint8_t> chat(132, 0);
+  SetEventWord(chat.data(), 0, sid);  // a speaker slot 3 does not own
+  std::memcpy(chat.data() + 4, "spoofed", 8);
+  send(3, EventChatLine, chat);
+  Messages.clear();
   PollNetworkEvents();
   DispatchWorldEvents();
+  EXPECT_TRUE(Messages.empty());
   EXPECT_EQ(FindEntity(id), replica);
   EXPECT_EQ(r->inactive, 0);
   EXPECT_EQ(r->gearDown, 0);
@@ -481,8 +487,10 @@ TEST_F(WorldEventsTest, PeersChangeOnlyTheEntitiesTheyOwn) {
   // The owner may.
   send(1, EventControlState, Words({sid, 1, 20}));
   send(1, EventEntityHit, hit);
+  send(1, EventChatLine, chat);
   PollNetworkEvents();
   DispatchWorldEvents();
+  EXPECT_EQ(Messages.size(), 1u);
   EXPECT_EQ(r->gearDown, 1);
   EXPECT_FLOAT_EQ(r->flapAngle, 20.0f);
   EXPECT_FLOAT_EQ(r->totalDamage, 30.0f);
