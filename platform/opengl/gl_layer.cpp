@@ -137,6 +137,8 @@ int GLBindFunctions() {
 
 const char* GLMissingFunction() { return missingFunction; }
 
+void* GLGetProcAddress(const char* name) { return loadCount > 0 && name ? Lookup(name) : nullptr; }
+
 int GLHasExtension(const char* name) {
   if (!gl.GetString || !name || !*name) return 0;
   const char* all = reinterpret_cast<const char*>(gl.GetString(GL_EXTENSIONS));

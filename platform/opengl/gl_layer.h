@@ -115,6 +115,9 @@ void GLSetLibraryName(const char* name);
 // missing, whose name GLMissingFunction then gives.
 int GLBindFunctions();
 const char* GLMissingFunction();
+// Any other entry point by name (for tools and benchmarks that draw outside
+// the back end), or null.
+void* GLGetProcAddress(const char* name);
 // Binds LockArrays and UnlockArrays when the current context's extension
 // string names a compiled-vertex-array extension; 1 when bound.
 int GLBindCompiledArrays();

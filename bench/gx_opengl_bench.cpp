@@ -1,0 +1,227 @@
+// Frames per second of one scene of 3,000 textured, lit triangles at
+// 800 x 600, drawn through GX on the OpenGL back end (lighting, clipping and
+// projection on the processor, vertex arrays to the driver) and drawn
+// straight to OpenGL (the driver's own lighting and transform), and the
+// ratio of the two.
+//
+//   gx_opengl_bench [frames]    (default 300 frames per path)
+//
+// Runs headless with SDL_VIDEODRIVER=offscreen; the swap does not wait for
+// the retrace.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gx/GX.h"
+#include "gx/GXSphere.h"
+#include "gx/null/GXNullBackEnd.h"
+#include "gx/opengl/GXOpenGL.h"
+
+namespace {
+
+const int W = 800, H = 600;
+const int kColumns = 50, kRows = 30;  // 50 x 30 quads: 3,000 triangles
+
+std::map<std::string, std::vector<uint8_t>> files;
+
+void* Allocate(uint32_t size) { return std::calloc(1, size ? size : 1); }
+void Free(void* p) { std::free(p); }
+void* LoadFile(int32_t* size, const char* name) {
+  auto it = files.find(name);
+  if (it == files.end()) return nullptr;
+  void* copy = std::malloc(it->second.size());
+  std::memcpy(copy, it->second.data(), it->second.size());
+  *size = int32_t(it->second.size());
+  return copy;
+}
+void FreeFile(void* p) { std::free(p); }
+void Reserved() {}
+
+struct Mesh {
+  std::vector<K7DVertex> vertices;
+  std::vector<int16_t> indices;
+};
+
+// A rippled sheet 5 units in front of the eye, facing it.
+Mesh MakeSheet() {
+  Mesh m;
+  for (int r = 0; r <= kRows; ++r)
+    for (int c = 0; c <= kColumns; ++c) {
+      const float x = -3.0f + 6.0f * float(c) / kColumns, y = -2.0f + 4.0f * float(r) / kRows;
+      const float z = 5.0f + 0.3f * std::sin(2.0f * x) * std::cos(2.0f * y);
+      const float dzdx = 0.6f * std::cos(2.0f * x) * std::cos(2.0f * y);
+      const float dzdy = -0.6f * std::sin(2.0f * x) * std::sin(2.0f * y);
+      float n[3] = {-dzdx, -dzdy, -1.0f};
+      const float l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+      m.vertices.push_back(K7DVertex{x, y, z, 1.0f, n[0] / l, n[1] / l, n[2] / l, 0.0f, float(c) / 10.0f,
+                                     float(r) / 10.0f});
+    }
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kColumns; ++c) {
+      const int16_t a = int16_t(r * (kColumns + 1) + c), b = int16_t(a + 1), d = int16_t(a + kColumns + 1),
+                    e = int16_t(d + 1);
+      for (int16_t i : {a, d, b, b, d, e}) m.indices.push_back(i);
+    }
+  return m;
+}
+
+std::vector<uint8_t> CheckerPixels() {
+  std::vector<uint8_t> px(64 * 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) px[size_t(y * 64 + x)] = uint8_t(((x / 8) + (y / 8)) & 1);
+  return px;
+}
+
+// Share of the back buffer's pixels that are not black, as a check that a
+// path really draws the scene.
+double Covered() {
+  std::vector<uint8_t> rgba(size_t(W) * H * 4);
+  gl.ReadBuffer(GL_BACK);
+  gl.ReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  size_t lit = 0;
+  for (size_t i = 0; i < rgba.size(); i += 4) lit += (rgba[i] | rgba[i + 1] | rgba[i + 2]) != 0;
+  return 100.0 * double(lit) / double(size_t(W) * H);
+}
+double covered = 0.0;
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+double DrawThroughGX(const Mesh& m, int frames) {
+  GXLight ambient{}, sun{};
+  ambient.type = GXLightTypeAmbient;
+  ambient.ambient[0] = ambient.ambient[1] = ambient.ambient[2] = 0.2f;
+  ambient.intensity = 1.0f;
+  sun.type = GXLightTypeDirectional;
+  sun.diffuse[0] = sun.diffuse[1] = sun.diffuse[2] = 1.0f;
+  sun.direction[0] = 0.5f;
+  sun.direction[1] = -0.5f;
+  sun.direction[2] = 0.7f;
+  sun.intensity = 1.0f;
+  auto start = std::chrono::steady_clock::now();
+  for (int f = 0; f < frames; ++f) {
+    GXBeginScene(0, 0, W - 1, H - 1);
+    GXClear(0xFF000000u, 3);
+    GXSelectMatrixStack(GXStackProjection);
+    GXPerspective(1.0f, float(W) / float(H), 1.0f, 100.0f);
+    GXSelectMatrixStack(GXStackModel);
+    GXSetLight(0, &ambient);
+    GXSetLight(1, &sun);
+    GXPushTextureByName("checker", GXFormatARGB8888, 0);
+    GXDrawMesh(m.vertices.data(), int(m.vertices.size()), m.indices.data(), int(m.indices.size()), nullptr, 1);
+    GXPopTexture();
+    GXEndScene();
+    if (f == frames - 1) covered = Covered();
+    GXEndFrame();
+  }
+  gl.Finish();
+  return frames / Seconds(start);
+}
+
+// The same sheet, lights and texture through the driver's fixed pipeline.
+double DrawStraight(const Mesh& m, int frames) {
+  typedef void (*LightFv)(GLenum, GLenum, const GLfloat*);
+  typedef void (*Pointer)(GLenum, GLsizei, const GLvoid*);
+  typedef void (*Elements)(GLenum, GLsizei, GLenum, const GLvoid*);
+  typedef void (*LoadMatrix)(const GLfloat*);
+  auto lightfv = reinterpret_cast<LightFv>(GLGetProcAddress("glLightfv"));
+  auto materialfv = reinterpret_cast<LightFv>(GLGetProcAddress("glMaterialfv"));
+  auto lightModelfv = reinterpret_cast<void (*)(GLenum, const GLfloat*)>(GLGetProcAddress("glLightModelfv"));
+  auto normalPointer = reinterpret_cast<Pointer>(GLGetProcAddress("glNormalPointer"));
+  auto drawElements = reinterpret_cast<Elements>(GLGetProcAddress("glDrawElements"));
+  auto loadMatrix = reinterpret_cast<LoadMatrix>(GLGetProcAddress("glLoadMatrixf"));
+  if (!lightfv || !materialfv || !lightModelfv || !normalPointer || !drawElements || !loadMatrix) return 0.0;
+
+  GXGLState* s = GXGetGLState();
+  std::vector<uint8_t> rgba;
+  const uint8_t colours[2][4] = {{0xF0, 0x80, 0x20, 0xFF}, {0x20, 0x50, 0xE0, 0xFF}};
+  for (uint8_t i : CheckerPixels()) rgba.insert(rgba.end(), colours[i], colours[i] + 4);
+  GLuint texture = 0;
+  gl.GenTextures(1, &texture);
+  gl.BindTexture(GL_TEXTURE_2D, texture);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  gl.TexImage2D(GL_TEXTURE_2D, 0, 4, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+
+  gl.Disable(GL_FOG);
+  gl.Disable(GL_ALPHA_TEST);
+  gl.Disable(GL_BLEND);
+  gl.Disable(GL_CULL_FACE);
+  gl.Disable(GL_POLYGON_OFFSET_FILL);
+  gl.Enable(GL_LIGHTING);
+  gl.Enable(GL_LIGHT0);
+  gl.DepthFunc(GL_LEQUAL);
+  gl.DepthMask(GL_TRUE);
+  gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  gl.Scissor(0, 0, W, H);
+  gl.DisableClientState(GL_COLOR_ARRAY);
+  gl.EnableClientState(GL_NORMAL_ARRAY);
+  // A perspective matching GX's (fovY 1, near 1, far 100), looking down -z.
+  const float t = std::tan(0.5f), aspect = float(W) / float(H), n = 1.0f, fz = 100.0f;
+  const float projection[16] = {1 / (t * aspect), 0, 0, 0, 0, 1 / t, 0, 0, 0, 0, -(fz + n) / (fz - n), -1,
+                                0, 0, -2 * fz * n / (fz - n), 0};
+  gl.MatrixMode(GL_PROJECTION);
+  loadMatrix(projection);
+  gl.MatrixMode(GL_MODELVIEW);
+  const float flip[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};  // GX looks down +z
+  loadMatrix(flip);
+  const float ambient[4] = {0.2f, 0.2f, 0.2f, 1}, white[4] = {1, 1, 1, 1}, direction[4] = {-0.5f, 0.5f, -0.7f, 0};
+  lightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+  lightfv(GL_LIGHT0, GL_DIFFUSE, white);
+  lightfv(GL_LIGHT0, GL_POSITION, direction);
+  materialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, white);
+
+  const GLsizei stride = sizeof(K7DVertex);
+  gl.VertexPointer(3, GL_FLOAT, stride, &m.vertices[0].x);
+  normalPointer(GL_FLOAT, stride, &m.vertices[0].nx);
+  gl.TexCoordPointer(2, GL_FLOAT, stride, &m.vertices[0].u);
+  auto start = std::chrono::steady_clock::now();
+  for (int f = 0; f < frames; ++f) {
+    gl.ClearColor(0, 0, 0, 0);
+    gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawElements(GL_TRIANGLES, GLsizei(m.indices.size()), GL_UNSIGNED_SHORT, m.indices.data());
+    if (f == frames - 1) covered = Covered();
+    GLSwapWindow(s->window, 0);
+  }
+  gl.Finish();
+  const double fps = frames / Seconds(start);
+  gl.DeleteTextures(1, &texture);
+  gl.Disable(GL_LIGHTING);
+  gl.DisableClientState(GL_NORMAL_ARRAY);
+  gl.EnableClientState(GL_COLOR_ARRAY);
+  return fps;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
+  files["k7font.bmp"] = GXNullFontBMP();
+  files["checker.bmp"] = GXNullMakeBMP(64, 64, CheckerPixels(), {0x00F08020u, 0x002050E0u});
+  GXRegisterOpenGL();
+  static GXC gx;
+  if (!GXInit(&gx, Allocate, Free, LoadFile, FreeFile, Reserved, nullptr, GXApiOpenGL, 0, W, H, 16, 16, nullptr)) {
+    std::fprintf(stderr, "gx_opengl_bench: no OpenGL context could be made\n");
+    return 1;
+  }
+  gx.vsync = 0;
+  const Mesh sheet = MakeSheet();
+  std::printf("scene: %zu triangles, %zu vertices, %dx%d, renderer \"%s\"\n", sheet.indices.size() / 3,
+              sheet.vertices.size(), W, H, GXGetGLState()->renderer);
+  DrawThroughGX(sheet, 10);  // warm-up: shaders compiled, texture resident
+  const double throughGX = DrawThroughGX(sheet, frames);
+  const double coveredGX = covered;
+  DrawStraight(sheet, 10);
+  const double straight = DrawStraight(sheet, frames);
+  std::printf("through GX:      %8.1f frames/s  (%.0f%% of the screen drawn)\n", throughGX, coveredGX);
+  std::printf("straight to GL:  %8.1f frames/s  (%.0f%% of the screen drawn)\n", straight, covered);
+  if (straight > 0.0) std::printf("ratio GX / GL:   %8.3f\n", throughGX / straight);
+  GXShutdown(&gx);
+  return 0;
+}
