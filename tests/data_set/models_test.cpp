@@ -1,0 +1,432 @@
+// The generated models, read back through the game's own readers from the
+// built game folder: every member of models.sqi loads through LoadShape;
+// each aircraft carries the nodes the drawing, damage and ground-contact
+// code look up, its wheels touch the ground where they should, and it
+// draws triangles through GX on the recording back end; the cockpit has
+// its needles, the vehicles their turret chains, the lists their entries.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/memory_pools.h"
+#include "core/model_part_names.h"
+#include "core/resource_manager.h"
+#include "core/shape_cache.h"
+#include "gx/GXDraw.h"
+#include "tests/gx/gx_null_context.h"
+
+namespace {
+
+std::string GameFolderPattern(const char* pattern) {
+  std::string s = std::string("C:") + VARNHOLD_GAME_DIR + "/" + pattern;
+  for (char& c : s)
+    if (c == '/') c = '\\';
+  return s;
+}
+
+std::vector<std::string>& ShapeMessages() {
+  static std::vector<std::string> m;
+  return m;
+}
+void CollectShapeMessage(const char* text) { ShapeMessages().push_back(text); }
+
+class Models : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitMemoryPools();  // 0 when a former test started them already
+    ResetShapeCache();
+    ShapeMessages().clear();
+    SetShapeMessageHandler(CollectShapeMessage);
+    ASSERT_GT(MountResources(GameFolderPattern("*.sqi").c_str()), 0);
+  }
+  void TearDown() override {
+    ResetShapeCache();
+    SetShapeMessageHandler(nullptr);
+    UnmountAllResources();
+  }
+
+  // Every member of the model archive, by the index's (upper-case) name.
+  static std::vector<std::string> ModelMembers() {
+    std::vector<std::string> names;
+    ResourceQuery q{};
+    std::strcpy(q.name, "*");
+    for (ResourceItem* item = FindResourceItem(&q); item; item = FindResourceItem(&q)) {
+      std::string n = item->name;
+      if (item->offset == 0) continue;  // the archive file itself
+      for (const char* ext : {".K7D", ".K7P", ".LST"})
+        if (n.size() > 4 && n.compare(n.size() - 4, 4, ext) == 0) names.push_back(n);
+    }
+    return names;
+  }
+};
+
+// Position of a node in model coordinates: its offsets summed up the tree.
+struct Vec {
+  float x, y, z;
+};
+Vec NodePosition(const ModelNode* n) {
+  Vec v{0, 0, 0};
+  for (; n; n = n->parent) {
+    v.x += n->offsetX;
+    v.y += n->offsetY;
+    v.z += n->offsetZ;
+  }
+  return v;
+}
+
+const ModelNode* FindPart(const Shape* s, int32_t id) {
+  for (int i = 0; i < s->nodeCount; ++i)
+    if (s->nodes[i].partId == id) return &s->nodes[i];
+  return nullptr;
+}
+
+// The lowest vertex of the whole model, in model coordinates.
+float LowestPoint(const Shape* s) {
+  float low = 1e9f;
+  for (int i = 0; i < s->nodeCount; ++i) {
+    Vec base = NodePosition(&s->nodes[i]);
+    for (const TerrainMesh* m = s->nodes[i].meshes; m; m = m->next)
+      for (int k = 0; k < m->vertexCount; ++k) low = std::min(low, base.y + m->vertices[k].y);
+  }
+  return low;
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+// The nodes the drawing callbacks, the damage model, the ground contact and
+// the gun and store code look up, per type.
+const char* kEveryAircraft =
+    "WingLft_Grp WingRgt_Grp WingTipLft_Grp WingTipRgt_Grp AileronLft AileronRgt FlapLft FlapRgt "
+    "FlapLft_Grp FlapRgt_Grp GearMainLft_Grp GearMainRgt_Grp GearMainStrutLft_Grp GearMainStrutRgt_Grp "
+    "GearMainShockLft_Grp GearMainShockRgt_Grp GearMainWheelLft GearMainWheelRgt GearMainTirePntLft "
+    "GearMainTirePntRgt GearMainDoorLft01 GearMainDoorRgt01 GearMainBayLft GearMainBayRgt GearMainBayLftCls "
+    "GearMainBayRgtCls FuseCtr_Grp FuseFntTop Cockpit Pilot_Grp PilotHead Canopy_Grp CanopyFrameMov "
+    "CanopyFrameMovRfl CanopyFrameFntRfl Crack_Front_Grp Crack_L_Grp Crack_R_Grp Blood_L_Grp Blood_R_Grp "
+    "Oil_Grp Target FuseCtrFlmAft FuseAftFlmFnt WingRootLftFlmAft WingRootRgtFlmAft WingTipLftFlm "
+    "WingTipRgtFlm WingLightLft WingLightRgt";
+const char* kConventional =
+    "FuseFnt_Grp FuseAft_Grp FuseFntFlmAft Vstab_Grp Rudder_Grp HstabLft_Grp HstabRgt_Grp ElevatorLft "
+    "ElevatorRgt WingRootLft_Grp WingRootRgt_Grp Antenna_Grp";
+const char* kTailGear = "GearTail_Grp GearTailStrut_Grp GearTailWheel GearTailTirePnt GearTailBay";
+const char* kNoseGear = "GearNose_Grp GearNoseStrut_Grp GearNoseShock_Grp GearNoseWheel GearMainTirePntCtr";
+const char* kSingleProp = "Props_Grp Prop3D_Grp PropEffect_Grp PropEffect EngineFntNsp EngineAftNsp EngineExstLft EngineExstRgt";
+const char* kTwinProps =
+    "PropsLft_Grp PropsRgt_Grp Prop3DLft_Grp Prop3DRgt_Grp PropEffectLft_Grp PropEffectRgt_Grp PropEffectLft "
+    "PropEffectRgt";
+const char* kBomber = "Bombay_Grp BombayBay BombayDoorLft_Grp BombayDoorRgt_Grp GunsTurretTop_Grp GunsTurretBot_Grp GunsTail_Grp";
+
+struct AircraftCase {
+  const char* type;
+  std::vector<const char*> groups;
+  const char* own;
+  bool noseGear;
+};
+
+const std::vector<AircraftCase>& AircraftCases() {
+  static const std::vector<AircraftCase> cases = {
+      {"P51", {kConventional, kTailGear, kSingleProp},
+       "P51_S_Grp WingLftGunExst01 WingLftGunExst02 WingLftGunExst03 WingRgtGunExst01 WingRgtGunExst02 "
+       "WingRgtGunExst03 HpvtLft HpvtRgt RpvtLft01 RpvtLft02 RpvtLft03 RpvtRgt01 RpvtRgt02 RpvtRgt03",
+       false},
+      {"P47", {kConventional, kTailGear, kSingleProp},
+       "P47_S_Grp WingLftGunExst01 WingRootLftGunExst04 WingRgtGunExst03 WingRootRgtGunExst04 RpvtLft05 RpvtRgt05",
+       false},
+      {"P38", {kNoseGear, kTwinProps},
+       "P38_S_Grp FuseLftAll_Grp FuseRgtAll_Grp FuseLft_Grp FuseRgt_Grp FuseLftFnt_Grp FuseRgtFnt_Grp "
+       "FuseLftAft_Grp FuseRgtAft_Grp HstabCtr_Grp Elevator RudderLft RudderRgt RudderLft_Grp RudderRgt_Grp "
+       "AntennaLft_Grp AntennaRgt_Grp FuseCtrGunExst FuseCtrGunExstLft01 FuseCtrGunExstLft02 "
+       "FuseCtrGunExstRgt01 FuseCtrGunExstRgt02 HpvtLft02 HpvtLft04 HpvtRgt02 HpvtRgt04 RpvtLft05 RpvtRgt05",
+       true},
+      {"SPITFIRE", {kConventional, kTailGear, kSingleProp},
+       "Spit_S_Grp CanopyFrameAftRfl WingLftGunExst01 WingRgtGunExst03 HpvtCtr HpvtLft HpvtRgt", false},
+      {"BF109", {kConventional, kTailGear, kSingleProp},
+       "Me109_S_Grp EngineNsp SlatLft SlatRgt SlatLft_Grp SlatRgt_Grp Me109_Swastika_Lft_Grp "
+       "Me109_Swastika_Rgt_Grp FuseCtrGunExst FuseFntGunExstLft FuseFntGunExstRgt WingLftGunExst02 "
+       "WingRgtGunExst02 HpvtCtr HpvtLft HpvtRgt",
+       false},
+      {"FW190", {kConventional, kTailGear, kSingleProp},
+       "FW190_S_Grp EngineNsp Fw190_Swastika_Lft_Grp Fw190_Swastika_Rgt_Grp WingRootLftGun02 WingRootRgtGun02 "
+       "FuseFntGunExstLft FuseFntGunExstRgt WingLftGunExst03 WingRgtGunExst03 HpvtCtr",
+       false},
+      {"ME262", {kConventional, kNoseGear},
+       "Me262_S_Grp Jet_Grp EngineLft_Grp EngineRgt_Grp EngineExstLft EngineExstRgt SlatLft01 SlatLft02 "
+       "SlatRgt01 SlatRgt02 SlatLft01_Grp SlatRgt02_Grp Me262_Swastika_Lft_Grp Me262_Swastika_Rgt_Grp "
+       "CanopyFrameAftRfl FuseCtrGunExstLft01 FuseCtrGunExstLft02 FuseCtrGunExstRgt01 FuseCtrGunExstRgt02 "
+       "HpvtLft01 HpvtRgt01 HpvtLft01_Mount HpvtRgt01_Mount RpvtLft12 RpvtRgt12",
+       true},
+      {"B17", {kConventional, kTailGear, kTwinProps, kBomber},
+       "PropsLft02_Grp PropsRgt02_Grp Prop3DLft02_Grp Prop3DRgt02_Grp PropEffectLft02 PropEffectRgt02 "
+       "EngLft01Flm EngRgt01Flm",
+       false},
+      {"HE111", {kConventional, kTailGear, kTwinProps, kBomber}, "EngLft01Flm EngRgt01Flm", false},
+  };
+  return cases;
+}
+
+std::vector<std::string> RequiredNames(const AircraftCase& c) {
+  std::vector<std::string> names = Words(kEveryAircraft);
+  for (const char* g : c.groups)
+    for (const std::string& w : Words(g)) names.push_back(w);
+  for (const std::string& w : Words(c.own)) names.push_back(w);
+  return names;
+}
+
+TEST_F(Models, EveryMemberLoadsWithGeometry) {
+  std::vector<std::string> members = ModelMembers();
+  ASSERT_GE(members.size(), 60u);
+  for (const std::string& name : members) {
+    SCOPED_TRACE(name);
+    Shape* s = LoadShape(name.c_str(), 1.65f);
+    ASSERT_NE(s, nullptr);
+    std::vector<const Shape*> entries{s};
+    if (name.find(".LST") != std::string::npos)
+      for (const Shape* e = s->next; e && !std::strcmp(e->listName, name.c_str()); e = e->next) entries.push_back(e);
+    int faces = 0;
+    for (const Shape* e : entries) {
+      ASSERT_GT(e->nodeCount, 0);
+      EXPECT_EQ(e->root->partId, PART_ID_ROOT);
+      for (int i = 0; i < e->nodeCount; ++i)
+        for (const TerrainMesh* m = e->nodes[i].meshes; m; m = m->next) {
+          faces += m->faceCount;
+          // Bitmaps named by the model, and normals that agree with the
+          // winding (the front face is the lit one).
+          ASSERT_LT(m->bitmapIndex, e->bitmapCount);
+          for (int f = 0; f < m->faceCount; ++f) {
+            const ModelVertex& a = m->vertices[m->indices[3 * f]];
+            const ModelVertex& b = m->vertices[m->indices[3 * f + 1]];
+            const ModelVertex& c = m->vertices[m->indices[3 * f + 2]];
+            float ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z, vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+            float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+            ASSERT_GT(nx * a.normalX + ny * a.normalY + nz * a.normalZ, 0.0f) << "face " << f << " of node " << i;
+          }
+        }
+    }
+    EXPECT_GT(faces, 0);
+  }
+  EXPECT_TRUE(ShapeMessages().empty()) << ShapeMessages().front();
+}
+
+TEST_F(Models, AircraftCarryEveryBoundNodeAtEveryLevelAndWhenDamaged) {
+  for (const AircraftCase& c : AircraftCases()) {
+    SCOPED_TRACE(c.type);
+    std::string list = std::string(c.type) + ".LST";
+    Shape* first = LoadShape(list.c_str(), 1.0f);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->listLength, 3);
+    // Three levels with falling size thresholds, then the damaged model.
+    std::vector<Shape*> chain;
+    for (Shape* e = first; e && chain.size() < 4; e = e->next) chain.push_back(e);
+    ASSERT_EQ(chain.size(), 4u);
+    EXPECT_GT(chain[0]->threshold, chain[1]->threshold);
+    EXPECT_GT(chain[1]->threshold, chain[2]->threshold);
+    EXPECT_EQ(std::string(chain[3]->modelName), "DAM" + std::string(c.type) + ".k7d");
+    for (Shape* s : chain) {
+      SCOPED_TRACE(s->modelName);
+      for (const std::string& name : RequiredNames(c)) {
+        int32_t id = ClassifyPartName(name.c_str());
+        ASSERT_NE(id, 0) << name << " is not a part name the program knows";
+        EXPECT_NE(FindPart(s, id), nullptr) << "no node " << name;
+      }
+      bool marking = false;
+      for (int i = 0; i < s->nodeCount; ++i) marking = marking || (s->nodes[i].partId & PART_CLASS_MARKING);
+      EXPECT_TRUE(marking) << "no national marking";
+    }
+    bool damageOnly = false;
+    for (int i = 0; i < chain[3]->nodeCount; ++i) damageOnly = damageOnly || (chain[3]->nodes[i].partId & PART_CLASS_DAMAGE);
+    EXPECT_TRUE(damageOnly) << "the damaged model has no damage-only part";
+  }
+}
+
+TEST_F(Models, WheelsTouchTheGroundUnderTheAircraft) {
+  for (const AircraftCase& c : AircraftCases()) {
+    SCOPED_TRACE(c.type);
+    Shape* s = LoadShape((std::string(c.type) + "_L1.k7d").c_str(), 1.0f);
+    ASSERT_NE(s, nullptr);
+    const ModelNode* left = FindPart(s, 0x400077);
+    const ModelNode* right = FindPart(s, 0x400078);
+    const ModelNode* third = FindPart(s, c.noseGear ? 0x40007F : 0x400086);
+    ASSERT_TRUE(left && right && third);
+    Vec l = NodePosition(left), r = NodePosition(right), t = NodePosition(third);
+    // Left is negative x, the mains are level and at the bottom of the
+    // model; the tail wheel is behind them, the nose wheel ahead.
+    EXPECT_LT(l.x, -0.5f);
+    EXPECT_GT(r.x, 0.5f);
+    EXPECT_NEAR(l.y, r.y, 1e-3f);
+    EXPECT_NEAR(l.y, LowestPoint(s), 0.02f);
+    if (c.noseGear) {
+      EXPECT_GT(t.z, l.z + 1.0f);
+      EXPECT_NEAR(t.y, l.y, 1e-3f);
+    } else {
+      EXPECT_LT(t.z, l.z - 1.0f);
+      EXPECT_GT(t.y, l.y);  // the tail sits up: the aircraft rests nose high
+    }
+  }
+}
+
+// Draws a shape's node tree with each node's offset, as the structure walk
+// does, and returns the number of triangles handed to the back end.
+void DrawTree(const ModelNode* n) {
+  for (; n; n = n->sibling) {
+    GXPushMatrix();
+    GXTranslate(n->offsetX, n->offsetY, n->offsetZ);
+    for (const TerrainMesh* m = n->meshes; m; m = m->next)
+      GXDrawMesh(reinterpret_cast<const K7DVertex*>(m->vertices), m->vertexCount, m->indices, m->faceCount * 3,
+                 reinterpret_cast<const float*>(m->planes), 1);
+    DrawTree(n->child);
+    GXPopMatrix();
+  }
+}
+
+TEST_F(Models, EveryAircraftDrawsTrianglesThroughGX) {
+  NullContext gx;
+  ASSERT_TRUE(gx.started);
+  for (const AircraftCase& c : AircraftCases()) {
+    SCOPED_TRACE(c.type);
+    Shape* s = LoadShape((std::string(c.type) + ".LST").c_str(), 1.65f);
+    ASSERT_NE(s, nullptr);
+    GXBeginScene(0, 0, 639, 479);
+    GXNullState().calls.clear();
+    // A projection with w = z + 2; the aircraft 60 units ahead, seen from
+    // above and behind its left wing.
+    const GXMatrix projection = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0.5, 0.5, 1, 1}, {1, 1, 0, 2}};
+    GXSelectMatrixStack(GXStackProjection);
+    GXPushLoadMatrix(projection);
+    GXSelectMatrixStack(GXStackModel);
+    GXPushMatrix();
+    GXTranslate(0, -3, 60);
+    GXRotateX(0.4f);
+    GXRotateY(0.6f);
+    DrawTree(s->root);
+    GXPopMatrix();
+    GXSelectMatrixStack(GXStackProjection);
+    GXPopMatrix();
+    GXSelectMatrixStack(GXStackModel);
+    size_t triangles = 0;
+    for (const GXNullCall& call : GXNullState().calls)
+      if (call.slot == GXNullDrawTriangles) triangles += call.indices.size() / 3;
+    GXEndScene();
+    // Roughly the half of a closed model that faces the eye, clipped
+    // pieces counted once per triangle handed over.
+    EXPECT_GT(triangles, size_t(s->faceCount) / 4) << "of " << s->faceCount;
+    EXPECT_LT(triangles, size_t(s->faceCount) * 3 / 4 + 50);
+  }
+}
+
+TEST_F(Models, CockpitHasEveryGaugeNeedle) {
+  const int32_t needles[] = {413, 414, 415, 416, 425, 430, 432, 433, 434, 447, 450,
+                             452, 457, 459, 466, 467, 469, 471, 473, 475, 477, 480, 468};
+  for (const char* name : {"P51cockpit.k7p", "P51cockpitlo.k7p", "damp51cockpit.k7p", "damp51cockpitlo.k7p"}) {
+    SCOPED_TRACE(name);
+    Shape* s = LoadShape(name, 1.0f);
+    ASSERT_NE(s, nullptr);
+    for (int32_t id : needles) {
+      const ModelNode* n = FindPart(s, id);
+      ASSERT_NE(n, nullptr) << "no part " << id;
+      // Needles turn about their own pivot: they carry geometry, the stick too.
+      if (id != 473) {
+        EXPECT_NE(n->meshes, nullptr) << id;
+      }
+    }
+  }
+  // The insets hold the needles of their instrument.
+  const std::map<std::string, std::vector<int32_t>> insets = {
+      {"SAAirSpeed.k7p", {413}},  {"SAAltimeter.k7p", {414, 415, 416}}, {"P51ArtifHorizon.k7p", {425}},
+      {"P51RadioCompas.k7p", {466, 467}}, {"P51Vsi.k7p", {480}}, {"P51Tach.k7p", {471}}};
+  for (const auto& [name, ids] : insets) {
+    Shape* s = LoadShape(name.c_str(), 1.0f);
+    ASSERT_NE(s, nullptr) << name;
+    for (int32_t id : ids) EXPECT_NE(FindPart(s, id), nullptr) << name << " " << id;
+  }
+  for (const char* name : {"target.k7p", "cpitarrow.k7p"}) EXPECT_NE(LoadShape(name, 1.0f), nullptr) << name;
+}
+
+bool Descends(const ModelNode* child, const ModelNode* ancestor) {
+  for (const ModelNode* n = child ? child->parent : nullptr; n; n = n->parent)
+    if (n == ancestor) return true;
+  return false;
+}
+
+TEST_F(Models, GunsTurnWithTheirTurretsAndWrecksExist) {
+  struct Case {
+    const char* model;
+    const char* wreck;
+    int32_t mount;  // the part the animation turns about y
+  };
+  const Case cases[] = {{"KINGTIGER.k7d", "DAMKINGTIGERL1.k7d", 0x100EF},
+                        {"AXISFLAKGUN.k7d", "DAMAXISFLAKl1.k7d", 0x10006}};
+  for (const Case& c : cases) {
+    for (const char* name : {c.model, c.wreck}) {
+      SCOPED_TRACE(name);
+      Shape* s = LoadShape(name, 1.65f);
+      ASSERT_NE(s, nullptr);
+      const ModelNode* mount = FindPart(s, c.mount);
+      const ModelNode* gun = FindPart(s, 0x1008C);
+      const ModelNode* muzzle = FindPart(s, 0x20027);
+      ASSERT_TRUE(mount && gun && muzzle);
+      EXPECT_TRUE(Descends(gun, mount));
+      EXPECT_TRUE(Descends(muzzle, gun));
+    }
+  }
+  EXPECT_NE(LoadShape("GMCTRUCK.k7d", 1.65f), nullptr);
+  EXPECT_NE(LoadShape("gmc1D_1.k7d", 1.65f), nullptr);
+}
+
+TEST_F(Models, StructureListsEndWithTheirDestroyedModelAndTreesGrowWithDistance) {
+  for (const char* type : {"CHATEAU", "STONEBRIDGE", "COMBOBRIDGE", "WOODBRIDGE"}) {
+    SCOPED_TRACE(type);
+    Shape* s = LoadShape((std::string(type) + ".LST").c_str(), 1.0f);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->listLength, 1);
+    EXPECT_EQ(std::string(s->modelName), std::string(type) + ".k7d");
+    ASSERT_NE(s->next, nullptr);
+    EXPECT_EQ(std::string(s->next->modelName), "DAM" + std::string(type) + ".k7d");
+  }
+  Shape* pine = LoadShape("LARGEPINE.LST", 1.0f);
+  ASSERT_NE(pine, nullptr);
+  ASSERT_EQ(pine->listLength, 3);
+  float last = -1;
+  int entries = 0;
+  for (Shape* e = pine; e && entries < 3; e = e->next, ++entries) {
+    EXPECT_GT(e->threshold, last);
+    last = e->threshold;
+    // The tree draw takes the meshes of the root's first child.
+    ASSERT_NE(e->root->child, nullptr);
+    EXPECT_NE(e->root->child->meshes, nullptr);
+    EXPECT_GT(e->bitmapCount, 0);
+  }
+  EXPECT_EQ(entries, 3);
+}
+
+TEST_F(Models, ShadowsLieFlatFacingUp) {
+  for (const char* name : {"P51D.k7p", "P51D2.k7p", "P38D.k7p", "P47D.k7p", "ME109D.k7p", "ME262D2.k7p",
+                           "FW190D.k7p", "spitfired.k7p", "spitd2.k7p", "B17D.k7p", "HE111D.k7p"}) {
+    SCOPED_TRACE(name);
+    Shape* s = LoadShape(name, 1.65f);
+    ASSERT_NE(s, nullptr);
+    int faces = 0;
+    for (int i = 0; i < s->nodeCount; ++i)
+      for (const TerrainMesh* m = s->nodes[i].meshes; m; m = m->next)
+      {
+        faces += m->faceCount;
+        for (int k = 0; k < m->vertexCount; ++k) {
+          EXPECT_NEAR(NodePosition(&s->nodes[i]).y + m->vertices[k].y, 0.0f, 1e-4f);
+          EXPECT_GT(m->vertices[k].normalY, 0.99f);
+        }
+      }
+    EXPECT_GE(faces, 4);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+// The cockpit family: the panel with its gauges, each gauge a face and one
+// or more needles turning about the gauge's centre (the needle node's pivot),
+// the stick, the canopy frame; the instrument insets, the sight and the
+// padlock arrow. Cockpit axes are those of the aircraft, the eye at the
+// origin.
+#include <cmath>
+
+#include "tools/modelgen/ground.h"
+
+namespace modelgen {
+namespace {
+
+struct Gauge {
+  const char* face;
+  std::vector<const char*> needles;
+  float x, y;  // on the panel, metres from its centre
+};
+
+// The P-51 panel: the needles the cockpit animation turns.
+const std::vector<Gauge>& PanelGauges() {
+  static const std::vector<Gauge> gauges = {
+      {"AirSpeedFace", {"AirSpeedNdl"}, -0.16f, 0.08f},
+      {"AltimeterFace", {"AltimeterTTNdl", "AltimeterHNdl", "AltimeterTNdl"}, -0.16f, -0.04f},
+      {"ArtifHorizonFace", {"ArtifHorizonNdl"}, 0.0f, 0.08f},
+      {"RadioCompasFace", {"RadioCompasNdlS", "RadioCompasNdlL"}, 0.0f, -0.04f},
+      {"VsiFace", {"VSINdl"}, 0.16f, 0.08f},
+      {"TachFace", {"TachNdl"}, 0.16f, -0.04f},
+      {"TurnNBankFace", {"TurnNBankNdl"}, -0.08f, 0.02f},
+      {"ManifoldFace", {"ManifoldNdl"}, 0.08f, 0.02f},
+      {"ClockFace", {"ClockHNdl", "ClockMNdl", "ClockSNdl"}, -0.26f, 0.02f},
+      {"CarbAirFace", {"CarbAirNdl"}, 0.26f, 0.08f},
+      {"OilPressFace", {"OilPressNdl"}, 0.26f, -0.02f},
+      {"TempFace", {"TempNdl"}, 0.26f, -0.1f},
+      {"FuelPressFace", {"FuelPressNdl"}, 0.08f, -0.12f},
+      {"SuctionFace", {"SuctionNdl"}, -0.08f, -0.12f},
+      {"FuelFaceLft", {"FuelLftNdl"}, -0.2f, -0.3f},
+      {"FuelFaceRgt", {"FuelRgtNdl"}, 0.2f, -0.3f},
+  };
+  return gauges;
+}
+
+void AddGauge(Model& m, int parent, V3 centre, float radius, const std::string& face,
+              const std::vector<std::string>& needles, int faceBm, int needleBm, int sides) {
+  int f = m.Node(face, parent, centre);
+  Ring r = Ellipse(centre, {1, 0, 0}, radius, {0, 1, 0}, radius, sides);
+  for (size_t k = 0; k < r.size(); ++k) m.Tri(f, centre, r[k], r[(k + 1) % r.size()], faceBm, {0, 0, -1});
+  float len = radius * 0.85f;
+  for (size_t i = 0; i < needles.size(); ++i) {
+    int n = m.Node(needles[i], f, centre);
+    // Needles point up at rest and sit just in front of the face, the later
+    // ones shorter (hands of a clock, pointers of the altimeter).
+    float l = len * (1.0f - 0.2f * float(i)), w = radius * 0.06f, z = -0.002f * float(i + 1);
+    V3 c = centre + V3{0, 0, z};
+    m.Quad(n, c + V3{-w, -w, 0}, c + V3{w, -w, 0}, c + V3{w * 0.3f, l, 0}, c + V3{-w * 0.3f, l, 0}, needleBm,
+           {0, 0, -1});
+  }
+}
+
+}  // namespace
+
+Model BuildCockpit(const Params& p, int detail, bool damaged) {
+  Model m;
+  int panel = m.Bitmap(damaged ? "CockpitPanelDam" : "CockpitPanel");
+  int face = m.Bitmap("GaugeFace");
+  int needle = m.Bitmap("GaugeNeedle");
+  int frame = m.Bitmap(p.Text("frame_skin", "CockpitFrame"));
+  int glass = m.Bitmap(damaged ? "GlassCracked" : "Glass");
+  int root = m.Node(p.Text("type", "P51") + "Cockpit", -1, {});
+  float dist = p.Number("panel_distance", 0.75f), drop = p.Number("panel_drop", -0.2f);
+  V3 pc{0, drop, dist};
+  int pn = m.Node("Panel", root, pc);
+  m.Quad(pn, pc + V3{-0.4f, -0.4f, 0.01f}, pc + V3{0.4f, -0.4f, 0.01f}, pc + V3{0.4f, 0.2f, 0.01f},
+         pc + V3{-0.4f, 0.2f, 0.01f}, panel, {0, 0, -1});
+  int sides = detail == 0 ? 12 : 6;
+  for (const Gauge& g : PanelGauges()) {
+    std::vector<std::string> needles(g.needles.begin(), g.needles.end());
+    AddGauge(m, pn, pc + V3{g.x, g.y, 0}, 0.045f, g.face, needles, face, needle, sides);
+  }
+  // The stick rises from the floor between the knees.
+  V3 base{0, -0.75f, 0.35f};
+  int stick = m.Node("Stick_Grp", root, base);
+  m.Cylinder(stick, base, base + V3{0, 0.4f, 0.02f}, 0.015f, 6, frame);
+  int frames = m.Node("CanopyFrame", root, {});
+  for (float x : {-0.45f, 0.45f}) m.Box(frames, {x, 0.15f, 0.55f}, {0.02f, 0.35f, 0.02f}, frame);
+  m.Box(frames, {0, 0.5f, 0.2f}, {0.45f, 0.02f, 0.02f}, frame);
+  if (detail == 0) {
+    int ws = m.Node("Windscreen", root, {0, 0.2f, 0.6f});
+    m.Quad(ws, {-0.3f, 0.0f, 0.65f}, {0.3f, 0.0f, 0.65f}, {0.3f, 0.35f, 0.55f}, {-0.3f, 0.35f, 0.55f}, glass,
+           {0, 0, -1});
+  }
+  m.Node("Target", root, {0, 0.15f, 0.6f});
+  return m;
+}
+
+Model BuildInset(const std::string& rootName, const std::vector<std::string>& needles) {
+  Model m;
+  int face = m.Bitmap("GaugeFace");
+  int needle = m.Bitmap("GaugeNeedle");
+  int root = m.Node(rootName, -1, {});
+  AddGauge(m, root, {0, 0, 0.5f}, 0.1f, rootName + "Face", needles, face, needle, 16);
+  return m;
+}
+
+Model BuildSight() {
+  Model m;
+  int bm = m.Bitmap("Gunsight");
+  int root = m.Node("Sight", -1, {});
+  int r = m.Node("Reticle", root, {});
+  m.Plate(r, {-0.05f, -0.05f, 0.6f}, {0.05f, -0.05f, 0.6f}, {0.05f, 0.05f, 0.6f}, {-0.05f, 0.05f, 0.6f}, bm);
+  return m;
+}
+
+Model BuildArrow() {
+  Model m;
+  int bm = m.Bitmap("PadlockArrow");
+  int root = m.Node("Arrow", -1, {});
+  int a = m.Node("ArrowHead", root, {});
+  m.Tri(a, {-0.03f, 0, 0}, {0.03f, 0, 0}, {0, 0, 0.08f}, bm, {0, 1, 0});
+  m.Tri(a, {-0.03f, 0, 0}, {0.03f, 0, 0}, {0, 0, 0.08f}, bm, {0, -1, 0});
+  m.Box(a, {0, 0, -0.04f}, {0.01f, 0.005f, 0.04f}, bm);
+  return m;
+}
+
+}  // namespace modelgen

@@ -1,0 +1,189 @@
+// modelgen: builds the sample models from the parameter files of a folder
+// (one file per type, its "generate" key saying what it is) into a staging
+// folder, with the catalog.dat that arkpress packs the archive from.
+//
+//   modelgen <parameter folder> <staging folder>
+//
+// Written per parameter file, by model kind:
+//   aircraft   <TYPE>.LST: three levels of detail <TYPE>_L1..L3.k7d and the
+//              damaged DAM<TYPE>.k7d; the shadows named by "shadows".
+//   vehicle    "model" and its "wreck".
+//   structure  "model", its destroyed "damaged" model and "list", a model
+//              list of the two.
+//   tree       "list" of the levels <TYPE>_L1..L3.k7d with "lod_distances".
+//   cockpit    "cockpit", "cockpit_lo", "damaged", "damaged_lo", the insets
+//              "inset1".."inset9" (file name, then its needles), "sight" and
+//              "arrow".
+// The output is the same byte for byte on every run.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "arkpress/K7.h"
+#include "tools/modelgen/aircraft.h"
+#include "tools/modelgen/ground.h"
+
+namespace fs = std::filesystem;
+using namespace modelgen;
+
+namespace {
+
+struct Output {
+  std::string name;
+  std::vector<uint8_t> bytes;
+  int type;  // archive member type: 1 binary, 2 text
+};
+
+std::vector<Output> gOutputs;
+
+bool Fail(const std::string& text) {
+  std::fprintf(stderr, "modelgen: %s\n", text.c_str());
+  return false;
+}
+
+bool Add(const std::string& name, std::vector<uint8_t> bytes, int type) {
+  if (name.size() > 31) return Fail("member name longer than 31 characters: " + name);
+  for (const Output& o : gOutputs)
+    if (o.name == name) return Fail("model written twice: " + name);
+  gOutputs.push_back({name, std::move(bytes), type});
+  return true;
+}
+
+bool AddModel(const std::string& name, const Model& m) {
+  if (m.FaceCount() == 0) return Fail("model without faces: " + name);
+  bool cockpit = name.find(".k7p") != std::string::npos || name.find(".K7P") != std::string::npos;
+  std::vector<uint8_t> bytes = cockpit ? arkpress::writeK7P(m.ToK7P()) : arkpress::writeK7D(m.ToK7D());
+  // Face and vertex numbers are 16-bit in the file.
+  arkpress::K7DModel check = m.ToK7D();
+  if (check.vertices.size() > 32767 || check.faces.size() > 32767) return Fail("model too large: " + name);
+  return Add(name, std::move(bytes), 1);
+}
+
+// A model list: the count, an optional damaged model, then file and
+// threshold per line.
+bool AddList(const std::string& name, const std::vector<std::pair<std::string, float>>& entries,
+             const std::string& damaged) {
+  std::string text = std::to_string(entries.size()) + "\n";
+  if (!damaged.empty()) text += "DAMVERSION " + damaged + "\n";
+  for (const auto& e : entries) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%s %g\n", e.first.c_str(), double(e.second));
+    text += line;
+  }
+  return Add(name, std::vector<uint8_t>(text.begin(), text.end()), 2);
+}
+
+std::string Required(const Params& p, const std::string& key, const std::string& file, bool& ok) {
+  std::string v = p.Text(key, "");
+  if (v.empty()) ok = Fail(file + ": missing key " + key);
+  return v;
+}
+
+bool BuildFromFile(const fs::path& path) {
+  Params p;
+  std::string error;
+  if (!p.Read(path.string(), error)) return Fail(error);
+  std::string file = path.filename().string();
+  std::string kind = p.Text("generate", "");
+  std::string type = p.Text("type", "");
+  bool ok = !type.empty() || Fail(file + ": missing key type");
+  if (!ok) return false;
+  if (kind == "aircraft") {
+    std::vector<float> sizes = p.Numbers("lod_sizes");
+    if (sizes.size() != 3) return Fail(file + ": lod_sizes needs three sizes");
+    std::vector<std::pair<std::string, float>> entries;
+    for (int level = 0; level < 3; ++level) {
+      std::string name = type + "_L" + std::to_string(level + 1) + ".k7d";
+      ok = ok && AddModel(name, BuildAircraft(p, level, false));
+      entries.push_back({name, sizes[size_t(level)]});
+    }
+    ok = ok && AddModel("DAM" + type + ".k7d", BuildAircraft(p, 0, true));
+    ok = ok && AddList(type + ".LST", entries, "DAM" + type + ".k7d");
+    std::vector<std::string> shadows = p.Words("shadows");
+    for (size_t i = 0; ok && i < shadows.size(); ++i) ok = AddModel(shadows[i], BuildAircraftShadow(p, i > 0));
+    return ok;
+  }
+  if (kind == "vehicle") {
+    std::string model = Required(p, "model", file, ok), wreck = Required(p, "wreck", file, ok);
+    return ok && AddModel(model, BuildVehicle(p, false)) && AddModel(wreck, BuildVehicle(p, true));
+  }
+  if (kind == "structure") {
+    std::string model = Required(p, "model", file, ok), damaged = Required(p, "damaged", file, ok);
+    std::string list = Required(p, "list", file, ok);
+    return ok && AddModel(model, BuildStructure(p, false)) && AddModel(damaged, BuildStructure(p, true)) &&
+           AddList(list, {{model, 0.0f}}, damaged);
+  }
+  if (kind == "tree") {
+    std::string list = Required(p, "list", file, ok);
+    std::vector<float> distances = p.Numbers("lod_distances");
+    if (distances.size() != 3) return Fail(file + ": lod_distances needs three distances");
+    std::vector<std::pair<std::string, float>> entries;
+    for (int level = 0; ok && level < 3; ++level) {
+      std::string name = type + "_L" + std::to_string(level + 1) + ".k7d";
+      ok = AddModel(name, BuildTree(p, level));
+      entries.push_back({name, distances[size_t(level)]});
+    }
+    return ok && AddList(list, entries, "");
+  }
+  if (kind == "cockpit") {
+    std::string full = Required(p, "cockpit", file, ok), lo = Required(p, "cockpit_lo", file, ok);
+    std::string dam = Required(p, "damaged", file, ok), damLo = Required(p, "damaged_lo", file, ok);
+    ok = ok && AddModel(full, BuildCockpit(p, 0, false)) && AddModel(lo, BuildCockpit(p, 1, false)) &&
+         AddModel(dam, BuildCockpit(p, 0, true)) && AddModel(damLo, BuildCockpit(p, 1, true));
+    for (int i = 1; ok && i <= 9; ++i) {
+      std::vector<std::string> words = p.Words("inset" + std::to_string(i));
+      if (words.empty()) continue;
+      if (words.size() < 2) return Fail(file + ": inset without needles");
+      std::string name = words[0];
+      std::string rootName = name.substr(0, name.find('.'));
+      ok = AddModel(name, BuildInset(rootName, std::vector<std::string>(words.begin() + 1, words.end())));
+    }
+    std::string sight = Required(p, "sight", file, ok), arrow = Required(p, "arrow", file, ok);
+    return ok && AddModel(sight, BuildSight()) && AddModel(arrow, BuildArrow());
+  }
+  return Fail(file + ": unknown model kind \"" + kind + "\"");
+}
+
+bool WriteAll(const fs::path& stage) {
+  std::error_code ec;
+  fs::remove_all(stage, ec);
+  fs::create_directories(stage, ec);
+  if (ec) return Fail("cannot create " + stage.string());
+  std::sort(gOutputs.begin(), gOutputs.end(), [](const Output& a, const Output& b) { return a.name < b.name; });
+  std::string catalog;
+  for (const Output& o : gOutputs) {
+    std::ofstream out(stage / o.name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(o.bytes.data()), std::streamsize(o.bytes.size()));
+    if (!out) return Fail("cannot write " + (stage / o.name).string());
+    catalog += std::to_string(o.bytes.size()) + " " + std::to_string(o.type) + " " + o.name + "\n";
+  }
+  std::ofstream cat(stage / "catalog.dat", std::ios::binary | std::ios::trunc);
+  cat << catalog;
+  return bool(cat) || Fail("cannot write the catalog");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s <parameter folder> <staging folder>\n", argv[0]);
+    return 2;
+  }
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(argv[1], ec))
+    if (entry.path().extension() == ".txt" && entry.path().filename() != "TEXTURES.txt" &&
+        entry.path().filename() != "MODELS.txt")
+      files.push_back(entry.path());
+  if (ec || files.empty()) return Fail(std::string("no parameter files in ") + argv[1]), 1;
+  std::sort(files.begin(), files.end());
+  for (const fs::path& f : files)
+    if (!BuildFromFile(f)) return 1;
+  if (!WriteAll(argv[2])) return 1;
+  std::printf("modelgen: %zu models and lists from %zu parameter files\n", gOutputs.size(), files.size());
+  return 0;
+}

@@ -1,0 +1,66 @@
+#include "tools/modelgen/params.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace modelgen {
+
+bool Params::Read(const std::string& path, std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = "cannot open " + path;
+    return false;
+  }
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    size_t hash = line.find('#');
+    if (hash != std::string::npos) line.resize(hash);
+    std::istringstream words(line);
+    std::string key, word;
+    if (!(words >> key)) continue;
+    std::vector<std::string> list;
+    while (words >> word) list.push_back(word);
+    if (list.empty()) {
+      error = path + ":" + std::to_string(number) + ": key " + key + " without a value";
+      return false;
+    }
+    for (const std::string& w : list) {
+      // Every value that starts like a number must be one: a typo in a
+      // dimension must not turn silently into 0.
+      if ((w[0] >= '0' && w[0] <= '9') || w[0] == '-' || w[0] == '.') {
+        char* end = nullptr;
+        std::strtof(w.c_str(), &end);
+        if (*end) {
+          error = path + ":" + std::to_string(number) + ": bad number " + w;
+          return false;
+        }
+      }
+    }
+    values_[key] = list;
+  }
+  return true;
+}
+
+float Params::Number(const std::string& key, float fallback) const {
+  auto it = values_.find(key);
+  return it == values_.end() ? fallback : std::strtof(it->second[0].c_str(), nullptr);
+}
+
+std::string Params::Text(const std::string& key, const std::string& fallback) const {
+  auto it = values_.find(key);
+  return it == values_.end() ? fallback : it->second[0];
+}
+
+std::vector<std::string> Params::Words(const std::string& key) const {
+  auto it = values_.find(key);
+  return it == values_.end() ? std::vector<std::string>{} : it->second;
+}
+
+std::vector<float> Params::Numbers(const std::string& key) const {
+  std::vector<float> out;
+  for (const std::string& w : Words(key)) out.push_back(std::strtof(w.c_str(), nullptr));
+  return out;
+}
+
+}  // namespace modelgen
