@@ -37,7 +37,14 @@ case "${1:-}" in
       export VARNHOLD_EXIT_AFTER_SECONDS="${VARNHOLD_EXIT_AFTER_SECONDS:-3}"
     fi
     shift
-    exec build/bin/varnhold "$@"
+    # The build made the game folder build/game. The program runs from its
+    # bin/ folder: it takes the parent of its start folder as the working
+    # folder (where it mounts the *.sqi archives) and finds its loose files
+    # beside itself.
+    mkdir -p build/game/bin
+    cp build/bin/varnhold build/game/bin/varnhold
+    cd build/game/bin
+    exec ./varnhold "$@"
     ;;
   test)
     install_packages
