@@ -21,12 +21,18 @@ struct Binding {
 };
 Binding bindings[4];
 
-void Bind(GXC* c, GXGLState* s) {
+bool Bind(GXC* c, GXGLState* s) {
+  for (Binding& b : bindings)
+    if (b.context == c) {
+      b.state = s;
+      return true;
+    }
   for (Binding& b : bindings)
     if (!b.context) {
       b = Binding{c, s};
-      return;
+      return true;
     }
+  return false;
 }
 
 void Unbind(GXC* c) {
@@ -190,7 +196,9 @@ int GXInitGL(GXC* c, int width, int height, int colourDepth) {
   c->screenHeight = height;
 
   GXGLState* s = c->allocate ? static_cast<GXGLState*>(c->allocate(sizeof(GXGLState))) : nullptr;
-  if (!s) {
+  if (!s || !Bind(c, s)) {
+    if (s) GXReport("GL: more than %d contexts", int(sizeof bindings / sizeof bindings[0]));
+    if (s) c->free(s);
     DropLibrary();
     return 0;
   }
@@ -200,6 +208,7 @@ int GXInitGL(GXC* c, int width, int height, int colourDepth) {
   if (!OpenContext(c, s, width, height)) {
     CloseContext(s);
     CloseWindow(s);
+    Unbind(c);
     c->free(s);
     DropLibrary();
     return 0;
@@ -212,6 +221,7 @@ int GXInitGL(GXC* c, int width, int height, int colourDepth) {
                         "Failed to Locate Harware Accelerated OpenGL ICD,How about a friendley game of Chess?");
     CloseContext(s);
     CloseWindow(s);
+    Unbind(c);
     c->free(s);
     DropLibrary();
     return 0;
@@ -219,7 +229,6 @@ int GXInitGL(GXC* c, int width, int height, int colourDepth) {
   s->compiledArrays = GLBindCompiledArrays();
   s->fogCoordinates = GLBindFogCoordinates();
   GXFixedStateGL(width, height);
-  Bind(c, s);
   return 1;
 }
 

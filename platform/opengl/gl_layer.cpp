@@ -246,6 +246,7 @@ void GLSetWindowSize(void* window, int width, int height) {
 }
 
 namespace {
+int lastInterval = -1;  // swap interval of the current context, -1 unknown
 int requestedMajor = 0, requestedMinor = 0;
 int defaultMajor = -1, defaultMinor = -1;
 }  // namespace
@@ -266,6 +267,7 @@ void* GLCreateContext(void* window, GLSurfaceInfo* info) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, requestedMajor ? requestedMinor : defaultMinor);
   SDL_GLContext context = SDL_GL_CreateContext(w);
   PinDriverLibraries();
+  lastInterval = -1;
   if (!context) return nullptr;
   if (SDL_GL_MakeCurrent(w, context) != 0) {
     SDL_GL_DeleteContext(context);
@@ -290,6 +292,7 @@ void GLDestroyContext(void* context) {
 }
 
 int GLMakeCurrent(void* window, void* context) {
+  lastInterval = -1;
   return SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window), static_cast<SDL_GLContext>(context)) == 0 ? 1 : 0;
 }
 
@@ -297,7 +300,6 @@ void GLSwapWindow(void* window, int vsync) {
   if (!window) return;
   // Not every driver can change the interval (the off-screen one cannot);
   // the swap goes ahead either way.
-  static int lastInterval = -1;
   int interval = vsync ? 1 : 0;
   if (interval != lastInterval) {
     SDL_GL_SetSwapInterval(interval);
