@@ -6,6 +6,7 @@
 
 #include "gl_fixture.h"
 #include "gx/GXState.h"
+#include "gx/GXStats.h"
 
 namespace {
 
@@ -198,6 +199,64 @@ TEST_F(GLBackEnd, TrianglesWithSpecularColourAreDrawnTwiceInOpaqueModes) {
     GLTraceStop();
     EXPECT_EQ(std::count(traced.begin(), traced.end(), std::string("glDrawArrays")), long(c.draws))
         << "blend " << c.blend << " specular " << std::hex << c.specular;
+  }
+}
+
+TEST_F(GLBackEnd, LinesAndPointsAreDrawnAtOnceAndAgainInTheirSpecularColour) {
+  Untextured();
+  GXBeginSceneGL(0, 0, 640, 480);
+  GXClearGL(0, 3);
+  GXVertex v[3] = {{10, 300.5f, 0.5f, 1, 0xFF00FF00u, 0, 0, 0},
+                   {600, 300.5f, 0.5f, 1, 0xFF00FF00u, 0x00FF0000u, 0, 0},
+                   {50.5f, 50.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0}};
+  const int16_t line[2] = {0, 1}, point[1] = {2};
+  struct Case {
+    int blend;
+    size_t begins;
+    int ringAdded;
+  };
+  // The line has a specular colour: a second pass in the opaque modes, with
+  // its own blend factors (two switches of 5 each) in the keyed mode.
+  const Case cases[] = {{0, 2, 0}, {1, 2, 10}, {2, 1, 0}};
+  for (const Case& c : cases) {
+    GXSetState(GXStateBlendMode, c.blend);
+    GXApplyStateGL(0);
+    GXStatRing& ring = gx.statRings[GXRingStateChanges];
+    GXStatRingEnable(&ring);
+    const int before = GXStatRingGet(&ring, gx.statsClock & 255);
+    traced.clear();
+    GLTraceStart(Observe);
+    GXDrawLinesGL(v, 3, line, 2);
+    GLTraceStop();
+    EXPECT_EQ(size_t(std::count(traced.begin(), traced.end(), std::string("glBegin"))), c.begins) << c.blend;
+    EXPECT_EQ(GXStatRingGet(&ring, gx.statsClock & 255) - before, c.ringAdded) << c.blend;
+  }
+  GXSetState(GXStateBlendMode, 0);
+  GXApplyStateGL(0);
+  GXDrawPointsGL(v, 3, point, 1);
+  const int16_t bad[2] = {0, 7};  // an index past the vertices is skipped
+  GXDrawLinesGL(v, 3, bad, 2);
+  auto frame = gltest::ReadFrame(&gx);
+  EXPECT_EQ(gltest::PixelAt(frame, 640, 300, 300) & 0x00FF00u, 0x00FF00u);
+  EXPECT_EQ(gltest::PixelAt(frame, 640, 50, 50), 0xFFFFFFu);
+  EXPECT_EQ(gltest::PixelAt(frame, 640, 300, 310), 0u);
+  EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(GLBackEnd, FogModesSetTheDriverAndTheContext) {
+  const GLint kModes[4] = {0, GL_LINEAR, GL_EXP, GL_EXP2};
+  for (int mode = 0; mode <= 3; ++mode) {
+    GXSetFogGL(mode, 0.25f, 0.5f, 0.75f, 10.0f, 20.0f, 0.01f);
+    GLint on = -1, glMode = 0;
+    gl.GetIntegerv(GL_FOG, &on);
+    EXPECT_EQ(on, mode != 0) << mode;
+    EXPECT_EQ(gx.fogMode, mode);
+    EXPECT_EQ(gx.fogGreen, 0.5f);
+    EXPECT_EQ(gx.fogDensity, 0.01f);
+    if (mode) {
+      gl.GetIntegerv(GL_FOG_MODE, &glMode);
+      EXPECT_EQ(glMode, kModes[mode]);
+    }
   }
 }
 

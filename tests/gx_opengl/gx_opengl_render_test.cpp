@@ -49,7 +49,7 @@ TEST_F(GLRender, ClearedFrame) {
   EXPECT_EQ(gltest::PixelAt(frame, W, 100, H - 1), 0u);
 }
 
-TEST_F(GLRender, TexturedLitSphere) {
+void DrawLitSphere() {
   GXClear(0xFF000000u, 3);
   GXSelectMatrixStack(GXStackProjection);
   GXPerspective(1.0f, float(W) / float(H), 1.0f, 100.0f);
@@ -76,10 +76,24 @@ TEST_F(GLRender, TexturedLitSphere) {
   GXPushTextureByName("checker", GXFormatARGB8888, 0);
   GXDrawSphereMesh(2);
   GXPopTexture();
+}
+
+TEST_F(GLRender, TexturedLitSphere) {
+  DrawLitSphere();
   auto frame = Finish();
   gltest::ExpectMatchesReference("lit_sphere", frame, W, H);
   EXPECT_EQ(gltest::PixelAt(frame, W, 5, 5), 0u);           // background
   EXPECT_NE(gltest::PixelAt(frame, W, W / 2, H / 2), 0u);   // the sphere
+}
+
+TEST_F(GLRender, TexturesComeBackAfterSuspendAndRestore) {
+  DrawLitSphere();  // the checker is now resident and bound
+  GXEndScene();
+  ASSERT_EQ(gx.suspend(), 1);
+  ASSERT_EQ(gx.restore(), 1);
+  GXBeginScene(0, 0, W - 1, H - 1);
+  DrawLitSphere();
+  gltest::ExpectMatchesReference("lit_sphere", Finish(), W, H);
 }
 
 TEST_F(GLRender, FoggedAndBlendedQuads) {
