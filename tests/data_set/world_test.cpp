@@ -80,7 +80,7 @@ bool EndsWith(const std::string& s, const char* tail) {
 
 int OpenFromResources(TextReader* reader, const char* name) { return reader->Open(name, 0); }
 
-class GameFolder : public ::testing::Test {
+class WorldGameFolder : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(InitMemoryPools(), 1);
@@ -97,7 +97,7 @@ class GameFolder : public ::testing::Test {
   std::vector<std::string> Members(const char* archive) { return ArchiveMembers(kGame / archive); }
 };
 
-TEST_F(GameFolder, EveryArchiveMountsWithEveryMemberReadable) {
+TEST_F(WorldGameFolder, EveryArchiveMountsWithEveryMemberReadable) {
   size_t total = 0;
   for (const char* archive : {"world.sqi", "fonts.sqi", "tables.sqi"}) {
     std::vector<std::string> names = Members(archive);
@@ -130,10 +130,10 @@ std::vector<std::string> TypeRows() {
   return names;
 }
 
-class Tables : public GameFolder {
+class WorldTables : public WorldGameFolder {
  protected:
   void SetUp() override {
-    GameFolder::SetUp();
+    WorldGameFolder::SetUp();
     SetEntityDataOpener(OpenFromResources);
     SetEntityDataReporter(Collect);
     ResetEntityTypes();
@@ -142,14 +142,14 @@ class Tables : public GameFolder {
     ResetEntityTypes();
     SetEntityDataReporter(nullptr);
     SetEntityDataOpener(nullptr);
-    GameFolder::TearDown();
+    WorldGameFolder::TearDown();
   }
 };
 
 // Value of a 12-entry alpha table at breakpoint i (alpha (i - 2) x 5 degrees).
 float At(const AeroRow row, int i) { return row[i]; }
 
-TEST_F(Tables, EveryRowLoadsAsItsCatalogType) {
+TEST_F(WorldTables, EveryRowLoadsAsItsCatalogType) {
   std::vector<std::string> names = TypeRows();
   ASSERT_GT(names.size(), 50u);
   std::set<std::string> seen;
@@ -175,7 +175,7 @@ TEST_F(Tables, EveryRowLoadsAsItsCatalogType) {
 
 // Aircraft, vehicles and structures name models that the game folder holds
 // (the running soldier's frames come with the figure models, not made yet).
-TEST_F(Tables, EveryAircraftVehicleAndStructureRowNamesAModelInTheArchives) {
+TEST_F(WorldTables, EveryAircraftVehicleAndStructureRowNamesAModelInTheArchives) {
   std::set<std::string> members;
   for (const auto& entry : std::filesystem::directory_iterator(kGame))
     if (entry.path().extension() == ".sqi")
@@ -192,7 +192,7 @@ TEST_F(Tables, EveryAircraftVehicleAndStructureRowNamesAModelInTheArchives) {
   EXPECT_EQ(missing, std::vector<std::string>{"HUMANRUN (HUMANRUN.k7d)"});
 }
 
-TEST_F(Tables, AircraftDataIsAStableFlyableSet) {
+TEST_F(WorldTables, AircraftDataIsAStableFlyableSet) {
   for (const char* name : {"P51", "P38", "P47", "BF109", "ME262", "FW190", "SPITFIRE", "B17", "HE111"}) {
     SCOPED_TRACE(name);
     EntityType* type = GetEntityType(name);
@@ -205,7 +205,6 @@ TEST_F(Tables, AircraftDataIsAStableFlyableSet) {
     EXPECT_LT(a.weight, 2000.0f);
     EXPECT_GT(a.Ixx, 0.0f);
     EXPECT_GT(a.Iyy, a.Izz);  // yaw inertia exceeds roll inertia
-    EXPECT_NEAR(a.elevatorLimits[0], 0.44843048f * (a.elevatorLimits[0] / 0.44843048f), 1e-3f);
     EXPECT_LT(a.elevatorLimits[0], a.elevatorLimits[1]);
     // Lift: CZ falls (more lift) with alpha up to the stall on every elevator
     // row; the neutral row lifts between 0.07 and 0.11 per degree.
@@ -245,12 +244,15 @@ TEST_F(Tables, AircraftDataIsAStableFlyableSet) {
     EXPECT_NEAR(a.Cdamp[2] * a.Izz, 1.0f, 1e-3f);  // c3 = 1 / roll inertia
     EXPECT_NEAR(a.Cdamp[6] * a.Ixx, 1.0f, 1e-3f);  // c7 = 1 / pitch inertia
   }
+  // Control speeds are written in mph and kept in units per second.
+  EXPECT_NEAR(GetEntityType("P51")->aero.elevatorLimits[0], 350.0f * 0.44843048f, 1e-3f);
+  EXPECT_NEAR(GetEntityType("P51")->aero.aileronLimits[1], 650.0f * 0.44843048f, 1e-3f);
   EXPECT_EQ(GetEntityType("ME262")->engineKind, 2);
   EXPECT_EQ(GetEntityType("B17")->engineCount, 4);
   EXPECT_TRUE(gMessages.empty()) << gMessages.front();
 }
 
-TEST_F(Tables, VehicleDataFilesFillEveryMotionValue) {
+TEST_F(WorldTables, VehicleDataFilesFillEveryMotionValue) {
   for (EntityType* t = nullptr; const char* name : {"KINGTIGER", "GMCTRUCK", "AXISFLAKGUN", "HUMANRUN"}) {
     t = GetEntityType(name);
     ASSERT_NE(t, nullptr) << name;
@@ -266,7 +268,7 @@ TEST_F(Tables, VehicleDataFilesFillEveryMotionValue) {
 // The bridge and building tables, when the game folder carries them: every
 // record has its ten (or eight) fields, known names and keywords, and a
 // position on the map.
-TEST_F(Tables, StructureTablesHoldKnownNamesOnTheMap) {
+TEST_F(WorldTables, StructureTablesHoldKnownNamesOnTheMap) {
   std::vector<std::string> names = Members("tables.sqi");
   bool bridges = std::count(names.begin(), names.end(), "bridges.dat") > 0;
   bool buildings = std::count(names.begin(), names.end(), "buildings.dat") > 0;
@@ -317,10 +319,10 @@ TEST_F(Tables, StructureTablesHoldKnownNamesOnTheMap) {
 
 // ---- textures and fonts ------------------------------------------------------
 
-class Pictures : public GameFolder {
+class WorldPictures : public WorldGameFolder {
  protected:
   void SetUp() override {
-    GameFolder::SetUp();
+    WorldGameFolder::SetUp();
     gx = std::make_unique<NullContext>();
     ASSERT_TRUE(gx->started);
     GXResetReportCount();
@@ -332,14 +334,14 @@ class Pictures : public GameFolder {
   }
   void TearDown() override {
     gx.reset();
-    GameFolder::TearDown();
+    WorldGameFolder::TearDown();
   }
   std::unique_ptr<NullContext> gx;
 };
 
 bool PowerOfTwo(int n) { return n >= 1 && n <= 512 && (n & (n - 1)) == 0; }
 
-TEST_F(Pictures, EveryBitmapIsAn8BitTextureGXLoads) {
+TEST_F(WorldPictures, EveryBitmapIsAn8BitTextureGXLoads) {
   int mipChains = 0, companions = 0;
   for (const std::string& name : Members("world.sqi")) {
     if (!EndsWith(name, ".bmp")) continue;
@@ -373,7 +375,7 @@ TEST_F(Pictures, EveryBitmapIsAn8BitTextureGXLoads) {
 }
 
 // Ground textures as the terrain picks them: water blue-green, grass green.
-TEST_F(Pictures, GroundColoursSuitTheirUse) {
+TEST_F(WorldPictures, GroundColoursSuitTheirUse) {
   auto mean = [&](const char* name) {
     const std::vector<uint8_t>& file = GXNullState().files[std::string(name) + ".bmp"];
     GXImage image{};
@@ -398,7 +400,7 @@ TEST_F(Pictures, GroundColoursSuitTheirUse) {
   EXPECT_GT(grass[1], grass[2]);
 }
 
-TEST_F(Pictures, FontSheetsGiveFullUniformGlyphSets) {
+TEST_F(WorldPictures, FontSheetsGiveFullUniformGlyphSets) {
   struct Case {
     const char* name;
     int formatClass;
@@ -464,10 +466,10 @@ struct Tile {
   }
 };
 
-class Terrain : public GameFolder {
+class WorldTerrain : public WorldGameFolder {
  protected:
   void SetUp() override {
-    GameFolder::SetUp();
+    WorldGameFolder::SetUp();
     for (const std::string& name : Members("world.sqi")) {
       if (!EndsWith(name, ".k7t")) continue;
       Tile t;
@@ -483,7 +485,7 @@ class Terrain : public GameFolder {
   std::set<std::string> names;
 };
 
-TEST_F(Terrain, TilesAreWellFormedAndTheirTexturesExist) {
+TEST_F(WorldTerrain, TilesAreWellFormedAndTheirTexturesExist) {
   ASSERT_EQ(tiles.size(), 25u);
   for (const auto& [key, t] : tiles) {
     SCOPED_TRACE(key.first * 100 + key.second);
@@ -519,7 +521,7 @@ TEST_F(Terrain, TilesAreWellFormedAndTheirTexturesExist) {
 // Every point of the block stands on exactly the ground its neighbours see:
 // no holes inside a tile, no steps at tile borders; the block holds an
 // airfield, hills and water.
-TEST_F(Terrain, GroundIsContinuousAndHoldsAirfieldHillsAndWater) {
+TEST_F(WorldTerrain, GroundIsContinuousAndHoldsAirfieldHillsAndWater) {
   std::map<std::string, int> textures;
   float highest = 0;
   for (const auto& [key, t] : tiles) {
@@ -559,7 +561,7 @@ TEST_F(Terrain, GroundIsContinuousAndHoldsAirfieldHillsAndWater) {
   EXPECT_NEAR(field.Height(86086.0f + 20.0f, 66066.0f - 700.0f), centre, 0.01f);
 }
 
-TEST_F(Terrain, ForestBorderModelIsOneTileSizedQuad) {
+TEST_F(WorldTerrain, ForestBorderModelIsOneTileSizedQuad) {
   ResetShapeCache();
   Shape* edge = LoadShapeUnscaled("edge.k7d");
   ASSERT_NE(edge, nullptr);
