@@ -12,7 +12,6 @@
 #include <cstdlib>
 
 #include "core/application.h"
-#include "gx/opengl/GXOpenGL.h"
 
 namespace {
 
@@ -47,6 +46,5 @@ int main(int argc, char** argv) {
   SetRunLimit(frames, milliseconds);
   const char* trace = std::getenv("VARNHOLD_TRACE");
   if (trace && trace[0] && trace[0] != '0') SetApplicationTraceHook(PrintStep);
-  GXRegisterOpenGL();  // the display's 3D device (api 2)
   return VarnholdMain(argc, argv);
 }
