@@ -6,6 +6,7 @@
 // flame points, hardpoints, lights).
 #include "tools/modelgen/aircraft.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -174,8 +175,13 @@ struct Builder {
     }
     int eg = m.Node(effectGroup, props, hub);
     int e = m.Node(effect, eg, hub);
-    Ring r = Ellipse(hub + V3{0, 0, 0.05f}, {1, 0, 0}, propR, {0, 1, 0}, propR, 4);
-    m.Plate(e, r[0], r[1], r[2], r[3], disc);
+    // The disc swept by the blades, seen from both sides.
+    V3 c = hub + V3{0, 0, 0.05f};
+    Ring r = Ellipse(c, {1, 0, 0}, propR, {0, 1, 0}, propR, 12);
+    for (size_t k = 0; k < r.size(); ++k) {
+      m.Tri(e, c, r[k], r[(k + 1) % r.size()], disc, {0, 0, 1});
+      m.Tri(e, c, r[k], r[(k + 1) % r.size()], disc, {0, 0, -1});
+    }
   }
 
   void Gear(int sign, int parent) {

@@ -103,7 +103,7 @@ Model BuildInset(const std::string& rootName, const std::vector<std::string>& ne
 
 Model BuildSight() {
   Model m;
-  int bm = m.Bitmap("Gunsight");
+  int bm = m.Bitmap("SightReticle");
   int root = m.Node("Sight", -1, {});
   int r = m.Node("Reticle", root, {});
   m.Plate(r, {-0.05f, -0.05f, 0.6f}, {0.05f, -0.05f, 0.6f}, {0.05f, 0.05f, 0.6f}, {-0.05f, 0.05f, 0.6f}, bm);

@@ -11,21 +11,29 @@
 //   structure  "model", its destroyed "damaged" model and "list", a model
 //              list of the two.
 //   tree       "list" of the levels <TYPE>_L1..L3.k7d with "lod_distances".
+//   store      "models": one or more file names of the same shape (stores,
+//              rounds, effects, markers).
+//   figure     "model": frames as sibling roots.
 //   cockpit    "cockpit", "cockpit_lo", "damaged", "damaged_lo", the insets
 //              "inset1".."inset9" (file name, then its needles), "sight" and
 //              "arrow".
+// TEXTURES.txt in the same folder paints every bitmap the models name, as
+// <name>.bmp; a bitmap without a line, or a line no model uses, fails.
 // The output is the same byte for byte on every run.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "arkpress/K7.h"
 #include "tools/modelgen/aircraft.h"
 #include "tools/modelgen/ground.h"
+#include "tools/modelgen/misc.h"
+#include "tools/modelgen/skins.h"
 
 namespace fs = std::filesystem;
 using namespace modelgen;
@@ -39,6 +47,7 @@ struct Output {
 };
 
 std::vector<Output> gOutputs;
+std::set<std::string> gBitmaps;  // every bitmap a model names
 
 bool Fail(const std::string& text) {
   std::fprintf(stderr, "modelgen: %s\n", text.c_str());
@@ -55,6 +64,7 @@ bool Add(const std::string& name, std::vector<uint8_t> bytes, int type) {
 
 bool AddModel(const std::string& name, const Model& m) {
   if (m.FaceCount() == 0) return Fail("model without faces: " + name);
+  gBitmaps.insert(m.Bitmaps().begin(), m.Bitmaps().end());
   bool cockpit = name.find(".k7p") != std::string::npos || name.find(".K7P") != std::string::npos;
   std::vector<uint8_t> bytes = cockpit ? arkpress::writeK7P(m.ToK7P()) : arkpress::writeK7D(m.ToK7D());
   // Face and vertex numbers are 16-bit in the file.
@@ -102,6 +112,9 @@ bool BuildFromFile(const fs::path& path) {
       entries.push_back({name, sizes[size_t(level)]});
     }
     ok = ok && AddModel("DAM" + type + ".k7d", BuildAircraft(p, 0, true));
+    // Broken-off parts are drawn from a model holding every part node.
+    std::string fragment = p.Text("fragment", "");
+    if (!fragment.empty()) ok = ok && AddModel(fragment, BuildAircraft(p, 1, false));
     ok = ok && AddList(type + ".LST", entries, "DAM" + type + ".k7d");
     std::vector<std::string> shadows = p.Words("shadows");
     for (size_t i = 0; ok && i < shadows.size(); ++i) ok = AddModel(shadows[i], BuildAircraftShadow(p, i > 0));
@@ -129,6 +142,16 @@ bool BuildFromFile(const fs::path& path) {
     }
     return ok && AddList(list, entries, "");
   }
+  if (kind == "store") {
+    std::vector<std::string> models = p.Words("models");
+    if (models.empty()) return Fail(file + ": missing key models");
+    for (const std::string& name : models) ok = ok && AddModel(name, BuildStore(p));
+    return ok;
+  }
+  if (kind == "figure") {
+    std::string model = Required(p, "model", file, ok);
+    return ok && AddModel(model, BuildFigure(p));
+  }
   if (kind == "cockpit") {
     std::string full = Required(p, "cockpit", file, ok), lo = Required(p, "cockpit_lo", file, ok);
     std::string dam = Required(p, "damaged", file, ok), damLo = Required(p, "damaged_lo", file, ok);
@@ -148,6 +171,23 @@ bool BuildFromFile(const fs::path& path) {
   return Fail(file + ": unknown model kind \"" + kind + "\"");
 }
 
+bool AddTextures(const fs::path& list) {
+  std::vector<TextureLine> lines;
+  std::string error;
+  if (!ReadTextureList(list.string(), lines, error)) return Fail(error);
+  std::set<std::string> painted;
+  for (const TextureLine& l : lines) {
+    if (!gBitmaps.count(l.name)) return Fail(list.string() + ": no model uses " + l.name);
+    if (!painted.insert(l.name).second) return Fail(list.string() + ": " + l.name + " listed twice");
+    std::vector<uint8_t> bmp;
+    if (!PaintTexture(l, bmp, error)) return Fail(error);
+    if (!Add(l.name + ".bmp", std::move(bmp), 1)) return false;
+  }
+  for (const std::string& b : gBitmaps)
+    if (!painted.count(b)) return Fail(list.string() + ": no line paints the bitmap " + b);
+  return true;
+}
+
 bool WriteAll(const fs::path& stage) {
   std::error_code ec;
   fs::remove_all(stage, ec);
@@ -156,10 +196,18 @@ bool WriteAll(const fs::path& stage) {
   std::sort(gOutputs.begin(), gOutputs.end(), [](const Output& a, const Output& b) { return a.name < b.name; });
   std::string catalog;
   for (const Output& o : gOutputs) {
+    // arkpress converts members whose extension is K7D or K7P (upper case)
+    // from their text form when it packs; other members go in as they are.
+    std::vector<uint8_t> staged = o.bytes;
+    if (int k7 = arkpress::getK7Type(o.name)) {
+      std::string text;
+      if (!arkpress::k7BinaryToText(k7, o.bytes, text)) return Fail("cannot write the text form of " + o.name);
+      staged.assign(text.begin(), text.end());
+    }
     std::ofstream out(stage / o.name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(o.bytes.data()), std::streamsize(o.bytes.size()));
+    out.write(reinterpret_cast<const char*>(staged.data()), std::streamsize(staged.size()));
     if (!out) return Fail("cannot write " + (stage / o.name).string());
-    catalog += std::to_string(o.bytes.size()) + " " + std::to_string(o.type) + " " + o.name + "\n";
+    catalog += std::to_string(staged.size()) + " " + std::to_string(o.type) + " " + o.name + "\n";
   }
   std::ofstream cat(stage / "catalog.dat", std::ios::binary | std::ios::trunc);
   cat << catalog;
@@ -183,7 +231,7 @@ int main(int argc, char** argv) {
   std::sort(files.begin(), files.end());
   for (const fs::path& f : files)
     if (!BuildFromFile(f)) return 1;
-  if (!WriteAll(argv[2])) return 1;
-  std::printf("modelgen: %zu models and lists from %zu parameter files\n", gOutputs.size(), files.size());
+  if (!AddTextures(fs::path(argv[1]) / "TEXTURES.txt") || !WriteAll(argv[2])) return 1;
+  std::printf("modelgen: %zu models, lists and bitmaps from %zu parameter files\n", gOutputs.size(), files.size());
   return 0;
 }

@@ -38,6 +38,7 @@ class Model {
   int NodeIndex(const std::string& name) const;  // first node of that name, -1 when none
   V3 Pivot(int node) const { return nodes_[size_t(node)].pivot; }
   const std::vector<std::string>& Names() const { return names_; }
+  const std::vector<std::string>& Bitmaps() const { return bitmaps_; }
 
   // A triangle turned so that its front face (a, b, c counter-clockwise
   // seen from the front) looks along `outward`.
