@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -106,6 +107,17 @@ TEST_F(WorldGameFolder, EveryArchiveMountsWithEveryMemberReadable) {
     for (const std::string& name : names) EXPECT_FALSE(Load(name).empty()) << archive << ": " << name;
   }
   EXPECT_GE(ResourceItemCount(), total);
+  // No name in two archives of the folder (names are found in any case): one
+  // would hide the other.
+  std::map<std::string, std::string> owner;
+  for (const auto& entry : std::filesystem::directory_iterator(kGame)) {
+    if (entry.path().extension() != ".sqi") continue;
+    for (std::string name : ArchiveMembers(entry.path())) {
+      for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+      auto [it, fresh] = owner.emplace(name, entry.path().filename().string());
+      EXPECT_TRUE(fresh) << name << " in " << it->second << " and " << entry.path().filename().string();
+    }
+  }
   EXPECT_TRUE(gMessages.empty()) << gMessages.front();
   // The packed tables are the files of the source tree, byte for byte.
   for (const char* name : {"VRNEntData.csv", "KINGTIGER_motion.txt"}) {
@@ -173,8 +185,7 @@ TEST_F(WorldTables, EveryRowLoadsAsItsCatalogType) {
   for (int32_t s = CategoryStore; s <= CategoryStore + 0x15; ++s) EXPECT_NE(GetTypeByCode(CategoryStore, s), nullptr) << s;
 }
 
-// Aircraft, vehicles and structures name models that the game folder holds
-// (the running soldier's frames come with the figure models, not made yet).
+// Aircraft, vehicles and structures name models that the game folder holds.
 TEST_F(WorldTables, EveryAircraftVehicleAndStructureRowNamesAModelInTheArchives) {
   std::set<std::string> members;
   for (const auto& entry : std::filesystem::directory_iterator(kGame))
@@ -189,7 +200,7 @@ TEST_F(WorldTables, EveryAircraftVehicleAndStructureRowNamesAModelInTheArchives)
       continue;
     if (!members.count(type->modelFile)) missing.push_back(name + " (" + type->modelFile + ")");
   }
-  EXPECT_EQ(missing, std::vector<std::string>{"HUMANRUN (HUMANRUN.k7d)"});
+  EXPECT_EQ(missing, std::vector<std::string>{});
 }
 
 TEST_F(WorldTables, AircraftDataIsAStableFlyableSet) {
