@@ -20,6 +20,7 @@
 #include "core/resource_manager.h"
 #include "core/shape_cache.h"
 #include "gx/GXDraw.h"
+#include "gx/GXImage.h"
 #include "tests/gx/gx_null_context.h"
 
 namespace {
@@ -52,14 +53,16 @@ class Models : public ::testing::Test {
     UnmountAllResources();
   }
 
-  // Every member of the model archive, by the index's (upper-case) name.
+  // Every model and list in models.sqi, by the index's (upper-case) name.
   static std::vector<std::string> ModelMembers() {
     std::vector<std::string> names;
     ResourceQuery q{};
     std::strcpy(q.name, "*");
     for (ResourceItem* item = FindResourceItem(&q); item; item = FindResourceItem(&q)) {
       std::string n = item->name;
-      if (item->offset == 0) continue;  // the archive file itself
+      // Members of the model archive only (the other archives have their
+      // own tests); the archive file itself is a loose item.
+      if (item->offset == 0 || !item->ownerItem || std::strcmp(item->ownerItem->name, "MODELS.SQI")) continue;
       for (const char* ext : {".K7D", ".K7P", ".LST"})
         if (n.size() > 4 && n.compare(n.size() - 4, 4, ext) == 0) names.push_back(n);
     }
@@ -232,6 +235,10 @@ TEST_F(Models, AircraftCarryEveryBoundNodeAtEveryLevelAndWhenDamaged) {
     EXPECT_GT(chain[0]->threshold, chain[1]->threshold);
     EXPECT_GT(chain[1]->threshold, chain[2]->threshold);
     EXPECT_EQ(std::string(chain[3]->modelName), "DAM" + std::string(c.type) + ".k7d");
+    // Broken-off parts are drawn from the fragment model's part nodes.
+    Shape* fragment = LoadShape((std::string(c.type) + "FRAG.k7d").c_str(), 1.0f);
+    ASSERT_NE(fragment, nullptr);
+    chain.push_back(fragment);
     for (Shape* s : chain) {
       SCOPED_TRACE(s->modelName);
       for (const std::string& name : RequiredNames(c)) {
@@ -426,6 +433,56 @@ TEST_F(Models, ShadowsLieFlatFacingUp) {
         }
       }
     EXPECT_GE(faces, 4);
+  }
+}
+
+TEST_F(Models, EveryBitmapAModelNamesIsAPalettisedSquareBMP) {
+  std::set<std::string> bitmaps;
+  for (const std::string& name : ModelMembers()) {
+    Shape* s = LoadShape(name.c_str(), 1.0f);
+    ASSERT_NE(s, nullptr) << name;
+    for (const Shape* e = s; e; e = e->next)
+      for (int i = 0; i < e->bitmapCount; ++i) bitmaps.insert(e->bitmapNames[i]);
+  }
+  ASSERT_GE(bitmaps.size(), 30u);
+  for (const std::string& b : bitmaps) {
+    SCOPED_TRACE(b);
+    int32_t size = 0;
+    void* data = LoadResource((b + ".bmp").c_str(), &size, nullptr, 0);
+    ASSERT_NE(data, nullptr);
+    GXImage image{};
+    EXPECT_EQ(GXReadBMP(&image, data, size), GXBMPOk);
+    EXPECT_EQ(image.width, image.height);
+    EXPECT_EQ(image.width & (image.width - 1), 0);
+    EXPECT_EQ(size, GXBMP8FileSize(image.width, image.height, 256));  // no slack after the rows
+    FreeBlock(data);
+  }
+}
+
+TEST_F(Models, FiguresAreFramesOfOneMeshEach) {
+  const std::pair<const char*, int> figures[] = {{"HUMANRUN.k7d", 36}, {"DEER.k7d", 14}, {"PARACHUTE.k7d", 21}};
+  for (const auto& [name, frames] : figures) {
+    SCOPED_TRACE(name);
+    Shape* s = LoadShape(name, 1.65f);
+    ASSERT_NE(s, nullptr);
+    int count = 0;
+    for (const ModelNode* f = s->root; f; f = f->sibling, ++count) {
+      EXPECT_EQ(f->parent, nullptr);
+      EXPECT_EQ(f->child, nullptr);
+      ASSERT_NE(f->meshes, nullptr) << "frame " << count;
+    }
+    EXPECT_EQ(count, frames);
+  }
+  // The cartridge case is drawn many times from one batch: its first mesh
+  // is small. The rocket's motor flame point is named.
+  Shape* caseShape = LoadShape("bulletcase.k7d", 1.65f);
+  ASSERT_NE(caseShape, nullptr);
+  ASSERT_NE(caseShape->root->meshes, nullptr);
+  EXPECT_LE(caseShape->root->meshes->vertexCount, 20);
+  for (const char* rocket : {"ROCKET.k7d", "ROCKET262.k7d"}) {
+    Shape* r = LoadShape(rocket, 1.65f);
+    ASSERT_NE(r, nullptr);
+    EXPECT_NE(FindPart(r, ClassifyPartName("RocketFlm")), nullptr) << rocket;
   }
 }
 
