@@ -78,6 +78,24 @@ void DrawLitSphere() {
   GXPopTexture();
 }
 
+TEST_F(GLRender, ScreenshotHoldsTheFrame) {
+  GXClear(0xFF000000u, 3);
+  GXFillRect(0, 0, 99, 49, 0xFFFFFFFFu);  // white block at the top left
+  GXEndScene();
+  ASSERT_EQ(GXSaveScreenBMP("gl_screenshot", 0, 0, W, H, 0), 1);
+  std::ifstream in("gl_screenshot.bmp", std::ios::binary);
+  std::vector<uint8_t> bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bmp.size(), size_t(54 + W * H * 4));
+  int32_t height;
+  std::memcpy(&height, &bmp[22], 4);
+  ASSERT_EQ(height, H);  // bottom-up rows: the top row is stored last
+  auto pixel = [&](int x, int y) { return &bmp[54 + (size_t(H - 1 - y) * W + size_t(x)) * 4]; };
+  EXPECT_EQ(pixel(10, 10)[0], 255);  // blue, green, red
+  EXPECT_EQ(pixel(10, 10)[2], 255);
+  EXPECT_EQ(pixel(10, 100)[2], 0);
+  EXPECT_EQ(pixel(200, 10)[2], 0);
+}
+
 TEST_F(GLRender, TexturedLitSphere) {
   DrawLitSphere();
   auto frame = Finish();
