@@ -111,7 +111,7 @@ std::vector<std::string> Words(const std::string& text) {
 // The nodes the drawing callbacks, the damage model, the ground contact and
 // the gun and store code look up, per type.
 const char* kEveryAircraft =
-    "WingLft_Grp WingRgt_Grp WingTipLft_Grp WingTipRgt_Grp AileronLft AileronRgt FlapLft FlapRgt "
+    "WingLft_Grp WingRgt_Grp WingTipLft_Grp WingTipRgt_Grp AileronLft AileronRgt "
     "FlapLft_Grp FlapRgt_Grp GearMainLft_Grp GearMainRgt_Grp GearMainStrutLft_Grp GearMainStrutRgt_Grp "
     "GearMainShockLft_Grp GearMainShockRgt_Grp GearMainWheelLft GearMainWheelRgt GearMainTirePntLft "
     "GearMainTirePntRgt GearMainDoorLft01 GearMainDoorRgt01 GearMainBayLft GearMainBayRgt GearMainBayLftCls "
@@ -122,6 +122,7 @@ const char* kEveryAircraft =
 const char* kConventional =
     "FuseFnt_Grp FuseAft_Grp FuseFntFlmAft Vstab_Grp Rudder_Grp HstabLft_Grp HstabRgt_Grp ElevatorLft "
     "ElevatorRgt WingRootLft_Grp WingRootRgt_Grp Antenna_Grp";
+const char* kPlainFlaps = "FlapLft FlapRgt";
 const char* kTailGear = "GearTail_Grp GearTailStrut_Grp GearTailWheel GearTailTirePnt GearTailBay";
 const char* kNoseGear = "GearNose_Grp GearNoseStrut_Grp GearNoseShock_Grp GearNoseWheel GearMainTirePntCtr";
 const char* kSingleProp = "Props_Grp Prop3D_Grp PropEffect_Grp PropEffect EngineFntNsp EngineAftNsp EngineExstLft EngineExstRgt";
@@ -139,41 +140,42 @@ struct AircraftCase {
 
 const std::vector<AircraftCase>& AircraftCases() {
   static const std::vector<AircraftCase> cases = {
-      {"P51", {kConventional, kTailGear, kSingleProp},
+      {"P51", {kPlainFlaps, kConventional, kTailGear, kSingleProp},
        "P51_S_Grp WingLftGunExst01 WingLftGunExst02 WingLftGunExst03 WingRgtGunExst01 WingRgtGunExst02 "
        "WingRgtGunExst03 HpvtLft HpvtRgt RpvtLft01 RpvtLft02 RpvtLft03 RpvtRgt01 RpvtRgt02 RpvtRgt03",
        false},
-      {"P47", {kConventional, kTailGear, kSingleProp},
+      {"P47", {kPlainFlaps, kConventional, kTailGear, kSingleProp},
        "P47_S_Grp WingLftGunExst01 WingRootLftGunExst04 WingRgtGunExst03 WingRootRgtGunExst04 RpvtLft05 RpvtRgt05",
        false},
-      {"P38", {kNoseGear, kTwinProps},
+      {"P38", {kPlainFlaps, kNoseGear, kTwinProps},
        "P38_S_Grp FuseLftAll_Grp FuseRgtAll_Grp FuseLft_Grp FuseRgt_Grp FuseLftFnt_Grp FuseRgtFnt_Grp "
        "FuseLftAft_Grp FuseRgtAft_Grp HstabCtr_Grp Elevator RudderLft RudderRgt RudderLft_Grp RudderRgt_Grp "
-       "AntennaLft_Grp AntennaRgt_Grp FuseCtrGunExst FuseCtrGunExstLft01 FuseCtrGunExstLft02 "
+       "FlapMovingLft01_Grp FlapMovingRgt01_Grp FlapMovingLft02_Grp FlapLft02_Grp FlapRgt02 CanopyMovingCtr "
+       "CanopyMovingCtrRfl CanopyMovingLftRfl CanopyMovingRgtRfl AntennaLft_Grp AntennaRgt_Grp FuseCtrGunExst FuseCtrGunExstLft01 FuseCtrGunExstLft02 "
        "FuseCtrGunExstRgt01 FuseCtrGunExstRgt02 HpvtLft02 HpvtLft04 HpvtRgt02 HpvtRgt04 RpvtLft05 RpvtRgt05",
        true},
-      {"SPITFIRE", {kConventional, kTailGear, kSingleProp},
+      {"SPITFIRE", {kPlainFlaps, kConventional, kTailGear, kSingleProp},
        "Spit_S_Grp CanopyFrameAftRfl WingLftGunExst01 WingRgtGunExst03 HpvtCtr HpvtLft HpvtRgt", false},
       {"BF109", {kConventional, kTailGear, kSingleProp},
-       "Me109_S_Grp EngineNsp SlatLft SlatRgt SlatLft_Grp SlatRgt_Grp Me109_Swastika_Lft_Grp "
+       "Me109_S_Grp FlapLft01Top FlapRgt01Top FlapLft01Bot FlapRgt01Bot FlapLft02 FlapRgt02 EngineNsp SlatLft SlatRgt SlatLft_Grp SlatRgt_Grp Me109_Swastika_Lft_Grp "
        "Me109_Swastika_Rgt_Grp FuseCtrGunExst FuseFntGunExstLft FuseFntGunExstRgt WingLftGunExst02 "
        "WingRgtGunExst02 HpvtCtr HpvtLft HpvtRgt",
        false},
-      {"FW190", {kConventional, kTailGear, kSingleProp},
+      {"FW190", {kPlainFlaps, kConventional, kTailGear, kSingleProp},
        "FW190_S_Grp EngineNsp Fw190_Swastika_Lft_Grp Fw190_Swastika_Rgt_Grp WingRootLftGun02 WingRootRgtGun02 "
        "FuseFntGunExstLft FuseFntGunExstRgt WingLftGunExst03 WingRgtGunExst03 HpvtCtr",
        false},
-      {"ME262", {kConventional, kNoseGear},
-       "Me262_S_Grp Jet_Grp EngineLft_Grp EngineRgt_Grp EngineExstLft EngineExstRgt SlatLft01 SlatLft02 "
+      {"ME262", {kPlainFlaps, kConventional, kNoseGear},
+       "Me262_S_Grp FlapLft02_Grp FlapRgt02 CanopyMoving Jet_Grp EngineLft_Grp EngineRgt_Grp EngineExstLft EngineExstRgt SlatLft01 SlatLft02 "
        "SlatRgt01 SlatRgt02 SlatLft01_Grp SlatRgt02_Grp Me262_Swastika_Lft_Grp Me262_Swastika_Rgt_Grp "
        "CanopyFrameAftRfl FuseCtrGunExstLft01 FuseCtrGunExstLft02 FuseCtrGunExstRgt01 FuseCtrGunExstRgt02 "
        "HpvtLft01 HpvtRgt01 HpvtLft01_Mount HpvtRgt01_Mount RpvtLft12 RpvtRgt12",
        true},
-      {"B17", {kConventional, kTailGear, kTwinProps, kBomber},
+      {"B17", {kPlainFlaps, kConventional, kTailGear, kTwinProps, kBomber},
        "PropsLft02_Grp PropsRgt02_Grp Prop3DLft02_Grp Prop3DRgt02_Grp PropEffectLft02 PropEffectRgt02 "
        "EngLft01Flm EngRgt01Flm",
        false},
-      {"HE111", {kConventional, kTailGear, kTwinProps, kBomber}, "EngLft01Flm EngRgt01Flm", false},
+      {"HE111", {kPlainFlaps, kConventional, kTailGear, kTwinProps, kBomber}, "EngLft01Flm EngRgt01Flm", false},
   };
   return cases;
 }

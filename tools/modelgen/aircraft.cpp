@@ -31,6 +31,12 @@ constexpr Station kJetStations[] = {{0.00f, 0.20f, 0.22f, 0.00f}, {0.10f, 0.75f,
 constexpr float kFrontEnd = 0.28f, kCentreEnd = 0.55f;
 
 std::string Side(int sign) { return sign < 0 ? "Lft" : "Rgt"; }
+// A name written for the left side, for the given side.
+std::string Sided(std::string name, int sign) {
+  size_t at = name.find("Lft");
+  if (sign > 0 && at != std::string::npos) name.replace(at, 3, "Rgt");
+  return name;
+}
 std::string Two(int n) {
   char s[8];
   std::snprintf(s, sizeof s, "%02d", n);
@@ -303,6 +309,12 @@ struct Builder {
     m.Hull(rfl, {ring(at0 + 0.08f, 1.02f), ring(at1 - 0.04f, 1.02f)}, glass, false, false);
     int fnt = m.Node("CanopyFrameFntRfl", parent, FusePoint(at0, 0, 1));
     m.Hull(fnt, {ring(at0, 0.25f), ring(at0 + 0.04f, 0.95f)}, glass, false, false);
+    // Hinged canopies name their moving glass and frames.
+    for (const std::string& name : p.Words("canopy_parts")) {
+      int n = m.Node(name, parent, FusePoint(at0 + 0.1f, 0, 1));
+      m.Hull(n, {ring(at0 + 0.1f, 1.03f), ring(at1 - 0.06f, 1.03f)}, name.find("Rfl") != std::string::npos ? glass : metal,
+             false, false);
+    }
     if (p.Number("aft_canopy_frame", 0)) {
       int aft = m.Node("CanopyFrameAftRfl", parent, FusePoint(at1, 0, 1));
       m.Hull(aft, {ring(at1 - 0.04f, 0.95f), ring(at1, 0.3f)}, glass, false, false);
@@ -430,9 +442,21 @@ struct Builder {
     int tip = m.Node("WingTip" + s + "_Grp", wing, WingPoint(sign, sMid, 0));
     WingPanel(tip, sign, sMid, semi, 0, 0.75f, skin);
     WingPanel(tip, sign, semi * 0.95f, semi, 0.75f, 1.0f, skin);
+    // The flap group holds the flap parts, each a share of the inner span;
+    // "A/B" nests part B in group A. Names are written for the left side.
     int flapGroup = m.Node("Flap" + s + "_Grp", innerOrWing, WingPoint(sign, sRoot, 0.75f));
-    int flap = m.Node("Flap" + s, flapGroup, WingPoint(sign, sRoot, 0.75f));
-    WingPanel(flap, sign, sRoot, sMid, 0.75f, 1.0f, skin);
+    std::vector<std::string> parts = p.Words("flap_parts");
+    if (parts.empty()) parts = {"FlapLft"};
+    for (size_t k = 0; k < parts.size(); ++k) {
+      float a = sRoot + (sMid - sRoot) * float(k) / float(parts.size());
+      float b = sRoot + (sMid - sRoot) * float(k + 1) / float(parts.size());
+      int parent = flapGroup;
+      std::string path = parts[k];
+      for (size_t slash; (slash = path.find('/')) != std::string::npos; path = path.substr(slash + 1))
+        parent = m.Node(Sided(path.substr(0, slash), sign), parent, WingPoint(sign, a, 0.75f));
+      int flap = m.Node(Sided(path, sign), parent, WingPoint(sign, a, 0.75f));
+      WingPanel(flap, sign, a, b, 0.75f, 1.0f, skin);
+    }
     int ail = m.Node("Aileron" + s, tip, WingPoint(sign, sMid, 0.75f));
     WingPanel(ail, sign, sMid, semi * 0.95f, 0.75f, 1.0f, skin);
     Point("WingLight" + s, tip, WingPoint(sign, semi, 0.3f));
