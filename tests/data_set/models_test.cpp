@@ -374,6 +374,7 @@ TEST_F(Models, GunsTurnWithTheirTurretsAndWrecksExist) {
     int32_t mount;  // the part the animation turns about y
   };
   const Case cases[] = {{"KINGTIGER.k7d", "DAMKINGTIGERL1.k7d", 0x100EF},
+                        {"SHERMANM4A3.k7d", "shermanm4a3d_1.k7d", 0x100EF},
                         {"AXISFLAKGUN.k7d", "DAMAXISFLAKl1.k7d", 0x10006}};
   for (const Case& c : cases) {
     for (const char* name : {c.model, c.wreck}) {
