@@ -1,0 +1,603 @@
+// The board library's drawing: the window and its OpenGL context, the state
+// of the calls turned into OpenGL state, texture memory decoded into OpenGL
+// textures, primitives gathered into batches, clears, swaps and locked frame
+// buffers.
+//
+// Positions arrive in screen pixels (origin upper left) with 1/w; they go to
+// OpenGL as clip coordinates (x w, y w, z w, w), so colours and texture
+// coordinates are interpolated with perspective. The w-buffer becomes the
+// depth 1 - 1/w (near is small), which keeps the comparison codes' order.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "platform/glide/glide2_internal.h"
+#include "platform/opengl/gl_layer.h"
+
+namespace glide {
+namespace {
+
+struct DrawVertex {
+  float x, y, z, w;
+  uint8_t rgba[4];
+  float s, t;
+  float fog;
+};
+
+std::vector<DrawVertex> batch;
+GLenum batchMode = GL_TRIANGLES;
+bool glStateValid = false;
+bool fogCoordinates = false;
+
+// How a fragment is made from the iterated colour (per vertex), the constant
+// colour and the texel, as a product of terms per channel group.
+enum Term { TZero, TOne, TIter, TConst, TTex, TIterA, TConstA, TTexA };
+struct Recipe {
+  Term rgb[2];
+  Term alpha[2];
+  bool rgbTexture, rgbTextureAlpha, alphaTexture;
+};
+Recipe recipe;
+bool recipeValid = false;
+
+// ---- textures in OpenGL ----------------------------------------------------------------
+
+struct TextureKey {
+  int tmu;
+  uint32_t address;
+  int format, largeLod, smallLod;
+  uint32_t palette;  // palette hash for palettized formats
+  uint32_t chroma;   // key colour | 1 << 24 while keying
+  bool operator<(const TextureKey& o) const {
+    return std::tie(tmu, address, format, largeLod, smallLod, palette, chroma) <
+           std::tie(o.tmu, o.address, o.format, o.largeLod, o.smallLod, o.palette, o.chroma);
+  }
+};
+struct TextureEntry {
+  GLuint name;
+  uint32_t end;  // one past the last byte of texture memory it came from
+  int levels;
+};
+std::map<TextureKey, TextureEntry> textures;
+
+void DropTexture(std::map<TextureKey, TextureEntry>::iterator it) {
+  if (gl.DeleteTextures) gl.DeleteTextures(1, &it->second.name);
+  textures.erase(it);
+}
+
+uint8_t Expand(uint32_t value, int bits) {
+  value &= (1u << bits) - 1u;
+  switch (bits) {
+    case 1: return value ? 255 : 0;
+    case 2: return uint8_t(value * 85);
+    case 3: return uint8_t((value << 5) | (value << 2) | (value >> 1));
+    case 4: return uint8_t(value * 17);
+    case 5: return uint8_t((value << 3) | (value >> 2));
+    case 6: return uint8_t((value << 2) | (value >> 4));
+    default: return uint8_t(value);
+  }
+}
+
+// One texel as red, green, blue, alpha.
+void Decode(int format, const uint8_t* p, const uint32_t* palette, uint8_t* out) {
+  uint32_t v = TexelBytes(format) == 2 ? uint32_t(p[0] | (p[1] << 8)) : p[0];
+  switch (format) {
+    case GlideTexFmtRGB332:
+      out[0] = Expand(v >> 5, 3), out[1] = Expand(v >> 2, 3), out[2] = Expand(v, 2), out[3] = 255;
+      break;
+    case GlideTexFmtAlpha8:
+      out[0] = out[1] = out[2] = 255, out[3] = uint8_t(v);
+      break;
+    case GlideTexFmtIntensity8:
+      out[0] = out[1] = out[2] = uint8_t(v), out[3] = 255;
+      break;
+    case GlideTexFmtP8: {
+      uint32_t c = palette[v & 255];
+      out[0] = uint8_t(c >> 16), out[1] = uint8_t(c >> 8), out[2] = uint8_t(c), out[3] = 255;
+      break;
+    }
+    case GlideTexFmtARGB8332:
+      out[0] = Expand(v >> 5, 3), out[1] = Expand(v >> 2, 3), out[2] = Expand(v, 2), out[3] = uint8_t(v >> 8);
+      break;
+    case GlideTexFmtRGB565:
+      out[0] = Expand(v >> 11, 5), out[1] = Expand(v >> 5, 6), out[2] = Expand(v, 5), out[3] = 255;
+      break;
+    case GlideTexFmtARGB1555:
+      out[0] = Expand(v >> 10, 5), out[1] = Expand(v >> 5, 5), out[2] = Expand(v, 5), out[3] = Expand(v >> 15, 1);
+      break;
+    case GlideTexFmtARGB4444:
+      out[0] = Expand(v >> 8, 4), out[1] = Expand(v >> 4, 4), out[2] = Expand(v, 4), out[3] = Expand(v >> 12, 4);
+      break;
+    default:
+      out[0] = out[1] = out[2] = out[3] = 255;
+      break;
+  }
+}
+
+// The OpenGL texture of what a unit is sourced with, made on first use.
+GLuint TextureOf(int tmuIndex) {
+  State& s = S();
+  Tmu& tmu = s.board().tmus[tmuIndex];
+  if (!tmu.sourced) return 0;
+  const GlideTexInfo& info = tmu.source;
+  const bool keyed = s.chromaMode != 0;
+  TextureKey key{tmuIndex, tmu.sourceAddress, info.format, info.largeLod, info.smallLod,
+                 info.format == GlideTexFmtP8 ? tmu.paletteHash : 0u, keyed ? (s.chromaValue | 1u << 24) : 0u};
+  auto found = textures.find(key);
+  if (found != textures.end()) return found->second.name;
+  if (textures.size() > 1024) ForgetTextures();
+
+  TextureEntry entry{0, tmu.sourceAddress + TextureBytes(&info), 0};
+  gl.GenTextures(1, &entry.name);
+  gl.BindTexture(GL_TEXTURE_2D, entry.name);
+  gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  const uint8_t* p = tmu.memory.data() + tmu.sourceAddress;
+  const int bytes = TexelBytes(info.format);
+  std::vector<uint8_t> rgba;
+  for (int lod = info.largeLod; lod <= info.smallLod; ++lod) {
+    const int side = LodSize(lod);
+    rgba.resize(size_t(side) * size_t(side) * 4);
+    for (int i = 0; i < side * side; ++i, p += bytes) {
+      uint8_t* out = &rgba[size_t(i) * 4];
+      Decode(info.format, p, tmu.palette, out);
+      if (keyed && ((uint32_t(out[0]) << 16) | (uint32_t(out[1]) << 8) | out[2]) == s.chromaValue)
+        out[0] = out[1] = out[2] = out[3] = 0;
+    }
+    gl.TexImage2D(GL_TEXTURE_2D, entry.levels++, GL_RGBA, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  }
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, entry.levels - 1);
+  textures[key] = entry;
+  return entry.name;
+}
+
+// ---- combining --------------------------------------------------------------------
+
+Term Alpha(Term t) {
+  switch (t) {
+    case TIter: return TIterA;
+    case TConst: return TConstA;
+    case TTex: return TTexA;
+    default: return t;
+  }
+}
+
+void BuildRecipe() {
+  State& s = S();
+  const int* c = s.colourCombine;
+  const Term local = c[2] == 1 ? TConst : TIter;
+  const Term other = c[3] == 1 ? TTex : c[3] == 2 ? TConst : TIter;
+  Term factor = TOne;
+  switch (c[1]) {
+    case 0: factor = TZero; break;
+    case 1: factor = local; break;
+    case 2: factor = Alpha(other); break;
+    case 3: factor = Alpha(local); break;
+    case 4: factor = TTexA; break;
+    default: factor = TOne; break;
+  }
+  switch (c[0]) {
+    case 0: recipe.rgb[0] = recipe.rgb[1] = TZero; break;
+    case 1: recipe.rgb[0] = local, recipe.rgb[1] = TOne; break;
+    case 2: recipe.rgb[0] = Alpha(local), recipe.rgb[1] = TOne; break;
+    default: recipe.rgb[0] = factor, recipe.rgb[1] = other; break;
+  }
+  const int* a = s.alphaCombine;
+  const Term aLocal = a[2] == 1 ? TConstA : a[2] == 2 ? TOne : TIterA;
+  const Term aOther = a[3] == 1 ? TTexA : a[3] == 2 ? TConstA : TIterA;
+  Term aFactor = TOne;
+  switch (a[1]) {
+    case 0: aFactor = TZero; break;
+    case 1: case 3: aFactor = aLocal; break;
+    case 2: aFactor = aOther; break;
+    case 4: aFactor = TTexA; break;
+    default: aFactor = TOne; break;
+  }
+  switch (a[0]) {
+    case 0: recipe.alpha[0] = recipe.alpha[1] = TZero; break;
+    case 1: case 2: recipe.alpha[0] = aLocal, recipe.alpha[1] = TOne; break;
+    default: recipe.alpha[0] = aFactor, recipe.alpha[1] = aOther; break;
+  }
+  recipe.rgbTexture = recipe.rgb[0] == TTex || recipe.rgb[1] == TTex;
+  recipe.rgbTextureAlpha = !recipe.rgbTexture && (recipe.rgb[0] == TTexA || recipe.rgb[1] == TTexA);
+  recipe.alphaTexture = recipe.alpha[0] == TTexA || recipe.alpha[1] == TTexA;
+  // A chroma key removes keyed texels whatever the alpha path: their alpha
+  // is 0 and the alpha test drops them (opaque modes draw alpha 255).
+  if (s.chromaMode && (recipe.rgbTexture || recipe.rgbTextureAlpha)) recipe.alphaTexture = true;
+  recipeValid = true;
+}
+
+const Recipe& CurrentRecipe() {
+  if (!recipeValid) BuildRecipe();
+  return recipe;
+}
+
+// Value of a term that is not a texel, 0..1.
+float TermValue(Term t, const float iter[4], const float constant[4], int channel) {
+  switch (t) {
+    case TZero: return 0.0f;
+    case TIter: return iter[channel];
+    case TConst: return constant[channel];
+    case TIterA: return iter[3];
+    case TConstA: return constant[3];
+    default: return 1.0f;  // TOne and the texel terms, which OpenGL applies
+  }
+}
+
+// The unit whose texels reach the screen.
+int VisibleUnit() {
+  Board& b = S().board();
+  if (b.config.tmuCount < 2) return 0;
+  const int* c = b.tmus[0].combine;
+  if (c[0] == 1) return 0;                                    // its own texels
+  if (c[0] == 7 && c[1] == 4) return b.tmus[0].detailMax >= 0.5f ? 1 : 0;  // blend by detail
+  if (c[0] == 3 && c[1] == 8) return 1;                       // the other unit's
+  return 0;
+}
+
+GLenum BlendFactor(int code, bool source) {
+  switch (code) {
+    case 0: return GL_ZERO;
+    case 1: return GL_SRC_ALPHA;
+    case 2: return source ? GL_DST_COLOR : GL_SRC_COLOR;
+    case 3: return GL_DST_ALPHA;
+    case 4: return GL_ONE;
+    case 5: return GL_ONE_MINUS_SRC_ALPHA;
+    case 6: return source ? GL_ONE_MINUS_DST_COLOR : GL_ONE_MINUS_SRC_COLOR;
+    case 7: return GL_ONE_MINUS_DST_ALPHA;
+    case 15: return source ? GL_SRC_ALPHA_SATURATE : GL_ONE;
+    default: return GL_ONE;
+  }
+}
+
+void Env(GLenum name, GLenum value) { gl.TexEnvf(GL_TEXTURE_ENV, name, GLfloat(value)); }
+
+void ApplyTexture() {
+  State& s = S();
+  const Recipe& r = CurrentRecipe();
+  const int unit = VisibleUnit();
+  GLuint name = (r.rgbTexture || r.rgbTextureAlpha || r.alphaTexture) ? TextureOf(unit) : 0;
+  if (!name) {
+    gl.Disable(GL_TEXTURE_2D);
+    return;
+  }
+  const Tmu& tmu = s.board().tmus[unit];
+  gl.Enable(GL_TEXTURE_2D);
+  gl.BindTexture(GL_TEXTURE_2D, name);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, tmu.clampS ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, tmu.clampT ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, tmu.magFilter ? GL_LINEAR : GL_NEAREST);
+  GLenum minify = tmu.minFilter ? GL_LINEAR : GL_NEAREST;
+  if (tmu.mipMode != 0 && tmu.source.smallLod > tmu.source.largeLod) {
+    minify = tmu.minFilter ? (tmu.lodBlend ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
+                           : (tmu.lodBlend ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+  }
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(minify));
+  gl.TexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, tmu.lodBias);
+
+  Env(GL_TEXTURE_ENV_MODE, GL_COMBINE);
+  if (r.rgbTexture || r.rgbTextureAlpha) {
+    Env(GL_COMBINE_RGB, GL_MODULATE);
+    Env(GL_SOURCE0_RGB, GL_TEXTURE);
+    Env(GL_OPERAND0_RGB, r.rgbTexture ? GL_SRC_COLOR : GL_SRC_ALPHA);
+    Env(GL_SOURCE1_RGB, GL_PRIMARY_COLOR);
+    Env(GL_OPERAND1_RGB, GL_SRC_COLOR);
+  } else {
+    Env(GL_COMBINE_RGB, GL_REPLACE);
+    Env(GL_SOURCE0_RGB, GL_PRIMARY_COLOR);
+    Env(GL_OPERAND0_RGB, GL_SRC_COLOR);
+  }
+  if (r.alphaTexture) {
+    Env(GL_COMBINE_ALPHA, GL_MODULATE);
+    Env(GL_SOURCE0_ALPHA, GL_TEXTURE);
+    Env(GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+    Env(GL_SOURCE1_ALPHA, GL_PRIMARY_COLOR);
+    Env(GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
+  } else {
+    Env(GL_COMBINE_ALPHA, GL_REPLACE);
+    Env(GL_SOURCE0_ALPHA, GL_PRIMARY_COLOR);
+    Env(GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+  }
+}
+
+void ApplyState() {
+  State& s = S();
+  gl.DrawBuffer(s.renderBuffer ? GL_BACK : GL_FRONT);
+  gl.Enable(GL_SCISSOR_TEST);
+  const int x0 = std::clamp(s.clip[0], 0, s.width), x1 = std::clamp(s.clip[2], 0, s.width);
+  const int y0 = std::clamp(s.clip[1], 0, s.height), y1 = std::clamp(s.clip[3], 0, s.height);
+  gl.Scissor(x0, s.height - y1, std::max(0, x1 - x0), std::max(0, y1 - y0));
+  const GLboolean rgb = s.colourMask ? GL_TRUE : GL_FALSE;
+  gl.ColorMask(rgb, rgb, rgb, s.alphaMask ? GL_TRUE : GL_FALSE);
+  if (s.depthMode != 0) {
+    gl.Enable(GL_DEPTH_TEST);
+    gl.DepthFunc(GLenum(GL_NEVER + s.depthFunction));
+  } else {
+    gl.Disable(GL_DEPTH_TEST);
+  }
+  gl.DepthMask(s.depthMask ? GL_TRUE : GL_FALSE);
+  if (s.depthBias != 0) {
+    gl.Enable(GL_POLYGON_OFFSET_FILL);
+    gl.PolygonOffset(0.0f, float(s.depthBias));
+  } else {
+    gl.Disable(GL_POLYGON_OFFSET_FILL);
+  }
+  if (s.dither) gl.Enable(GL_DITHER); else gl.Disable(GL_DITHER);
+  if (s.blend[0] == 4 && s.blend[1] == 0) {
+    gl.Disable(GL_BLEND);
+  } else {
+    gl.Enable(GL_BLEND);
+    gl.BlendFunc(BlendFactor(s.blend[0], true), BlendFactor(s.blend[1], false));
+  }
+  const Recipe& r = CurrentRecipe();
+  int test = s.alphaTest;
+  float reference = float(s.alphaReference) / 255.0f;
+  if (s.chromaMode && test == 7 && (r.rgbTexture || r.rgbTextureAlpha)) {
+    test = 4;  // greater than 0: keyed texels go
+    reference = 0.0f;
+  }
+  if (test == 7) {
+    gl.Disable(GL_ALPHA_TEST);
+  } else {
+    gl.Enable(GL_ALPHA_TEST);
+    gl.AlphaFunc(GLenum(GL_NEVER + test), reference);
+  }
+  if (s.fogMode != 0 && fogCoordinates) {
+    gl.Enable(GL_FOG);
+    gl.Fogi(GL_FOG_MODE, GL_LINEAR);
+    gl.Fogf(GL_FOG_START, 0.0f);
+    gl.Fogf(GL_FOG_END, 1.0f);
+    const GLfloat colour[4] = {float((s.fogColour >> 16) & 255) / 255.0f, float((s.fogColour >> 8) & 255) / 255.0f,
+                               float(s.fogColour & 255) / 255.0f, 1.0f};
+    gl.Fogfv(GL_FOG_COLOR, colour);
+  } else {
+    gl.Disable(GL_FOG);
+  }
+  ApplyTexture();
+  glStateValid = true;
+}
+
+void Flush() {
+  if (batch.empty()) return;
+  if (!glStateValid) ApplyState();
+  const GLsizei stride = sizeof(DrawVertex);
+  gl.VertexPointer(4, GL_FLOAT, stride, &batch[0].x);
+  gl.ColorPointer(4, GL_UNSIGNED_BYTE, stride, batch[0].rgba);
+  gl.TexCoordPointer(2, GL_FLOAT, stride, &batch[0].s);
+  if (fogCoordinates) gl.FogCoordPointer(GL_FLOAT, stride, &batch[0].fog);
+  gl.DrawArrays(batchMode, 0, GLsizei(batch.size()));
+  batch.clear();
+}
+
+// Fog amount 0..1 at a vertex from the table (interpolated by w) or from its
+// alpha.
+float FogAt(const GlideVertex& v) {
+  State& s = S();
+  if (s.fogMode == 1) return v.a / 255.0f;
+  if (s.fogMode != 2) return 0.0f;
+  const float w = v.oow > 0.0f ? 1.0f / v.oow : 1e30f;
+  if (w <= guFogTableIndexToW(0)) return s.fogTable[0] / 255.0f;
+  for (int i = 0; i < 63; ++i) {
+    const float w0 = guFogTableIndexToW(i), w1 = guFogTableIndexToW(i + 1);
+    if (w < w1) return (s.fogTable[i] + (s.fogTable[i + 1] - s.fogTable[i]) * (w - w0) / (w1 - w0)) / 255.0f;
+  }
+  return s.fogTable[63] / 255.0f;
+}
+
+void Add(GLenum mode, const GlideVertex& v) {
+  State& s = S();
+  if (mode != batchMode) {
+    Flush();
+    batchMode = mode;
+  }
+  const Recipe& r = CurrentRecipe();
+  const float iter[4] = {v.r / 255.0f, v.g / 255.0f, v.b / 255.0f, v.a / 255.0f};
+  const uint32_t k = s.constantColour;
+  const float constant[4] = {float((k >> 16) & 255) / 255.0f, float((k >> 8) & 255) / 255.0f, float(k & 255) / 255.0f,
+                             float(k >> 24) / 255.0f};
+  DrawVertex d{};
+  const float oow = v.oow > 0.0f ? v.oow : 1.0f;
+  const float w = 1.0f / oow;
+  const float nx = 2.0f * v.x / float(s.width) - 1.0f;
+  const float ny = 1.0f - 2.0f * v.y / float(s.height);
+  const float nz = std::clamp(1.0f - oow, -1.0f, 1.0f);
+  d.x = nx * w;
+  d.y = ny * w;
+  d.z = nz * w;
+  d.w = w;
+  for (int ch = 0; ch < 4; ++ch) {
+    const Term* terms = ch < 3 ? r.rgb : r.alpha;
+    float value = TermValue(terms[0], iter, constant, ch) * TermValue(terms[1], iter, constant, ch);
+    value = std::clamp(value, 0.0f, 1.0f);
+    d.rgba[ch] = uint8_t(value * 255.0f + 0.5f);
+  }
+  const int unit = VisibleUnit();
+  const GlideTmuVertex& t = v.tmu[unit];
+  const float tw = t.oow != 0.0f ? t.oow : oow;
+  d.s = t.sow / tw / 256.0f;
+  d.t = t.tow / tw / 256.0f;
+  d.fog = FogAt(v);
+  if (s.fogMode != 0 && !fogCoordinates) {
+    // Without fog coordinates the vertex colour takes the fog instead.
+    const float f = d.fog;
+    const uint32_t fc = s.fogColour;
+    const float fog[3] = {float((fc >> 16) & 255), float((fc >> 8) & 255), float(fc & 255)};
+    for (int ch = 0; ch < 3; ++ch) d.rgba[ch] = uint8_t(d.rgba[ch] * (1.0f - f) + fog[ch] * f + 0.5f);
+  }
+  batch.push_back(d);
+}
+
+}  // namespace
+
+// ---- the display ---------------------------------------------------------------------
+
+int OpenDisplay(void* window, int width, int height) {
+  State& s = S();
+  if (!GLLibraryLoad(nullptr)) return 0;
+  if (!GLBindFunctions()) {
+    GLLibraryUnload();
+    return 0;
+  }
+  s.glLoaded = true;
+  if (GLIsContextWindow(window)) {
+    s.window = window;
+    s.ownWindow = false;
+  } else {
+    s.window = GLCreateWindow("Varnhold", width, height, 0);
+    s.ownWindow = true;
+  }
+  if (s.window) {
+    GLSetWindowSize(s.window, width, height);
+    s.context = GLCreateContext(s.window, nullptr);
+  }
+  if (!s.context) {
+    if (s.window && s.ownWindow) GLDestroyWindow(s.window);
+    s.window = nullptr;
+    GLLibraryUnload();
+    s.glLoaded = false;
+    return 0;
+  }
+  fogCoordinates = GLBindFogCoordinates() != 0 && gl.FogCoordPointer;
+  gl.MatrixMode(GL_PROJECTION);
+  gl.LoadIdentity();
+  gl.MatrixMode(GL_MODELVIEW);
+  gl.LoadIdentity();
+  gl.Viewport(0, 0, width, height);
+  gl.Disable(GL_CULL_FACE);
+  gl.Disable(GL_LIGHTING);
+  gl.ShadeModel(GL_SMOOTH);
+  gl.EnableClientState(GL_VERTEX_ARRAY);
+  gl.EnableClientState(GL_COLOR_ARRAY);
+  gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
+  if (fogCoordinates) {
+    gl.Fogi(GL_FOG_COORDINATE_SOURCE, GL_FOG_COORDINATE);
+    gl.EnableClientState(GL_FOG_COORDINATE_ARRAY);
+  }
+  gl.Hint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+  glStateValid = false;
+  recipeValid = false;
+  batch.clear();
+  return 1;
+}
+
+void CloseDisplay() {
+  State& s = S();
+  batch.clear();
+  if (s.locked) {
+    s.locked = false;
+    s.lockPixels.clear();
+  }
+  ForgetTextures();
+  if (s.context) GLDestroyContext(s.context);
+  s.context = nullptr;
+  if (s.window && s.ownWindow) GLDestroyWindow(s.window);
+  s.window = nullptr;
+  if (s.glLoaded) GLLibraryUnload();
+  s.glLoaded = false;
+}
+
+void StateChanged() {
+  Flush();
+  glStateValid = false;
+  recipeValid = false;
+}
+
+void TexturesChanged(int tmu, uint32_t start, uint32_t end) {
+  for (auto it = textures.begin(); it != textures.end();) {
+    auto next = std::next(it);
+    if (it->first.tmu == tmu && it->first.address < end && it->second.end > start) DropTexture(it);
+    it = next;
+  }
+}
+
+void ForgetTextures() {
+  while (!textures.empty()) DropTexture(textures.begin());
+}
+
+void DrawTriangle(const GlideVertex* a, const GlideVertex* b, const GlideVertex* c) {
+  Add(GL_TRIANGLES, *a);
+  Add(GL_TRIANGLES, *b);
+  Add(GL_TRIANGLES, *c);
+}
+
+void DrawLine(const GlideVertex* a, const GlideVertex* b) {
+  Add(GL_LINES, *a);
+  Add(GL_LINES, *b);
+}
+
+void DrawPoint(const GlideVertex* a) { Add(GL_POINTS, *a); }
+
+void Clear(uint32_t colour, uint32_t depth) {
+  Flush();
+  if (!glStateValid) ApplyState();
+  gl.ClearColor(float((colour >> 16) & 255) / 255.0f, float((colour >> 8) & 255) / 255.0f,
+                float(colour & 255) / 255.0f, float(colour >> 24) / 255.0f);
+  gl.ClearDepth(double(depth & 0xFFFF) / 65535.0);
+  gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void Swap(int interval) {
+  Flush();
+  GLSwapWindow(S().window, interval > 0 ? 1 : 0);
+}
+
+// A lock copies the whole buffer into 16-bit pixels, top row first; a write
+// lock puts them back at the unlock.
+int LockBuffer(int type, int buffer, GlideLfbInfo* info) {
+  State& s = S();
+  Flush();
+  const int w = s.width, h = s.height;
+  std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
+  gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+  gl.ReadBuffer(buffer ? GL_BACK : GL_FRONT);
+  gl.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  s.lockPixels.assign(size_t(w) * size_t(h), 0);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* row = &rgba[size_t(h - 1 - y) * size_t(w) * 4];
+    uint16_t* out = &s.lockPixels[size_t(y) * size_t(w)];
+    for (int x = 0; x < w; ++x, row += 4)
+      out[x] = uint16_t(((row[0] >> 3) << 11) | ((row[1] >> 2) << 5) | (row[2] >> 3));
+  }
+  s.locked = true;
+  s.lockType = type;
+  s.lockBuffer = buffer;
+  info->lfbPtr = s.lockPixels.data();
+  info->strideInBytes = uint32_t(w) * 2u;
+  info->writeMode = 0;
+  info->origin = 0;
+  return 1;
+}
+
+void UnlockBuffer() {
+  State& s = S();
+  if (s.lockType == GlideLfbWriteOnly && s.open) {
+    const int w = s.width, h = s.height;
+    std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
+    for (int y = 0; y < h; ++y) {
+      const uint16_t* in = &s.lockPixels[size_t(y) * size_t(w)];
+      uint8_t* row = &rgba[size_t(h - 1 - y) * size_t(w) * 4];
+      for (int x = 0; x < w; ++x, row += 4) {
+        row[0] = Expand(in[x] >> 11, 5);
+        row[1] = Expand(in[x] >> 5, 6);
+        row[2] = Expand(in[x], 5);
+        row[3] = 255;
+      }
+    }
+    // The pixels go in as they are.
+    gl.DrawBuffer(s.lockBuffer ? GL_BACK : GL_FRONT);
+    for (GLenum cap : {GL_SCISSOR_TEST, GL_DEPTH_TEST, GL_BLEND, GL_ALPHA_TEST, GL_TEXTURE_2D, GL_FOG})
+      gl.Disable(cap);
+    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gl.RasterPos2i(-1, -1);
+    gl.DrawPixels(w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glStateValid = false;
+  }
+  s.locked = false;
+  s.lockPixels.clear();
+}
+
+}  // namespace glide
