@@ -208,8 +208,8 @@ struct Builder {
     V3 o{float(sign) * 0.1f, 0, 0};
     m.Plate(door, top + o + V3{0, 0, 0.25f}, top + o - V3{0, 0, 0.25f}, wheel + o + V3{0, wheelR, -0.25f},
             wheel + o + V3{0, wheelR, 0.25f}, skin);
-    V3 bay = WingPoint(sign, sw - float(sign) * wheelR, 0.35f) * 1.0f;
-    bay.x = x - float(sign) * wheelR;
+    // The bay lies inboard of the leg, where the wheel folds.
+    V3 bay = WingPoint(sign, std::max(sw - wheelR, 0.1f), 0.35f);
     int b = m.Node("GearMainBay" + s, parent, bay);
     m.Box(b, bay + V3{0, 0.02f, 0}, {wheelR, 0.05f, wheelR}, dark);
     int cls = m.Node("GearMainBay" + s + "Cls", parent, bay);
@@ -426,7 +426,7 @@ struct Builder {
     }
   }
 
-  void Wing(int sign, int root, int parentForWing) {
+  void Wing(int sign, int parentForWing) {
     std::string s = Side(sign);
     float sRoot = twinBoom ? p.Number("boom_station", 0.3f) * semi : fw * 0.35f;
     float sMid = semi * (twinBoom ? 0.7f : 0.5f);
@@ -486,7 +486,6 @@ struct Builder {
       m.Quad(d, c + V3{-0.3f, 0, -0.25f}, c + V3{0.3f, 0, -0.25f}, c + V3{0.3f, 0, 0.25f}, c + V3{-0.3f, 0, 0.25f},
              dark, {0, 1, 0});
     }
-    (void)root;
   }
 
   void Bomber(int centre, int aft) {
@@ -568,9 +567,9 @@ struct Builder {
       TailGear(aft);
     if (bomber) Bomber(centre, aft);
     int wingL = -1, wingR = -1;
-    Wing(-1, root, root);
+    Wing(-1, root);
     wingL = m.NodeIndex("WingRootLft_Grp");
-    Wing(1, root, root);
+    Wing(1, root);
     wingR = m.NodeIndex("WingRootRgt_Grp");
     for (const std::string& name : p.Words("points"))
       Point(name, PointParent(name, wingL, wingR, front, centre), NamedPoint(name));
@@ -640,7 +639,7 @@ struct Builder {
       track = 2 * sB;
       Gear(sign, bf);
       track = saveTrack;
-      Wing(sign, root, all);
+      Wing(sign, all);
     }
     V3 t{0, WingY(sB) + 0.3f, zNose - length + 0.8f};
     int hs = m.Node("HstabCtr_Grp", root, t);
