@@ -1,0 +1,485 @@
+// Screen-space rasteriser: vertices expanded into arrays (position x/rhw,
+// y/rhw, z/rhw, 1/rhw; colour bytes; u, v; fog coordinate) and drawn with
+// glDrawArrays.
+#include "platform/d3d/screen_raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/opengl/gl_layer.h"
+
+#ifndef GL_DEPTH_CLAMP
+#define GL_DEPTH_CLAMP 0x864F
+#endif
+
+namespace sr {
+
+namespace {
+
+enum { kMaxVertices = 6144 };
+
+struct Arrays {
+  float position[kMaxVertices * 4];
+  uint8_t colour[kMaxVertices * 4];
+  float tex[kMaxVertices * 2];
+  float fog[kMaxVertices];
+  int count = 0;
+};
+Arrays arrays;
+
+int drawCalls = 0;
+int screenWidth = 0, screenHeight = 0;
+
+// Last GL state set, so unchanged state costs no calls. -1: unknown.
+struct Applied {
+  int depthTest = -1, depthWrite = -1, depthFunc = -1, depthBias = -1;
+  int blend = -1, source = -1, destination = -1;
+  int alphaTest = -1, alphaFunc = -1, alphaRef = -1;
+  int dither = -1, gouraud = -1;
+  uint32_t planeMask = 0xFFFFFFFFu;
+  int fog = -1;
+  uint32_t fogColour = 0xFFFFFFFFu;
+  float fogStart = -1, fogEnd = -1, fogDensity = -1;
+  int textured = -1, envMode = -1;
+  unsigned bound = 0xFFFFFFFFu;
+};
+Applied applied;
+
+GLenum GLCompare(Compare c) {
+  switch (c) {
+    case CmpNever: return GL_NEVER;
+    case CmpLess: return GL_LESS;
+    case CmpEqual: return GL_EQUAL;
+    case CmpLessEqual: return GL_LEQUAL;
+    case CmpGreater: return GL_GREATER;
+    case CmpNotEqual: return GL_NOTEQUAL;
+    case CmpGreaterEqual: return GL_GEQUAL;
+    default: return GL_ALWAYS;
+  }
+}
+
+bool Passes(Compare c, int value, int ref) {
+  switch (c) {
+    case CmpNever: return false;
+    case CmpLess: return value < ref;
+    case CmpEqual: return value == ref;
+    case CmpLessEqual: return value <= ref;
+    case CmpGreater: return value > ref;
+    case CmpNotEqual: return value != ref;
+    case CmpGreaterEqual: return value >= ref;
+    default: return true;
+  }
+}
+
+GLenum GLBlend(Blend b) {
+  switch (b) {
+    case BlendZero: return GL_ZERO;
+    case BlendOne: return GL_ONE;
+    case BlendSrcColour: return GL_SRC_COLOR;
+    case BlendInvSrcColour: return GL_ONE_MINUS_SRC_COLOR;
+    case BlendSrcAlpha: return GL_SRC_ALPHA;
+    case BlendInvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+    case BlendDestAlpha: return GL_DST_ALPHA;
+    case BlendInvDestAlpha: return GL_ONE_MINUS_DST_ALPHA;
+    case BlendDestColour: return GL_DST_COLOR;
+    case BlendInvDestColour: return GL_ONE_MINUS_DST_COLOR;
+  }
+  return GL_ONE;
+}
+
+GLint GLFilter(Filter f, bool mip) {
+  if (!mip) return f == FilterNearest || f == FilterMipNearest || f == FilterLinearMipNearest ? GL_NEAREST : GL_LINEAR;
+  switch (f) {
+    case FilterNearest: return GL_NEAREST;
+    case FilterLinear: return GL_LINEAR;
+    case FilterMipNearest: return GL_NEAREST_MIPMAP_NEAREST;
+    case FilterMipLinear: return GL_LINEAR_MIPMAP_NEAREST;
+    case FilterLinearMipNearest: return GL_NEAREST_MIPMAP_LINEAR;
+    default: return GL_LINEAR_MIPMAP_LINEAR;
+  }
+}
+
+GLint GLAddress(Address a) {
+  switch (a) {
+    case AddressMirror: return GL_MIRRORED_REPEAT;
+    case AddressClamp: return GL_CLAMP_TO_EDGE;
+    default: return GL_REPEAT;
+  }
+}
+
+void Toggle(GLenum cap, bool on, int& cache) {
+  if (cache == int(on)) return;
+  cache = on;
+  if (on) gl.Enable(cap);
+  else gl.Disable(cap);
+}
+
+void SetEnv(int mode) {
+  if (applied.envMode == mode) return;
+  applied.envMode = mode;
+  if (mode == 0) {
+    gl.TexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  } else if (mode == 1) {
+    gl.TexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  } else if (mode == 2) {
+    gl.TexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
+  } else {
+    // The specular pass: colour from the vertex, alpha from the texel.
+    gl.TexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    gl.TexEnvf(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE);
+    gl.TexEnvf(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PRIMARY_COLOR);
+    gl.TexEnvf(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+    gl.TexEnvf(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
+    gl.TexEnvf(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_TEXTURE);
+    gl.TexEnvf(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+    gl.TexEnvf(GL_TEXTURE_ENV, GL_SOURCE1_ALPHA, GL_PRIMARY_COLOR);
+    gl.TexEnvf(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
+  }
+}
+
+void SetFog(Fog fog, uint32_t colour, float start, float end, float density) {
+  const int on = fog != FogNone;
+  if (applied.fog != int(fog)) {
+    if (on && applied.fog <= 0) gl.Enable(GL_FOG);
+    if (!on && applied.fog != 0) gl.Disable(GL_FOG);
+    applied.fog = fog;
+    applied.fogStart = applied.fogEnd = applied.fogDensity = -1;
+    if (fog == FogVertex) {
+      // The coordinate is the vertex's fog factor: 1 keeps the colour, 0 is
+      // all fog colour.
+      gl.Fogi(GL_FOG_MODE, GL_LINEAR);
+      gl.Fogf(GL_FOG_START, 1.0f);
+      gl.Fogf(GL_FOG_END, 0.0f);
+    } else if (fog == FogExp) {
+      gl.Fogi(GL_FOG_MODE, GL_EXP);
+    } else if (fog == FogExp2) {
+      gl.Fogi(GL_FOG_MODE, GL_EXP2);
+    } else if (fog == FogLinear) {
+      gl.Fogi(GL_FOG_MODE, GL_LINEAR);
+    }
+  }
+  if (!on) return;
+  if (applied.fogColour != colour) {
+    applied.fogColour = colour;
+    const float c[4] = {float((colour >> 16) & 255) / 255.0f, float((colour >> 8) & 255) / 255.0f,
+                        float(colour & 255) / 255.0f, 1.0f};
+    gl.Fogfv(GL_FOG_COLOR, c);
+  }
+  if (fog == FogExp || fog == FogExp2) {
+    if (applied.fogDensity != density) gl.Fogf(GL_FOG_DENSITY, applied.fogDensity = density);
+  } else if (fog == FogLinear) {
+    if (applied.fogStart != start) gl.Fogf(GL_FOG_START, applied.fogStart = start);
+    if (applied.fogEnd != end) gl.Fogf(GL_FOG_END, applied.fogEnd = end);
+  }
+}
+
+// The fog factor the driver would give, for drivers without fog
+// coordinates.
+float FogFactor(const State& s, const Vertex& v) {
+  const float distance = v.rhw > 0.0f ? 1.0f / v.rhw : 0.0f;
+  switch (s.fog) {
+    case FogVertex: return float(v.specular >> 24) / 255.0f;
+    case FogExp: return std::exp(-s.fogDensity * distance);
+    case FogExp2: return std::exp(-(s.fogDensity * distance) * (s.fogDensity * distance));
+    case FogLinear:
+      return s.fogEnd != s.fogStart ? std::clamp((s.fogEnd - distance) / (s.fogEnd - s.fogStart), 0.0f, 1.0f) : 1.0f;
+    default: return 1.0f;
+  }
+}
+
+void ApplyState(const State& s, Texture* t) {
+  Toggle(GL_DEPTH_TEST, s.depthTest || s.depthWrite, applied.depthTest);
+  // Depth writes without a depth test: the test always passes.
+  const int func = int(s.depthTest ? GLCompare(s.depthFunc) : GL_ALWAYS);
+  if (applied.depthFunc != func) gl.DepthFunc(GLenum(applied.depthFunc = func));
+  if (applied.depthWrite != int(s.depthWrite)) gl.DepthMask((applied.depthWrite = s.depthWrite) ? GL_TRUE : GL_FALSE);
+  if (applied.depthBias != s.depthBias) {
+    applied.depthBias = s.depthBias;
+    if (s.depthBias) {
+      gl.Enable(GL_POLYGON_OFFSET_FILL);
+      gl.PolygonOffset(0.0f, -float(s.depthBias));
+    } else {
+      gl.Disable(GL_POLYGON_OFFSET_FILL);
+    }
+  }
+  Toggle(GL_BLEND, s.blend, applied.blend);
+  if (s.blend && (applied.source != s.source || applied.destination != s.destination)) {
+    applied.source = s.source;
+    applied.destination = s.destination;
+    gl.BlendFunc(GLBlend(s.source), GLBlend(s.destination));
+  }
+  // One alpha test serves both the alpha test and the colour key: keyed
+  // texels have alpha 0, so a test that would let alpha 0 through is made
+  // to refuse it while keys are on.
+  bool test = s.alphaTest;
+  Compare af = s.alphaFunc;
+  int ref = s.alphaRef;
+  if (s.colourKey && t && (!test || Passes(af, 0, ref))) {
+    test = true;
+    af = CmpGreater;
+    ref = 0;
+  }
+  Toggle(GL_ALPHA_TEST, test, applied.alphaTest);
+  if (test && (applied.alphaFunc != af || applied.alphaRef != ref)) {
+    applied.alphaFunc = af;
+    applied.alphaRef = ref;
+    gl.AlphaFunc(GLCompare(af), float(ref) / 255.0f);
+  }
+  Toggle(GL_DITHER, s.dither, applied.dither);
+  if (applied.gouraud != int(s.gouraud)) gl.ShadeModel((applied.gouraud = s.gouraud) ? GL_SMOOTH : GL_FLAT);
+  if (applied.planeMask != s.planeMask) {
+    applied.planeMask = s.planeMask;
+    gl.ColorMask((s.planeMask & 0xFF0000) != 0, (s.planeMask & 0x00FF00) != 0, (s.planeMask & 0x0000FF) != 0, GL_TRUE);
+  }
+  SetFog(VertexFogCoordinates() ? s.fog : FogNone, s.fogColour, s.fogStart, s.fogEnd, s.fogDensity);
+  Toggle(GL_TEXTURE_2D, t != nullptr, applied.textured);
+  if (t) {
+    if (applied.bound != t->name) gl.BindTexture(GL_TEXTURE_2D, applied.bound = t->name);
+    const bool mip = t->levels > 1;
+    if (t->magFilter != s.magFilter) {
+      t->magFilter = s.magFilter;
+      gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLFilter(s.magFilter, false));
+    }
+    if (t->minFilter != s.minFilter) {
+      t->minFilter = s.minFilter;
+      gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLFilter(s.minFilter, mip));
+    }
+    if (t->addressU != s.addressU) gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLAddress(Address(t->addressU = s.addressU)));
+    if (t->addressV != s.addressV) gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLAddress(Address(t->addressV = s.addressV)));
+    SetEnv(s.combine == CombineDecal ? 1 : s.combine == CombineAdd ? 2 : 0);
+  }
+}
+
+void Put(const Vertex& v, uint32_t colour, uint8_t alpha, float fog) {
+  const int n = arrays.count++;
+  const float w = v.rhw > 0.0f ? 1.0f / v.rhw : 1.0f;
+  float* p = &arrays.position[n * 4];
+  p[0] = v.x * w;
+  p[1] = v.y * w;
+  p[2] = v.z * w;
+  p[3] = w;
+  uint8_t* c = &arrays.colour[n * 4];
+  c[0] = uint8_t(colour >> 16);
+  c[1] = uint8_t(colour >> 8);
+  c[2] = uint8_t(colour);
+  c[3] = alpha;
+  arrays.tex[n * 2] = v.u;
+  arrays.tex[n * 2 + 1] = v.v;
+  arrays.fog[n] = fog;
+}
+
+void Flush() {
+  if (arrays.count <= 0) return;
+  gl.VertexPointer(4, GL_FLOAT, 0, arrays.position);
+  gl.ColorPointer(4, GL_UNSIGNED_BYTE, 0, arrays.colour);
+  gl.TexCoordPointer(2, GL_FLOAT, 0, arrays.tex);
+  if (gl.FogCoordPointer) gl.FogCoordPointer(GL_FLOAT, 0, arrays.fog);
+  gl.DrawArrays(GL_TRIANGLES, 0, arrays.count);
+  ++drawCalls;
+  arrays.count = 0;
+}
+
+uint32_t Mix(uint32_t colour, uint32_t fogColour, float f) {
+  uint32_t out = 0;
+  for (int shift : {16, 8, 0}) {
+    const float a = float((colour >> shift) & 255), b = float((fogColour >> shift) & 255);
+    out |= uint32_t(std::lround(a * f + b * (1.0f - f))) << shift;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool VertexFogCoordinates() { return gl.FogCoordPointer != nullptr; }
+
+int DrawCalls() { return drawCalls; }
+
+void Begin(int width, int height) {
+  applied = Applied{};
+  screenWidth = width;
+  screenHeight = height;
+  gl.Disable(GL_LIGHTING);
+  gl.Disable(GL_CULL_FACE);
+  gl.Disable(GL_SCISSOR_TEST);
+  gl.Enable(GL_DEPTH_CLAMP);
+  while (gl.GetError() != GL_NO_ERROR) {
+  }
+  gl.EnableClientState(GL_VERTEX_ARRAY);
+  gl.EnableClientState(GL_COLOR_ARRAY);
+  gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
+  if (gl.FogCoordPointer) {
+    gl.Fogi(GL_FOG_COORDINATE_SOURCE, GL_FOG_COORDINATE);
+    gl.EnableClientState(GL_FOG_COORDINATE_ARRAY);
+  }
+  gl.Hint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+  gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+  gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  // Pixel centres on integer coordinates, y down, depth 0 near to 1 far.
+  gl.MatrixMode(GL_PROJECTION);
+  gl.LoadIdentity();
+  gl.Ortho(-0.5, double(width) - 0.5, double(height) - 0.5, -0.5, 0.0, -1.0);
+  gl.MatrixMode(GL_MODELVIEW);
+  gl.LoadIdentity();
+  gl.Viewport(0, 0, width, height);
+}
+
+void Upload(Texture* t, const std::vector<std::vector<uint32_t>>& levels, int width, int height, bool hasAlpha) {
+  if (!t || levels.empty()) return;
+  if (!t->name) gl.GenTextures(1, &t->name);
+  gl.BindTexture(GL_TEXTURE_2D, t->name);
+  applied.bound = t->name;
+  t->width = width;
+  t->height = height;
+  t->levels = int(levels.size());
+  t->hasAlpha = hasAlpha;
+  std::vector<uint8_t> rgba;
+  int w = width, h = height;
+  for (size_t level = 0; level < levels.size(); ++level) {
+    rgba.resize(size_t(w) * h * 4);
+    for (size_t i = 0; i < size_t(w) * h && i < levels[level].size(); ++i) {
+      const uint32_t p = levels[level][i];
+      rgba[i * 4] = uint8_t(p >> 16);
+      rgba[i * 4 + 1] = uint8_t(p >> 8);
+      rgba[i * 4 + 2] = uint8_t(p);
+      rgba[i * 4 + 3] = uint8_t(p >> 24);
+    }
+    gl.TexImage2D(GL_TEXTURE_2D, GLint(level), GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    w = std::max(1, w / 2);
+    h = std::max(1, h / 2);
+  }
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, t->levels - 1);
+  t->magFilter = t->minFilter = t->addressU = t->addressV = 0;
+}
+
+void Release(Texture* t) {
+  if (!t || !t->name) return;
+  if (applied.bound == t->name) applied.bound = 0xFFFFFFFFu;
+  gl.DeleteTextures(1, &t->name);
+  *t = Texture{};
+}
+
+void DrawTriangles(const State& s, Texture* t, const Vertex* v, int vertexCount, const uint16_t* indices,
+                   int indexCount) {
+  if (!v || !indices || indexCount < 3) return;
+  ApplyState(s, t);
+  const bool cpuFog = s.fog != FogNone && !VertexFogCoordinates();
+  // Modulate takes the texel's alpha alone.
+  const bool texelAlpha = t && s.combine == CombineModulate;
+  bool anySpecular = false;
+  for (int i = 0; i + 2 < indexCount; i += 3) {
+    if (indices[i] >= vertexCount || indices[i + 1] >= vertexCount || indices[i + 2] >= vertexCount) continue;
+    if (arrays.count + 3 > kMaxVertices) Flush();
+    for (int k = 0; k < 3; ++k) {
+      const Vertex& p = v[indices[i + k]];
+      uint32_t colour = p.diffuse;
+      float fog = 1.0f;
+      if (s.fog == FogVertex) fog = float(p.specular >> 24) / 255.0f;
+      else if (s.fog != FogNone) fog = p.rhw > 0.0f ? 1.0f / p.rhw : 0.0f;
+      if (cpuFog) colour = Mix(colour, s.fogColour, FogFactor(s, p));
+      if (s.specular && (p.specular & 0xFFFFFF)) anySpecular = true;
+      Put(p, colour, texelAlpha ? 255 : uint8_t(p.diffuse >> 24), fog);
+    }
+  }
+  Flush();
+  if (!anySpecular) return;
+
+  // The specular colours added on top of what was just drawn, fogged towards
+  // black so that fog scales them as it scales the rest.
+  gl.DepthMask(GL_FALSE);
+  gl.DepthFunc(GL_LEQUAL);
+  if (applied.blend != 1) gl.Enable(GL_BLEND);
+  gl.BlendFunc(s.blend ? GL_SRC_ALPHA : GL_ONE, GL_ONE);
+  if (t) SetEnv(3);
+  if (applied.fog > 0) {
+    const float black[4] = {0, 0, 0, 1};
+    gl.Fogfv(GL_FOG_COLOR, black);
+    applied.fogColour = 0xFFFFFFFFu;
+  }
+  for (int i = 0; i + 2 < indexCount; i += 3) {
+    if (indices[i] >= vertexCount || indices[i + 1] >= vertexCount || indices[i + 2] >= vertexCount) continue;
+    if (arrays.count + 3 > kMaxVertices) Flush();
+    for (int k = 0; k < 3; ++k) {
+      const Vertex& p = v[indices[i + k]];
+      float fog = 1.0f;
+      if (s.fog == FogVertex) fog = float(p.specular >> 24) / 255.0f;
+      else if (s.fog != FogNone) fog = p.rhw > 0.0f ? 1.0f / p.rhw : 0.0f;
+      uint32_t colour = p.specular & 0xFFFFFF;
+      if (cpuFog) colour = Mix(colour, 0, FogFactor(s, p));
+      Put(p, colour, s.blend ? uint8_t(p.diffuse >> 24) : 255, fog);
+    }
+  }
+  Flush();
+  // Back to the state of the main pass.
+  applied.depthWrite = applied.depthFunc = applied.blend = applied.source = applied.destination = -1;
+  applied.envMode = -1;
+  ApplyState(s, t);
+}
+
+void Clear(int x0, int y0, int x1, int y1, bool colour, uint32_t rgb, bool depth, float z) {
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, screenWidth);
+  y1 = std::min(y1, screenHeight);
+  if (x1 <= x0 || y1 <= y0 || (!colour && !depth)) return;
+  gl.Enable(GL_SCISSOR_TEST);
+  gl.Scissor(x0, screenHeight - y1, x1 - x0, y1 - y0);
+  GLbitfield bits = 0;
+  if (colour) {
+    gl.ClearColor(float((rgb >> 16) & 255) / 255.0f, float((rgb >> 8) & 255) / 255.0f, float(rgb & 255) / 255.0f, 1.0f);
+    if (applied.planeMask != 0xFFFFFF) {
+      gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      applied.planeMask = 0xFFFFFFFFu;
+    }
+    bits |= GL_COLOR_BUFFER_BIT;
+  }
+  if (depth) {
+    gl.ClearDepth(z);
+    if (applied.depthWrite != 1) {
+      gl.DepthMask(GL_TRUE);
+      applied.depthWrite = 1;
+    }
+    bits |= GL_DEPTH_BUFFER_BIT;
+  }
+  gl.Clear(bits);
+  gl.Disable(GL_SCISSOR_TEST);
+}
+
+void ReadPixels(int x, int y, int width, int height, int bits, uint8_t* out, int pitch, bool front) {
+  if (width <= 0 || height <= 0 || !out) return;
+  gl.ReadBuffer(front ? GL_FRONT : GL_BACK);
+  const int bpp = bits == 16 ? 2 : 4;
+  std::vector<uint8_t> rows(size_t(width) * height * bpp);
+  if (bits == 16)
+    gl.ReadPixels(x, screenHeight - y - height, width, height, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, rows.data());
+  else
+    gl.ReadPixels(x, screenHeight - y - height, width, height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+  for (int r = 0; r < height; ++r)
+    std::memcpy(out + size_t(r) * pitch, rows.data() + size_t(height - 1 - r) * width * bpp, size_t(width) * bpp);
+}
+
+void WritePixels(int x, int y, int width, int height, int bits, const uint8_t* in, int pitch) {
+  if (width <= 0 || height <= 0 || !in) return;
+  const int bpp = bits == 16 ? 2 : 4;
+  std::vector<uint8_t> rows(size_t(width) * height * bpp);
+  for (int r = 0; r < height; ++r)
+    std::memcpy(rows.data() + size_t(height - 1 - r) * width * bpp, in + size_t(r) * pitch, size_t(width) * bpp);
+  // Raw pixels: no test, blend or fog touches them.
+  gl.Disable(GL_DEPTH_TEST);
+  gl.Disable(GL_BLEND);
+  gl.Disable(GL_ALPHA_TEST);
+  gl.Disable(GL_TEXTURE_2D);
+  gl.Disable(GL_FOG);
+  gl.Disable(GL_DITHER);
+  gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  gl.MatrixMode(GL_PROJECTION);
+  gl.LoadIdentity();
+  gl.Ortho(0.0, double(screenWidth), 0.0, double(screenHeight), -1.0, 1.0);
+  gl.RasterPos2i(x, screenHeight - y - height);
+  if (bits == 16) gl.DrawPixels(width, height, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, rows.data());
+  else gl.DrawPixels(width, height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+  // Back to the screen projection; the cached state is unknown now.
+  Begin(screenWidth, screenHeight);
+}
+
+}  // namespace sr
