@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "core/application.h"
+#include "gx/opengl/GXOpenGL.h"
 
 namespace {
 
@@ -46,5 +47,7 @@ int main(int argc, char** argv) {
   SetRunLimit(frames, milliseconds);
   const char* trace = std::getenv("VARNHOLD_TRACE");
   if (trace && trace[0] && trace[0] != '0') SetApplicationTraceHook(PrintStep);
+  // The 3D back ends this program carries join the device list.
+  GXRegisterOpenGL();
   return VarnholdMain(argc, argv);
 }

@@ -209,20 +209,25 @@ void GLRequestPixelFormat() {
 }
 
 void* GLCreateWindow(const char* title, int width, int height, int hidden) {
-  Uint32 flags = SDL_WINDOW_OPENGL | (hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+  return GLCreateWindowWithFlags(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                 hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+}
+
+void* GLCreateWindowWithFlags(const char* title, int x, int y, int width, int height, unsigned sdlFlags) {
+  Uint32 flags = SDL_WINDOW_OPENGL | sdlFlags;
   const char* t = title ? title : "";
   GLRequestPixelFormat();
-  SDL_Window* w = SDL_CreateWindow(t, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  SDL_Window* w = SDL_CreateWindow(t, x, y, width, height, flags);
   if (!w) {
     // The nearest the driver has: any colour depth, still with a depth buffer.
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 0);
-    w = SDL_CreateWindow(t, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    w = SDL_CreateWindow(t, x, y, width, height, flags);
   }
   if (!w) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 0);
-    w = SDL_CreateWindow(t, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    w = SDL_CreateWindow(t, x, y, width, height, flags);
   }
   PinDriverLibraries();
   return w;

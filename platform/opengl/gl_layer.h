@@ -147,6 +147,9 @@ void GLRequestPixelFormat();
 // window of it can be made, takes the nearest the driver has (any colour
 // depth with a depth buffer, then single-buffered). Null on failure.
 void* GLCreateWindow(const char* title, int width, int height, int hidden);
+// The same at (x, y) with further SDL window flags (`sdlFlags`), for windows
+// made by others that a context may later use.
+void* GLCreateWindowWithFlags(const char* title, int x, int y, int width, int height, unsigned sdlFlags);
 void GLDestroyWindow(void* window);
 // 1 when `window` is a live SDL window created for OpenGL.
 int GLIsContextWindow(void* window);

@@ -1,5 +1,7 @@
 #include "platform/win/window.h"
 
+#include "platform/opengl/gl_layer.h"
+
 #include <SDL.h>
 
 #include <cstdlib>
@@ -122,8 +124,11 @@ WinWindow* WinCreateWindow(const char* className, const char* title) {
     width = mode.w;
     height = mode.h;
   }
-  SDL_Window* sdl = SDL_CreateWindow(title ? title : "", 0, 0, width, height,
-                                     SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // The window can carry an OpenGL context where the system has OpenGL, so
+  // the 3D display draws into it; without OpenGL it is a plain window.
+  const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP;
+  auto* sdl = static_cast<SDL_Window*>(GLCreateWindowWithFlags(title, 0, 0, width, height, flags));
+  if (!sdl) sdl = SDL_CreateWindow(title ? title : "", 0, 0, width, height, flags);
   if (!sdl) return nullptr;
   auto* w = new WinWindow;
   w->sdl = sdl;

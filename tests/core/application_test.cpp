@@ -273,22 +273,29 @@ TEST_F(ProgramRun, ShellRunsUntilTheWindowClosesThenTheWholeChainRuns) {
 }
 
 TEST_F(ProgramRun, CommandLineMissionStartsInMissionStartWithoutTheShell) {
-  // No 3D device here: the flight is skipped and the command-line mission
-  // ends the program by itself, with the whole chain.
-  RunResult run = Start("", "-Mtraining");
+  // With a 3D device the flight runs until the window closes after five
+  // passes; without one it is skipped and the command-line mission ends the
+  // program by itself. Either way the whole chain runs.
+  RunResult run = Start("VARNHOLD_EXIT_AFTER_FRAMES=5", "-Mtraining");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(Steps(run.output), Join({kStartUp,
                                      {"CommandLineMission", "FirstMode 4", "MainLoop", "EnterFlightMode",
                                       "SaveSettings", "SaveKeyMap"},
                                      kCloseDown}));
   EXPECT_THAT(run.output, HasSubstr("\"training.mis\""));
-  EXPECT_THAT(run.output, HasSubstr("No 3D device"));
 }
 
 TEST_F(ProgramRun, GaugeTestWritesTheFrameRateLog) {
-  RunResult run = Start("", "-G");
+  // Without a 3D device no frame is drawn and every figure is 0; with one the
+  // flight draws frames until the window closes.
+  RunResult run = Start("VARNHOLD_EXIT_AFTER_FRAMES=5", "-G");
   ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(Slurp(dir / "fps.txt"), "0.00 Varnhold v1.00M\n0.00 Min\n0.00 Max\n");
+  const std::string fps = Slurp(dir / "fps.txt");
+  if (run.output.find("No 3D device") != std::string::npos)
+    EXPECT_EQ(fps, "0.00 Varnhold v1.00M\n0.00 Min\n0.00 Max\n");
+  else
+    EXPECT_THAT(fps, ::testing::MatchesRegex("[0-9]+\\.[0-9][0-9] Varnhold v1\\.00M\n"
+                                             "[0-9]+\\.[0-9][0-9] Min\n[0-9]+\\.[0-9][0-9] Max\n"));
   EXPECT_TRUE(fs::exists(dir / "vrngg.ini"));
   std::vector<std::string> steps = Steps(run.output);
   auto log = std::find(steps.begin(), steps.end(), "WriteFrameRateLog");

@@ -21,6 +21,21 @@ std::string Slurp(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The golden file is written for a machine without 3D devices (".API 0"). The
+// default back end is the first the machine offers, so where OpenGL can make
+// a context the first run writes ".API 2": take the API line as the program
+// chose it (one of those two) and compare everything else.
+std::string WithApiOf(const std::string& golden, const std::string& written) {
+  const std::string key = ".API                     ";
+  size_t at = written.find(key), want = golden.find(key);
+  if (at == std::string::npos || want == std::string::npos) return golden;
+  char api = written[at + key.size()];
+  EXPECT_TRUE(api == '0' || api == '2') << "unexpected default API " << api;
+  std::string result = golden;
+  result[want + key.size()] = api;
+  return result;
+}
+
 TEST(Program, FirstRunWritesDefaultsAndLaterRunsKeepThem) {
   fs::path dir = fs::temp_directory_path() /
                  ("vh_program_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
@@ -35,6 +50,7 @@ TEST(Program, FirstRunWritesDefaultsAndLaterRunsKeepThem) {
   std::string run = "cd / && VARNHOLD_EXIT_AFTER_FRAMES=3 '" + exe.string() + "'";
   ASSERT_EQ(std::system(run.c_str()), 0);
   ASSERT_TRUE(fs::exists(dir / "vrn.ini"));  // in the program folder, not the current one
+  golden = WithApiOf(golden, Slurp(dir / "vrn.ini"));
   EXPECT_EQ(Slurp(dir / "vrn.ini"), golden);
 
   ASSERT_EQ(std::system(run.c_str()), 0);
