@@ -129,7 +129,7 @@ const char* kSingleProp = "Props_Grp Prop3D_Grp PropEffect_Grp PropEffect Engine
 const char* kTwinProps =
     "PropsLft_Grp PropsRgt_Grp Prop3DLft_Grp Prop3DRgt_Grp PropEffectLft_Grp PropEffectRgt_Grp PropEffectLft "
     "PropEffectRgt";
-const char* kBomber = "Bombay_Grp BombayBay BombayDoorLft_Grp BombayDoorRgt_Grp GunsTurretTop_Grp GunsTurretBot_Grp GunsTail_Grp";
+const char* kBomber = "Bombay_Grp BombayBay GunsTurretTop_Grp GunsTurretBot_Grp GunsTail_Grp";
 
 struct AircraftCase {
   const char* type;
@@ -151,7 +151,8 @@ const std::vector<AircraftCase>& AircraftCases() {
        "P38_S_Grp FuseLftAll_Grp FuseRgtAll_Grp FuseLft_Grp FuseRgt_Grp FuseLftFnt_Grp FuseRgtFnt_Grp "
        "FuseLftAft_Grp FuseRgtAft_Grp HstabCtr_Grp Elevator RudderLft RudderRgt RudderLft_Grp RudderRgt_Grp "
        "FlapMovingLft01_Grp FlapMovingRgt01_Grp FlapMovingLft02_Grp FlapLft02_Grp FlapRgt02 CanopyMovingCtr "
-       "CanopyMovingCtrRfl CanopyMovingLftRfl CanopyMovingRgtRfl AntennaLft_Grp AntennaRgt_Grp FuseCtrGunExst FuseCtrGunExstLft01 FuseCtrGunExstLft02 "
+       "CanopyMovingCtrRfl CanopyMovingLftRfl CanopyMovingRgtRfl FlapBayLft01 FlapBayRgt02 GearMainDoorLft "
+       "GearMainDoorRgt02 GearMainBayLft02 DirectionAlfa PropGlare_Grp AntennaLft_Grp AntennaRgt_Grp FuseCtrGunExst FuseCtrGunExstLft01 FuseCtrGunExstLft02 "
        "FuseCtrGunExstRgt01 FuseCtrGunExstRgt02 HpvtLft02 HpvtLft04 HpvtRgt02 HpvtRgt04 RpvtLft05 RpvtRgt05",
        true},
       {"SPITFIRE", {kPlainFlaps, kConventional, kTailGear, kSingleProp},
@@ -166,16 +167,19 @@ const std::vector<AircraftCase>& AircraftCases() {
        "FuseFntGunExstLft FuseFntGunExstRgt WingLftGunExst03 WingRgtGunExst03 HpvtCtr",
        false},
       {"ME262", {kPlainFlaps, kConventional, kNoseGear},
-       "Me262_S_Grp FlapLft02_Grp FlapRgt02 CanopyMoving Jet_Grp EngineLft_Grp EngineRgt_Grp EngineExstLft EngineExstRgt SlatLft01 SlatLft02 "
+       "Me262_S_Grp FlapLft02_Grp FlapRgt02 CanopyMoving GearMainBayLft01 GearMainBayRgt02 GearNoseDoorLft "
+       "GearNoseDoorRgt Jet_Grp EngineLft_Grp EngineRgt_Grp EngineExstLft EngineExstRgt SlatLft01 SlatLft02 "
        "SlatRgt01 SlatRgt02 SlatLft01_Grp SlatRgt02_Grp Me262_Swastika_Lft_Grp Me262_Swastika_Rgt_Grp "
        "CanopyFrameAftRfl FuseCtrGunExstLft01 FuseCtrGunExstLft02 FuseCtrGunExstRgt01 FuseCtrGunExstRgt02 "
        "HpvtLft01 HpvtRgt01 HpvtLft01_Mount HpvtRgt01_Mount RpvtLft12 RpvtRgt12",
        true},
       {"B17", {kPlainFlaps, kConventional, kTailGear, kTwinProps, kBomber},
        "PropsLft02_Grp PropsRgt02_Grp Prop3DLft02_Grp Prop3DRgt02_Grp PropEffectLft02 PropEffectRgt02 "
-       "EngLft01Flm EngRgt01Flm",
+       "EngLft01Flm EngRgt01Flm BombayDoors_Grp BombayDoorLftLower_Grp BombayDoorLftUpper_Grp "
+       "BombayDoorRgtLower_Grp BombayDoorRgtUpper_Grp",
        false},
-      {"HE111", {kPlainFlaps, kConventional, kTailGear, kTwinProps, kBomber}, "EngLft01Flm EngRgt01Flm", false},
+      {"HE111", {kPlainFlaps, kConventional, kTailGear, kTwinProps, kBomber},
+       "EngLft01Flm EngRgt01Flm BombayDoorLft_Grp BombayDoorRgt_Grp", false},
   };
   return cases;
 }

@@ -493,11 +493,19 @@ struct Builder {
     int g = m.Node("Bombay_Grp", centre, bay);
     int b = m.Node("BombayBay", g, bay);
     m.Box(b, bay + V3{0, 0.2f, 0}, {fw * 0.3f, 0.15f, length * 0.08f}, dark);
+    // The bay doors: one door a side, or (split) a lower and an upper door
+    // a side in one group that the bay animation drives.
+    bool split = p.Text("bay_doors", "pair") == "split";
+    int doors = split ? m.Node("BombayDoors_Grp", centre, bay) : centre;
     for (int sign : {-1, 1}) {
-      int d = m.Node("BombayDoor" + Side(sign) + "_Grp", centre, bay);
-      V3 e = bay + V3{float(sign) * fw * 0.15f, -0.02f, 0};
-      m.Quad(d, e + V3{-fw * 0.15f, 0, -length * 0.08f}, e + V3{fw * 0.15f, 0, -length * 0.08f},
-             e + V3{fw * 0.15f, 0, length * 0.08f}, e + V3{-fw * 0.15f, 0, length * 0.08f}, skin, {0, -1, 0});
+      for (int half = 0; half < (split ? 2 : 1); ++half) {
+        std::string name = "BombayDoor" + Side(sign) + (split ? (half ? "Upper" : "Lower") : "") + "_Grp";
+        float w = fw * (split ? 0.075f : 0.15f);
+        V3 e = bay + V3{float(sign) * (split ? w * (half ? 1.0f : 3.0f) : w), -0.02f, 0};
+        int d = m.Node(name, doors, e);
+        m.Quad(d, e + V3{-w, 0, -length * 0.08f}, e + V3{w, 0, -length * 0.08f}, e + V3{w, 0, length * 0.08f},
+               e + V3{-w, 0, length * 0.08f}, skin, {0, -1, 0});
+      }
     }
     struct Turret {
       const char* ring;
@@ -660,12 +668,33 @@ struct Builder {
     }
   }
 
+  // Small parts a type names beyond the common set ("Name@Anchor"): a
+  // panel at the anchor node's pivot; a left-side name also makes its
+  // right-side twin at the mirrored anchor.
+  void ExtraParts() {
+    for (const std::string& entry : p.Words("extra_parts")) {
+      size_t at = entry.find('@');
+      std::string name = entry.substr(0, at), anchor = at == std::string::npos ? type : entry.substr(at + 1);
+      bool sided = name.find("Lft") != std::string::npos;
+      for (int sign : sided ? std::vector<int>{-1, 1} : std::vector<int>{0}) {
+        std::string n = sign > 0 ? Sided(name, 1) : name, a = sign > 0 ? Sided(anchor, 1) : anchor;
+        int parent = m.NodeIndex(a);
+        if (parent < 0) parent = 0;
+        V3 c = m.Pivot(parent) - V3{0, 0.08f, 0};
+        int node = m.Node(n, parent, c);
+        bool bay = n.find("Bay") != std::string::npos;
+        m.Box(node, c, {0.25f, 0.03f, 0.3f}, bay ? dark : skin);
+      }
+    }
+  }
+
   Model Build() {
     int root = m.Node(type, -1, {});
     if (twinBoom)
       TwinBoom(root);
     else
       Conventional(root);
+    ExtraParts();
     return m;
   }
 };
