@@ -246,8 +246,24 @@ int GLIsContextWindow(void* window) {
   return (SDL_GetWindowFlags(w) & SDL_WINDOW_OPENGL) ? 1 : 0;
 }
 
+// A window that covers the desktop is given the display mode itself: the
+// screen switches to that mode where it has it exactly (as the original
+// program changed the screen mode); elsewhere the window leaves full screen
+// and takes the size, so the drawable always matches the display mode.
 void GLSetWindowSize(void* window, int width, int height) {
-  if (window) SDL_SetWindowSize(static_cast<SDL_Window*>(window), width, height);
+  if (!window) return;
+  auto* w = static_cast<SDL_Window*>(window);
+  if ((SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP) {
+    SDL_DisplayMode want{}, got{};
+    want.w = width;
+    want.h = height;
+    int display = SDL_GetWindowDisplayIndex(w);
+    if (display >= 0 && SDL_GetClosestDisplayMode(display, &want, &got) && got.w == width && got.h == height &&
+        SDL_SetWindowDisplayMode(w, &got) == 0 && SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN) == 0)
+      return;
+    SDL_SetWindowFullscreen(w, 0);
+  }
+  SDL_SetWindowSize(w, width, height);
 }
 
 namespace {
