@@ -1,0 +1,115 @@
+// Glide back end through the board library: triangles drawn into its
+// OpenGL frame buffer and read back through the frame-buffer lock.
+#include <vector>
+
+#include "glide_fixture.h"
+#include "gx/GXState.h"
+
+using namespace glidetest;
+
+namespace {
+
+const uint16_t kRed = 0xF800, kBlue = 0x001F, kGreen = 0x07E0;
+
+struct GlideRender : ::testing::Test {
+  GXC ctx{};
+  void SetUp() override {
+    Boards("0:4:1:2");
+    ASSERT_EQ(StartGlide(&ctx), 1);
+    GXBeginScene(0, 0, 640, 480);
+    GXClear(0x000000FFu, 3);
+  }
+  void TearDown() override {
+    if (GXCurrent == &ctx) {
+      GXEndScene();
+      GXShutdown(&ctx);
+    }
+    GXGlideExit();
+  }
+  // The back buffer as 5-6-5 pixels, top row first.
+  std::vector<uint16_t> Frame() {
+    std::vector<uint16_t> px(640 * 480);
+    GXFrameBufferLock lock{};
+    GXPixelFormat format{};
+    EXPECT_EQ(ctx.lockFrameBuffer(&lock, &format, 1, 0), -1);
+    EXPECT_EQ(format.id, GXFormatRGB565);
+    for (int y = 0; y < 480; ++y) EXPECT_EQ(ctx.readFrameBuffer(&lock, 0, y, 640 * 2, &px[size_t(y) * 640]), -1);
+    ctx.unlockFrameBuffer(&lock);
+    return px;
+  }
+  void Quad(float x0, float y0, float x1, float y1, uint32_t colour, float rhw = 0.5f) {
+    const GXVertex v[4] = {V(x0, y0, colour, 0, 0, rhw), V(x1, y0, colour, 1, 0, rhw), V(x1, y1, colour, 1, 1, rhw),
+                           V(x0, y1, colour, 0, 1, rhw)};
+    const int16_t i[6] = {0, 1, 2, 0, 2, 3};
+    if (ctx.stateDirty) {
+      ctx.applyState(0);
+      ctx.stateDirty = 0;
+    }
+    ctx.drawTriangles(v, 4, i, 6);
+  }
+};
+
+uint16_t At(const std::vector<uint16_t>& px, int x, int y) { return px[size_t(y) * 640 + size_t(x)]; }
+
+TEST_F(GlideRender, UntexturedTrianglesTakeTheirColourAndTheNearestWins) {
+  Quad(100, 100, 200, 200, 0xFFFF0000u, 0.2f);  // far red
+  Quad(150, 150, 250, 250, 0xFF00FF00u, 0.8f);  // near green over it
+  Quad(120, 120, 180, 180, 0xFF0000FFu, 0.1f);  // farther still, behind the red
+  const std::vector<uint16_t> px = Frame();
+  EXPECT_EQ(At(px, 110, 110), kRed);
+  EXPECT_EQ(At(px, 175, 175), kGreen);
+  EXPECT_EQ(At(px, 130, 130), kRed);
+  EXPECT_EQ(At(px, 240, 240), kGreen);
+  EXPECT_EQ(At(px, 50, 50), kBlue);
+  EXPECT_EQ(At(px, 300, 120), kBlue);
+}
+
+TEST_F(GlideRender, AlphaBlendModeMixesWithTheFrame) {
+  GXSetState(GXStateBlendMode, 2);
+  Quad(100, 100, 200, 200, 0x80FF0000u);
+  const uint16_t p = Frame()[size_t(150) * 640 + 150];
+  const int red = p >> 11, blue = p & 31;
+  EXPECT_NEAR(red, 16, 1);
+  EXPECT_NEAR(blue, 15, 1);
+}
+
+TEST_F(GlideRender, TexturesDrawTheirTexelsAndTheKeyedOnesGo) {
+  // 8 x 8: left half green (index 1), right half the key colour (index 2).
+  std::vector<uint8_t> texels(64);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) texels[size_t(y * 8 + x)] = x < 4 ? 1 : 2;
+  Files()["keyed.bmp"] = GXNullMakeBMP(8, 8, texels, {0, 0x0000FF00u, 0x00FF00FFu});
+  GXTexture* t = GXLoadTexture("keyed", GXFormatPal8, 0);
+  ASSERT_NE(t->serial, 0);
+  GXPushTexture(t);
+  GXUpdateTextureResidency(0);
+  Quad(100, 100, 164, 164, 0xFFFFFFFFu);
+  GXPopTexture();
+  GXUpdateTextureResidency(0);
+  Quad(300, 100, 364, 164, 0xFFFF0000u);  // untextured again: the constant colour path
+  const std::vector<uint16_t> px = Frame();
+  EXPECT_EQ(At(px, 110, 130), kGreen);
+  EXPECT_EQ(At(px, 126, 110), kGreen);
+  EXPECT_EQ(At(px, 150, 130), kBlue);  // keyed out: the clear colour shows
+  EXPECT_EQ(At(px, 160, 160), kBlue);
+  EXPECT_EQ(At(px, 330, 130), kRed);
+}
+
+TEST_F(GlideRender, WriteLocksPutPixelsIn) {
+  GXFrameBufferLock lock{};
+  GXPixelFormat format{};
+  ASSERT_EQ(ctx.lockFrameBuffer(&lock, &format, 1, 1), -1);
+  const std::vector<uint16_t> row(100, kGreen);
+  EXPECT_EQ(ctx.writeFrameBuffer(&lock, 10, 20, 200, row.data()), -1);
+  // Outside the buffer: refused, nothing written.
+  EXPECT_EQ(ctx.writeFrameBuffer(&lock, 600, 20, 200, row.data()), 1);
+  EXPECT_EQ(ctx.writeFrameBuffer(&lock, 0, 480, 2, row.data()), 1);
+  ctx.unlockFrameBuffer(&lock);
+  const std::vector<uint16_t> px = Frame();
+  EXPECT_EQ(At(px, 10, 20), kGreen);
+  EXPECT_EQ(At(px, 109, 20), kGreen);
+  EXPECT_EQ(At(px, 110, 20), kBlue);
+  EXPECT_EQ(At(px, 10, 21), kBlue);
+}
+
+}  // namespace
