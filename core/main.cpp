@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "core/application.h"
+#include "gx/glide/GXGlide.h"
 #include "gx/opengl/GXOpenGL.h"
 
 namespace {
@@ -49,5 +50,6 @@ int main(int argc, char** argv) {
   if (trace && trace[0] && trace[0] != '0') SetApplicationTraceHook(PrintStep);
   // The 3D back ends this program carries join the device list.
   GXRegisterOpenGL();
+  GXRegisterGlide();  // boards of the board library beside the program, when it is there
   return VarnholdMain(argc, argv);
 }

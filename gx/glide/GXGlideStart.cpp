@@ -20,7 +20,6 @@ namespace {
 
 std::string libraryName = "libvhglide2.so";
 bool startupRan = false;
-bool exitRegistered = false;
 
 GXC* owner = nullptr;
 GXGlideState* state = nullptr;
@@ -119,20 +118,21 @@ void GXGlideExit() {
 void GXGlideStartup() {
   if (startupRan) GXGlideExit();
   startupRan = true;
-  if (!exitRegistered) {
-    exitRegistered = true;
-    std::atexit(GXGlideExit);
-  }
   GXGlide = GXGlideLibrary{};
   setenv("FX_GLIDE_NO_SPLASH", "1", 1);
   if (!GXLoadGlideLibrary(&GXGlide.handle)) return;
   GXGlide.libraryLoaded = 1;
   GlideHwConfig boards{};
-  if (!glide.grSstQueryBoards(&boards) || boards.boardCount <= 0) return;
-  GXGlide.boardCount = boards.boardCount < GlideMaxBoards ? boards.boardCount : GlideMaxBoards;
-  glide.grGlideInit();
-  glide.grSstQueryHardware(&GXGlide.hardware);
-  GXGlide.glideReady = 1;
+  if (glide.grSstQueryBoards(&boards) && boards.boardCount > 0) {
+    GXGlide.boardCount = boards.boardCount < GlideMaxBoards ? boards.boardCount : GlideMaxBoards;
+    glide.grGlideInit();
+    glide.grSstQueryHardware(&GXGlide.hardware);
+    GXGlide.glideReady = 1;
+  }
+  // Exit handlers run in reverse order: registered after this load, the
+  // shut-down comes before the library's own static objects go. A second
+  // run of the handler finds nothing loaded.
+  std::atexit(GXGlideExit);
 }
 
 int GXRegisterGlide() {
