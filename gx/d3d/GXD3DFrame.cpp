@@ -336,7 +336,9 @@ void GXDrawPointsDX(const GXVertex* vertices, int vertexCount, const int16_t* in
       local[n].y = corner[1];
       ++n;
     }
-    const int16_t tri[6] = {int16_t(b), int16_t(b + 2), int16_t(b + 3), int16_t(b), int16_t(b + 3), int16_t(b + 1)};
+    // Corners top, right, bottom, left: the two halves either side of the
+    // vertical diagonal cover the whole diamond once.
+    const int16_t tri[6] = {int16_t(b), int16_t(b + 1), int16_t(b + 2), int16_t(b), int16_t(b + 2), int16_t(b + 3)};
     for (int16_t t : tri) list[k++] = t;
     if (k > 34) {
       ClipAndDraw(local, n, list, k);

@@ -281,8 +281,7 @@ bool Device::MakeCurrent() {
 
 Result Device::SetRenderState(int state, uint32_t value) {
   if (state <= 0 || state >= RsCount) return dd::ResultInvalid;
-  log_.push_back(StateChange{state, value});
-  if (log_.size() > 100000) log_.erase(log_.begin(), log_.begin() + 50000);
+  if (recording_) log_.push_back(StateChange{state, value});
   states_[state] = value;
   return dd::ResultOk;
 }
@@ -420,6 +419,11 @@ Result Device::DrawIndexedPrimitive(int primitive, int vertexType, const void* v
     return dd::ResultInvalid;
   if (backBuffer_->IsLost() != dd::ResultOk) return dd::ResultSurfaceLost;
   if (!MakeCurrent()) return dd::ResultGeneric;
+  if (recording_) {
+    const sr::Vertex* v = static_cast<const sr::Vertex*>(vertices);
+    for (int i = 0; i < indexCount; ++i)
+      if (indices[i] < vertexCount) drawn_.push_back(v[indices[i]]);
+  }
   sr::Texture* texture = BoundTexture();
   sr::DrawTriangles(RasterState(), texture, static_cast<const sr::Vertex*>(vertices), vertexCount, indices,
                     indexCount);
@@ -448,6 +452,8 @@ void Device::FillSurface(dd::Surface* surface, const dd::Rect& r, uint32_t pixel
 
 void Device::Present(bool vsync) {
   if (!MakeCurrent()) return;
+  ++presents_;
+  lastVSync_ = vsync;
   GLSwapWindow(window_, vsync ? 1 : 0);
 }
 

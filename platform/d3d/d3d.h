@@ -165,9 +165,17 @@ class Device : public dd::SurfaceDevice {
                               const uint16_t* indices, int indexCount, uint32_t flags);
   void Release();
 
-  // For tests: every SetRenderState in order, and the draw calls made.
+  // For tests: while recording, every SetRenderState in order and the
+  // vertices of every draw (in index order) are kept.
+  void SetRecording(bool on) { recording_ = on; }
   const std::vector<StateChange>& Log() const { return log_; }
-  void ClearLog() { log_.clear(); }
+  const std::vector<sr::Vertex>& Drawn() const { return drawn_; }
+  void ClearLog() {
+    log_.clear();
+    drawn_.clear();
+  }
+  int Presents() const { return presents_; }
+  bool LastPresentWaited() const { return lastVSync_; }
   bool InScene() const { return inScene_; }
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -200,6 +208,10 @@ class Device : public dd::SurfaceDevice {
   uint32_t states_[RsCount]{};
   uint32_t lightStates_[LsCount]{};
   std::vector<StateChange> log_;
+  std::vector<sr::Vertex> drawn_;
+  bool recording_ = false;
+  int presents_ = 0;
+  bool lastVSync_ = false;
   std::vector<Texture*> textures_;  // by handle - 1
   Viewport* current_ = nullptr;
   bool inScene_ = false;

@@ -18,6 +18,7 @@ namespace sr {
 namespace {
 
 enum { kMaxVertices = 6144 };
+const float kEdgeShift = 1.0f / 64.0f;
 
 struct Arrays {
   float position[kMaxVertices * 4];
@@ -256,7 +257,11 @@ void Put(const Vertex& v, uint32_t colour, uint8_t alpha, float fog) {
   const float w = v.rhw > 0.0f ? 1.0f / v.rhw : 1.0f;
   float* p = &arrays.position[n * 4];
   p[0] = v.x * w;
-  p[1] = v.y * w;
+  // A pixel whose centre lies on a horizontal edge belongs to the triangle
+  // below the edge (as on the original devices); OpenGL, drawing y upwards,
+  // gives it to the one above. A shift far below a texel's size puts it
+  // right.
+  p[1] = (v.y - kEdgeShift) * w;
   p[2] = v.z * w;
   p[3] = w;
   uint8_t* c = &arrays.colour[n * 4];
