@@ -25,7 +25,10 @@ EntityDataOpener Opener = nullptr;
 EntityDataReporter Reporter = nullptr;
 char DataFolder[FILE_PATH_MAX] = "data";
 
+// The tables come from the mounted resources (archives and folders); while
+// nothing is mounted (tools, tests) the loose file in the data folder serves.
 int DefaultOpener(TextReader* reader, const char* name) {
+  if (reader->Open(name, 0)) return 1;
   char path[FILE_PATH_MAX];
   int n = std::snprintf(path, sizeof path, "%s\\%s", DataFolder, name);
   if (n < 0 || static_cast<size_t>(n) >= sizeof path) return 0;

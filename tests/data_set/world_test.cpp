@@ -79,8 +79,6 @@ bool EndsWith(const std::string& s, const char* tail) {
   return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
-int OpenFromResources(TextReader* reader, const char* name) { return reader->Open(name, 0); }
-
 class WorldGameFolder : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -146,14 +144,14 @@ class WorldTables : public WorldGameFolder {
  protected:
   void SetUp() override {
     WorldGameFolder::SetUp();
-    SetEntityDataOpener(OpenFromResources);
+    // No opener installed: the entity tables come from the mounted archives,
+    // as in the game.
     SetEntityDataReporter(Collect);
     ResetEntityTypes();
   }
   void TearDown() override {
     ResetEntityTypes();
     SetEntityDataReporter(nullptr);
-    SetEntityDataOpener(nullptr);
     WorldGameFolder::TearDown();
   }
 };
