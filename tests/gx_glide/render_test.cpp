@@ -95,6 +95,27 @@ TEST_F(GlideRender, TexturesDrawTheirTexelsAndTheKeyedOnesGo) {
   EXPECT_EQ(At(px, 330, 130), kRed);
 }
 
+TEST_F(GlideRender, TextureMemoryMapShowsFreeAndUsedBlocks) {
+  GXTexture owner{};
+  owner.framesUnused = 20;  // recency 1/3: red 2/3
+  owner.framesResident = 20;  // age 1/2: some blue
+  uint32_t at;
+  int unit, index;
+  ASSERT_EQ(GXAllocTMUMemory(&at, &unit, &index, 0, 64 * 600, &owner), -1);  // one row of the map
+  GXClear(0, 3);
+  GXDrawTMUMaps();
+  const std::vector<uint16_t> px = Frame();
+  // Row 48 is the used block (red for an unused texture, blue for its
+  // score); the rows below are the free rest, green.
+  const uint16_t used = At(px, 30, 48), free = At(px, 30, 52);
+  EXPECT_GT(used >> 11, 10);
+  EXPECT_EQ((used >> 5) & 63, 0);
+  EXPECT_GT(used & 31, 0);
+  EXPECT_EQ(free >> 11, 0);
+  EXPECT_GT((free >> 5) & 63, 30);
+  EXPECT_EQ(At(px, 10, 60), 0);  // left of the map
+}
+
 TEST_F(GlideRender, WriteLocksPutPixelsIn) {
   GXFrameBufferLock lock{};
   GXPixelFormat format{};

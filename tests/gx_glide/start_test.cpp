@@ -87,6 +87,26 @@ TEST_F(GlideStart, WithoutLibraryOrBoardThereIsNoDeviceAndInitFails) {
   GXShutdown(&ctx);
 }
 
+TEST_F(GlideStart, ALibraryWithoutTheBoardCallsIsRefused) {
+  Boards("0:4:1:2", "libm.so.6");
+  EXPECT_EQ(GXGlide.libraryLoaded, 0);
+  EXPECT_TRUE(Devices().empty());
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports[0], "GX: Glide: the board library has no grGlideInit");
+}
+
+TEST_F(GlideStart, AWindowTheBoardRefusesIsTriedThreeTimes) {
+  // 1 MB holds the probe's two 512x384 buffers but not 640x480 with three.
+  Boards("0:1:1:2");
+  Trace trace;
+  trace.Start();
+  EXPECT_EQ(StartGlide(&ctx), 0);
+  EXPECT_EQ(trace.Calls("grSstWinOpen"),
+            (std::vector<std::string>{"grSstWinOpen(null, 3, 0, 0, 0, 2, 0)", "grSstWinOpen(null, 7, 1, 0, 0, 2, 1)",
+                                      "grSstWinOpen(null, 7, 1, 0, 0, 2, 1)", "grSstWinOpen(null, 7, 0, 0, 0, 2, 1)"}));
+  EXPECT_EQ(GXGetGlideState(), nullptr);
+}
+
 TEST_F(GlideStart, OpensTheBoardAndInstallsItsFormats) {
   Boards("0:4:2:2");
   Trace trace;
