@@ -108,7 +108,7 @@ TEST_F(GlideTextures, CompactionMergesFreeNeighboursButKeepsThe2MBBoundary) {
   ASSERT_EQ(GXTMU[0].blockCount, 6);
   GXCompactTMU(0);
   // [0,304) free, [304,408) used, [408,2M) free, [2M,4M) free in two
-  // pieces merged into one: the boundary block starts afresh.
+  // blocks merged into one: the boundary block starts afresh.
   ASSERT_EQ(GXTMU[0].blockCount, 4);
   EXPECT_EQ(Block(0, 0).size, 304u);
   EXPECT_TRUE(Block(0, 1).used);
