@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "core/application.h"
+#include "gx/d3d/GXD3D.h"
 #include "gx/glide/GXGlide.h"
 #include "gx/opengl/GXOpenGL.h"
 
@@ -51,5 +52,6 @@ int main(int argc, char** argv) {
   // The 3D back ends this program carries join the device list.
   GXRegisterOpenGL();
   GXRegisterGlide();  // boards of the board library beside the program, when it is there
+  GXRegisterD3D();    // the display driver's 3D device
   return VarnholdMain(argc, argv);
 }
