@@ -6,6 +6,7 @@
 #include "gx/GXTexture.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -176,9 +177,46 @@ GXTexture* GXCreateTextureRecord(const char* name, int formatClass, int flags, i
   return GXCreateTextureRecord(name, formatClass, flags, level, sizeof(GXTexture));
 }
 
+// A single square picture of a texture size larger than its texture (the
+// detail cap made the texture smaller) is sampled down to the texture's size, every n-th texel of every
+// n-th row, so the texture shows the picture instead of staying blank. The
+// copy is top-down; its pixels and alpha live in the two buffers.
+static GXImage ShrinkImage(const GXImage& image, int size, std::vector<uint8_t>& pixels,
+                           std::vector<uint8_t>& alpha) {
+  GXImage small = image;
+  const int step = image.width / size;
+  const int bits = image.format.bitsPerPixel > 0 ? image.format.bitsPerPixel : 8 * image.format.bytesPerPixel;
+  small.width = small.height = size;
+  small.bottomUp = 0;
+  small.pitch = (size * bits + 31) / 32 * 4;
+  pixels.assign(size_t(small.pitch) * size, 0);
+  small.pixels = pixels.data();
+  small.alpha = nullptr;
+  if (image.alpha) {
+    alpha.assign(size_t(size) * size, 0);
+    small.alpha = alpha.data();
+  }
+  for (int y = 0; y < size; ++y) {
+    int row = y * step;
+    int stored = image.bottomUp ? image.height - 1 - row : row;
+    for (int x = 0; x < size; ++x) {
+      GXImageSetPixel(&small, x, y, GXImageGetPixel(&image, x * step, stored));
+      if (image.alpha) alpha[size_t(y) * size + x] = image.alpha[std::ptrdiff_t(stored) * image.width + x * step];
+    }
+  }
+  return small;
+}
+
 // Copies the top level and, for a mip chain, the smaller levels laid side by
 // side in a row below it, into the texture's levels.
 static void FillLevels(GXTexture* t, const GXImage& image) {
+  if (!t->mipmapped && t->width > 0 && image.width > t->width && image.height >= image.width &&
+      GXLevelToSize(GXSizeToLevel(image.width)) == image.width) {
+    std::vector<uint8_t> pixels, alpha;
+    GXImage small = ShrinkImage(image, t->width, pixels, alpha);
+    FillLevels(t, small);
+    return;
+  }
   GXC* c = GXCurrent;
   int s = image.width;
   int level = GXSizeToLevel(s);

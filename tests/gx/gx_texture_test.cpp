@@ -229,6 +229,28 @@ TEST(GXTextureLoad, MipChainLevelsAlphaAndGamma) {
   EXPECT_EQ(0, Count(GXNullUpdateTexturePalette));  // not a palettized format
 }
 
+// A single picture above the detail cap is sampled down to the capped size
+// rather than leaving the texture blank.
+TEST(GXTextureLoad, SinglePictureAboveTheDetailCapIsSampledDown) {
+  NullContext c;
+  const std::vector<uint32_t> pal = {0x00000000, 0x00FF0000, 0x0000FF00, 0x000000FF, 0x00FFFFFF};
+  // 4x4 in quadrants, top-down: red | green over blue | white.
+  std::vector<uint8_t> rows = {1, 1, 2, 2, 1, 1, 2, 2, 3, 3, 4, 4, 3, 3, 4, 4};
+  GXNullState().files["quad.bmp"] = GXNullMakeBMP(4, 4, rows, pal);
+  GXSetState(GXStateDetailCap, 2);  // 2x2 at most
+  GXTexture* t = GXLoadTexture("quad", GXFormatRGB565, 0);
+  ASSERT_NE(&c->nullTexture, t);
+  EXPECT_EQ(0, t->mipmapped);
+  ASSERT_EQ(2, t->width);
+  const std::vector<uint8_t>& b = GXNullState().textures[t].level[t->levels];
+  ASSERT_GE(b.size(), 8u);
+  auto texel = [&](int x, int y) { return uint32_t(b[size_t(y * 2 + x) * 2] | b[size_t(y * 2 + x) * 2 + 1] << 8); };
+  EXPECT_EQ(0xF800u, texel(0, 0));
+  EXPECT_EQ(0x07E0u, texel(1, 0));
+  EXPECT_EQ(0x001Fu, texel(0, 1));
+  EXPECT_EQ(0xFFFFu, texel(1, 1));
+}
+
 TEST(GXTextureLoad, PalettizedFormatsGetTheGammaPalette) {
   NullContext c;
   GXNullState().files["pal.bmp"] = GXNullMakeBMP(4, 4, std::vector<uint8_t>(16, 1), {0x00FF00FF, 0x00808080});
