@@ -91,6 +91,8 @@ void GXDrawStatGraph(int ring, const char* title, const char* valueFormat, int d
 
 static uint32_t Round255(double v) { return uint32_t(std::lrint(255.0 * v)) & 255; }
 
+void (*GXDrawTextureMemoryMap)() = nullptr;
+
 void GXDrawTextureView() {
   GXC* c = GXCurrent;
   if (!c->residentList) return;
@@ -152,7 +154,10 @@ void GXDrawStatistics() {
     }
     std::snprintf(line, sizeof line, "Scene: %dK", c->sceneTextureBytes / 1024);
     Text(0xFF00FFFFu, vp[0] + 480, y, line);
-    GXDrawTextureView();
+    if (c->api == GXApiGlide && c->statsGraph == 1 && GXDrawTextureMemoryMap)
+      GXDrawTextureMemoryMap();
+    else
+      GXDrawTextureView();
   }
 
   static const char* const kTitles[GXStatRingCount] = {

@@ -12,5 +12,9 @@ void GXDrawStatistics();
 void GXDrawStatGraph(int ring, const char* title, const char* valueFormat, int divisor, float colourScale,
                      int heightDivisor);
 void GXDrawTextureView();
+// A back end that can draw a map of its own texture memory (the Glide boards)
+// installs it here; with that back end and statsGraph 1 the overlay draws
+// the map in place of the texture view.
+extern void (*GXDrawTextureMemoryMap)();
 // The context's start-up builds the sphere meshes through this.
 void GXBuildSpheres();

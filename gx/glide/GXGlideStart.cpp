@@ -136,6 +136,7 @@ void GXGlideStartup() {
 }
 
 int GXRegisterGlide() {
+  GXDrawTextureMemoryMap = GXDrawTMUMaps;
   if (!startupRan) GXGlideStartup();
   GXBackEndDriver driver{GXApiGlide, "Glide", EnumerateDriver, StartDriver};
   return GXRegisterBackEnd(&driver);

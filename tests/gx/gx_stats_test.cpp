@@ -143,4 +143,27 @@ TEST(GXStatistics, TextureViewShowsEachResidentTexture) {
   EXPECT_TRUE(bar);
 }
 
+// With the Glide back end and graph 1 the overlay shows the boards' texture
+// memory map instead of the thumbnails; with any other graph the thumbnails.
+TEST(GXStatistics, GlideShowsItsTextureMemoryMapForGraphOne) {
+  NullContext c;
+  static int maps;
+  maps = 0;
+  GXDrawTextureMemoryMap = [] { ++maps; };
+  c->textureResidency = 1;
+  c->statsFlags = GXStatsOverlay;
+  c->api = GXApiGlide;
+  c->statsGraph = 1;
+  GXDrawStatistics();
+  EXPECT_EQ(1, maps);
+  c->statsGraph = 0;
+  GXDrawStatistics();
+  EXPECT_EQ(1, maps);
+  c->api = GXApiOpenGL;
+  c->statsGraph = 1;
+  GXDrawStatistics();
+  EXPECT_EQ(1, maps);
+  GXDrawTextureMemoryMap = nullptr;
+}
+
 }  // namespace
