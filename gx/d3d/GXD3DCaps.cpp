@@ -456,7 +456,7 @@ void GXTestTextAlignmentDX() {
         for (int r = 0; r < cellHeight && !failed; ++r) {
           GXReadFB(row, x, 74 - cellHeight + r, width);
           for (int col = 0; col < width && !failed; ++col) {
-            const uint32_t texel = GXPixelToColor(&t->format, GXGetTexelAt(t, int(g.x) + col, int(g.y) + r));
+            const uint32_t texel = GXGetTexelAt(t, int(g.x) + col, int(g.y) + r);
             const float tr = float((texel >> 16) & 255) / 255.0f, tg = float((texel >> 8) & 255) / 255.0f,
                         tb = float(texel & 255) / 255.0f;
             const float texelGrey = (tr > 0.75f && tg < 0.25f && tb > 0.75f) ? 0.0f : (tr + tg + tb) * 0.33f;

@@ -1,5 +1,6 @@
 // Capability self-tests of the Direct3D back end: what the device's drawing
 // shows sets the flags, their pattern picks the applyState routine.
+#include "gx/null/GXNullBackEnd.h"
 #include "tests/gx_d3d/d3d_fixture.h"
 
 using namespace dxtest;
@@ -135,4 +136,59 @@ TEST_F(D3DTest, ReadFBConvertsBackBufferPixelsToColours) {
   EXPECT_EQ(row[0] & 0xFFFFFF, 0xFF00FFu);
   EXPECT_EQ(row[1] & 0xFFFFFF, 0xFF00FFu);
   EXPECT_EQ(row[2] & 0xFFFFFF, 0u);  // past the right edge
+}
+
+namespace {
+
+// "k7font256": a 128 x 128 sheet of 16 x 8 framed cells (6 x 8 inside,
+// frame index 1), the key colour around the glyphs and white glyph pixels
+// (index 2) for the characters the alignment test draws; its alpha plane
+// "k7font256a" is opaque on glyph pixels.
+void AddAlignmentFont() {
+  struct Glyph {
+    char code;
+    uint8_t rows[7];
+  };
+  static const Glyph kGlyphs[] = {{'e', {0x00, 0x00, 0x0E, 0x11, 0x1F, 0x10, 0x0E}},
+                                  {'a', {0x00, 0x00, 0x0E, 0x01, 0x0F, 0x11, 0x0F}},
+                                  {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}},
+                                  {'$', {0x04, 0x0F, 0x14, 0x0E, 0x05, 0x1E, 0x04}},
+                                  {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}}};
+  const int size = 128, cw = 7, ch = 9;
+  std::vector<uint8_t> px(size_t(size * size), 0), alpha(size_t(size * size), 0);
+  for (int row = 0; row <= 8; ++row)
+    for (int x = 1; x <= 1 + 16 * cw; ++x) px[size_t((1 + row * ch) * size + x)] = 1;
+  for (int col = 0; col <= 16; ++col)
+    for (int y = 1; y <= 1 + 8 * ch; ++y) px[size_t(y * size + 1 + col * cw)] = 1;
+  for (const Glyph& g : kGlyphs) {
+    const int cx = 2 + (g.code % 16) * cw, cy = 2 + (g.code / 16) * ch;
+    for (int r = 0; r < 7; ++r)
+      for (int b = 0; b < 5; ++b)
+        if (g.rows[r] & (0x10 >> b)) {
+          const size_t at = size_t((cy + r) * size + cx + b);
+          px[at] = 2;
+          alpha[at] = 1;
+        }
+  }
+  Files()["k7font256.bmp"] = GXNullMakeBMP(size, size, px, {0x00FF00FFu, 0x00FFFF00u, 0x00FFFFFFu});
+  Files()["k7font256a.bmp"] = GXNullMakeBMP(size, size, alpha, {0x00000000u, 0x00FFFFFFu});
+}
+
+}  // namespace
+
+TEST(D3DCaps, TextAlignmentStopsAtTheFirstPixelExactCandidate) {
+  dd::ResetDrivers();
+  ServeTestTexture();
+  AddAlignmentFont();
+  GXC c{};
+  ASSERT_EQ(Start(&c), 1);
+  // Pixel centres lie on integer coordinates, so a glyph quad's first pixel
+  // samples the edge of its first texel under (0, 0) and its centre under
+  // (0.5, 0): the second candidate is the first exact one, and the search
+  // stops there.
+  EXPECT_FLOAT_EQ(c.texelOffset, 0.5f);
+  EXPECT_FLOAT_EQ(c.texelBias, 0.0f);
+  GXShutdown(&c);
+  Files().erase("k7font256.bmp");
+  Files().erase("k7font256a.bmp");
 }
