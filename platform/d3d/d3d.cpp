@@ -570,7 +570,12 @@ Result Direct3D::CreateDevice(const dd::Guid& guid, dd::Surface* backBuffer, Dev
   backBuffer->SetDevice(d);
   d->backBuffer_ = backBuffer;
   // The front buffer of the chain is the surface this back buffer is
-  // attached to; the device presents both.
+  // attached to: its locks read what was presented last.
+  if (dd::Surface* front = backBuffer->Parent(); front && !front->Device()) {
+    front->AddRef();
+    front->SetDevice(d);
+    d->primary_ = front;
+  }
   *out = d;
   return dd::ResultOk;
 }

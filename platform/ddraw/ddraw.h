@@ -225,6 +225,9 @@ class Surface {
   uint32_t Version() const { return version_ + (palette_ ? palette_->Version() : 0); }
   bool HasColourKey() const { return hasKey_; }
   Display* Owner() const { return owner_; }
+  // The surface of the chain this one is attached to (the front buffer of
+  // a back buffer, the level above a mip level), or null.
+  Surface* Parent() const { return parent_; }
   void SetDevice(SurfaceDevice* device) { device_ = device; }
   SurfaceDevice* Device() const { return device_; }
   void MarkLost() { lost_ = true; }

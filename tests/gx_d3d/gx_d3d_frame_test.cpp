@@ -420,3 +420,18 @@ TEST_F(D3DTest, FrameBufferLockGivesRowsOfTheBackBuffer) {
   EXPECT_EQ(Pixel(21, 3), 0x00FF00u);
   EXPECT_EQ(Pixel(0, 0), 0xFF0000u);
 }
+
+TEST_F(D3DTest, FrontBufferLockShowsThePresentedFrame) {
+  BeginFlat();
+  Rect(0, 0, 16, 16, 0.5f, 0xFF0000FFu);
+  EndFlat();
+  context_.vsync = 0;
+  GXPresentDX();
+  GXFrameBufferLock lock{};
+  GXPixelFormat format{};
+  ASSERT_EQ(context_.lockFrameBuffer(&lock, &format, 0, 0), -1);
+  uint16_t pixel = 0;
+  EXPECT_NE(context_.readFrameBuffer(&lock, 4, 4, 2, &pixel), 0);
+  EXPECT_EQ(pixel, 0x001F);
+  EXPECT_EQ(context_.unlockFrameBuffer(&lock), 0);
+}
