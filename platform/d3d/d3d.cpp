@@ -437,7 +437,14 @@ uint32_t Device::PixelToRGB(uint32_t pixel) const {
 
 void Device::ReadSurface(dd::Surface* surface) {
   if (!MakeCurrent()) return;
-  sr::ReadPixels(0, 0, width_, height_, bits_, surface->Pixels(), surface->Pitch(), surface == primary_);
+  if (surface == primary_) {
+    // What the window system shows cannot be read back everywhere: from the
+    // first front-buffer lock on, each present keeps a copy of its frame.
+    if (!keepFront_) sr::ReadPixels(0, 0, width_, height_, bits_, surface->Pixels(), surface->Pitch(), true);
+    keepFront_ = true;
+    return;
+  }
+  sr::ReadPixels(0, 0, width_, height_, bits_, surface->Pixels(), surface->Pitch());
 }
 
 void Device::WriteSurface(dd::Surface* surface) {
@@ -454,6 +461,8 @@ void Device::Present(bool vsync) {
   if (!MakeCurrent()) return;
   ++presents_;
   lastVSync_ = vsync;
+  if (keepFront_ && primary_ && !primary_->Locked())
+    sr::ReadPixels(0, 0, width_, height_, bits_, primary_->Pixels(), primary_->Pitch());
   GLSwapWindow(window_, vsync ? 1 : 0);
 }
 

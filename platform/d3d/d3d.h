@@ -212,6 +212,7 @@ class Device : public dd::SurfaceDevice {
   bool recording_ = false;
   int presents_ = 0;
   bool lastVSync_ = false;
+  bool keepFront_ = false;  // the front buffer was locked: presents keep a copy
   std::vector<Texture*> textures_;  // by handle - 1
   Viewport* current_ = nullptr;
   bool inScene_ = false;

@@ -422,6 +422,10 @@ TEST_F(D3DTest, FrameBufferLockGivesRowsOfTheBackBuffer) {
 }
 
 TEST_F(D3DTest, FrontBufferLockShowsThePresentedFrame) {
+  // The first front lock asks the device to keep presented frames.
+  GXFrameBufferLock first{};
+  ASSERT_EQ(context_.lockFrameBuffer(&first, nullptr, 0, 0), -1);
+  EXPECT_EQ(context_.unlockFrameBuffer(&first), 0);
   BeginFlat();
   Rect(0, 0, 16, 16, 0.5f, 0xFF0000FFu);
   EndFlat();
