@@ -2,8 +2,6 @@
 // exit, device enumeration by board memory, start-up of a context on a board,
 // the window, the frame slots, capabilities, format resolution, shut-down and
 // the frame-buffer locks.
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,6 +10,7 @@
 #include "gx/GXStats.h"
 #include "gx/glide/GXGlide.h"
 #include "platform/win/files.h"
+#include "platform/win/library.h"
 
 GXGlideFunctions glide;
 GXGlideLibrary GXGlide;
@@ -35,9 +34,9 @@ void* OpenLibrary(const char* name) {
     char path[4096];
     std::string windows = std::string("<EXE>\\") + name;
     if (WinHostPath(windows.c_str(), path, sizeof path))
-      if (void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL)) return handle;
+      if (void* handle = WinLoadLibrary(path)) return handle;
   }
-  return dlopen(name, RTLD_NOW | RTLD_LOCAL);
+  return WinLoadLibrary(name);
 }
 
 // The five formats of the board, in order: 5-6-5, 4-4-4-4, 8-3-3-2 (alpha
@@ -92,14 +91,14 @@ int GXLoadGlideLibrary(void** handle) {
   if (!*handle) return 0;
   GXGlideFunctions found{};
   void** slot = reinterpret_cast<void**>(&found);
-#define GX_GLIDE_LOOKUP(result, name, params)            \
-  *slot = dlsym(*handle, #name);                         \
-  if (!*slot) {                                          \
-    GXReport("Glide: the board library has no %s", #name); \
-    dlclose(*handle);                                    \
-    *handle = nullptr;                                   \
-    return 0;                                            \
-  }                                                      \
+#define GX_GLIDE_LOOKUP(result, name, params)                  \
+  *slot = WinGetProcAddress(*handle, #name);                   \
+  if (!*slot) {                                                \
+    GXReport("Glide: the board library has no %s", #name);     \
+    WinFreeLibrary(*handle);                                   \
+    *handle = nullptr;                                         \
+    return 0;                                                  \
+  }                                                            \
   ++slot;
   GLIDE_FUNCTIONS(GX_GLIDE_LOOKUP)
 #undef GX_GLIDE_LOOKUP
@@ -109,7 +108,7 @@ int GXLoadGlideLibrary(void** handle) {
 
 void GXGlideExit() {
   if (GXGlide.glideReady) glide.grGlideShutdown();
-  if (GXGlide.libraryLoaded && GXGlide.handle) dlclose(GXGlide.handle);
+  if (GXGlide.libraryLoaded && GXGlide.handle) WinFreeLibrary(GXGlide.handle);
   GXGlide = GXGlideLibrary{};
   glide = GXGlideFunctions{};
   startupRan = false;
