@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -146,11 +147,26 @@ Run DrawOn(int api, const Mesh& m, int frames) {
   return result;
 }
 
+// The self-test texture of the Direct3D probe, when the benchmark runs from
+// the source tree (without it the probe reports a missing texture).
+void ServeProbeTexture() {
+  for (const char* name : {"tex1.bmp", "tex1a.bmp"}) {
+    std::FILE* f = std::fopen((std::string("data/d3d/") + name).c_str(), "rb");
+    if (!f) continue;
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(f);
+    files[name] = bytes;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
   files["checker.bmp"] = CheckerBMP();
+  ServeProbeTexture();
   GXRegisterD3D();
   GXRegisterOpenGL();
   const Mesh sheet = MakeSheet();
