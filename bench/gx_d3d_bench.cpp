@@ -151,7 +151,7 @@ Run DrawOn(int api, const Mesh& m, int frames) {
 // the source tree (without it the probe reports a missing texture).
 void ServeProbeTexture() {
   for (const char* name : {"tex1.bmp", "tex1a.bmp"}) {
-    std::FILE* f = std::fopen((std::string("data/d3d/") + name).c_str(), "rb");
+    std::FILE* f = std::fopen((std::string("tests/data/gx_d3d/") + name).c_str(), "rb");
     if (!f) continue;
     std::vector<uint8_t> bytes;
     uint8_t buffer[4096];

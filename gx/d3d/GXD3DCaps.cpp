@@ -5,7 +5,7 @@
 // the final flags. A last test finds the texel offset under which glyphs of
 // "k7font256" land on the pixels they should.
 //
-// "tex1" (64 x 64, see data/d3d/make_tex1.py) is laid out in texture
+// "tex1" (64 x 64, painted by tools/texgen/tex1gen.cpp) is laid out in texture
 // coordinates as: top half, u < 0.5 the key colour (and alpha 0), u >= 0.5
 // white; bottom half, u < 0.25 blue, 0.25 <= u < 0.45 the key colour,
 // u >= 0.45 black; all opaque outside the keyed parts.
