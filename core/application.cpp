@@ -79,6 +79,10 @@ void ImageConverterShutdown() {
 
 // Steps 4 to 9 of the shut-down: shared by the normal end and ErrorExit.
 void CloseSubsystems() {
+  // A game ended during a flight (its window closed) still has the 3D
+  // display running: release it first, so the device gives back its
+  // surfaces and the screen its mode before the window goes.
+  if (GXCurrent) StopDisplay();
   if (TheNetInterface.close) {
     ApplicationTrace("NetCloseInterface");
     NetCloseInterface();

@@ -1,0 +1,81 @@
+// Runs the built program on the generated game folder once with each 3D
+// back end: it must open its display, fly a few frames, shut down through the
+// normal chain and leave nothing behind (under the sanitizers a leak or a bad
+// access makes the exit code non-zero).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/support/temp_path.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int status = -1;
+  std::string output;
+};
+
+RunResult Start(const fs::path& bin, const std::string& arguments) {
+  std::string command = "cd '" + bin.string() + "' && VARNHOLD_EXIT_AFTER_FRAMES=20 VARNHOLD_TRACE=1 timeout 120 ./varnhold " +
+                        arguments + " 2>&1";
+  RunResult run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  std::array<char, 4096> buffer;
+  size_t n;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), n);
+  int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// A game folder of its own: the archives of the built one, and a bin/ folder
+// with the program, the board library and the loose files, so each run can
+// choose its device in its own vrn.ini.
+class GameRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = UniqueTempPath("vh_game");
+    fs::create_directories(root / "bin");
+    for (const auto& entry : fs::directory_iterator(VARNHOLD_GAME_DIR))
+      if (entry.path().extension() == ".sqi") fs::create_symlink(entry.path(), root / entry.path().filename());
+    fs::copy_file(VARNHOLD_PROGRAM, root / "bin" / "varnhold");
+    fs::copy_file(VARNHOLD_GLIDE_LIBRARY, root / "bin" / fs::path(VARNHOLD_GLIDE_LIBRARY).filename());
+    fs::copy_file(fs::path(VARNHOLD_GAME_DIR) / "bin" / "forcefeedback.ifr", root / "bin" / "forcefeedback.ifr");
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+  fs::path root;
+};
+
+TEST_F(GameRun, EachBackEndOpensItsDisplayAndShutsDownCleanly) {
+  // The first run writes the defaults; then each device in turn.
+  RunResult first = Start(root / "bin", "");
+  ASSERT_EQ(first.status, 0) << first.output;
+  std::ifstream in(root / "bin" / "vrn.ini");
+  std::string ini((std::istreambuf_iterator<char>(in)), {});
+  const std::string key = ".API                     ";
+  size_t at = ini.find(key);
+  ASSERT_NE(at, std::string::npos);
+  for (char api : {'0', '1', '2'}) {
+    SCOPED_TRACE(std::string("API ") + api);
+    ini[at + key.size()] = api;
+    std::ofstream(root / "bin" / "vrn.ini", std::ios::binary) << ini;
+    RunResult run = Start(root / "bin", "-Msample");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("No 3D device"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("failed"), std::string::npos) << run.output;  // every texture and font found
+    EXPECT_NE(run.output.find("EnterFlightMode"), std::string::npos) << run.output;
+  }
+}
+
+}  // namespace
