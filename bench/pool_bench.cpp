@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kBatch = 1000;  // live blocks per round, freed in reverse half-order
 constexpr int kRounds = 2000;
+constexpr int kPasses = 5;
 
 template <typename Alloc, typename Free>
 double NanosPerPair(Alloc alloc, Free release) {
@@ -26,10 +27,17 @@ double NanosPerPair(Alloc alloc, Free release) {
     }
   };
   run();  // warm up: chunks and heap pages exist afterwards
-  auto t0 = std::chrono::steady_clock::now();
-  run();
-  auto t1 = std::chrono::steady_clock::now();
-  return std::chrono::duration<double, std::nano>(t1 - t0).count() / (double(kRounds) * kBatch);
+  // The best of a few passes: the figure of the code, not of whatever else
+  // the machine was doing during one of them.
+  double best = 0;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    auto t0 = std::chrono::steady_clock::now();
+    run();
+    auto t1 = std::chrono::steady_clock::now();
+    double ns = std::chrono::duration<double, std::nano>(t1 - t0).count() / (double(kRounds) * kBatch);
+    if (pass == 0 || ns < best) best = ns;
+  }
+  return best;
 }
 
 volatile char gSink;

@@ -9,12 +9,23 @@
 //   magic  (4)  live/freed and kind; kept last because a general allocator
 //               reuses the first word of a freed block for its free list
 //   data...
+//
+// Threads in normal builds: each pool belongs to the thread that created it.
+// That thread allocates and frees without the pool's lock: its fixed-size
+// free list, chunk carving and its pair of counters are touched by it alone.
+// Every other thread takes the lock and works on the pool's shared side: a
+// second free list and chunk for fixed-size pools, the list of foreign
+// blocks for general pools and a second pair of counters. The owner drains
+// the shared free list when its own runs dry. A pool's totals are the sums
+// of both pairs (unsigned, so a block counted up on one side and down on the
+// other comes out right). With a byte limit set, the owner also checks and
+// counts under the lock, so the limit holds across threads.
 #include "platform/pool/pool.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 #if defined(VARNHOLD_SANITIZE)
 #include <deque>
@@ -39,23 +50,36 @@ struct MemoryPool {
   unsigned flags = 0;
   size_t blockSize = 0;  // fixed-size pools
   size_t blocksPerChunk = 0;
-  size_t blocks = 0;
-  size_t bytes = 0;
-  size_t limit = 0;
+  std::atomic<size_t> limit{0};
   MemoryPool* prevPool = nullptr;
   MemoryPool* nextPool = nullptr;
-  std::mutex lock;
 #if defined(VARNHOLD_SANITIZE)
+  size_t blocks = 0;                       // guarded by gLock
+  size_t bytes = 0;
   std::unordered_map<void*, size_t> live;  // block -> size (guarded by gLock)
 #else
+  uintptr_t owner = 0;  // id of the creating thread (see ThreadId)
+  // owner while no byte limit is set, else 0 (no thread's id): the one
+  // compare that admits an allocation to the unlocked path.
+  std::atomic<uintptr_t> fastOwner{0};
   mi_heap_t* heap = nullptr;
-  std::thread::id owner;
-  BlockHeader* foreign = nullptr;  // general blocks taken on other threads
-  void* chunks = nullptr;          // fixed: singly linked through the first word
-  BlockHeader* freeSlots = nullptr;
-  char* carve = nullptr;  // next unused slot of the newest chunk
-  size_t carveLeft = 0;
   size_t slotSize = 0;
+  // Owner side: only the owner thread writes these.
+  BlockHeader* freeSlots = nullptr;
+  char* carve = nullptr;  // next unused slot of the owner's newest chunk
+  size_t carveLeft = 0;
+  void* chunks = nullptr;  // owner's chunks, singly linked through the first word
+  std::atomic<size_t> ownBlocks{0};
+  std::atomic<size_t> ownBytes{0};  // general pools only, as sharedBytes
+  // Shared side, on its own cache line: other threads, under the lock.
+  alignas(64) std::mutex lock;
+  std::atomic<BlockHeader*> sharedFree{nullptr};  // read unlocked by the owner as a hint
+  char* sharedCarve = nullptr;
+  size_t sharedCarveLeft = 0;
+  void* sharedChunks = nullptr;
+  BlockHeader* foreign = nullptr;  // general blocks taken on other threads
+  std::atomic<size_t> sharedBlocks{0};
+  std::atomic<size_t> sharedBytes{0};
 #endif
 };
 
@@ -67,7 +91,7 @@ MemoryPool* gLastPool = nullptr;
 bool gStarted = false;
 PoolErrorHandler gHandler = nullptr;
 
-void Report(int code, MemoryPool* pool, const void* block, size_t size) {
+[[gnu::noinline, gnu::cold]] void Report(int code, MemoryPool* pool, const void* block, size_t size) {
   PoolErrorHandler handler;
   {
     std::lock_guard<std::mutex> guard(gLock);
@@ -106,8 +130,8 @@ void UnlinkPoolLocked(MemoryPool* pool) {
   else gLastPool = pool->prevPool;
 }
 
-bool OverLimit(const MemoryPool* pool, size_t size) {
-  return pool->limit != 0 && (size > pool->limit || pool->bytes > pool->limit - size);
+bool OverLimit(size_t limit, size_t bytes, size_t size) {
+  return limit != 0 && (size > limit || bytes > limit - size);
 }
 
 #if defined(VARNHOLD_SANITIZE)
@@ -134,7 +158,7 @@ void RememberFreedLocked(void* block, MemoryPool* pool) {
 void* NewBlock(MemoryPool* pool, size_t size, unsigned flags) {
   {
     std::lock_guard<std::mutex> guard(gLock);
-    if (!OverLimit(pool, size)) {
+    if (!OverLimit(pool->limit.load(std::memory_order_relaxed), pool->bytes, size)) {
       void* block = std::malloc(size ? size : 1);
       if (block) {
         if (flags & POOL_ZERO_INIT) std::memset(block, 0, size);
@@ -193,14 +217,27 @@ int DestroyStorage(MemoryPool* pool) {
   return 1;
 }
 
+size_t TotalBlocks(MemoryPool* pool) {
+  std::lock_guard<std::mutex> guard(gLock);
+  return pool->blocks;
+}
+
+size_t TotalBytes(MemoryPool* pool) {
+  std::lock_guard<std::mutex> guard(gLock);
+  return pool->bytes;
+}
+
 #else  // pooled storage
 
+// kLiveForeign differs from kLiveGeneral in bit 0 only, so a live general
+// block of either origin is recognised with one compare.
 enum : uint32_t {
   kLiveGeneral = 0x4c47454eu,
-  kLiveForeign = 0x4c46524eu,
+  kLiveForeign = 0x4c47454fu,
   kLiveFixed = 0x4c464958u,
   kFreed = 0x46524545u,
 };
+static_assert((kLiveGeneral | 1u) == kLiveForeign && (kLiveGeneral & 1u) == 0, "one-compare general check");
 
 struct BlockHeader {
   BlockHeader* link;
@@ -213,104 +250,317 @@ static_assert(sizeof(BlockHeader) == 32, "blocks stay 16-byte aligned");
 
 constexpr size_t RoundUp16(size_t n) { return (n + 15) & ~size_t(15); }
 
-void InitStorage(MemoryPool* pool) {
-  if (pool->fixed) {
-    pool->slotSize = sizeof(BlockHeader) + RoundUp16(pool->blockSize);
-  } else {
-    pool->heap = mi_heap_new();
-    pool->owner = std::this_thread::get_id();
-  }
+// A small number per thread, never handed out twice, so a pool whose thread
+// has ended is never taken for a new thread's own.
+std::atomic<uintptr_t> gNextThreadId{1};
+[[gnu::tls_model("initial-exec")]] thread_local uintptr_t tThreadId = 0;
+
+[[gnu::noinline]] uintptr_t NewThreadId() {
+  tThreadId = gNextThreadId.fetch_add(1, std::memory_order_relaxed);
+  return tThreadId;
 }
 
-void* NewBlock(MemoryPool* pool, size_t size, unsigned flags) {
-  BlockHeader* header = nullptr;
-  {
-    std::lock_guard<std::mutex> guard(pool->lock);
-    if (!OverLimit(pool, size)) {
-      if (pool->fixed) {
-        if (pool->freeSlots) {
-          header = pool->freeSlots;
-          pool->freeSlots = header->link;
-        } else {
-          if (pool->carveLeft == 0) {
-            // A chunk: one pointer linking the chunks, then the slots.
-            void* chunk = mi_malloc(16 + pool->slotSize * pool->blocksPerChunk);
-            if (chunk) {
-              *static_cast<void**>(chunk) = pool->chunks;
-              pool->chunks = chunk;
-              pool->carve = static_cast<char*>(chunk) + 16;
-              pool->carveLeft = pool->blocksPerChunk;
-            }
-          }
-          if (pool->carveLeft) {
-            header = reinterpret_cast<BlockHeader*>(pool->carve);
-            pool->carve += pool->slotSize;
-            pool->carveLeft--;
-          }
-        }
-        if (header) header->magic = kLiveFixed;
-      } else if (pool->heap && std::this_thread::get_id() == pool->owner) {
-        header = static_cast<BlockHeader*>(mi_heap_malloc(pool->heap, sizeof(BlockHeader) + size));
-        if (header) header->magic = kLiveGeneral;
-      } else {
-        header = static_cast<BlockHeader*>(mi_malloc(sizeof(BlockHeader) + size));
-        if (header) {
-          header->magic = kLiveForeign;
-          header->prev = nullptr;
-          header->link = pool->foreign;
-          if (pool->foreign) pool->foreign->prev = header;
-          pool->foreign = header;
-        }
-      }
-      if (header) {
-        header->pool = pool;
-        header->size = static_cast<uint32_t>(size > UINT32_MAX ? UINT32_MAX : size);
-        pool->blocks++;
-        pool->bytes += size;
-      }
+inline uintptr_t ThreadId() {
+  uintptr_t id = tThreadId;
+  return id ? id : NewThreadId();
+}
+
+// Counters written by one thread only: a plain load and store, no locked
+// instruction, yet safe to read from any thread.
+inline void AddOwn(std::atomic<size_t>& counter, size_t n) {
+  counter.store(counter.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+}
+
+size_t TotalBlocks(MemoryPool* pool) {
+  return pool->ownBlocks.load(std::memory_order_relaxed) + pool->sharedBlocks.load(std::memory_order_relaxed);
+}
+
+// Fixed-size pools count blocks only: their bytes follow from the block size.
+size_t TotalBytes(MemoryPool* pool) {
+  if (pool->fixed) return TotalBlocks(pool) * pool->blockSize;
+  return pool->ownBytes.load(std::memory_order_relaxed) + pool->sharedBytes.load(std::memory_order_relaxed);
+}
+
+uint32_t HeaderSize(size_t size) { return static_cast<uint32_t>(size > UINT32_MAX ? UINT32_MAX : size); }
+
+void InitStorage(MemoryPool* pool) {
+  pool->owner = ThreadId();
+  pool->fastOwner.store(pool->owner, std::memory_order_relaxed);
+  if (pool->fixed) pool->slotSize = sizeof(BlockHeader) + RoundUp16(pool->blockSize);
+  else pool->heap = mi_heap_new();
+}
+
+// Under the pool's lock, when the byte limit is set: with a limit the owner
+// leaves its unlocked path for the checked one.
+void LimitChanged(MemoryPool* pool, size_t limit) {
+  pool->fastOwner.store(limit ? 0 : pool->owner, std::memory_order_relaxed);
+}
+
+// The owner under a byte limit: checks and counts under the lock, as other
+// threads do, so that together they stay within the limit.
+bool ReserveOwnerLimited(MemoryPool* pool, size_t size) {
+  std::lock_guard<std::mutex> guard(pool->lock);
+  if (OverLimit(pool->limit.load(std::memory_order_relaxed), TotalBytes(pool), size)) return false;
+  AddOwn(pool->ownBlocks, 1);
+  if (!pool->fixed) AddOwn(pool->ownBytes, size);
+  return true;
+}
+
+void UnreserveOwner(MemoryPool* pool, size_t size) {
+  AddOwn(pool->ownBlocks, size_t(0) - 1);
+  if (!pool->fixed) AddOwn(pool->ownBytes, size_t(0) - size);
+}
+
+[[gnu::noinline, gnu::cold]] void* FailAlloc(MemoryPool* pool, size_t size) {
+  Report(POOL_ERROR_OUT_OF_MEMORY, pool, nullptr, size);
+  return nullptr;
+}
+
+// A new chunk of slots, added to a chunk list; returns its first slot.
+char* NewChunk(MemoryPool* pool, void** chunkList) {
+  // A chunk: one pointer linking the chunks, then the slots.
+  void* chunk = mi_malloc(16 + pool->slotSize * pool->blocksPerChunk);
+  if (!chunk) return nullptr;
+  *static_cast<void**>(chunk) = *chunkList;
+  *chunkList = chunk;
+  return static_cast<char*>(chunk) + 16;
+}
+
+// A slot carved for the first time gets its pool and size for good: the
+// free lists only ever rewrite the link word and the magic.
+BlockHeader* Carve(MemoryPool* pool, char** carve, size_t* left) {
+  BlockHeader* h = reinterpret_cast<BlockHeader*>(*carve);
+  *carve += pool->slotSize;
+  --*left;
+  h->pool = pool;
+  h->size = HeaderSize(pool->blockSize);
+  return h;
+}
+
+// The owner's free list is empty: take back what other threads freed, else
+// carve the owner's chunk (a new one when it is used up).
+BlockHeader* OwnerRefill(MemoryPool* pool) {
+  if (pool->sharedFree.load(std::memory_order_relaxed)) {
+    BlockHeader* list;
+    {
+      std::lock_guard<std::mutex> guard(pool->lock);
+      list = pool->sharedFree.exchange(nullptr, std::memory_order_relaxed);
+    }
+    if (list) {
+      pool->freeSlots = list->link;
+      return list;
     }
   }
-  if (!header) {
-    Report(POOL_ERROR_OUT_OF_MEMORY, pool, nullptr, size);
-    return nullptr;
+  if (pool->carveLeft == 0) {
+    char* slots = NewChunk(pool, &pool->chunks);
+    if (!slots) return nullptr;
+    pool->carve = slots;
+    pool->carveLeft = pool->blocksPerChunk;
   }
-  void* block = header + 1;
+  return Carve(pool, &pool->carve, &pool->carveLeft);
+}
+
+// Another thread's fixed-size allocation: the shared side, under the lock.
+BlockHeader* ForeignFixed(MemoryPool* pool) {
+  std::lock_guard<std::mutex> guard(pool->lock);
+  if (OverLimit(pool->limit.load(std::memory_order_relaxed), TotalBytes(pool), pool->blockSize)) return nullptr;
+  BlockHeader* h = pool->sharedFree.load(std::memory_order_relaxed);
+  if (h) {
+    pool->sharedFree.store(h->link, std::memory_order_relaxed);
+  } else {
+    if (pool->sharedCarveLeft == 0) {
+      char* slots = NewChunk(pool, &pool->sharedChunks);
+      if (!slots) return nullptr;
+      pool->sharedCarve = slots;
+      pool->sharedCarveLeft = pool->blocksPerChunk;
+    }
+    h = Carve(pool, &pool->sharedCarve, &pool->sharedCarveLeft);
+  }
+  pool->sharedBlocks.fetch_add(1, std::memory_order_relaxed);
+  return h;
+}
+
+// Everything but the owner's unlimited allocation from a non-empty free
+// list: carving, refilling, a byte limit, other threads.
+[[gnu::noinline]] void* NewFixedSlow(MemoryPool* pool, unsigned flags) {
+  size_t size = pool->blockSize;
+  BlockHeader* h;
+  if (pool->owner == ThreadId()) {
+    bool limited = pool->limit.load(std::memory_order_relaxed) != 0;
+    if (limited && !ReserveOwnerLimited(pool, size)) return FailAlloc(pool, size);
+    h = pool->freeSlots;
+    if (h) pool->freeSlots = h->link;
+    else if (!(h = OwnerRefill(pool))) {
+      if (limited) UnreserveOwner(pool, size);
+      return FailAlloc(pool, size);
+    }
+    if (!limited) AddOwn(pool->ownBlocks, 1);
+  } else if (!(h = ForeignFixed(pool))) {
+    return FailAlloc(pool, size);
+  }
+  h->magic = kLiveFixed;
+  void* block = h + 1;
   if (flags & POOL_ZERO_INIT) std::memset(block, 0, size);
   return block;
 }
 
+inline void* NewFixed(MemoryPool* pool, unsigned flags) {
+  if (pool->fastOwner.load(std::memory_order_relaxed) == ThreadId()) [[likely]] {
+    BlockHeader* h = pool->freeSlots;
+    if (h) [[likely]] {
+      pool->freeSlots = h->link;
+      h->magic = kLiveFixed;
+      AddOwn(pool->ownBlocks, 1);
+      void* block = h + 1;
+      if (flags & POOL_ZERO_INIT) [[unlikely]] std::memset(block, 0, pool->blockSize);
+      return block;
+    }
+  }
+  return NewFixedSlow(pool, flags);
+}
+
+inline void* HeapMalloc(mi_heap_t* heap, size_t total) {
+  return total <= MI_SMALL_SIZE_MAX ? mi_heap_malloc_small(heap, total) : mi_heap_malloc(heap, total);
+}
+
+// Another thread's general allocation: its own allocator (the pool's heap is
+// the owner's alone), kept on the pool's foreign list.
+BlockHeader* ForeignGeneral(MemoryPool* pool, size_t size) {
+  std::lock_guard<std::mutex> guard(pool->lock);
+  if (OverLimit(pool->limit.load(std::memory_order_relaxed), TotalBytes(pool), size)) return nullptr;
+  BlockHeader* h = static_cast<BlockHeader*>(mi_malloc(sizeof(BlockHeader) + size));
+  if (!h) return nullptr;
+  h->magic = kLiveForeign;
+  h->prev = nullptr;
+  h->link = pool->foreign;
+  if (pool->foreign) pool->foreign->prev = h;
+  pool->foreign = h;
+  pool->sharedBlocks.fetch_add(1, std::memory_order_relaxed);
+  pool->sharedBytes.fetch_add(size, std::memory_order_relaxed);
+  return h;
+}
+
+// A general allocation under a byte limit or on another thread.
+[[gnu::noinline]] void* NewGeneralSlow(MemoryPool* pool, size_t size, unsigned flags) {
+  BlockHeader* h;
+  if (pool->owner == ThreadId()) {
+    if (!ReserveOwnerLimited(pool, size)) return FailAlloc(pool, size);
+    h = static_cast<BlockHeader*>(HeapMalloc(pool->heap, sizeof(BlockHeader) + size));
+    if (!h) {
+      UnreserveOwner(pool, size);
+      return FailAlloc(pool, size);
+    }
+    h->magic = kLiveGeneral;
+  } else if (!(h = ForeignGeneral(pool, size))) {
+    return FailAlloc(pool, size);
+  }
+  h->pool = pool;
+  h->size = HeaderSize(size);
+  void* block = h + 1;
+  if (flags & POOL_ZERO_INIT) std::memset(block, 0, size);
+  return block;
+}
+
+inline void* NewGeneral(MemoryPool* pool, size_t size, unsigned flags) {
+  if (pool->fastOwner.load(std::memory_order_relaxed) == ThreadId()) [[likely]] {
+    auto* h = static_cast<BlockHeader*>(HeapMalloc(pool->heap, sizeof(BlockHeader) + size));
+    if (!h) [[unlikely]] return FailAlloc(pool, size);
+    h->pool = pool;
+    h->size = HeaderSize(size);
+    h->magic = kLiveGeneral;
+    AddOwn(pool->ownBlocks, 1);
+    AddOwn(pool->ownBytes, size);
+    void* block = h + 1;
+    if (flags & POOL_ZERO_INIT) [[unlikely]] std::memset(block, 0, size);
+    return block;
+  }
+  return NewGeneralSlow(pool, size, flags);
+}
+
+[[gnu::cold]] int BadBlock(const void* block, uint32_t magic, const BlockHeader* header) {
+  // A freed block keeps its pool word; anything else has no known pool.
+  MemoryPool* pool = (magic == kFreed || magic == kLiveFixed || magic == kLiveGeneral ||
+                      magic == kLiveForeign) ? header->pool : nullptr;
+  Report(POOL_ERROR_BAD_BLOCK, pool, block, 0);
+  return 0;
+}
+
+// A bad block, or a block returned on another thread than its pool's: the
+// shared free list, under the lock.
+[[gnu::noinline]] int ReleaseFixedSlow(void* block) {
+  BlockHeader* h = static_cast<BlockHeader*>(block) - 1;
+  uint32_t magic = h->magic;
+  if (magic != kLiveFixed) return BadBlock(block, magic, h);
+  MemoryPool* pool = h->pool;
+  h->magic = kFreed;
+  if (pool->owner == ThreadId()) {
+    h->link = pool->freeSlots;
+    pool->freeSlots = h;
+    AddOwn(pool->ownBlocks, size_t(0) - 1);
+    return 1;
+  }
+  std::lock_guard<std::mutex> guard(pool->lock);
+  h->link = pool->sharedFree.load(std::memory_order_relaxed);
+  pool->sharedFree.store(h, std::memory_order_relaxed);
+  pool->sharedBlocks.fetch_sub(1, std::memory_order_relaxed);
+  return 1;
+}
+
+inline int ReleaseFixed(void* block) {
+  BlockHeader* h = static_cast<BlockHeader*>(block) - 1;
+  MemoryPool* pool = h->pool;
+  if (h->magic == kLiveFixed && pool->owner == ThreadId()) [[likely]] {
+    h->magic = kFreed;
+    h->link = pool->freeSlots;
+    pool->freeSlots = h;
+    AddOwn(pool->ownBlocks, size_t(0) - 1);
+    return 1;
+  }
+  return ReleaseFixedSlow(block);
+}
+
+// A bad block, a block taken on another thread (on the foreign list) or one
+// returned on another thread than its pool's.
 // Sizes above 4 GiB are not kept in the header; such blocks do not occur,
 // and the count of bytes then only loses its exactness.
-int ReleaseBlock(void* block, bool fixed) {
-  BlockHeader* header = static_cast<BlockHeader*>(block) - 1;
-  uint32_t magic = header->magic;
-  bool ok = fixed ? magic == kLiveFixed : (magic == kLiveGeneral || magic == kLiveForeign);
-  if (!ok) {
-    // A freed block keeps its pool word; anything else has no known pool.
-    MemoryPool* pool = (magic == kFreed || magic == kLiveFixed || magic == kLiveGeneral ||
-                        magic == kLiveForeign) ? header->pool : nullptr;
-    Report(POOL_ERROR_BAD_BLOCK, pool, block, 0);
-    return 0;
-  }
-  MemoryPool* pool = header->pool;
-  {
+[[gnu::noinline]] int ReleaseGeneralSlow(void* block) {
+  BlockHeader* h = static_cast<BlockHeader*>(block) - 1;
+  uint32_t magic = h->magic;
+  if ((magic & ~1u) != kLiveGeneral) return BadBlock(block, magic, h);
+  MemoryPool* pool = h->pool;
+  size_t size = h->size;
+  h->magic = kFreed;
+  if (magic == kLiveGeneral) {
+    if (pool->owner == ThreadId()) {
+      AddOwn(pool->ownBlocks, size_t(0) - 1);
+      AddOwn(pool->ownBytes, size_t(0) - size);
+    } else {
+      pool->sharedBlocks.fetch_sub(1, std::memory_order_relaxed);
+      pool->sharedBytes.fetch_sub(size, std::memory_order_relaxed);
+    }
+  } else {
     std::lock_guard<std::mutex> guard(pool->lock);
-    header->magic = kFreed;
-    pool->blocks--;
-    pool->bytes -= header->size;
-    if (fixed) {
-      header->link = pool->freeSlots;
-      pool->freeSlots = header;
-      return 1;
-    }
-    if (magic == kLiveForeign) {
-      if (header->prev) header->prev->link = header->link;
-      else pool->foreign = header->link;
-      if (header->link) header->link->prev = header->prev;
-    }
+    if (h->prev) h->prev->link = h->link;
+    else pool->foreign = h->link;
+    if (h->link) h->link->prev = h->prev;
+    pool->sharedBlocks.fetch_sub(1, std::memory_order_relaxed);
+    pool->sharedBytes.fetch_sub(size, std::memory_order_relaxed);
   }
-  mi_free(header);
+  mi_free(h);
   return 1;
+}
+
+inline int ReleaseGeneral(void* block) {
+  BlockHeader* h = static_cast<BlockHeader*>(block) - 1;
+  MemoryPool* pool = h->pool;
+  if (h->magic == kLiveGeneral && pool->owner == ThreadId()) [[likely]] {
+    h->magic = kFreed;
+    AddOwn(pool->ownBlocks, size_t(0) - 1);
+    AddOwn(pool->ownBytes, size_t(0) - h->size);
+    mi_free(h);
+    return 1;
+  }
+  return ReleaseGeneralSlow(block);
 }
 
 int DestroyStorage(MemoryPool* pool) {
@@ -325,12 +575,14 @@ int DestroyStorage(MemoryPool* pool) {
     h = next;
   }
   pool->foreign = nullptr;
-  for (void* c = pool->chunks; c;) {
-    void* next = *static_cast<void**>(c);
-    mi_free(c);
-    c = next;
+  for (void** list : {&pool->chunks, &pool->sharedChunks}) {
+    for (void* c = *list; c;) {
+      void* next = *static_cast<void**>(c);
+      mi_free(c);
+      c = next;
+    }
+    *list = nullptr;
   }
-  pool->chunks = nullptr;
   return 1;
 }
 
@@ -401,28 +653,42 @@ MemoryPool* PoolCreateFixed(size_t blockSize, unsigned blocksPerChunk, unsigned 
 }
 
 void* PoolAlloc(MemoryPool* pool, size_t size, unsigned flags) {
-  if (!UsablePool(pool, false)) {
+  if (!UsablePool(pool, false)) [[unlikely]] {
     Report(POOL_ERROR_BAD_POOL, pool, nullptr, size);
     return nullptr;
   }
-  if (size > kMaxBlockSize) {
+  if (size > kMaxBlockSize) [[unlikely]] {
     Report(POOL_ERROR_OUT_OF_MEMORY, pool, nullptr, size);
     return nullptr;
   }
+#if defined(VARNHOLD_SANITIZE)
   return NewBlock(pool, size, flags);
+#else
+  return NewGeneral(pool, size, flags);
+#endif
 }
 
 void* PoolAllocFixed(MemoryPool* pool, unsigned flags) {
-  if (!UsablePool(pool, true)) {
+  if (!UsablePool(pool, true)) [[unlikely]] {
     Report(POOL_ERROR_BAD_POOL, pool, nullptr, 0);
     return nullptr;
   }
+#if defined(VARNHOLD_SANITIZE)
   return NewBlock(pool, pool->blockSize, flags);
+#else
+  return NewFixed(pool, flags);
+#endif
 }
 
+#if defined(VARNHOLD_SANITIZE)
 int PoolFree(void* block) { return block ? ReleaseBlock(block, false) : 1; }
 
 int PoolFreeFixed(void* block) { return block ? ReleaseBlock(block, true) : 1; }
+#else
+int PoolFree(void* block) { return block ? ReleaseGeneral(block) : 1; }
+
+int PoolFreeFixed(void* block) { return block ? ReleaseFixed(block) : 1; }
+#endif
 
 int PoolDestroy(MemoryPool* pool) {
   if (!pool) return 1;
@@ -435,7 +701,7 @@ int PoolDestroy(MemoryPool* pool) {
     return 0;
   }
 #if !defined(VARNHOLD_SANITIZE)
-  if (pool->heap && std::this_thread::get_id() != pool->owner) {
+  if (pool->heap && ThreadId() != pool->owner) {
     Report(POOL_ERROR_WRONG_THREAD, pool, nullptr, 0);
     return 0;
   }
@@ -462,22 +728,12 @@ MemoryPool* PoolNext(MemoryPool* pool) {
 
 size_t PoolBlockCount(MemoryPool* pool) {
   if (!pool || pool->magic != kPoolMagic) return 0;
-#if defined(VARNHOLD_SANITIZE)
-  std::lock_guard<std::mutex> guard(gLock);
-#else
-  std::lock_guard<std::mutex> guard(pool->lock);
-#endif
-  return pool->blocks;
+  return TotalBlocks(pool);
 }
 
 size_t PoolBytesInUse(MemoryPool* pool) {
   if (!pool || pool->magic != kPoolMagic) return 0;
-#if defined(VARNHOLD_SANITIZE)
-  std::lock_guard<std::mutex> guard(gLock);
-#else
-  std::lock_guard<std::mutex> guard(pool->lock);
-#endif
-  return pool->bytes;
+  return TotalBytes(pool);
 }
 
 size_t PoolFixedBlockSize(MemoryPool* pool) {
@@ -491,6 +747,9 @@ int PoolSetByteLimit(MemoryPool* pool, size_t limit) {
 #else
   std::lock_guard<std::mutex> guard(pool->lock);
 #endif
-  pool->limit = limit;
+  pool->limit.store(limit, std::memory_order_relaxed);
+#if !defined(VARNHOLD_SANITIZE)
+  LimitChanged(pool, limit);
+#endif
   return 1;
 }

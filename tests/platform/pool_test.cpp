@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -10,8 +11,10 @@
 namespace {
 
 std::vector<PoolErrorInfo> gErrors;
+std::mutex gErrorsLock;  // errors may come from several threads at once
 
 int RecordError(const PoolErrorInfo* error) {
+  std::lock_guard<std::mutex> guard(gErrorsLock);
   gErrors.push_back(*error);
   return 0;
 }
@@ -272,7 +275,147 @@ TEST_F(PoolTest, BlocksMayComeAndGoOnOtherThreads) {
   EXPECT_TRUE(gErrors.empty());
 }
 
+// The creating thread works without the lock while another thread takes and
+// returns blocks of the same pools, and hands blocks across in both
+// directions. Every block carries its taker's pattern, checked before it is
+// returned, so a slot handed to two threads at once shows up.
+TEST_F(PoolTest, OwnerAndAnotherThreadUseOnePoolAtOnce) {
+  MemoryPool* general = PoolCreate(0);
+  MemoryPool* fixed = PoolCreateFixed(40, 8, 0);
+  ASSERT_NE(general, nullptr);
+  ASSERT_NE(fixed, nullptr);
+  constexpr int kLoops = 3000;
+  constexpr int kHanded = 200;
+  std::vector<void*> fromOwner;  // the owner's blocks, freed by the worker
+  for (int i = 0; i < kHanded; ++i) {
+    fromOwner.push_back(PoolAllocFixed(fixed, 0));
+    fromOwner.push_back(PoolAlloc(general, 24 + i, 0));
+  }
+  std::vector<void*> fromWorker;  // the worker's blocks, freed by the owner
+  bool workerOk = true;
+  auto churn = [&](unsigned char tag, bool* ok) {
+    std::vector<void*> live;
+    for (int i = 0; i < kLoops; ++i) {
+      size_t size = 16 + i % 90;
+      auto* g = static_cast<unsigned char*>(PoolAlloc(general, size, 0));
+      auto* f = static_cast<unsigned char*>(PoolAllocFixed(fixed, 0));
+      if (!g || !f) {
+        *ok = false;
+        return;
+      }
+      std::memset(g, tag, size);
+      std::memset(f, tag, 40);
+      live.push_back(f);
+      for (size_t j = 0; j < size; ++j) *ok &= g[j] == tag;
+      *ok &= PoolFree(g) == 1;
+      if (live.size() == 16) {  // return in another order than taken
+        for (size_t k = 0; k < live.size(); k += 2) {
+          for (int j = 0; j < 40; ++j) *ok &= static_cast<unsigned char*>(live[k])[j] == tag;
+          *ok &= PoolFreeFixed(live[k]) == 1;
+        }
+        for (size_t k = 1; k < live.size(); k += 2) *ok &= PoolFreeFixed(live[k]) == 1;
+        live.clear();
+      }
+    }
+    for (void* f : live) *ok &= PoolFreeFixed(f) == 1;
+  };
+  std::thread worker([&] {
+    for (size_t i = 0; i < fromOwner.size(); i += 2) {
+      workerOk &= PoolFreeFixed(fromOwner[i]) == 1;
+      workerOk &= PoolFree(fromOwner[i + 1]) == 1;
+    }
+    churn(0x5A, &workerOk);
+    for (int i = 0; i < kHanded; ++i) {
+      fromWorker.push_back(PoolAllocFixed(fixed, 0));
+      fromWorker.push_back(PoolAlloc(general, 100, 0));
+    }
+  });
+  bool ownerOk = true;
+  churn(0xA5, &ownerOk);
+  worker.join();
+  EXPECT_TRUE(ownerOk);
+  EXPECT_TRUE(workerOk);
+  EXPECT_EQ(PoolBlockCount(fixed), size_t(kHanded));
+  EXPECT_EQ(PoolBlockCount(general), size_t(kHanded));
+  EXPECT_EQ(PoolBytesInUse(fixed), kHanded * 40u);
+  EXPECT_EQ(PoolBytesInUse(general), kHanded * 100u);
+  for (size_t i = 0; i < fromWorker.size(); i += 2) {
+    EXPECT_EQ(PoolFreeFixed(fromWorker[i]), 1);
+    EXPECT_EQ(PoolFree(fromWorker[i + 1]), 1);
+  }
+  EXPECT_EQ(PoolBlockCount(fixed), 0u);
+  EXPECT_EQ(PoolBlockCount(general), 0u);
+  EXPECT_EQ(PoolBytesInUse(general), 0u);
+  EXPECT_TRUE(gErrors.empty());
+}
+
+// Both threads allocate until refused: together they fill the limit exactly,
+// never beyond it. Lifting the limit lets the owner allocate again, with the
+// counts still right.
+TEST_F(PoolTest, ByteLimitHoldsForTheOwnerAndOtherThreadsTogether) {
+  MemoryPool* fixed = PoolCreateFixed(100, 4, 0);
+  MemoryPool* general = PoolCreate(0);
+  ASSERT_EQ(PoolSetByteLimit(fixed, 25050), 1);
+  ASSERT_EQ(PoolSetByteLimit(general, 30000), 1);
+  auto fill = [&](std::vector<void*>* fixedOut, std::vector<void*>* generalOut) {
+    while (void* b = PoolAllocFixed(fixed, 0)) fixedOut->push_back(b);
+    while (void* b = PoolAlloc(general, 300, 0)) generalOut->push_back(b);
+  };
+  std::vector<void*> ownerFixed, ownerGeneral, otherFixed, otherGeneral;
+  std::thread other(fill, &otherFixed, &otherGeneral);
+  fill(&ownerFixed, &ownerGeneral);
+  other.join();
+  EXPECT_EQ(ownerFixed.size() + otherFixed.size(), 250u);
+  EXPECT_EQ(ownerGeneral.size() + otherGeneral.size(), 100u);
+  EXPECT_EQ(PoolBytesInUse(fixed), 25000u);
+  EXPECT_EQ(PoolBytesInUse(general), 30000u);
+  ASSERT_EQ(gErrors.size(), 4u);  // each thread refused once per pool
+  for (const PoolErrorInfo& e : gErrors) EXPECT_EQ(e.errorCode, POOL_ERROR_OUT_OF_MEMORY);
+
+  ASSERT_EQ(PoolSetByteLimit(fixed, 0), 1);
+  void* more = PoolAllocFixed(fixed, 0);
+  ASSERT_NE(more, nullptr);
+  EXPECT_EQ(PoolBlockCount(fixed), 251u);
+  for (void* b : otherFixed) EXPECT_EQ(PoolFreeFixed(b), 1);
+  for (void* b : ownerFixed) EXPECT_EQ(PoolFreeFixed(b), 1);
+  EXPECT_EQ(PoolFreeFixed(more), 1);
+  EXPECT_EQ(PoolBlockCount(fixed), 0u);
+  EXPECT_EQ(PoolBytesInUse(fixed), 0u);
+}
+
 #if !defined(VARNHOLD_SANITIZE)
+// Slots returned on another thread go back to the owner before it carves a
+// new chunk.
+TEST_F(PoolTest, FixedSlotsFreedElsewhereAreTakenBackByTheOwner) {
+  MemoryPool* fixed = PoolCreateFixed(64, 10, 0);
+  std::vector<void*> blocks;
+  for (int i = 0; i < 30; ++i) blocks.push_back(PoolAllocFixed(fixed, 0));
+  std::thread([&] {
+    for (void* b : blocks) PoolFreeFixed(b);
+  }).join();
+  EXPECT_EQ(PoolBlockCount(fixed), 0u);
+  std::set<void*> again;
+  for (int i = 0; i < 30; ++i) again.insert(PoolAllocFixed(fixed, 0));
+  EXPECT_EQ(again, std::set<void*>(blocks.begin(), blocks.end()));
+  EXPECT_EQ(PoolBlockCount(fixed), 30u);
+  EXPECT_TRUE(gErrors.empty());
+}
+
+// A thread that has ended leaves its id unused: a later thread never counts
+// as the owner of a pool the ended one created.
+TEST_F(PoolTest, PoolOfAnEndedThreadIsNoLaterThreadsOwn) {
+  MemoryPool* general = nullptr;
+  std::thread([&] { general = PoolCreate(0); }).join();
+  ASSERT_NE(general, nullptr);
+  for (int i = 0; i < 20; ++i) {
+    int destroyed = -1;
+    std::thread([&] { destroyed = PoolDestroy(general); }).join();
+    EXPECT_EQ(destroyed, 0);
+  }
+  EXPECT_EQ(gErrors.size(), 20u);
+  for (const PoolErrorInfo& e : gErrors) EXPECT_EQ(e.errorCode, POOL_ERROR_WRONG_THREAD);
+}
+
 TEST_F(PoolTest, GeneralPoolIsFreedWholeOnlyByItsOwnThread) {
   MemoryPool* general = PoolCreate(0);
   int result = -1;
