@@ -71,6 +71,10 @@ struct MemoryPool {
   void* chunks = nullptr;  // owner's chunks, singly linked through the first word
   std::atomic<size_t> ownBlocks{0};
   std::atomic<size_t> ownBytes{0};  // general pools only, as sharedBytes
+  // General pools: blocks the owner freed, kept by size class for its next
+  // allocations (see kCachedClasses).
+  BlockHeader* cached[33] = {};
+  size_t cachedBytes = 0;
   // Shared side, on its own cache line: other threads, under the lock.
   alignas(64) std::mutex lock;
   std::atomic<BlockHeader*> sharedFree{nullptr};  // read unlocked by the owner as a hint
@@ -409,6 +413,7 @@ inline void* NewFixed(MemoryPool* pool, unsigned flags) {
     BlockHeader* h = pool->freeSlots;
     if (h) [[likely]] {
       pool->freeSlots = h->link;
+      __builtin_prefetch(h->link, 1);  // the next pop reads it: load it now
       h->magic = kLiveFixed;
       AddOwn(pool->ownBlocks, 1);
       void* block = h + 1;
@@ -421,6 +426,49 @@ inline void* NewFixed(MemoryPool* pool, unsigned flags) {
 
 inline void* HeapMalloc(mi_heap_t* heap, size_t total) {
   return total <= MI_SMALL_SIZE_MAX ? mi_heap_malloc_small(heap, total) : mi_heap_malloc(heap, total);
+}
+
+// The owner keeps the small blocks it frees in per-size free lists of its
+// pool and hands them out again before asking the heap: the pool's own
+// slots, as in a fixed-size pool, are cheaper than a round trip through the
+// heap. Classes are 16 bytes wide up to 512 bytes, a block of class c
+// always has room for 16c bytes; at most kCachedBytesMax bytes wait in a
+// pool, the rest goes back to the heap. Destroying the pool frees them all
+// with the heap.
+constexpr size_t kCachedClasses = 33;
+constexpr size_t kCachedBytesMax = 1024 * 1024;
+static_assert(kCachedClasses == sizeof(MemoryPool::cached) / sizeof(MemoryPool::cached[0]), "one list per class");
+
+inline size_t SizeClass(size_t size) { return (size + 15) >> 4; }
+
+inline size_t ClassBlockBytes(size_t sizeClass) { return sizeof(BlockHeader) + (sizeClass << 4); }
+
+// An owner allocation of size bytes: a kept block of its class, else the heap.
+inline BlockHeader* OwnerTake(MemoryPool* pool, size_t size) {
+  size_t c = SizeClass(size);
+  if (c < kCachedClasses) {
+    BlockHeader* h = pool->cached[c];
+    if (h) {
+      pool->cached[c] = h->link;
+      __builtin_prefetch(h->link, 1);  // the next pop reads it: load it now
+      pool->cachedBytes -= ClassBlockBytes(c);
+      return h;
+    }
+    return static_cast<BlockHeader*>(mi_heap_malloc_small(pool->heap, ClassBlockBytes(c)));
+  }
+  return static_cast<BlockHeader*>(HeapMalloc(pool->heap, sizeof(BlockHeader) + size));
+}
+
+// An owner's free of one of its heap's blocks (magic already kFreed).
+inline void OwnerGive(MemoryPool* pool, BlockHeader* h, size_t size) {
+  size_t c = SizeClass(size);
+  if (c < kCachedClasses && pool->cachedBytes + ClassBlockBytes(c) <= kCachedBytesMax) {
+    h->link = pool->cached[c];
+    pool->cached[c] = h;
+    pool->cachedBytes += ClassBlockBytes(c);
+    return;
+  }
+  mi_free(h);
 }
 
 // Another thread's general allocation: its own allocator (the pool's heap is
@@ -445,7 +493,7 @@ BlockHeader* ForeignGeneral(MemoryPool* pool, size_t size) {
   BlockHeader* h;
   if (pool->owner == ThreadId()) {
     if (!ReserveOwnerLimited(pool, size)) return FailAlloc(pool, size);
-    h = static_cast<BlockHeader*>(HeapMalloc(pool->heap, sizeof(BlockHeader) + size));
+    h = OwnerTake(pool, size);
     if (!h) {
       UnreserveOwner(pool, size);
       return FailAlloc(pool, size);
@@ -463,7 +511,7 @@ BlockHeader* ForeignGeneral(MemoryPool* pool, size_t size) {
 
 inline void* NewGeneral(MemoryPool* pool, size_t size, unsigned flags) {
   if (pool->fastOwner.load(std::memory_order_relaxed) == ThreadId()) [[likely]] {
-    auto* h = static_cast<BlockHeader*>(HeapMalloc(pool->heap, sizeof(BlockHeader) + size));
+    BlockHeader* h = OwnerTake(pool, size);
     if (!h) [[unlikely]] return FailAlloc(pool, size);
     h->pool = pool;
     h->size = HeaderSize(size);
@@ -534,10 +582,12 @@ inline int ReleaseFixed(void* block) {
     if (pool->owner == ThreadId()) {
       AddOwn(pool->ownBlocks, size_t(0) - 1);
       AddOwn(pool->ownBytes, size_t(0) - size);
-    } else {
-      pool->sharedBlocks.fetch_sub(1, std::memory_order_relaxed);
-      pool->sharedBytes.fetch_sub(size, std::memory_order_relaxed);
+      OwnerGive(pool, h, size);
+      return 1;
     }
+    // The heap takes blocks back from any thread.
+    pool->sharedBlocks.fetch_sub(1, std::memory_order_relaxed);
+    pool->sharedBytes.fetch_sub(size, std::memory_order_relaxed);
   } else {
     std::lock_guard<std::mutex> guard(pool->lock);
     if (h->prev) h->prev->link = h->link;
@@ -554,10 +604,11 @@ inline int ReleaseGeneral(void* block) {
   BlockHeader* h = static_cast<BlockHeader*>(block) - 1;
   MemoryPool* pool = h->pool;
   if (h->magic == kLiveGeneral && pool->owner == ThreadId()) [[likely]] {
+    size_t size = h->size;
     h->magic = kFreed;
     AddOwn(pool->ownBlocks, size_t(0) - 1);
-    AddOwn(pool->ownBytes, size_t(0) - h->size);
-    mi_free(h);
+    AddOwn(pool->ownBytes, size_t(0) - size);
+    OwnerGive(pool, h, size);
     return 1;
   }
   return ReleaseGeneralSlow(block);

@@ -8,11 +8,14 @@
 // so AddressSanitizer sees each block's exact bounds and every use after
 // free, and the layer knows each live block exactly.
 //
-// Threads: blocks may be taken and returned from any thread (each pool has a
-// lock). A mimalloc heap may only be allocated from by the thread that made
-// it, so blocks asked for on another thread come from that thread's own
-// allocator and are kept on a list of the pool; a general pool is freed whole
-// on the thread that created it.
+// Threads: blocks may be taken and returned from any thread. The thread that
+// created a pool works without its lock; other threads take the pool's lock
+// (and so does the creator while a byte limit is set). A mimalloc heap may
+// only be allocated from by the thread that made it, so blocks asked for on
+// another thread come from that thread's own allocator and are kept on a
+// list of the pool; a general pool is freed whole on the thread that created
+// it. A general pool keeps some of the small blocks its creator frees for
+// reuse (at most 1 MiB), until the pool is freed.
 //
 // Errors (bad pool, bad or twice-freed block, out of memory) go to the error
 // handler before the call returns null or 0.

@@ -59,6 +59,35 @@ TEST_F(PoolTest, GeneralPoolBlocksAreDistinctWritableAndCounted) {
   EXPECT_TRUE(gErrors.empty());
 }
 
+// Freed blocks come back for other sizes: each must still hold the bytes
+// asked for without reaching into a neighbour, and zero-filled when asked.
+TEST_F(PoolTest, GeneralBlocksReusedForOtherSizesStayWhole) {
+  MemoryPool* pool = PoolCreate(0);
+  ASSERT_NE(pool, nullptr);
+  for (int round = 0; round < 3; ++round) {
+    std::vector<std::pair<unsigned char*, size_t>> blocks;
+    size_t total = 0;
+    for (size_t i = 0; i < 200; ++i) {
+      // Every size from 0 to 700 in turn, in a different order each round.
+      size_t size = round == 1 ? 700 - (i * 7) % 701 : (i * 7 + round * 3) % 701;
+      auto* b = static_cast<unsigned char*>(PoolAlloc(pool, size, round == 2 ? POOL_ZERO_INIT : 0));
+      ASSERT_NE(b, nullptr) << size;
+      if (round == 2) {
+        for (size_t j = 0; j < size; ++j) ASSERT_EQ(b[j], 0) << size << "," << j;
+      }
+      std::memset(b, int(i & 0xFF), size);
+      blocks.emplace_back(b, size);
+      total += size;
+    }
+    EXPECT_EQ(PoolBytesInUse(pool), total);
+    for (size_t i = 0; i < blocks.size(); ++i)
+      for (size_t j = 0; j < blocks[i].second; ++j) ASSERT_EQ(blocks[i].first[j], i & 0xFF) << i << "," << j;
+    for (auto& [b, size] : blocks) ASSERT_EQ(PoolFree(b), 1);
+    EXPECT_EQ(PoolBlockCount(pool), 0u);
+  }
+  EXPECT_TRUE(gErrors.empty());
+}
+
 TEST_F(PoolTest, DestroyFreesEveryBlockStillInThePool) {
   // Under the sanitizers the leak check at exit fails if any block survives.
   MemoryPool* general = PoolCreate(2);
