@@ -15,26 +15,16 @@
 
 #include "gx/GX.h"
 #include "gx/d3d/GXD3D.h"
+#include "tests/support/gx_device_fixture.h"
 
 namespace dxtest {
 
-inline std::map<std::string, std::vector<uint8_t>>& Files() {
-  static std::map<std::string, std::vector<uint8_t>> files;
-  return files;
-}
-
-inline void* Allocate(uint32_t size) { return std::calloc(1, size ? size : 1); }
-inline void Free(void* p) { std::free(p); }
-inline void* LoadFile(int32_t* size, const char* name) {
-  auto it = Files().find(name ? name : "");
-  if (it == Files().end()) return nullptr;
-  void* copy = std::malloc(it->second.size() + 1);
-  std::memcpy(copy, it->second.data(), it->second.size());
-  *size = int32_t(it->second.size());
-  return copy;
-}
-inline void FreeFile(void* p) { std::free(p); }
-inline void Reserved() {}
+using gxtest::Allocate;
+using gxtest::Files;
+using gxtest::Free;
+using gxtest::FreeFile;
+using gxtest::LoadFile;
+using gxtest::Reserved;
 
 inline std::vector<uint8_t> ReadData(const std::string& name) {
   const char* root = std::getenv("VARNHOLD_TEST_DATA");

@@ -19,26 +19,16 @@
 #include "gx/null/GXNullBackEnd.h"
 #include "gx/opengl/GXOpenGL.h"
 #include "platform/image/image_convert.h"
+#include "tests/support/gx_device_fixture.h"
 
 namespace gltest {
 
-inline std::map<std::string, std::vector<uint8_t>>& Files() {
-  static std::map<std::string, std::vector<uint8_t>> files;
-  return files;
-}
-
-inline void* Allocate(uint32_t size) { return std::calloc(1, size ? size : 1); }
-inline void Free(void* p) { std::free(p); }
-inline void* LoadFile(int32_t* size, const char* name) {
-  auto it = Files().find(name ? name : "");
-  if (it == Files().end()) return nullptr;
-  void* copy = std::malloc(it->second.size() + 1);
-  std::memcpy(copy, it->second.data(), it->second.size());
-  *size = int32_t(it->second.size());
-  return copy;
-}
-inline void FreeFile(void* p) { std::free(p); }
-inline void Reserved() {}
+using gxtest::Allocate;
+using gxtest::Files;
+using gxtest::Free;
+using gxtest::FreeFile;
+using gxtest::LoadFile;
+using gxtest::Reserved;
 
 // 5 x 7 patterns of the characters the text test draws; rows top first,
 // bit 4 the left column.
