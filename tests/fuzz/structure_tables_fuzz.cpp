@@ -2,7 +2,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "core/bridges.h"
@@ -14,29 +13,22 @@
 #include "core/memory_pools.h"
 #include "core/settings.h"
 #include "core/text_reader.h"
+#include "tests/fuzz/text_input.h"
+
+using fuzztext::FreeInput;
+using fuzztext::Input;
+using fuzztext::InputSize;
+using fuzztext::LoadInput;
+using fuzztext::OpenInput;
+using fuzztext::Quiet;
 
 namespace {
-
-const uint8_t* Input = nullptr;
-size_t InputSize = 0;
-
-char* LoadInput(const char*, int32_t* size) {
-  char* copy = static_cast<char*>(std::malloc(InputSize + 1));
-  if (!copy) return nullptr;
-  if (InputSize) std::memcpy(copy, Input, InputSize);
-  copy[InputSize] = 0;
-  *size = static_cast<int32_t>(InputSize);
-  return copy;
-}
-void FreeInput(char* data) { std::free(data); }
 
 int OpenTypeData(TextReader* reader, const char* name) {
   const char* root = std::getenv("VARNHOLD_TEST_DATA");
   std::string path = std::string(root ? root : "tests/data") + "/events/" + name;
   return reader->Open(path.c_str(), 1);
 }
-int OpenInput(TextReader* reader, const char* name) { return reader->Open(name, 0); }
-void Quiet(const char*) {}
 Shape* NoShape(const char*, float) { return nullptr; }
 
 }  // namespace
