@@ -8,25 +8,14 @@
 #include <vector>
 
 #include "platform/dcl/dcl.h"
-
-extern "C" {
-unsigned int implode(unsigned int (*read_buf)(char*, unsigned int*, void*),
-                     void (*write_buf)(char*, unsigned int*, void*), char* work_buf, void* param,
-                     unsigned int* type, unsigned int* dsize);
-unsigned int explode(unsigned int (*read_buf)(char*, unsigned int*, void*),
-                     void (*write_buf)(char*, unsigned int*, void*), char* work_buf, void* param);
-}
+#include "tests/support/dcl_corpora.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-uint32_t Next(uint32_t& s) {
-  s ^= s << 13;
-  s ^= s >> 17;
-  s ^= s << 5;
-  return s;
-}
+using dclcorpus::Bytes;
+using dclcorpus::Next;
+using dclcorpus::Pair;
+using dclcorpus::WriteCb;
 
 Bytes ModelLike(size_t n) {
   Bytes b;
@@ -62,24 +51,12 @@ Bytes BitmapLike(size_t n) {
   return b;
 }
 
-struct Pair {
-  explicit Pair(const Bytes* data) : in(data) {}
-  const Bytes* in;
-  size_t at = 0;
-  Bytes out;
-};
-
 unsigned ReadCb(char* buf, unsigned* size, void* param) {
   auto* p = static_cast<Pair*>(param);
   size_t n = std::min<size_t>(*size, p->in->size() - p->at);
   if (n) std::memcpy(buf, p->in->data() + p->at, n);
   p->at += n;
   return static_cast<unsigned>(n);
-}
-
-void WriteCb(char* buf, unsigned* size, void* param) {
-  auto* p = static_cast<Pair*>(param);
-  p->out.insert(p->out.end(), buf, buf + *size);
 }
 
 template <typename F>

@@ -8,25 +8,14 @@
 #include <string>
 #include <vector>
 
-// The packaged implementation (libstorm), declared here since it ships no header.
-extern "C" {
-unsigned int implode(unsigned int (*read_buf)(char*, unsigned int*, void*),
-                     void (*write_buf)(char*, unsigned int*, void*), char* work_buf, void* param,
-                     unsigned int* type, unsigned int* dsize);
-unsigned int explode(unsigned int (*read_buf)(char*, unsigned int*, void*),
-                     void (*write_buf)(char*, unsigned int*, void*), char* work_buf, void* param);
-}
+#include "tests/support/dcl_corpora.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-uint32_t Next(uint32_t& s) {
-  s ^= s << 13;
-  s ^= s >> 17;
-  s ^= s << 5;
-  return s;
-}
+using dclcorpus::Bytes;
+using dclcorpus::Next;
+using dclcorpus::Pair;
+using dclcorpus::WriteCb;
 
 Bytes RandomData(size_t n, uint32_t seed) {
   Bytes b(n);
@@ -68,13 +57,6 @@ Bytes ModelData(size_t n) {
   return b;
 }
 
-struct Pair {
-  explicit Pair(const Bytes* data) : in(data) {}
-  const Bytes* in;
-  size_t at = 0;
-  Bytes out;
-};
-
 unsigned ReadCb(char* buf, unsigned* size, void* param) {
   auto* p = static_cast<Pair*>(param);
   // Hand out odd-sized pieces so the callers' chunking is exercised.
@@ -82,11 +64,6 @@ unsigned ReadCb(char* buf, unsigned* size, void* param) {
   if (n > 0) std::memcpy(buf, p->in->data() + p->at, n);
   p->at += n;
   return static_cast<unsigned>(n);
-}
-
-void WriteCb(char* buf, unsigned* size, void* param) {
-  auto* p = static_cast<Pair*>(param);
-  p->out.insert(p->out.end(), buf, buf + *size);
 }
 
 Bytes StormImplode(const Bytes& in, unsigned type, unsigned dict) {
