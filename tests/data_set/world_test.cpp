@@ -367,8 +367,9 @@ TEST_F(WorldPictures, EveryBitmapIsAn8BitTextureGXLoads) {
     EXPECT_TRUE(chain || image.height == image.width);
     // The key colour belongs only in the self-test texture, whose keyed
     // regions are what the Direct3D probe reads back.
-    if (name != "tex1.bmp")
+    if (name != "tex1.bmp") {
       for (int i = 0; i < 256; ++i) EXPECT_NE(image.palette[i] & 0xFFFFFF, 0xFF00FFu) << "key colour in palette";
+    }
     std::string base = name.substr(0, name.size() - 4);
     if (EndsWith(base, "a") && GXNullState().files.count(base.substr(0, base.size() - 1) + ".bmp")) {
       ++companions;
