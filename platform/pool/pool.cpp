@@ -1,14 +1,17 @@
 // Pool allocator on mimalloc heaps and slabs; in sanitizer builds one malloc
 // per block. See pool.h for the rules.
 //
-// Block layout in normal builds (32-byte header, block 16-byte aligned):
-//   link   (8)  next free slot of a fixed-size pool / next foreign block
+// Block layout in normal builds (16-byte header, block 16-byte aligned):
 //   pool   (8)  owning pool
-//   prev   (8)  previous foreign block
 //   size   (4)  bytes asked for
-//   magic  (4)  live/freed and kind; kept last because a general allocator
-//               reuses the first word of a freed block for its free list
-//   data...
+//   magic  (4)  live/freed and kind
+//   data...     a free slot or a kept block links on through its first word
+// Blocks taken on a thread other than the pool's creator have two more
+// words before the header:
+//   next   (8)  next foreign block of the pool
+//   prev   (8)  previous foreign block
+// The heap reuses the first word of a block it takes back, the pool word:
+// such blocks are marked kFreedToHeap, whose pool is not known any more.
 //
 // Threads in normal builds: each pool belongs to the thread that created it.
 // That thread allocates and frees without the pool's lock: its fixed-size
@@ -239,18 +242,28 @@ enum : uint32_t {
   kLiveGeneral = 0x4c47454eu,
   kLiveForeign = 0x4c47454fu,
   kLiveFixed = 0x4c464958u,
-  kFreed = 0x46524545u,
+  kFreed = 0x46524545u,        // a free slot or a kept block: pool word intact
+  kFreedToHeap = 0x46524548u,  // given back to the heap
 };
 static_assert((kLiveGeneral | 1u) == kLiveForeign && (kLiveGeneral & 1u) == 0, "one-compare general check");
 
 struct BlockHeader {
-  BlockHeader* link;
   MemoryPool* pool;
-  BlockHeader* prev;
   uint32_t size;
   uint32_t magic;
 };
-static_assert(sizeof(BlockHeader) == 32, "blocks stay 16-byte aligned");
+static_assert(sizeof(BlockHeader) == 16, "blocks stay 16-byte aligned");
+
+// The free-list link of a free slot or kept block: its first data word.
+inline BlockHeader*& Link(BlockHeader* h) { return *reinterpret_cast<BlockHeader**>(h + 1); }
+
+struct ForeignLinks {
+  BlockHeader* next;
+  BlockHeader* prev;
+};
+static_assert(sizeof(ForeignLinks) == 16, "blocks stay 16-byte aligned");
+
+inline ForeignLinks* Links(BlockHeader* h) { return reinterpret_cast<ForeignLinks*>(h) - 1; }
 
 constexpr size_t RoundUp16(size_t n) { return (n + 15) & ~size_t(15); }
 
@@ -351,7 +364,7 @@ BlockHeader* OwnerRefill(MemoryPool* pool) {
       list = pool->sharedFree.exchange(nullptr, std::memory_order_relaxed);
     }
     if (list) {
-      pool->freeSlots = list->link;
+      pool->freeSlots = Link(list);
       return list;
     }
   }
@@ -370,7 +383,7 @@ BlockHeader* ForeignFixed(MemoryPool* pool) {
   if (OverLimit(pool->limit.load(std::memory_order_relaxed), TotalBytes(pool), pool->blockSize)) return nullptr;
   BlockHeader* h = pool->sharedFree.load(std::memory_order_relaxed);
   if (h) {
-    pool->sharedFree.store(h->link, std::memory_order_relaxed);
+    pool->sharedFree.store(Link(h), std::memory_order_relaxed);
   } else {
     if (pool->sharedCarveLeft == 0) {
       char* slots = NewChunk(pool, &pool->sharedChunks);
@@ -393,7 +406,7 @@ BlockHeader* ForeignFixed(MemoryPool* pool) {
     bool limited = pool->limit.load(std::memory_order_relaxed) != 0;
     if (limited && !ReserveOwnerLimited(pool, size)) return FailAlloc(pool, size);
     h = pool->freeSlots;
-    if (h) pool->freeSlots = h->link;
+    if (h) pool->freeSlots = Link(h);
     else if (!(h = OwnerRefill(pool))) {
       if (limited) UnreserveOwner(pool, size);
       return FailAlloc(pool, size);
@@ -412,8 +425,8 @@ inline void* NewFixed(MemoryPool* pool, unsigned flags) {
   if (pool->fastOwner.load(std::memory_order_relaxed) == ThreadId()) [[likely]] {
     BlockHeader* h = pool->freeSlots;
     if (h) [[likely]] {
-      pool->freeSlots = h->link;
-      __builtin_prefetch(h->link, 1);  // the next pop reads it: load it now
+      pool->freeSlots = Link(h);
+      __builtin_prefetch(pool->freeSlots, 1);  // the next pop reads it: load it now
       h->magic = kLiveFixed;
       AddOwn(pool->ownBlocks, 1);
       void* block = h + 1;
@@ -439,7 +452,11 @@ constexpr size_t kCachedClasses = 33;
 constexpr size_t kCachedBytesMax = 1024 * 1024;
 static_assert(kCachedClasses == sizeof(MemoryPool::cached) / sizeof(MemoryPool::cached[0]), "one list per class");
 
-inline size_t SizeClass(size_t size) { return (size + 15) >> 4; }
+// Class of a size: 16-byte steps, the smallest (1..16 bytes, and 0) being 1.
+inline size_t SizeClass(size_t size) {
+  size_t c = (size + 15) >> 4;
+  return c + (c == 0);
+}
 
 inline size_t ClassBlockBytes(size_t sizeClass) { return sizeof(BlockHeader) + (sizeClass << 4); }
 
@@ -449,8 +466,8 @@ inline BlockHeader* OwnerTake(MemoryPool* pool, size_t size) {
   if (c < kCachedClasses) {
     BlockHeader* h = pool->cached[c];
     if (h) {
-      pool->cached[c] = h->link;
-      __builtin_prefetch(h->link, 1);  // the next pop reads it: load it now
+      pool->cached[c] = Link(h);
+      __builtin_prefetch(pool->cached[c], 1);  // the next pop reads it: load it now
       pool->cachedBytes -= ClassBlockBytes(c);
       return h;
     }
@@ -459,15 +476,17 @@ inline BlockHeader* OwnerTake(MemoryPool* pool, size_t size) {
   return static_cast<BlockHeader*>(HeapMalloc(pool->heap, sizeof(BlockHeader) + size));
 }
 
-// An owner's free of one of its heap's blocks (magic already kFreed).
+// An owner's free of one of its heap's blocks.
 inline void OwnerGive(MemoryPool* pool, BlockHeader* h, size_t size) {
   size_t c = SizeClass(size);
   if (c < kCachedClasses && pool->cachedBytes + ClassBlockBytes(c) <= kCachedBytesMax) {
-    h->link = pool->cached[c];
+    h->magic = kFreed;
+    Link(h) = pool->cached[c];
     pool->cached[c] = h;
     pool->cachedBytes += ClassBlockBytes(c);
     return;
   }
+  h->magic = kFreedToHeap;
   mi_free(h);
 }
 
@@ -476,12 +495,13 @@ inline void OwnerGive(MemoryPool* pool, BlockHeader* h, size_t size) {
 BlockHeader* ForeignGeneral(MemoryPool* pool, size_t size) {
   std::lock_guard<std::mutex> guard(pool->lock);
   if (OverLimit(pool->limit.load(std::memory_order_relaxed), TotalBytes(pool), size)) return nullptr;
-  BlockHeader* h = static_cast<BlockHeader*>(mi_malloc(sizeof(BlockHeader) + size));
-  if (!h) return nullptr;
+  auto* links = static_cast<ForeignLinks*>(mi_malloc(sizeof(ForeignLinks) + sizeof(BlockHeader) + size));
+  if (!links) return nullptr;
+  auto* h = reinterpret_cast<BlockHeader*>(links + 1);
   h->magic = kLiveForeign;
-  h->prev = nullptr;
-  h->link = pool->foreign;
-  if (pool->foreign) pool->foreign->prev = h;
+  links->prev = nullptr;
+  links->next = pool->foreign;
+  if (pool->foreign) Links(pool->foreign)->prev = h;
   pool->foreign = h;
   pool->sharedBlocks.fetch_add(1, std::memory_order_relaxed);
   pool->sharedBytes.fetch_add(size, std::memory_order_relaxed);
@@ -542,13 +562,13 @@ inline void* NewGeneral(MemoryPool* pool, size_t size, unsigned flags) {
   MemoryPool* pool = h->pool;
   h->magic = kFreed;
   if (pool->owner == ThreadId()) {
-    h->link = pool->freeSlots;
+    Link(h) = pool->freeSlots;
     pool->freeSlots = h;
     AddOwn(pool->ownBlocks, size_t(0) - 1);
     return 1;
   }
   std::lock_guard<std::mutex> guard(pool->lock);
-  h->link = pool->sharedFree.load(std::memory_order_relaxed);
+  Link(h) = pool->sharedFree.load(std::memory_order_relaxed);
   pool->sharedFree.store(h, std::memory_order_relaxed);
   pool->sharedBlocks.fetch_sub(1, std::memory_order_relaxed);
   return 1;
@@ -559,7 +579,7 @@ inline int ReleaseFixed(void* block) {
   MemoryPool* pool = h->pool;
   if (h->magic == kLiveFixed && pool->owner == ThreadId()) [[likely]] {
     h->magic = kFreed;
-    h->link = pool->freeSlots;
+    Link(h) = pool->freeSlots;
     pool->freeSlots = h;
     AddOwn(pool->ownBlocks, size_t(0) - 1);
     return 1;
@@ -577,7 +597,6 @@ inline int ReleaseFixed(void* block) {
   if ((magic & ~1u) != kLiveGeneral) return BadBlock(block, magic, h);
   MemoryPool* pool = h->pool;
   size_t size = h->size;
-  h->magic = kFreed;
   if (magic == kLiveGeneral) {
     if (pool->owner == ThreadId()) {
       AddOwn(pool->ownBlocks, size_t(0) - 1);
@@ -588,15 +607,21 @@ inline int ReleaseFixed(void* block) {
     // The heap takes blocks back from any thread.
     pool->sharedBlocks.fetch_sub(1, std::memory_order_relaxed);
     pool->sharedBytes.fetch_sub(size, std::memory_order_relaxed);
-  } else {
+    h->magic = kFreedToHeap;
+    mi_free(h);
+    return 1;
+  }
+  ForeignLinks* links = Links(h);
+  {
     std::lock_guard<std::mutex> guard(pool->lock);
-    if (h->prev) h->prev->link = h->link;
-    else pool->foreign = h->link;
-    if (h->link) h->link->prev = h->prev;
+    if (links->prev) Links(links->prev)->next = links->next;
+    else pool->foreign = links->next;
+    if (links->next) Links(links->next)->prev = links->prev;
     pool->sharedBlocks.fetch_sub(1, std::memory_order_relaxed);
     pool->sharedBytes.fetch_sub(size, std::memory_order_relaxed);
   }
-  mi_free(h);
+  h->magic = kFreedToHeap;
+  mi_free(links);
   return 1;
 }
 
@@ -605,7 +630,6 @@ inline int ReleaseGeneral(void* block) {
   MemoryPool* pool = h->pool;
   if (h->magic == kLiveGeneral && pool->owner == ThreadId()) [[likely]] {
     size_t size = h->size;
-    h->magic = kFreed;
     AddOwn(pool->ownBlocks, size_t(0) - 1);
     AddOwn(pool->ownBytes, size_t(0) - size);
     OwnerGive(pool, h, size);
@@ -621,8 +645,8 @@ int DestroyStorage(MemoryPool* pool) {
     pool->heap = nullptr;
   }
   for (BlockHeader* h = pool->foreign; h;) {
-    BlockHeader* next = h->link;
-    mi_free(h);
+    BlockHeader* next = Links(h)->next;
+    mi_free(Links(h));
     h = next;
   }
   pool->foreign = nullptr;

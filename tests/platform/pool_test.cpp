@@ -210,6 +210,18 @@ TEST_F(PoolTest, BlockFreedTwiceIsReportedOnce) {
   // The counts did not go below the live blocks.
   EXPECT_EQ(PoolBlockCount(general), 1u);
   EXPECT_EQ(PoolBlockCount(fixed), 0u);
+
+  // A large block goes straight back to the heap, which reuses its first
+  // words: the second free is still caught.
+  void* big = PoolAlloc(general, 4000, 0);
+  ASSERT_NE(big, nullptr);
+  ASSERT_EQ(PoolFree(big), 1);
+  gErrors.clear();
+  EXPECT_EQ(PoolFree(big), 0);
+  ASSERT_EQ(gErrors.size(), 1u);
+  EXPECT_EQ(gErrors[0].errorCode, POOL_ERROR_BAD_BLOCK);
+  EXPECT_EQ(gErrors[0].block, big);
+  EXPECT_EQ(PoolBlockCount(general), 1u);
   EXPECT_EQ(PoolFree(keep), 1);
   EXPECT_EQ(PoolFree(nullptr), 1);
 }
