@@ -38,7 +38,7 @@ std::string Sided(std::string name, int sign) {
   return name;
 }
 std::string Two(int n) {
-  char s[8];
+  char s[16];
   std::snprintf(s, sizeof s, "%02d", n);
   return s;
 }
