@@ -10,6 +10,7 @@
 
 #include "core/settings.h"
 #include "platform/input/key_codes.h"
+#include "tests/support/temp_path.h"
 
 namespace {
 
@@ -27,9 +28,7 @@ std::string TestDataPath(const char* name) {
     return here.substr(0, here.rfind("/core/")) + "/data/" + name;
 }
 
-std::string TempPath(const char* name) {
-    return std::string(::testing::TempDir()) + name;
-}
+std::string TempPath(const char* name) { return UniqueTempPath(name).string(); }
 
 void LoadText(const std::string& text) {
     std::string path = TempPath("vrnkeys_case.txt");
