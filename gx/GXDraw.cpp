@@ -124,23 +124,30 @@ void GXTransformTexCoords(GXVertex& v, float u, float tv, const GXMatrix& t) {
   v.v = out.y * inv;
 }
 
+// One vertex of a batch to clip space with its texture coordinates, and its
+// outcode when the batch is clipped.
+static inline void TransformOne(GXBatch* b, int i, float x, float y, float z, float u, float tv,
+                                const GXMatrix& m, const GXMatrix& t, bool clip) {
+  GXVertex& v = b->store[i];
+  GXVec3 p{x, y, z};
+  GXVec4 r;
+  GXTransformPoint(&r, &p, m);
+  v.x = r.x;
+  v.y = r.y;
+  v.z = r.z;
+  v.w = r.w;
+  GXTransformTexCoords(v, u, tv, t);
+  if (clip) b->outcode[i] = uint8_t(GXOutcode(&v));
+}
+
 // Model vertices: position, texture coordinates; colours come later.
 void GXTransformModelVertices(GXBatch* b, const K7DVertex* model, bool clip) {
   const GXMatrix& m = ModelViewProjection();
   const GXMatrix& t = TextureMatrix();
   for (int i = 0; i < b->vertexCount; ++i) {
     const K7DVertex& s = model[b->distinct[i]];
-    GXVertex& v = b->store[i];
-    GXVec3 p{s.x, s.y, s.z};
-    GXVec4 r;
-    GXTransformPoint(&r, &p, m);
-    v.x = r.x;
-    v.y = r.y;
-    v.z = r.z;
-    v.w = r.w;
-    v.colour = v.specular = 0;
-    GXTransformTexCoords(v, s.u, s.v, t);
-    if (clip) b->outcode[i] = uint8_t(GXOutcode(&v));
+    b->store[i].colour = b->store[i].specular = 0;
+    TransformOne(b, i, s.x, s.y, s.z, s.u, s.v, m, t, clip);
   }
   b->header |= GXBatchTransformed;
 }
@@ -151,18 +158,9 @@ void GXTransformVertices(GXBatch* b, const GXVertex* source, bool clip) {
   const GXMatrix& t = TextureMatrix();
   for (int i = 0; i < b->vertexCount; ++i) {
     const GXVertex& s = source[b->distinct[i]];
-    GXVertex& v = b->store[i];
-    GXVec3 p{s.x, s.y, s.z};
-    GXVec4 r;
-    GXTransformPoint(&r, &p, m);
-    v.x = r.x;
-    v.y = r.y;
-    v.z = r.z;
-    v.w = r.w;
-    v.colour = s.colour;
-    v.specular = s.specular;
-    GXTransformTexCoords(v, s.u, s.v, t);
-    if (clip) b->outcode[i] = uint8_t(GXOutcode(&v));
+    b->store[i].colour = s.colour;
+    b->store[i].specular = s.specular;
+    TransformOne(b, i, s.x, s.y, s.z, s.u, s.v, m, t, clip);
   }
   b->header |= GXBatchTransformed;
 }
