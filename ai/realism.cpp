@@ -1,7 +1,7 @@
 // Realism values kept around a network game.
 #include "ai/realism.h"
 
-#include "core/settings.h"
+#include "core/text/settings.h"
 
 namespace {
 RealismSettings SavedRealism;

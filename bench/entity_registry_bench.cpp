@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "core/entity.h"
-#include "core/entity_registry.h"
-#include "core/memory_pools.h"
+#include "core/world/entity.h"
+#include "core/world/entity_registry.h"
+#include "core/base/memory_pools.h"
 
 namespace {
 

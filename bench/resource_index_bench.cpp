@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "arkpress/SQS.h"
-#include "core/memory_pools.h"
-#include "core/resource_manager.h"
+#include "core/base/memory_pools.h"
+#include "core/resources/resource_manager.h"
 
 namespace {
 

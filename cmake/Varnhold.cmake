@@ -67,11 +67,15 @@ function(varnhold_test name)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# varnhold_tests_in_folder(LIBS <libs>...): every *_test.cpp in the calling
-# folder becomes a test program of its own, named <folder>_<file>.
+# varnhold_tests_in_folder([PREFIX <name>] LIBS <libs>...): every *_test.cpp
+# in the calling folder becomes a test program of its own, named
+# <prefix>_<file>; the prefix is the folder's name unless given.
 function(varnhold_tests_in_folder)
-  cmake_parse_arguments(VT "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(VT "" "PREFIX" "LIBS" ${ARGN})
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  if(VT_PREFIX)
+    set(folder ${VT_PREFIX})
+  endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   foreach(src IN LISTS tests)
     get_filename_component(base ${src} NAME_WE)

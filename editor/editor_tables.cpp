@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/entity_registry.h"
+#include "core/world/entity_registry.h"
 
 EditorFlightTableRecord EditorFlightTable = {};
 

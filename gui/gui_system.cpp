@@ -1,6 +1,6 @@
 #include "gui/gui_system.h"
 
-#include "core/mode_stack.h"
+#include "core/app/mode_stack.h"
 #include "gui/input_queue.h"
 #include "platform/win/window.h"
 
@@ -33,6 +33,7 @@ void GUIClose() {
 
 void GUIFrame() { ++GUICalls.frames; }
 void GUIFrameOverSim() { ++GUICalls.frames; }
+void ShellUiModeHandler(int32_t, int32_t) { GUIFrame(); }
 
 GUIWindow* GUIGetRootWindow() { return GUIScreenOpen ? &gRoot : nullptr; }
 

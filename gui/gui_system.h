@@ -19,6 +19,9 @@ void GUIClose();
 // One frame of the open screen; over the flight picture.
 void GUIFrame();
 void GUIFrameOverSim();
+// The mode handler of ModeIdShellUi: one frame of the open screen (GUIFrame);
+// arguments unused.
+void ShellUiModeHandler(int32_t mode, int32_t argument);
 // Root window of the open screen, or null.
 GUIWindow* GUIGetRootWindow();
 void GUIRestoreSurface();

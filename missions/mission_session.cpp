@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/entity_registry.h"
-#include "core/file_helpers.h"
-#include "core/resource_manager.h"
-#include "core/timer.h"
+#include "core/world/entity_registry.h"
+#include "core/text/file_helpers.h"
+#include "core/resources/resource_manager.h"
+#include "core/base/timer.h"
 
 CinemaStateRecord CinemaState = {};
 int32_t MissionLoaded = 0;

@@ -1,7 +1,7 @@
 // The test plane standing in for the terrain tiles.
 #include <cmath>
 
-#include "core/entity_services.h"
+#include "core/world/entity_services.h"
 #include "scene/terrain.h"
 
 namespace {

@@ -1,28 +1,28 @@
-#include "core/application.h"
+#include "core/app/application.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "audio/audio_system.h"
-#include "core/application_flight_modes.h"
-#include "core/command_line.h"
-#include "core/display.h"
-#include "core/entity.h"
-#include "core/entity_registry.h"
-#include "core/error_exit.h"
-#include "core/file_helpers.h"
-#include "core/input_update.h"
-#include "core/joystick.h"
-#include "core/key_commands.h"
-#include "core/key_map.h"
-#include "core/keyboard.h"
-#include "core/memory_pools.h"
-#include "core/mode_stack.h"
-#include "core/mouse.h"
-#include "core/random.h"
-#include "core/resource_manager.h"
-#include "core/settings.h"
-#include "core/timer.h"
+#include "core/app/application_flight_modes.h"
+#include "core/text/command_line.h"
+#include "core/app/display.h"
+#include "core/world/entity.h"
+#include "core/world/entity_registry.h"
+#include "core/base/error_exit.h"
+#include "core/text/file_helpers.h"
+#include "core/input/input_update.h"
+#include "core/input/joystick.h"
+#include "core/input/key_commands.h"
+#include "core/input/key_map.h"
+#include "core/input/keyboard.h"
+#include "core/base/memory_pools.h"
+#include "core/app/mode_stack.h"
+#include "core/input/mouse.h"
+#include "core/base/random.h"
+#include "core/resources/resource_manager.h"
+#include "core/text/settings.h"
+#include "core/base/timer.h"
 #include "editor/editor_tables.h"
 #include "gui/gui_system.h"
 #include "gui/input_queue.h"
@@ -290,6 +290,7 @@ int GameMain() {
   ApplicationTrace("ParseCommandLine");
   ParseCommandLine(gArgc, gArgv);
   ApplicationTrace("InitTimer");
+  FrameClamp = {&NetworkGame, &Settings.NoMinFPS};
   InitTimer();
   SeedRandom(static_cast<int16_t>(TimerStartCounter & 0xFFFF));
   TheModeStack.Init();

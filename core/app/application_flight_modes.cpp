@@ -1,13 +1,13 @@
-#include "core/application_flight_modes.h"
+#include "core/app/application_flight_modes.h"
 
 #include <cstdio>
 
-#include "core/application.h"
-#include "core/command_line.h"
-#include "core/display.h"
-#include "core/error_exit.h"
-#include "core/mode_stack.h"
-#include "core/timer.h"
+#include "core/app/application.h"
+#include "core/text/command_line.h"
+#include "core/app/display.h"
+#include "core/base/error_exit.h"
+#include "core/app/mode_stack.h"
+#include "core/base/timer.h"
 #include "gui/gui_system.h"
 #include "gx/GXContext.h"
 #include "platform/win/window.h"

@@ -1,11 +1,11 @@
-#include "core/display.h"
+#include "core/app/display.h"
 
 #include <cstring>
 
-#include "core/application.h"
-#include "core/memory_pools.h"
-#include "core/resource_manager.h"
-#include "core/settings.h"
+#include "core/app/application.h"
+#include "core/base/memory_pools.h"
+#include "core/resources/resource_manager.h"
+#include "core/text/settings.h"
 #include "gx/GXContext.h"
 #include "platform/win/window.h"
 #include "scene/views.h"

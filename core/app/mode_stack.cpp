@@ -1,7 +1,6 @@
-#include "core/mode_stack.h"
+#include "core/app/mode_stack.h"
 
-#include "core/error_exit.h"
-#include "gui/gui_system.h"
+#include "core/base/error_exit.h"
 
 ModeStack TheModeStack = {0, ModeStack::kCapacity, {}};
 
@@ -36,4 +35,3 @@ void NoOp(int32_t, int32_t) {}
 
 int32_t PushQuitMode() { return TheModeStack.Push(ModeIdQuit, NoOp, 0); }
 
-void ShellUiModeHandler(int32_t, int32_t) { GUIFrame(); }

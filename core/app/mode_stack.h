@@ -13,7 +13,7 @@ enum ModeId : int32_t {
   ModeIdMissionStart = 4,  // EnterFlightMode
   ModeIdMissionEnd = 6,    // LeaveFlightMode
   ModeIdQuit = 7,          // NoOp; the main loop ends
-  ModeIdShellUi = 8,       // ShellUiModeHandler: one GUI frame
+  ModeIdShellUi = 8,       // ShellUiModeHandler (gui): one GUI frame
 };
 
 using ModeHandler = void (*)(int32_t mode, int32_t argument);
@@ -49,5 +49,3 @@ extern ModeStack TheModeStack;
 void NoOp(int32_t mode, int32_t argument);
 // Pushes {Quit, NoOp, 0}; returns the new depth.
 int32_t PushQuitMode();
-// One frame of the open GUI screen (GUIFrame); arguments unused.
-void ShellUiModeHandler(int32_t mode, int32_t argument);

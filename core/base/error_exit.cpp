@@ -1,4 +1,4 @@
-#include "core/error_exit.h"
+#include "core/base/error_exit.h"
 
 #include <cstdarg>
 #include <cstdio>

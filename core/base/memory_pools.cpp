@@ -1,5 +1,5 @@
 // The program's pools, their names, the pool error handler and mapped files.
-#include "core/memory_pools.h"
+#include "core/base/memory_pools.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -1,8 +1,6 @@
-#include "core/timer.h"
+#include "core/base/timer.h"
 
-#include "core/command_line.h"
-#include "core/error_exit.h"
-#include "core/settings.h"
+#include "core/base/error_exit.h"
 #include "platform/win/clock.h"
 
 float FrameTime = 0.0f;
@@ -15,6 +13,7 @@ int64_t TimerStartCounter = 0;
 uint32_t TimerStartTicks = 0;
 
 MissionClockTime MissionClock = {0.0f, 0, 0, 0};
+FrameClampFlags FrameClamp = {nullptr, nullptr};
 
 int32_t IntervalTickFlags[kIntervalTickCount] = {};
 float IntervalTickAccumulators[kIntervalTickCount] = {};
@@ -73,9 +72,11 @@ int64_t MeasureFrameTime() {
   GameTime += FrameStep;  // the previous frame's step
 
   // A long frame slows the simulation down instead of taking a large step.
-  if (!NetworkGame) {
+  const bool networkGame = FrameClamp.networkGame && *FrameClamp.networkGame;
+  const bool noMinFps = FrameClamp.noMinFps && *FrameClamp.noMinFps;
+  if (!networkGame) {
     if (FrameTime * TimeFactor > kSinglePlayerMaxStep) FrameTime = kSinglePlayerMaxStep / TimeFactor;
-  } else if (!Settings.NoMinFPS) {
+  } else if (!noMinFps) {
     if (FrameTime * TimeFactor > kNetworkMaxStep) FrameTime = kNetworkMaxStep / TimeFactor;
   }
   if (FrameTime < kMinFrameTime) FrameTime = kMinFrameTime;

@@ -71,10 +71,20 @@ void InitTimer();
 // Restarts the frame measurement and zeroes GameTime and RealTime.
 void ResetFrameTimer();
 
+// What the clamp of long frames depends on: whether this is a network game
+// and the NoMinFPS setting. The timer sits below the command line and the
+// settings, so the spine points these at NetworkGame and Settings.NoMinFPS
+// before the first frame; a null pointer reads as 0 (single player).
+struct FrameClampFlags {
+  const int32_t* networkGame;
+  const int32_t* noMinFps;
+};
+extern FrameClampFlags FrameClamp;
+
 // Measures the frame that just ended: sets FrameTime and FrameStep, advances
 // GameTime, RealTime and the mission clock. Returns milliseconds since
-// InitTimer. The clamp of long frames depends on NetworkGame and on the
-// NoMinFPS setting (no clamp in network games).
+// InitTimer. Long frames are clamped to 0.2 s in single player and 0.5 s in
+// network games, where the NoMinFPS setting turns the clamp off.
 int64_t MeasureFrameTime();
 
 // Milliseconds since InitTimer.

@@ -1,9 +1,9 @@
-#include "core/vector_math.h"
+#include "core/base/vector_math.h"
 
 #include <cmath>
 
-#include "core/random.h"
-#include "core/timer.h"
+#include "core/base/random.h"
+#include "core/base/timer.h"
 
 Matrix4 IdentityMatrix() {
   Matrix4 m{};

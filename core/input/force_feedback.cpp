@@ -13,16 +13,16 @@
 //     makes sense)
 //   end                    closes the effect
 // "//" starts a comment. Unknown keys and malformed values are skipped.
-#include "core/force_feedback.h"
+#include "core/input/force_feedback.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "core/file_helpers.h"
-#include "core/settings.h"
-#include "core/text_reader.h"
-#include "core/strings.h"
+#include "core/text/file_helpers.h"
+#include "core/text/settings.h"
+#include "core/text/text_reader.h"
+#include "core/base/strings.h"
 
 ForceFeedbackStick* TheForceStick = nullptr;
 ForceFeedbackEffects* TheForceEffects = nullptr;

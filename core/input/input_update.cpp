@@ -1,14 +1,14 @@
-#include "core/input_update.h"
+#include "core/input/input_update.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "core/force_feedback.h"
-#include "core/joystick.h"
-#include "core/key_commands.h"
-#include "core/key_map.h"
-#include "core/keyboard.h"
-#include "core/mouse.h"
+#include "core/input/force_feedback.h"
+#include "core/input/joystick.h"
+#include "core/input/key_commands.h"
+#include "core/input/key_map.h"
+#include "core/input/keyboard.h"
+#include "core/input/mouse.h"
 #include "gui/input_queue.h"
 #include "multi/net_interface.h"
 #include "platform/input/key_codes.h"

@@ -1,12 +1,12 @@
-#include "core/joystick.h"
+#include "core/input/joystick.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "core/force_feedback.h"
-#include "core/key_commands.h"
-#include "core/keyboard.h"
-#include "core/settings.h"
+#include "core/input/force_feedback.h"
+#include "core/input/key_commands.h"
+#include "core/input/keyboard.h"
+#include "core/text/settings.h"
 #include "platform/input/key_codes.h"
 #include "platform/win/clock.h"
 

@@ -1,7 +1,7 @@
-#include "core/key_commands.h"
+#include "core/input/key_commands.h"
 
-#include "core/key_map.h"
-#include "core/keyboard.h"
+#include "core/input/key_map.h"
+#include "core/input/keyboard.h"
 #include "platform/input/key_codes.h"
 
 InputServices TheInputServices = {};

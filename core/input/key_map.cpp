@@ -4,16 +4,16 @@
 //     <Name> TAB [JOY_SHIFT] TAB [JOYn] TAB <keystroke> [|| <keystroke> ...] ;
 //   keystroke = [SHIFT] [CTRL] [ALT] <key name>, at most four per command.
 // Words run across lines; a word that names no command is skipped.
-#include "core/key_map.h"
+#include "core/input/key_map.h"
 
 #include <cstring>
 
-#include "core/file_helpers.h"
-#include "core/resource_manager.h"
-#include "core/settings.h"
-#include "core/text_reader.h"
-#include "core/tokenizer.h"
-#include "core/strings.h"
+#include "core/text/file_helpers.h"
+#include "core/resources/resource_manager.h"
+#include "core/text/settings.h"
+#include "core/text/text_reader.h"
+#include "core/text/tokenizer.h"
+#include "core/base/strings.h"
 #include "platform/input/key_codes.h"
 #include "platform/win/files.h"
 

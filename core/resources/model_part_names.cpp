@@ -1,5 +1,5 @@
-#include "core/model_part_names.h"
-#include "core/strings.h"
+#include "core/resources/model_part_names.h"
+#include "core/base/strings.h"
 
 #include <algorithm>
 #include <cstring>

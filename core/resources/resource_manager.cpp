@@ -6,7 +6,7 @@
 //   stored size is below its unpacked size.
 // A header other than that is a plain file; a directory or member outside
 // the file, or a name not ending in its field, is a damaged archive.
-#include "core/resource_manager.h"
+#include "core/resources/resource_manager.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "arkpress/SQS.h"
-#include "core/file_helpers.h"
-#include "core/text_reader.h"
-#include "core/strings.h"
+#include "core/text/file_helpers.h"
+#include "core/text/text_reader.h"
+#include "core/base/strings.h"
 #include "platform/dcl/dcl.h"
 #include "platform/image/image_convert.h"
 #include "platform/win/files.h"

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "core/memory_pools.h"
+#include "core/base/memory_pools.h"
 
 constexpr int RESOURCE_NAME_SIZE = 32;  // 31 characters and the terminating zero
 

@@ -1,7 +1,7 @@
 // Loading of .k7d and .k7p files (layouts in arkpress/K7D.cpp and K7P.cpp;
 // parsed with the bounds-checked readers of arkpress/K7.h) and of .LST
 // model lists into the shape cache.
-#include "core/shape_cache.h"
+#include "core/resources/shape_cache.h"
 
 #include <array>
 #include <cmath>
@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "arkpress/K7.h"
-#include "core/memory_pools.h"
-#include "core/model_part_names.h"
-#include "core/resource_manager.h"
+#include "core/base/memory_pools.h"
+#include "core/resources/model_part_names.h"
+#include "core/resources/resource_manager.h"
 
 namespace {
 

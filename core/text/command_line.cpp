@@ -1,5 +1,5 @@
 // Command line of varnhold.
-#include "core/command_line.h"
+#include "core/text/command_line.h"
 
 #include <cstdio>
 #include <cstring>

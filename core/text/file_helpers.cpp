@@ -1,5 +1,5 @@
 // File and path helpers over Windows path strings.
-#include "core/file_helpers.h"
+#include "core/text/file_helpers.h"
 
 #include <cctype>
 #include <cstring>

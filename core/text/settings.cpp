@@ -1,5 +1,5 @@
 // Settings: the block of user options and the settings file "vrn.ini".
-#include "core/settings.h"
+#include "core/text/settings.h"
 
 #include <cerrno>
 #include <cmath>
@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/command_line.h"
-#include "core/file_helpers.h"
-#include "core/strings.h"
+#include "core/text/command_line.h"
+#include "core/text/file_helpers.h"
+#include "core/base/strings.h"
 #include "platform/win/files.h"
 
 SettingsBlock Settings;

@@ -1,5 +1,5 @@
 // TextReader: feeds a Tokenizer line by line from a file or a resource item.
-#include "core/text_reader.h"
+#include "core/text/text_reader.h"
 
 #include <cstring>
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/tokenizer.h"
+#include "core/text/tokenizer.h"
 
 // Where resource items come from: the resource manager installs its loader
 // (name, out size -> data or null) and the matching release. Without one,

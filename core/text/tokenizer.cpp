@@ -1,5 +1,5 @@
 // Tokenizer: cuts one line of text into words.
-#include "core/tokenizer.h"
+#include "core/text/tokenizer.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // The bridge table and bridges.dat (layout in bridges.h).
-#include "core/bridges.h"
+#include "core/world/bridges.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,12 +7,12 @@
 #include <cstring>
 #include <iterator>
 
-#include "core/entity.h"
-#include "core/entity_models.h"
-#include "core/entity_registry.h"
-#include "core/entity_types.h"
-#include "core/text_reader.h"
-#include "core/vector_math.h"
+#include "core/world/entity.h"
+#include "core/world/entity_models.h"
+#include "core/world/entity_registry.h"
+#include "core/world/entity_types.h"
+#include "core/text/text_reader.h"
+#include "core/base/vector_math.h"
 
 namespace {
 

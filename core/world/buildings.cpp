@@ -3,13 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/bridges.h"
-#include "core/entity.h"
-#include "core/entity_models.h"
-#include "core/entity_registry.h"
-#include "core/entity_types.h"
-#include "core/settings.h"
-#include "core/text_reader.h"
+#include "core/world/bridges.h"
+#include "core/world/entity.h"
+#include "core/world/entity_models.h"
+#include "core/world/entity_registry.h"
+#include "core/world/entity_types.h"
+#include "core/text/settings.h"
+#include "core/text/text_reader.h"
 
 namespace {
 

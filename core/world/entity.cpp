@@ -1,11 +1,11 @@
 // Constructors, destructors and virtual operations of the entity classes.
-#include "core/entity.h"
+#include "core/world/entity.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "core/random.h"
-#include "core/vehicle_motion.h"
+#include "core/base/random.h"
+#include "core/world/vehicle_motion.h"
 
 float EffectsClock = 0.0f;
 EntityServices EntityHooks = {};

@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <new>
 
-#include "core/entity_services.h"
-#include "core/entity_types.h"
-#include "core/memory_pools.h"
+#include "core/world/entity_services.h"
+#include "core/world/entity_types.h"
+#include "core/base/memory_pools.h"
 
 struct Armament;
 struct Shape;

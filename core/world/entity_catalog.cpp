@@ -3,7 +3,7 @@
 // two rows share a code or a display name the earlier one wins, so the order
 // of PANTHER before PZKV, PZKB1 before WHIRLWIND, US105MM before AXIS105MM,
 // UFO before UFO2 and WPMARKFRIEND before WPMARKENEMY matters.
-#include "core/entity_types.h"
+#include "core/world/entity_types.h"
 
 const EntityCatalogRow EntityTypeCatalog[EntityCatalogRowCount + 1] = {
     // Aircraft (15 rows)

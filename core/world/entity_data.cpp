@@ -1,6 +1,6 @@
 // Readers of VRNEntData.csv and of the aircraft and vehicle data files (the
 // layouts are given in entity_data.h).
-#include "core/entity_data.h"
+#include "core/world/entity_data.h"
 
 #include <cerrno>
 #include <cmath>
@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/file_helpers.h"
-#include "core/memory_pools.h"
-#include "core/text_reader.h"
+#include "core/text/file_helpers.h"
+#include "core/base/memory_pools.h"
+#include "core/text/text_reader.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/entity_types.h"
+#include "core/world/entity_types.h"
 
 class TextReader;
 

@@ -1,17 +1,17 @@
 // Entity model binding: the per-type callback names, sides and model files
 // of the aircraft and vehicle types, and the binding routine.
-#include "core/entity_models.h"
+#include "core/world/entity_models.h"
 
 #include <cstring>
 #include <iterator>
 #include <string>
 #include <unordered_map>
 
-#include "core/entity.h"
-#include "core/settings.h"
-#include "core/shape_cache.h"
-#include "core/vehicle_motion.h"
-#include "core/world_events.h"
+#include "core/world/entity.h"
+#include "core/text/settings.h"
+#include "core/resources/shape_cache.h"
+#include "core/world/vehicle_motion.h"
+#include "core/world/world_events.h"
 
 namespace {
 

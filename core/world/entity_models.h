@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "core/entity_services.h"
+#include "core/world/entity_services.h"
 
 class SimEntity;
 struct Shape;

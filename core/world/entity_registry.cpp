@@ -1,13 +1,13 @@
 // The entity registry: ids, the 26 lists, look-up, iteration and the
 // cursors that stay valid while a loop removes entities.
-#include "core/entity_registry.h"
+#include "core/world/entity_registry.h"
 
 #include <cstring>
 #include <initializer_list>
 
-#include "core/entity.h"
-#include "core/entity_data.h"
-#include "core/memory_pools.h"
+#include "core/world/entity.h"
+#include "core/world/entity_data.h"
+#include "core/base/memory_pools.h"
 
 SimEntity* PlayerEntity = nullptr;
 

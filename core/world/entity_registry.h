@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "core/skip_list.h"
+#include "core/world/skip_list.h"
 
 class SimEntity;
 class MarkerEntity;

@@ -1,15 +1,15 @@
 // Catalog look-ups and the loaded-type list.
-#include "core/entity_types.h"
+#include "core/world/entity_types.h"
 
 #include <array>
 #include <cstddef>
 #include <cstring>
 #include <vector>
 
-#include "core/entity.h"
-#include "core/entity_data.h"
-#include "core/memory_pools.h"
-#include "core/text_reader.h"
+#include "core/world/entity.h"
+#include "core/world/entity_data.h"
+#include "core/base/memory_pools.h"
+#include "core/text/text_reader.h"
 
 namespace {
 

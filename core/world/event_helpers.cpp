@@ -1,15 +1,15 @@
 // Ring buffer of the event queues, the effect batch, the positioned sound
 // event, the UFO gate and the player's death announcement.
-#include "core/event_helpers.h"
+#include "core/world/event_helpers.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "core/entity.h"
-#include "core/entity_registry.h"
-#include "core/memory_pools.h"
-#include "core/random.h"
-#include "core/settings.h"
+#include "core/world/entity.h"
+#include "core/world/entity_registry.h"
+#include "core/base/memory_pools.h"
+#include "core/base/random.h"
+#include "core/text/settings.h"
 #include "multi/net_interface.h"
 
 int32_t UfoAllowed = 1;

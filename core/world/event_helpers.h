@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/world_events.h"
+#include "core/world/world_events.h"
 
 // Ring buffer. Entry layout: code, length, payload, 3 spare bytes (the first
 // holds the sender slot + 1); length + 11 bytes. A zero code word marks the

@@ -1,16 +1,16 @@
 // Replicas built from creation records.
-#include "core/replicas.h"
+#include "core/world/replicas.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "core/entity.h"
-#include "core/entity_models.h"
-#include "core/entity_registry.h"
-#include "core/entity_types.h"
-#include "core/memory_pools.h"
-#include "core/vehicle_motion.h"
-#include "core/world_events.h"
+#include "core/world/entity.h"
+#include "core/world/entity_models.h"
+#include "core/world/entity_registry.h"
+#include "core/world/entity_types.h"
+#include "core/base/memory_pools.h"
+#include "core/world/vehicle_motion.h"
+#include "core/world/world_events.h"
 #include "flight/armament.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Skip lists of entities ordered by id.
-#include "core/skip_list.h"
+#include "core/world/skip_list.h"
 
-#include "core/entity.h"
-#include "core/memory_pools.h"
+#include "core/world/entity.h"
+#include "core/base/memory_pools.h"
 
 namespace {
 

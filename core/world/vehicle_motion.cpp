@@ -1,11 +1,11 @@
 // The kinematic mover of ground vehicles, soldiers and troop groups.
-#include "core/vehicle_motion.h"
+#include "core/world/vehicle_motion.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "core/entity.h"
-#include "core/random.h"
+#include "core/world/entity.h"
+#include "core/base/random.h"
 #include "flight/armament.h"
 
 namespace {

@@ -1,16 +1,16 @@
 // World event queues, posting, the network frames of events and the
 // creation record. The frame and record layouts are given in
 // world_events.h; the dispatcher is in event_dispatch.cpp.
-#include "core/world_events.h"
+#include "core/world/world_events.h"
 
 #include <cstring>
 
-#include "core/bridges.h"
-#include "core/entity.h"
-#include "core/entity_registry.h"
-#include "core/event_helpers.h"
-#include "core/memory_pools.h"
-#include "core/timer.h"
+#include "core/world/bridges.h"
+#include "core/world/entity.h"
+#include "core/world/entity_registry.h"
+#include "core/world/event_helpers.h"
+#include "core/base/memory_pools.h"
+#include "core/base/timer.h"
 #include "flight/armament.h"
 #include "platform/win/clock.h"
 

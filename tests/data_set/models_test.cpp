@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "core/memory_pools.h"
-#include "core/model_part_names.h"
-#include "core/resource_manager.h"
-#include "core/shape_cache.h"
+#include "core/base/memory_pools.h"
+#include "core/resources/model_part_names.h"
+#include "core/resources/resource_manager.h"
+#include "core/resources/shape_cache.h"
 #include "gx/GXDraw.h"
 #include "gx/GXImage.h"
 #include "tests/gx/gx_null_context.h"

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "core/entity_data.h"
-#include "core/entity_types.h"
-#include "core/memory_pools.h"
-#include "core/text_reader.h"
+#include "core/world/entity_data.h"
+#include "core/world/entity_types.h"
+#include "core/base/memory_pools.h"
+#include "core/text/text_reader.h"
 #include "tests/fuzz/text_input.h"
 
 using fuzztext::FreeInput;

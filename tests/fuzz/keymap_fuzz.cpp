@@ -6,7 +6,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/key_map.h"
+#include "core/input/key_map.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::string path = "/tmp/vrnkeys_fuzz_" + std::to_string(getpid()) + ".txt";

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "core/memory_pools.h"
-#include "core/shape_cache.h"
+#include "core/base/memory_pools.h"
+#include "core/resources/shape_cache.h"
 
 namespace {
 

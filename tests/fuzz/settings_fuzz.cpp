@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/settings.h"
+#include "core/text/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 16) return 0;

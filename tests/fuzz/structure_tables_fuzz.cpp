@@ -4,15 +4,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/bridges.h"
-#include "core/entity.h"
-#include "core/entity_data.h"
-#include "core/entity_models.h"
-#include "core/entity_registry.h"
-#include "core/entity_types.h"
-#include "core/memory_pools.h"
-#include "core/settings.h"
-#include "core/text_reader.h"
+#include "core/world/bridges.h"
+#include "core/world/entity.h"
+#include "core/world/entity_data.h"
+#include "core/world/entity_models.h"
+#include "core/world/entity_registry.h"
+#include "core/world/entity_types.h"
+#include "core/base/memory_pools.h"
+#include "core/text/settings.h"
+#include "core/text/text_reader.h"
 #include "tests/fuzz/text_input.h"
 
 using fuzztext::FreeInput;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/text_reader.h"
+#include "core/text/text_reader.h"
 
 namespace fuzztext {
 

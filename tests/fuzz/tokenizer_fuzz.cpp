@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/text_reader.h"
-#include "core/tokenizer.h"
+#include "core/text/text_reader.h"
+#include "core/text/tokenizer.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/entity.h"
+#include "core/world/entity.h"
 #include "scene/terrain.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The application spine: the window procedure and activation in process,
 // whole runs of the built program in a folder of its own.
-#include "core/application.h"
+#include "core/app/application.h"
 
 #include <SDL.h>
 #include <gmock/gmock.h>
@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "audio/audio_system.h"
-#include "core/command_line.h"
-#include "core/error_exit.h"
-#include "core/input_update.h"
-#include "core/keyboard.h"
-#include "core/memory_pools.h"
+#include "core/text/command_line.h"
+#include "core/base/error_exit.h"
+#include "core/input/input_update.h"
+#include "core/input/keyboard.h"
+#include "core/base/memory_pools.h"
 #include "editor/editor_tables.h"
 #include "missions/mission_session.h"
 #include "objects/cockpits.h"

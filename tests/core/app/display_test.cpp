@@ -1,13 +1,13 @@
 // Display modes, the screen pixel layout and the display start-up on the
 // recording null back end.
-#include "core/display.h"
+#include "core/app/display.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "core/memory_pools.h"
-#include "core/settings.h"
+#include "core/base/memory_pools.h"
+#include "core/text/settings.h"
 #include "gx/GXContext.h"
 #include "gx/null/GXNullBackEnd.h"
 #include "scene/views.h"

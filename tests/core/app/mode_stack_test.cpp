@@ -1,11 +1,11 @@
-#include "core/mode_stack.h"
+#include "core/app/mode_stack.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "core/error_exit.h"
+#include "core/base/error_exit.h"
 #include "gui/gui_system.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "core/error_exit.h"
+#include "core/base/error_exit.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/memory_pools.h"
+#include "core/base/memory_pools.h"
 
 #include <gtest/gtest.h>
 

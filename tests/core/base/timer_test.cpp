@@ -1,12 +1,12 @@
-#include "core/timer.h"
+#include "core/base/timer.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
-#include "core/command_line.h"
-#include "core/settings.h"
+#include "core/text/command_line.h"
+#include "core/text/settings.h"
 #include "platform/win/clock.h"
 
 namespace {
@@ -21,6 +21,7 @@ class TimerTest : public ::testing::Test {
     TimeFactor = 1.0f;
     NetworkGame = 0;
     Settings.NoMinFPS = 0;
+    FrameClamp = {&NetworkGame, &Settings.NoMinFPS};  // as the spine sets it
     FrameStep = 0.0f;
     FrameTime = 0.0f;
     MissionClock = {0.0f, 0, 12, 0};
@@ -33,6 +34,7 @@ class TimerTest : public ::testing::Test {
   }
   void TearDown() override {
     ReleaseInjectedClock();
+    FrameClamp = {nullptr, nullptr};
     NetworkGame = 0;
     Settings.NoMinFPS = 0;
     TimeFactor = 1.0f;

@@ -1,11 +1,11 @@
-#include "core/vector_math.h"
+#include "core/base/vector_math.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "core/random.h"
-#include "core/timer.h"
+#include "core/base/random.h"
+#include "core/base/timer.h"
 
 namespace {
 

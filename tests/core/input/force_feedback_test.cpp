@@ -1,11 +1,11 @@
-#include "core/force_feedback.h"
+#include "core/input/force_feedback.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "core/settings.h"
+#include "core/text/settings.h"
 
 namespace {
 

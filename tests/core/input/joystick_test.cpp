@@ -1,11 +1,11 @@
-#include "core/joystick.h"
+#include "core/input/joystick.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "core/key_commands.h"
-#include "core/keyboard.h"
-#include "core/settings.h"
+#include "core/input/key_commands.h"
+#include "core/input/keyboard.h"
+#include "core/text/settings.h"
 #include "platform/input/key_codes.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "core/key_map.h"
+#include "core/input/key_map.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/settings.h"
+#include "core/text/settings.h"
 #include "platform/input/key_codes.h"
 #include "tests/support/temp_path.h"
 

@@ -1,12 +1,12 @@
-#include "core/keyboard.h"
+#include "core/input/keyboard.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "core/key_commands.h"
-#include "core/key_map.h"
+#include "core/input/key_commands.h"
+#include "core/input/key_map.h"
 #include "gui/input_queue.h"
 #include "platform/input/key_codes.h"
 

@@ -1,4 +1,4 @@
-#include "core/mouse.h"
+#include "core/input/mouse.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/model_part_names.h"
+#include "core/resources/model_part_names.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/resource_manager.h"
-#include "tests/core/resource_fixture.h"
+#include "core/resources/resource_manager.h"
+#include "tests/core/resources/resource_fixture.h"
 
 namespace {
 

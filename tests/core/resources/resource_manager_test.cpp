@@ -1,4 +1,4 @@
-#include "core/resource_manager.h"
+#include "core/resources/resource_manager.h"
 
 #include <atomic>
 #include <cctype>
@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "core/text_reader.h"
-#include "tests/core/resource_fixture.h"
+#include "core/text/text_reader.h"
+#include "tests/core/resources/resource_fixture.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <string>
 
-#include "core/file_helpers.h"
-#include "core/resource_manager.h"
+#include "core/text/file_helpers.h"
+#include "core/resources/resource_manager.h"
 #include "platform/win/files.h"
-#include "tests/core/resource_fixture.h"
+#include "tests/core/resources/resource_fixture.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "core/shape_cache.h"
+#include "core/resources/shape_cache.h"
 
 #include <string>
 #include <vector>
 
 #include "arkpress/K7.h"
-#include "core/model_part_names.h"
-#include "tests/core/resource_fixture.h"
+#include "core/resources/model_part_names.h"
+#include "tests/core/resources/resource_fixture.h"
 
 namespace {
 

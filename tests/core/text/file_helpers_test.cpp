@@ -1,4 +1,4 @@
-#include "core/file_helpers.h"
+#include "core/text/file_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/core/events_fixture.h"
+#include "tests/core/world/events_fixture.h"
 
 using namespace events_test;
 

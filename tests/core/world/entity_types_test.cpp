@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/entity.h"
-#include "core/entity_data.h"
-#include "core/entity_types.h"
-#include "core/memory_pools.h"
+#include "core/world/entity.h"
+#include "core/world/entity_data.h"
+#include "core/world/entity_types.h"
+#include "core/base/memory_pools.h"
 
 namespace {
 

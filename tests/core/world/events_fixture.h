@@ -12,17 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "core/bridges.h"
-#include "core/entity.h"
-#include "core/entity_data.h"
-#include "core/entity_models.h"
-#include "core/entity_registry.h"
-#include "core/entity_types.h"
-#include "core/event_helpers.h"
-#include "core/memory_pools.h"
-#include "core/settings.h"
-#include "core/text_reader.h"
-#include "core/world_events.h"
+#include "core/world/bridges.h"
+#include "core/world/entity.h"
+#include "core/world/entity_data.h"
+#include "core/world/entity_models.h"
+#include "core/world/entity_registry.h"
+#include "core/world/entity_types.h"
+#include "core/world/event_helpers.h"
+#include "core/base/memory_pools.h"
+#include "core/text/settings.h"
+#include "core/text/text_reader.h"
+#include "core/world/world_events.h"
 
 namespace events_test {
 

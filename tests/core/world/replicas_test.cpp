@@ -1,6 +1,6 @@
-#include "core/replicas.h"
+#include "core/world/replicas.h"
 #include "flight/armament.h"
-#include "tests/core/events_fixture.h"
+#include "tests/core/world/events_fixture.h"
 
 using namespace events_test;
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "core/entity.h"
-#include "core/memory_pools.h"
-#include "core/skip_list.h"
+#include "core/world/entity.h"
+#include "core/base/memory_pools.h"
+#include "core/world/skip_list.h"
 
 namespace {
 

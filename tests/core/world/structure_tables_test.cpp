@@ -1,7 +1,7 @@
 #include <cmath>
 #include <map>
 
-#include "tests/core/events_fixture.h"
+#include "tests/core/world/events_fixture.h"
 
 using namespace events_test;
 

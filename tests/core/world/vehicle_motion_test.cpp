@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "core/entity.h"
-#include "core/memory_pools.h"
-#include "core/random.h"
-#include "core/vehicle_motion.h"
+#include "core/world/entity.h"
+#include "core/base/memory_pools.h"
+#include "core/base/random.h"
+#include "core/world/vehicle_motion.h"
 #include "flight/armament.h"
 
 namespace {

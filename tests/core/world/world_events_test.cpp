@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/random.h"
-#include "core/timer.h"
+#include "core/base/random.h"
+#include "core/base/timer.h"
 #include "flight/armament.h"
-#include "tests/core/events_fixture.h"
+#include "tests/core/world/events_fixture.h"
 
 using namespace events_test;
 
