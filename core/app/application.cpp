@@ -1,6 +1,7 @@
 #include "core/app/application.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "audio/audio_system.h"
@@ -183,6 +184,7 @@ int VarnholdMain(int argc, char** argv) {
 int InitApplication(int argc, char** argv) {
   gArgc = argc;
   gArgv = argv;
+  WinCatchTerminationSignals();
   if (!InitMemoryPools()) return 0;
 
   char folder[FILE_PATH_MAX];
@@ -200,6 +202,14 @@ int InitApplication(int argc, char** argv) {
   if (!MainWindow) {
     std::fprintf(stderr, "Cannot create the game window.\n");
     return 0;
+  }
+  if (WinVideoFellBack()) {
+    // Nobody can close a window that is not shown: end after a few seconds
+    // unless the caller set a limit of its own.
+    const char* display = std::getenv("DISPLAY");
+    std::fprintf(stderr, "varnhold: no display could be opened (DISPLAY=%s): running headless%s\n",
+                 display ? display : "", gFrameLimit || gMillisecondLimit ? "" : " for 3 seconds");
+    if (!gFrameLimit && !gMillisecondLimit) gMillisecondLimit = 3000;
   }
   WinShowWindow(MainWindow, 1);
   ShowSplash(nullptr);

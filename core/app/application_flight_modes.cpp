@@ -5,6 +5,7 @@
 #include "core/app/application.h"
 #include "core/text/command_line.h"
 #include "core/app/display.h"
+#include "core/app/frame_pacer.h"
 #include "core/base/error_exit.h"
 #include "core/app/mode_stack.h"
 #include "core/base/timer.h"
@@ -56,6 +57,8 @@ void FlightModeHandler(int32_t, int32_t) {
   MeasureFrameTime();
   if (GXCurrent) GXCurrent->present();
   DrawFrameStats(FrameTime);
+  // The gauge test measures the frame rate the machine can give: unpaced.
+  if (!CommandLine.gaugeTest) FlightFramePacer.Pace(FlightFrameCap());
 }
 
 void LeaveFlightMode(int32_t, int32_t) {
@@ -66,4 +69,7 @@ void LeaveFlightMode(int32_t, int32_t) {
   AfterFlight();
 }
 
-void StartMissionFlight() { ResetFrameTimer(); }
+void StartMissionFlight() {
+  ResetFrameTimer();
+  FlightFramePacer.Reset();
+}

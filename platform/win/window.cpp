@@ -3,7 +3,10 @@
 #include "platform/opengl/gl_layer.h"
 
 #include <SDL.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -33,6 +36,15 @@ struct Timer {
   uint32_t due;
 };
 std::vector<Timer> gTimers;
+
+// Termination signals caught and whether the close request went out.
+std::atomic<int> gTerminationSignals{0};
+bool gTerminationDelivered = false;
+
+extern "C" void OnTerminationSignal(int signal) {
+  // Only async-signal-safe work here: count, and end at once on the second.
+  if (gTerminationSignals.fetch_add(1) > 0) _exit(128 + signal);
+}
 
 bool StartVideo() {
   if (gVideoStarted) return true;
@@ -81,8 +93,14 @@ bool Translate(const SDL_Event& e, WinMessage* out) {
   return false;
 }
 
-// Moves the SDL events and the due timers into the queue.
+// Moves the SDL events, a caught termination signal and the due timers into
+// the queue.
 void Gather() {
+  if (!gTerminationDelivered && gTerminationSignals.load() > 0) {
+    gTerminationDelivered = true;
+    if (gWindow) gQueue.push_back({gWindow, WinMsgClose, 0, 0});
+    else gQueue.push_back({nullptr, WinMsgQuit, 0, 0});
+  }
   if (EventsStarted()) {
     UserEventType();
     SDL_PumpEvents();
@@ -251,6 +269,40 @@ void WinShutdownVideo() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     gVideoStarted = false;
   }
+}
+
+int WinCatchTerminationSignals() {
+  // SDL would otherwise turn SIGINT and SIGTERM into quit events of its own.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  gTerminationSignals.store(0);
+  gTerminationDelivered = false;
+  struct sigaction action {};
+  action.sa_handler = OnTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  int ok = 1;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP})
+    if (sigaction(signal, &action, nullptr) != 0) ok = 0;
+  return ok;
+}
+
+int WinVideoHeadless() {
+  if (!gVideoStarted) return 0;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) ? 1 : 0;
+}
+
+int WinVideoFellBack() {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  return WinVideoHeadless() && !(asked && asked[0]) ? 1 : 0;
+}
+
+int WinDisplayRefreshRate() {
+  if (!gVideoStarted) return 0;
+  SDL_DisplayMode mode{};
+  int display = gWindow && gWindow->sdl ? SDL_GetWindowDisplayIndex(gWindow->sdl) : 0;
+  if (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &mode) != 0) return 0;
+  return mode.refresh_rate > 0 ? mode.refresh_rate : 0;
 }
 
 void WinSleep(uint32_t milliseconds) { SDL_Delay(milliseconds); }

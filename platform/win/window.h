@@ -12,6 +12,9 @@
 //   focus gained / lost  WinMsgActivateApp, wParam 1 / 0
 //   mouse enters         WinMsgSetCursor
 //   WinUserEventType()   the message in user.code, wParam data1, lParam data2
+//   SIGTERM/SIGINT/SIGHUP  WinMsgClose to the main window (WinMsgQuit 0 when
+//                        there is no window), once WinCatchTerminationSignals
+//                        has run; a second signal ends the process at once
 // Keyboard and mouse events are taken from the queue too; the input devices
 // see them through their own event watch before that.
 #pragma once
@@ -95,6 +98,22 @@ void WinSetScreenSaverActive(int active);
 
 // Destroys the window if it is still there and stops SDL video.
 void WinShutdownVideo();
+
+// Termination by the system: SIGTERM, SIGINT and SIGHUP become a close
+// request the next time messages are gathered, so the game shuts down as
+// after a player's quit. A second signal before the game has ended exits the
+// process at once with 128 + the signal number. SDL's own handlers stay out.
+int WinCatchTerminationSignals();
+
+// After the window was created: 1 when video runs on a driver that shows
+// nothing (offscreen or dummy). WinVideoFellBack: 1 when that happened
+// although nobody asked for it (SDL_VIDEODRIVER unset): the display named by
+// the environment could not be opened.
+int WinVideoHeadless();
+int WinVideoFellBack();
+
+// The refresh rate of the window's display in Hz, 0 when unknown.
+int WinDisplayRefreshRate();
 
 void WinSleep(uint32_t milliseconds);
 // Ends the process at once with the code (files written before stay).

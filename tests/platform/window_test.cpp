@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -146,6 +148,46 @@ TEST_F(WindowTest, ScreenSaverSwitch) {
   EXPECT_EQ(WinScreenSaverActive(), 0);
   WinSetScreenSaverActive(1);
   EXPECT_EQ(WinScreenSaverActive(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Restores the default actions, so a later test is not caught by ours.
+void ReleaseTerminationSignals() {
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) signal(s, SIG_DFL);
+}
+
+TEST_F(WindowTest, TerminationSignalsBecomeOneCloseRequest) {
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) {
+    ASSERT_EQ(WinCatchTerminationSignals(), 1);
+    raise(s);
+    std::vector<WinMessage> got = Drain();
+    ASSERT_EQ(got.size(), 1u) << "signal " << s;
+    EXPECT_EQ(got[0].message, static_cast<uint32_t>(WinMsgClose));
+    EXPECT_EQ(got[0].window, window);
+    EXPECT_TRUE(Drain().empty()) << "the request goes out once";
+  }
+  ReleaseTerminationSignals();
+}
+
+TEST_F(WindowTest, SecondTerminationSignalEndsAtOnce) {
+  EXPECT_EXIT(
+      {
+        WinCatchTerminationSignals();
+        raise(SIGTERM);
+        raise(SIGINT);
+        std::_Exit(0);  // not reached
+      },
+      ::testing::ExitedWithCode(128 + SIGINT), "");
+}
+
+TEST_F(WindowTest, OffscreenVideoCountsAsHeadlessButWasAskedFor) {
+  // The tests run with SDL_VIDEODRIVER=offscreen: headless on purpose.
+  EXPECT_EQ(WinVideoHeadless(), 1);
+  EXPECT_EQ(WinVideoFellBack(), 0);
+  EXPECT_GE(WinDisplayRefreshRate(), 0);
 }
 
 }  // namespace

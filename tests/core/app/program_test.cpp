@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include <sys/wait.h>
+
 #ifndef VARNHOLD_PROGRAM
 #error "VARNHOLD_PROGRAM must name the built program"
 #endif
@@ -36,12 +38,19 @@ std::string WithApiOf(const std::string& golden, const std::string& written) {
   return result;
 }
 
-TEST(Program, FirstRunWritesDefaultsAndLaterRunsKeepThem) {
+// A folder of the test's own with a copy of the program.
+fs::path ProgramFolder(const char* tag) {
   fs::path dir = fs::temp_directory_path() /
-                 ("vh_program_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+                 ("vh_program_" + std::string(tag) + "_" +
+                  std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
   fs::create_directories(dir);
+  fs::copy_file(VARNHOLD_PROGRAM, dir / "varnhold");
+  return dir;
+}
+
+TEST(Program, FirstRunWritesDefaultsAndLaterRunsKeepThem) {
+  fs::path dir = ProgramFolder("defaults");
   fs::path exe = dir / "varnhold";
-  fs::copy_file(VARNHOLD_PROGRAM, exe);
   const char* data = std::getenv("VARNHOLD_TEST_DATA");
   std::string golden = Slurp((data ? fs::path(data) : fs::path(__FILE__).parent_path().parent_path() / "data") / "settings" / "vrn.ini.golden");
   ASSERT_FALSE(golden.empty());
@@ -68,6 +77,46 @@ TEST(Program, FirstRunWritesDefaultsAndLaterRunsKeepThem) {
   EXPECT_EQ(Slurp(dir / "vrngg.ini"), golden);
   EXPECT_EQ(Slurp(dir / "vrn.ini"), edited);
 
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+// SIGTERM, SIGINT and SIGHUP close the game as a player's quit would: the
+// shut-down runs, both files are written and the exit code is 0.
+TEST(Program, TerminationSignalsRunTheNormalShutDown) {
+  fs::path dir = ProgramFolder("signal");
+  for (const char* signal : {"TERM", "INT", "HUP"}) {
+    fs::remove(dir / "vrn.ini");
+    fs::remove(dir / "vrnkeys.txt");
+    // No run limit: only the signal ends the run (the limit below is a guard
+    // against a program that would not stop).
+    std::string run = "cd '" + dir.string() + "' && { timeout -s KILL 60 ./varnhold & pid=$!; sleep 1.5; kill -" +
+                      signal + " $pid; wait $pid; }";
+    int status = std::system(run.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << signal;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << signal;
+    EXPECT_TRUE(fs::exists(dir / "vrn.ini")) << signal;
+    EXPECT_TRUE(fs::exists(dir / "vrnkeys.txt")) << signal;
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+// A display that cannot be opened is said on the error stream and the game
+// runs headless with a time limit instead of forever.
+TEST(Program, AnUnopenableDisplayRunsHeadlessForAFewSeconds) {
+  fs::path dir = ProgramFolder("display");
+  std::string run = "cd '" + dir.string() +
+                    "' && env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=:97 XDG_RUNTIME_DIR=/nonexistent "
+                    "timeout -s KILL 60 ./varnhold 2> err.txt";
+  int status = std::system(run.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::string err = Slurp(dir / "err.txt");
+  EXPECT_NE(err.find("varnhold: no display could be opened (DISPLAY=:97): running headless for 3 seconds"),
+            std::string::npos)
+      << err;
+  EXPECT_TRUE(fs::exists(dir / "vrn.ini"));
   std::error_code ec;
   fs::remove_all(dir, ec);
 }
