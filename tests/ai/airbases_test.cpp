@@ -96,6 +96,7 @@ TEST_F(AirbasesTest, MalformedFilesKeepWhatWasRead) {
     ASSERT_EQ(CreateEntityRegistry(), 1);
     ResetAirbaseTable();
     AirbaseTable[4].x = 4444.0f;  // left by an earlier session
+    AirbaseTable[4].objectId = 0x01000005;
     Messages.clear();
     AirbaseFile = c.file;
     EXPECT_EQ(LoadAirbases(), c.created);
@@ -113,6 +114,7 @@ TEST_F(AirbasesTest, MalformedFilesKeepWhatWasRead) {
     EXPECT_EQ(AirbaseTable[3].objectId, 0);  // Gela: malformed, nothing made
     EXPECT_EQ(AirbaseTable[5].objectId, 0);  // Enna: after the fault
     EXPECT_FLOAT_EQ(AirbaseTable[4].x, 4444.0f);
+    EXPECT_EQ(AirbaseTable[4].objectId, 0);  // that entity is gone with its session
   }
 }
 
