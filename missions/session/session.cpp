@@ -180,9 +180,10 @@ void TearDownSession() {
   Run(s.radioShutdown);
   Run(s.freePools);
   // Nothing may point into the freed pools: the waypoints and the loaded
-  // entity types went with SimNoFree.
+  // entity types went with SimNoFree, the cached shapes with SimShapeData.
   ForgetAllWaypoints();
   ResetEntityTypes();
+  ResetShapeCache();
 }
 
 int SessionLive() { return Live; }
