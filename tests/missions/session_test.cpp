@@ -12,7 +12,6 @@
 #include "core/resource_manager.h"
 #include "core/timer.h"
 #include "missions/waypoints/waypoints.h"
-#include "multi/net_interface.h"
 #include "platform/pool/pool.h"
 #include "tests/ai/world_fixture.h"
 #include "tests/support/temp_path.h"
@@ -60,7 +59,8 @@ constexpr std::pair<Slot, const char*> Slots[] = {
     {&SessionStepsRecord::refreshEditorTriggerLists, "EditorTriggerLists"},
 };
 constexpr size_t SlotCount = sizeof Slots / sizeof Slots[0];
-static_assert(SlotCount * sizeof(void (*)()) == sizeof(SessionStepsRecord), "every slot is in the table");
+// Every step slot is in the table (the one query slot besides).
+static_assert((SlotCount + 1) * sizeof(void (*)()) == sizeof(SessionStepsRecord), "every slot is in the table");
 
 SessionStepsRecord Real;
 std::vector<std::string> Calls;
@@ -95,7 +95,6 @@ class SessionTest : public ::testing::Test {
     InstallTestWorld();
     InstallSessionServices();
     SessionSteps = DefaultSessionSteps();
-    TheNetInterface = {};
     NetworkGame = 0;
     Calls.clear();
     poolsBefore_ = LivePools();
@@ -103,7 +102,6 @@ class SessionTest : public ::testing::Test {
   void TearDown() override {
     TearDownSession();
     SessionSteps = DefaultSessionSteps();
-    TheNetInterface = {};
     NetworkGame = 0;
     RemoveTestWorld();
     ShutdownMemoryPools();
@@ -133,10 +131,7 @@ TEST_F(SessionTest, SetUpAndTearDownRunTheirStepsInOrder) {
 }
 
 TEST_F(SessionTest, ALiveSessionHoldsItsWorld) {
-  TheNetInterface.getPlayers = [](NetPlayerList* out) {
-    out->ownSlot = 3;
-    return 1;
-  };
+  SessionSteps.localPlayerNumber = [] { return 3; };
   MissionClock = MissionClockTime{31.0f, 15, 9, 0};
   TimeFactor = 4.0f;
   MissionSettings.revivesUsed = 2;
