@@ -46,6 +46,9 @@ class TextReader {
   void Close();
 
   int32_t linePending = 0;
+  // Lines read since Open, blank and comment lines included: the number of
+  // the line the last token came from, for messages about the input.
+  int32_t lineNumber = 0;
   Tokenizer tokenizer;
 
   const char* Line() const { return line_; }
@@ -58,4 +61,5 @@ class TextReader {
   FILE* file_ = nullptr;
   int32_t fromFile_ = 0;
   int32_t resourceSize_ = 0;
+  bool midLine_ = false;  // the last piece read did not end its line
 };

@@ -23,7 +23,7 @@
 #include "core/input/keyboard.h"
 #include "core/base/memory_pools.h"
 #include "editor/editor_tables.h"
-#include "missions/mission_session.h"
+#include "missions/mission_reader.h"
 #include "objects/cockpits.h"
 #include "scene/views.h"
 #include "gui/gui_system.h"
