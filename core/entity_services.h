@@ -38,9 +38,17 @@ class Brain {
 };
 
 // Pilot status of a PilotBrain: 3 normal, 2 pilot dead, 0 bailed out.
+// The flight model's controls read the activity timer (seconds, above 0
+// while the pilot is stunned) and the stick the pilot wants (-256..256 each)
+// with the wanted flap setting.
 class PilotBrain : public Brain {
  public:
+  bool IsActive() const { return pilotStatus != 0 && pilotStatus != 2; }
+
   int32_t pilotStatus = 3;
+  float activityTimer = 0;
+  float wantedRoll = 0, wantedPitch = 0, wantedThrottle = 0, wantedRudder = 0;
+  float wantedFlap = 0;
 };
 
 // The controller of a ground vehicle: the five control words the AI writes,

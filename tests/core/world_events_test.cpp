@@ -479,7 +479,7 @@ TEST_F(WorldEventsTest, PeersChangeOnlyTheEntitiesTheyOwn) {
   EXPECT_TRUE(Messages.empty());
   EXPECT_EQ(FindEntity(id), replica);
   EXPECT_EQ(r->inactive, 0);
-  EXPECT_EQ(r->gearDown, 0);
+  EXPECT_EQ(r->gearLever, 0);
   EXPECT_EQ(r->waypointSet, -1);
   EXPECT_EQ(r->canopyState, 1);
   EXPECT_FLOAT_EQ(r->totalDamage, 0);
@@ -491,7 +491,7 @@ TEST_F(WorldEventsTest, PeersChangeOnlyTheEntitiesTheyOwn) {
   PollNetworkEvents();
   DispatchWorldEvents();
   EXPECT_EQ(Messages.size(), 1u);
-  EXPECT_EQ(r->gearDown, 1);
+  EXPECT_EQ(r->gearLever, 1);
   EXPECT_FLOAT_EQ(r->flapAngle, 20.0f);
   EXPECT_FLOAT_EQ(r->totalDamage, 30.0f);
   send(1, EventEntityRemoved, Words({sid}));
