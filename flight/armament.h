@@ -44,7 +44,7 @@ struct Armament {
   SimEntity* owner;
   int32_t loadOut;
   GunNode* guns;  // first gun, null without guns
-  StoreNode* stores;  // first station, null without stations
+  StoreNode* stores = nullptr;  // first station, null without stations
 
   // The gun with that id, or null.
   GunNode* FindGun(int32_t id) const {
