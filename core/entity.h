@@ -243,6 +243,10 @@ class AircraftEntity : public SimEntity {
   int IsAlive() override { return !IsDestroyed(); }
   int StateWord() override { return stateWord; }
   void AttachBrain(int kind);
+  // The pilot back aboard under a closed canopy, gear and flaps up, the
+  // surfaces neutral and the throttle at 0.9: the state of a new or
+  // revived aircraft.
+  void ResetControlState();
 
   int32_t lastAttacker = -1;
   int32_t previousAttacker = -1;

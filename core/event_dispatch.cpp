@@ -392,17 +392,7 @@ void Revive(AircraftEntity* a, const uint8_t* p) {
   a->previousAttacker = -1;
   if (a->killCount > 0) a->killCount -= 1;
   if (a->netMotion && WorldEventHooks.netMotionStateReset) WorldEventHooks.netMotionStateReset(a);
-  a->pilotAboard = 1;
-  a->canopyState = 1;
-  a->canopyTravel = 0;
-  a->gearLever = 0;
-  for (float& c : a->gearRetraction) c = 100.0f;
-  a->flapSetting = 0;
-  a->slatTarget = 0;
-  a->airborneWords[0] = 0;
-  a->airborneWords[1] = 100.0f;
-  a->aileron = a->rudder = a->elevator = a->flapAngle = a->slatAngle = 0;
-  a->throttle = 0.9f;
+  a->ResetControlState();
   if (WorldEventHooks.repairAircraft) WorldEventHooks.repairAircraft(a);
 }
 

@@ -193,12 +193,7 @@ void AssistedControls(SimEntity* aircraft, int32_t roll, int32_t pitch, int32_t 
   // The pitch input demands a pitch rate; speed-scheduled gains turn the
   // rate error, alpha and the rate into an elevator demand.
   const float ias = IndicatedAirspeed(a);
-  float c = 1.0f;
-  if (const AeroModel* m = a->aeroModel; m && ias > m->elevatorSpeeds[0]) {
-    float range = m->elevatorSpeeds[1] - m->elevatorSpeeds[0];
-    c = range != 0 ? (m->elevatorSpeeds[1] - ias) / range : 0.6f;
-    c = std::max(c, 0.6f);
-  }
+  const float c = std::max(ElevatorSpeedFactor(a), 0.6f);
   const float v = ias * 3.275f * 0.6818f;
   const float g1 = LookupCurve(a, v, 3), g2 = LookupCurve(a, v, 4), g3 = LookupCurve(a, v, 5);
   const float q = a->flightState ? a->flightState->pitchRate * 57.29578f : 0;

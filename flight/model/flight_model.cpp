@@ -211,17 +211,7 @@ void InitFlightModel(SimEntity* aircraft) {
     f->alpha = 0.025f * 57.29578f;
   }
 
-  a->gearLever = 0;
-  for (float& g : a->gearRetraction) g = 100.0f;
-  a->canopyState = 1;
-  a->canopyTravel = 0;
-  a->pilotAboard = 1;
-  a->flapSetting = 0;
-  a->slatTarget = 0;
-  a->airborneWords[0] = 0;
-  a->airborneWords[1] = 100.0f;
-  a->elevator = a->aileron = a->rudder = a->flapAngle = a->slatAngle = 0;
-  a->throttle = 0.9f;
+  a->ResetControlState();
 
   const EntityType* type = a->type;
   if (type && type->category == CategoryAircraft) {
