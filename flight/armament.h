@@ -1,8 +1,9 @@
 // The armament of an aircraft or vehicle: its guns and store stations.
 //
-// Only the part that the core's entity code reads is declared so far: the
-// guns list with each gun's id, group, ammunition, damage, mount angles and
-// trigger. The weapons code builds, fills and fires it.
+// Only the part that the core's entity code and the flight model read is
+// declared so far: the guns list with each gun's id, group, ammunition,
+// damage, mount angles and trigger, and the store stations with what they
+// carry. The weapons code builds, fills and fires it.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +21,30 @@ struct GunNode {
   int32_t trigger;     // 1 while the gun is to fire
 };
 
+// One store station: drop tank, bomb, rocket, pod or mount.
+struct StoreNode {
+  StoreNode* next;
+  StoreNode* rocketCursor;  // head node only
+  StoreNode* trainCursor;   // head node only
+  int32_t kind;             // station kind
+  int32_t partCode;         // the hardpoint's model node
+  int32_t storeType;        // store subtype 0x5000..0x5015
+  int32_t count;            // stores on the station
+  int32_t words[2];
+  int32_t releaseMark;
+  float hardpoint[3];       // model space
+  float launchPitch;        // degrees
+  float drag;               // drag coefficient per carried store
+  float mass;               // slugs per carried store
+  void* shape;
+  int32_t broken;           // 1: the station is lost
+};
+
 struct Armament {
   SimEntity* owner;
   int32_t loadOut;
   GunNode* guns;  // first gun, null without guns
+  StoreNode* stores = nullptr;  // first station, null without stations
 
   // The gun with that id, or null.
   GunNode* FindGun(int32_t id) const {

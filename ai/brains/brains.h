@@ -26,14 +26,12 @@ enum PilotStatusValue : int32_t { PilotBailedOut = 0, PilotDead = 2, PilotFlying
 // Flies an aircraft; the player's aircraft carries one too, which flies it
 // only while the autopilot is on. Its state machine comes with the pilot
 // states; here it keeps the patrol state (4) it was made with.
-class PilotBrain : public Brain {
+class PilotBrain : public PilotController {
  public:
   PilotBrain() = default;
   void Think() override {}
   void Attach(SimEntity*) override {}  // nothing of its own
-  int PilotStatus() const override { return status; }
 
-  int32_t status = PilotFlying;
   float steerPoint[3] = {0, 0, 0};  // world point to fly to (x, height y, z)
   float targetSpeed = 0;            // wanted speed, miles per hour
 };

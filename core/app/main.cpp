@@ -15,6 +15,7 @@
 #include "gx/d3d/GXD3D.h"
 #include "gx/glide/GXGlide.h"
 #include "gx/opengl/GXOpenGL.h"
+#include "platform/win/window.h"
 
 namespace {
 
@@ -35,6 +36,9 @@ void PrintStep(const char* step) { std::fprintf(stderr, "varnhold: %s\n", step);
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all, so a signal during the device probes below already closes
+  // the game through its shut-down rather than killing it.
+  WinCatchTerminationSignals();
   int64_t frames = ReadLimit("VARNHOLD_EXIT_AFTER_FRAMES");
   const char* seconds = std::getenv("VARNHOLD_EXIT_AFTER_SECONDS");
   int64_t milliseconds = 0;

@@ -171,6 +171,20 @@ AircraftEntity::~AircraftEntity() {
   buffet = nullptr;
 }
 
+void AircraftEntity::ResetControlState() {
+  pilotAboard = 1;
+  canopyState = 1;
+  canopyTravel = 0;
+  gearLever = 0;
+  for (float& g : gearRetraction) g = 100.0f;
+  flapSetting = 0;
+  slatTarget = 0;
+  airborneWords[0] = 0;
+  airborneWords[1] = 100.0f;
+  aileron = rudder = elevator = flapAngle = slatAngle = 0;
+  throttle = 0.9f;
+}
+
 void AircraftEntity::Think() {
   if (controller) controller->Think();
 }

@@ -213,16 +213,22 @@ void MarkerCopyPositionToRoutePoint(MarkerEntity* marker);
 
 using AircraftMotionFn = int (*)(SimEntity* aircraft, float dt);
 
-// One engine of an aircraft; the engine model owns the words.
+// One engine of an aircraft (the flight model's EngineRecord); the engine
+// model owns the words not named here.
 struct AircraftEngine {
   int32_t running;
-  int32_t word1;
+  float thrust;  // lbf
   float rpm;
-  int32_t word3;
-  float value4;
-  float value5;
-  int32_t words[4];
+  float word3;
+  float value4;  // 75.0 at creation and on repair
+  float value5;  // 130.0 at creation and on repair
+  float damage;  // percent
+  float accumulators[3];  // fire and leak accumulators of the engine model
 };
+using EngineRecord = AircraftEngine;
+
+// Number of component damage accumulators of an aircraft (percent each).
+constexpr int AircraftDamageComponents = 32;
 
 // Aircraft (0x1000). The flight and damage models own the words not named
 // here; the constructor zeroes them.
@@ -239,6 +245,10 @@ class AircraftEntity : public SimEntity {
   int IsAlive() override { return !IsDestroyed(); }
   int StateWord() override { return stateWord; }
   void AttachBrain(int kind);
+  // The pilot back aboard under a closed canopy, gear and flaps up, the
+  // surfaces neutral and the throttle at 0.9: the state of a new or
+  // revived aircraft.
+  void ResetControlState();
 
   int32_t lastAttacker = -1;
   int32_t previousAttacker = -1;
@@ -249,21 +259,35 @@ class AircraftEntity : public SimEntity {
   uint8_t engineCount = 0;
   uint8_t engineKind = 0;
   AircraftEngine engines[4];
-  float reviveValue = 0;
-  float flightWords[4] = {0, 0, 0, 0};
+  // Control positions: throttle lever (0.9 at creation and revival),
+  // surfaces, flaps and slats in degrees.
+  float throttle = 0;
+  float aileron = 0, rudder = 0, elevator = 0;
   float flapAngle = 0;
+  float slatAngle = 0;
   AeroModel* aeroModel = nullptr;
   FlightState* flightState = nullptr;
-  uint8_t gearDown = 0;
-  float condition[3] = {100.0f, 100.0f, 100.0f};
-  uint8_t canopyState = 1;
-  int32_t aircraftWord = 0;
+  uint8_t gearLever = 0;  // 1 down, 0 up, 2 collapsed
+  float gearRetraction[3] = {100.0f, 100.0f, 100.0f};  // percent up: left, right, third leg
+  uint8_t canopyState = 1;  // 1 closed, 2 gone
+  float canopyTravel = 0;
   int32_t pilotAboard = 0;
-  uint8_t flapSetting = 0;
-  float condition4 = 100.0f;
+  uint8_t flapSetting = 0;  // 0, 7, 20 or 40 degrees
+  float slatTarget = 0;     // 0 or 5 degrees
+  float airborneWords[2] = {0, 100.0f};  // read by the airborne model
+  int32_t onWheels = 0;
+  int32_t grounded = 0;
+  // Body-axis accelerations in g and the normal load factor.
+  float longitudinalG = 0, lateralG = 0, loadFactor = 0;
+  // Component damage accumulators (percent), laid out by the damage model.
+  float componentDamage[AircraftDamageComponents] = {};
   BuffetRecord* buffet = nullptr;
   Armament* armament = nullptr;
-  float fuelFraction = 0;
+  // Fuel: six tank slots (US gallons times the fuel factor), which of them
+  // feed the engines, and the mission's fuel factor (1.0 when bound).
+  float fuelTank[6] = {};
+  int32_t fuelFeeding[6] = {};
+  float fuelFactor = 0;
   float totalDamage = 0;
   int32_t killCounted = 0;
   char mpCallSign[30] = {};

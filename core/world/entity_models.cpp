@@ -174,7 +174,7 @@ void BindVehicle(VehicleEntity* v, int32_t subtype, bool hasModel) {
 
 void BindAircraft(SimEntity* e, int32_t subtype) {
   auto* a = dynamic_cast<AircraftEntity*>(e);
-  if (a) a->fuelFraction = 1.0f;
+  if (a) a->fuelFactor = 1.0f;
   const EntityBindingRow* row = FindIn(AircraftRows, std::size(AircraftRows), subtype);
   if (!row) {
     e->drawModel = Draw("DefaultDrawModel");

@@ -55,6 +55,22 @@ class Brain {
   ~Brain() = default;
 };
 
+// What the flight model reads of the brain that flies an aircraft: the
+// pilot's condition (3 flying, 2 dead, 0 bailed out), the activity timer
+// (seconds, above 0 while the pilot is stunned) and the stick, throttle and
+// rudder the pilot wants (-256..256 each) with the wanted flap setting. The
+// AI's pilot brain derives from this.
+class PilotController : public Brain {
+ public:
+  int PilotStatus() const override { return pilotStatus; }
+  bool IsActive() const { return pilotStatus != 0 && pilotStatus != 2; }
+
+  int32_t pilotStatus = 3;
+  float activityTimer = 0;
+  float wantedRoll = 0, wantedPitch = 0, wantedThrottle = 0, wantedRudder = 0;
+  float wantedFlap = 0;
+};
+
 // What the vehicle mover reads of the brain that drives a ground vehicle:
 // the five control words, the player-driven flag and the state word of the
 // base (4 moving, 1 still, set by InitVehicleMotion).

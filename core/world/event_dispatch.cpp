@@ -392,15 +392,7 @@ void Revive(AircraftEntity* a, const uint8_t* p) {
   a->previousAttacker = -1;
   if (a->killCount > 0) a->killCount -= 1;
   if (a->netMotion && WorldEventHooks.netMotionStateReset) WorldEventHooks.netMotionStateReset(a);
-  a->pilotAboard = 1;
-  a->canopyState = 1;
-  a->aircraftWord = 0;
-  a->gearDown = 0;
-  for (float& c : a->condition) c = 100.0f;
-  a->flapSetting = 0;
-  a->condition4 = 100.0f;
-  for (float& w : a->flightWords) w = 0;
-  a->reviveValue = 0.9f;
+  a->ResetControlState();
   if (WorldEventHooks.repairAircraft) WorldEventHooks.repairAircraft(a);
 }
 
@@ -566,7 +558,7 @@ void Dispatch(int32_t code, const uint8_t* p, int32_t length, int origin) {
     case EventControlState:
       if (!OwnedBy(id, origin)) return;
       if (auto* a = AsAircraft(FindEntity(static_cast<uint32_t>(id)))) {
-        a->gearDown = static_cast<uint8_t>(EventWord(p, 1) & 0xFF);
+        a->gearLever = static_cast<uint8_t>(EventWord(p, 1) & 0xFF);
         a->flapAngle = static_cast<float>(EventWord(p, 2));
       }
       return;

@@ -274,8 +274,10 @@ void WinShutdownVideo() {
 int WinCatchTerminationSignals() {
   // SDL would otherwise turn SIGINT and SIGTERM into quit events of its own.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  gTerminationSignals.store(0);
-  gTerminationDelivered = false;
+  // Once per process: a signal caught before a second call is not forgotten.
+  static bool installed = false;
+  if (installed) return 1;
+  installed = true;
   struct sigaction action {};
   action.sa_handler = OnTerminationSignal;
   sigemptyset(&action.sa_mask);

@@ -103,6 +103,7 @@ void WinShutdownVideo();
 // request the next time messages are gathered, so the game shuts down as
 // after a player's quit. A second signal before the game has ended exits the
 // process at once with 128 + the signal number. SDL's own handlers stay out.
+// The handlers are installed once; later calls change nothing.
 int WinCatchTerminationSignals();
 
 // After the window was created: 1 when video runs on a driver that shows

@@ -15,7 +15,7 @@ TEST_F(BrainsTest, TheFactoryMakesGroundForOneAndPilotsForEveryOtherKind) {
     auto* pilot = dynamic_cast<PilotBrain*>(b);
     ASSERT_NE(pilot, nullptr) << kind;
     EXPECT_EQ(pilot->state, 4);
-    EXPECT_EQ(pilot->status, PilotFlying);
+    EXPECT_EQ(pilot->pilotStatus, PilotFlying);
     EXPECT_EQ(pilot->PilotStatus(), 3);
   }
   auto* ground = dynamic_cast<GroundBrain*>(CreateBrain(1));
@@ -53,9 +53,9 @@ TEST_F(BrainsTest, AttachingThroughTheEntitySlotSetsTheControlledEntity) {
   ASSERT_NE(pilot, nullptr);
   EXPECT_EQ(pilot->controlled, plane);  // its own Attach does nothing
   EXPECT_EQ(plane->IsDestroyed(), 0);
-  pilot->status = PilotDead;
+  pilot->pilotStatus = PilotDead;
   EXPECT_EQ(plane->IsDestroyed(), 1);
-  pilot->status = PilotBailedOut;
+  pilot->pilotStatus = PilotBailedOut;
   EXPECT_EQ(plane->IsAlive(), 0);
 
   VehicleEntity* tank = Spawn<VehicleEntity>("KINGTIGER");

@@ -154,22 +154,21 @@ TEST_F(WindowTest, ScreenSaverSwitch) {
 
 namespace {
 
-// Restores the default actions, so a later test is not caught by ours.
-void ReleaseTerminationSignals() {
-  for (int s : {SIGTERM, SIGINT, SIGHUP}) signal(s, SIG_DFL);
-}
-
+// Each signal in a process of its own: the handlers are installed once per
+// process and the close request goes out once.
 TEST_F(WindowTest, TerminationSignalsBecomeOneCloseRequest) {
   for (int s : {SIGTERM, SIGINT, SIGHUP}) {
-    ASSERT_EQ(WinCatchTerminationSignals(), 1);
-    raise(s);
-    std::vector<WinMessage> got = Drain();
-    ASSERT_EQ(got.size(), 1u) << "signal " << s;
-    EXPECT_EQ(got[0].message, static_cast<uint32_t>(WinMsgClose));
-    EXPECT_EQ(got[0].window, window);
-    EXPECT_TRUE(Drain().empty()) << "the request goes out once";
+    EXPECT_EXIT(
+        {
+          WinCatchTerminationSignals();
+          raise(s);
+          std::vector<WinMessage> got = Drain();
+          bool one = got.size() == 1 && got[0].message == WinMsgClose && got[0].window == window;
+          std::_Exit(one && Drain().empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "signal " << s;
   }
-  ReleaseTerminationSignals();
 }
 
 TEST_F(WindowTest, SecondTerminationSignalEndsAtOnce) {

@@ -90,8 +90,10 @@ TEST(Program, TerminationSignalsRunTheNormalShutDown) {
     fs::remove(dir / "vrnkeys.txt");
     // No run limit: only the signal ends the run (the limit below is a guard
     // against a program that would not stop).
-    std::string run = "cd '" + dir.string() + "' && { timeout -s KILL 60 ./varnhold & pid=$!; sleep 1.5; kill -" +
-                      signal + " $pid; wait $pid; }";
+    // The signal goes to the program alone (timeout(1) would pass it on to
+    // the whole group again, a second signal).
+    std::string run = "cd '" + dir.string() + "' && { ./varnhold & pid=$!; { sleep 60; kill -KILL $pid; } >/dev/null 2>&1 & " +
+                      "guard=$!; sleep 1.5; kill -" + signal + " $pid; wait $pid; status=$?; kill $guard; exit $status; }";
     int status = std::system(run.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << signal;
     EXPECT_EQ(WEXITSTATUS(status), 0) << signal;

@@ -147,7 +147,7 @@ TEST_F(EntityClassesTest, ConstructorDefaults) {
   EXPECT_EQ(a->canopyState, 1);
   EXPECT_EQ(a->lastAttacker, -1);
   EXPECT_FLOAT_EQ(a->engines[3].rpm, 3000.0f);
-  EXPECT_FLOAT_EQ(a->condition[2], 100.0f);
+  EXPECT_FLOAT_EQ(a->gearRetraction[2], 100.0f);
   EffectsClock = 20.0f;
   a->damageEffects(a);
   EXPECT_FLOAT_EQ(a->effectsClock, 20.0f);

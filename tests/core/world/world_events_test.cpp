@@ -409,6 +409,10 @@ TEST_F(WorldEventsTest, ReviveAndStoreCountsCheckTheArmament) {
   auto* bare = Spawn<AircraftEntity>("P51");
   bare->killCount = 3;
   bare->lastAttacker = 5;
+  bare->gearLever = 1;
+  bare->gearRetraction[0] = 0;
+  bare->flapAngle = 40;
+  bare->throttle = 0.2f;
   auto* armed = Spawn<AircraftEntity>("P51");
   Armament armament{armed, 1, nullptr};
   armed->armament = &armament;
@@ -428,6 +432,10 @@ TEST_F(WorldEventsTest, ReviveAndStoreCountsCheckTheArmament) {
   EXPECT_EQ(bare->killCount, 2);
   EXPECT_EQ(bare->lastAttacker, -1);
   EXPECT_EQ(bare->pilotAboard, 1);
+  EXPECT_EQ(bare->gearLever, 0);
+  EXPECT_EQ(bare->gearRetraction[0], 100.0f);
+  EXPECT_EQ(bare->flapAngle, 0.0f);
+  EXPECT_FLOAT_EQ(bare->throttle, 0.9f);
 
   for (int32_t index : {-1, 0, 1, 2, 99}) {
     std::vector<uint8_t> p = Words({static_cast<int32_t>(armed->id), index, 4});
@@ -479,7 +487,7 @@ TEST_F(WorldEventsTest, PeersChangeOnlyTheEntitiesTheyOwn) {
   EXPECT_TRUE(Messages.empty());
   EXPECT_EQ(FindEntity(id), replica);
   EXPECT_EQ(r->inactive, 0);
-  EXPECT_EQ(r->gearDown, 0);
+  EXPECT_EQ(r->gearLever, 0);
   EXPECT_EQ(r->waypointSet, -1);
   EXPECT_EQ(r->canopyState, 1);
   EXPECT_FLOAT_EQ(r->totalDamage, 0);
@@ -491,7 +499,7 @@ TEST_F(WorldEventsTest, PeersChangeOnlyTheEntitiesTheyOwn) {
   PollNetworkEvents();
   DispatchWorldEvents();
   EXPECT_EQ(Messages.size(), 1u);
-  EXPECT_EQ(r->gearDown, 1);
+  EXPECT_EQ(r->gearLever, 1);
   EXPECT_FLOAT_EQ(r->flapAngle, 20.0f);
   EXPECT_FLOAT_EQ(r->totalDamage, 30.0f);
   send(1, EventEntityRemoved, Words({sid}));

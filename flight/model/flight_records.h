@@ -1,0 +1,150 @@
+// The flight-model records of an aircraft: its copy of the type's
+// aerodynamic data (AeroModel), the live aerodynamic state (FlightState), the
+// attitude quaternion (AttitudeRecord) and the three-channel buffet record,
+// plus the values one motion sub-step shares between its services
+// (FlightScratch). The aircraft entity owns the records; the tables the
+// AeroModel points at belong to the type record or to the built-in set.
+//
+// Units: angle of attack, sideslip, surfaces and flaps in degrees; body
+// rates in rad/s; speeds in world units/s unless named otherwise; the
+// coefficient data and the forces built from them in feet, slugs and lbf.
+#pragma once
+
+#include <cstdint>
+
+#include "core/world/entity.h"
+
+// Aircraft subtypes the flight model tells apart.
+enum AircraftSubtype : int32_t {
+  SubtypeP51 = 0x1000,
+  SubtypeP38 = 0x1001,
+  SubtypeP47 = 0x1002,
+  SubtypeBF109 = 0x1003,
+  SubtypeME262 = 0x1004,
+  SubtypeFW190 = 0x1005,
+  SubtypeB24 = 0x1006,
+  SubtypeAR234 = 0x1007,
+  SubtypeHE111 = 0x1008,
+  SubtypeJU88 = 0x1009,
+  SubtypeB17 = 0x100a,
+  SubtypeB26 = 0x100b,
+  SubtypeSPITFIRE = 0x100c,
+  SubtypeC47 = 0x100e,
+  SubtypeV1 = 0x100f,
+};
+
+// Component damage accumulators of AircraftEntity::componentDamage that
+// the flight model reads (the damage model owns the layout).
+enum AircraftDamageComponent : int {
+  DamageLeftWing = 0,
+  DamageRightWing = 1,
+  DamageFrontFuselage = 2,
+  DamageAftFuselage = 3,
+  DamageLeftTailplane = 13,
+  DamageRightTailplane = 14,
+  DamageLeftFlap = 15,
+  DamageRightFlap = 16,
+  DamageLeftGear = 25,
+  DamageRightGear = 26,
+  DamageThirdGear = 27,
+};
+
+// Breakpoints of the three curves an AeroModel carries.
+constexpr int PropCurvePoints = 11;
+constexpr int EngineCurvePoints = 6;
+constexpr int CompressibilityCurvePoints = 7;
+
+struct AeroModel {
+  float wingArea, span, meanChord, mass, propDiameter;  // ft², ft, ft, slugs, ft
+  const float* propCurve[2];  // breakpoints, values
+  int32_t boostActive;
+  float boostReserve;  // 26.0 at creation
+  float boostHeat;
+  float maxRPM;
+  const float* engineCurve[2];
+  const float* compressibilityCurve[2];
+  const float* cx[5];
+  const float* cxFlap[6];
+  const float* cz[5];
+  const float* czFlap[6];
+  const float* cm[5];
+  const float* clBeta[7];
+  const float* clAileron[7];
+  const float* clRudder[7];
+  const float* cnBeta[7];
+  const float* cnAileron[7];
+  const float* cnRudder[7];
+  float finLift, finYaw;
+  const float *cxq, *cyr, *cyp, *czq, *clr, *clp;
+  const float* cmq;
+  const float *cnr, *cnp;
+  const float* inertiaCoeffs;  // c1..c9
+  float ixx, iyy, izz, iprop;  // slug ft²: x lateral (pitch), y vertical (yaw), z longitudinal (roll)
+  float elevatorSpeeds[2], aileronSpeeds[2], rudderSpeeds[2];  // units/s
+};
+
+struct FlightState {
+  float indicatedAirspeed;  // units/s
+  float speedChange;        // units/s over the last wheel sub-step
+  float slipstreamSpeed;    // ft/s at the tail, 0 without slipstream
+  float alpha;              // degrees
+  float beta;               // degrees
+  float rollRate, pitchRate, yawRate;  // body rates p, q, r
+  float reserved[3];
+  int32_t leftBrakeOn;
+  float leftBrakePressure;  // percent
+  int32_t rightBrakeOn;
+  float rightBrakePressure;
+  float thrustAccel[3];  // body axes, units/s²
+  float aeroAccel[3];
+};
+
+struct AttitudeRecord {
+  float increments[3];  // roll, pitch, yaw angles of the last sub-step
+  float q[4];           // scalar first, body to world
+  float previous[4];
+};
+
+struct BuffetRecord {
+  int32_t active[3];
+  float timeLeft[3];   // seconds
+  float amplitude[3];  // radians of view shake
+  float frequency[3];  // Hz
+};
+
+// The per-sub-step values: written by whichever aircraft is being
+// integrated and read by the lookups of that same sub-step.
+struct FlightScratchValues {
+  float airDensity;          // slug/ft³
+  float machNumber;
+  float dynamicPressure;     // lbf/ft²
+  float slipstreamPressure;  // lbf/ft²
+  float tailPressureRatio;   // 1 without slipstream, at most 10
+  float tailAlpha, tailBeta;  // degrees
+  int32_t departureState;
+};
+extern FlightScratchValues FlightScratch;
+
+// 1 while the player's aircraft flies with the assisted control law.
+extern int32_t AssistedControlsOn;
+
+// The aircraft entity of an entity, or null.
+inline AircraftEntity* AsAircraftEntity(SimEntity* entity) { return dynamic_cast<AircraftEntity*>(entity); }
+
+// Flown by the local player (entity flag 0x20).
+inline bool IsLocalPlayerAircraft(const SimEntity* entity) {
+  return entity && (entity->flags & EntityFlagPlayer) != 0;
+}
+// The player's autopilot, through the core's slot (off without one).
+bool PlayerAutopilotOn();
+// The force-feedback stick is there and the effect slots exist.
+bool ForceFeedbackPresent();
+// The pilot brain of an aircraft, or null.
+PilotController* PilotOf(const AircraftEntity* aircraft);
+
+// The 16 values of an aircraft type's collision shape row (contact radius,
+// contact-point offsets, ground pitch, gear height, type code); the
+// collision code installs the source. Null without a source or a row.
+using AircraftShapeRowFn = const float* (*)(int32_t subtype);
+void SetAircraftShapeRowSource(AircraftShapeRowFn source);
+const float* FindAircraftShapeRow(int32_t subtype);
