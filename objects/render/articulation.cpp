@@ -58,6 +58,11 @@ void RotateAboutAxis(int kind, float degrees) {
   }
 }
 
+float MovingGearDoorAngle(float c) {
+  const float f = c > 50.0f ? (100.0f - c) * 12.0f : c * 4.0f;
+  return 70.0f - 70.0f * std::min(f / 100.0f, 1.0f);
+}
+
 float GearDroop(float d) { return d > 40.0f ? std::min(1.0f, (d - 40.0f) / 60.0f) : 0.0f; }
 
 void AnimateGearLeg(SimEntity* aircraft, int leg, int kind, float sweep) {

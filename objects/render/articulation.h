@@ -29,6 +29,10 @@ void AnimateGearLeg(SimEntity* aircraft, int leg, int kind, float sweep);
 void AnimateGearDoor(SimEntity* aircraft, int leg, int kind, float scale, float sweep, int invert);
 // The door angle AnimateGearDoor turns by, degrees.
 float GearDoorAngle(float retraction, float scale, float sweep, int invert);
+// The main-gear door of the fighters, degrees: 70 with the leg down or up,
+// shut while the retraction c lies in 25..91.67 (f = c x 4 up to 50, else
+// (100 - c) x 12; 70 - 70 min(f / 100, 1)).
+float MovingGearDoorAngle(float c);
 // The droop factor of a leg with that damage: 0 up to 40, 1 from 100.
 float GearDroop(float damage);
 // Advances the wheel once per frame by the frame's step, then turns it.
