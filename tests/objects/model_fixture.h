@@ -75,9 +75,15 @@ class TestModel {
         tail = &m.mesh.next;
       }
     }
-    // Children in the order they were added.
+    // Children in the order they were added; roots after the first follow
+    // it as its siblings (the frame lists of the figures).
+    ModelNode* nextRoot = nullptr;
     for (size_t i = nodes_.size(); i-- > 0;) {
-      if (parents_[i] < 0) continue;
+      if (parents_[i] < 0) {
+        nodes_[i].sibling = nextRoot;
+        nextRoot = &nodes_[i];
+        continue;
+      }
       ModelNode& p = nodes_[size_t(parents_[i])];
       nodes_[i].sibling = p.child;
       p.child = &nodes_[i];
