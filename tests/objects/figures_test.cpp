@@ -334,4 +334,23 @@ TEST_F(Figures, ParachuteReplicaKeepsItsFrames) {
   EXPECT_EQ(Sounds().back(), 41);
 }
 
+TEST_F(Figures, ParachuteReplicaFramesStayInTheirList) {
+  // A peer's record names frames outside the frame list: the replica starts
+  // at frame 0 of a 20-frame list instead.
+  uint8_t record[CreationRecordParachute] = {};
+  SetEventWord(record, 0, 0x02000005);
+  SetEventWord(record, 3, 0x4000);
+  SetEventWord(record, 4, 0x4014);
+  SetEventFloat(record, 20, 30.0f);
+  SetEventWord(record, 21, 5000);
+  SetEventWord(record, 22, -3);
+  SimEntity* e = BuildParachuteReplica(GetEntityType("PARACHUTE"), record);
+  ASSERT_NE(e, nullptr);
+  auto* p = static_cast<CallbackObject*>(e);
+  EXPECT_EQ(p->stageLimit, 20);
+  EXPECT_EQ(p->stage, 0);
+  EXPECT_FLOAT_EQ(p->lifetime, 30.0f);
+  DestroyEntity(e, 1);
+}
+
 }  // namespace
