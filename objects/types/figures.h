@@ -51,8 +51,12 @@ CallbackObject* SpawnParachute(float x, float y, float z, float vx, float vy, fl
                                float roll, float lifetime, uint32_t ownerId);
 void PARACHUTEDrawModel(SimEntity* parachute, int pass);
 void ParachuteMove(CallbackObject* parachute, float dt);
-// Creation-record words of a parachute (seven words at offset 72) and the
-// replica built from a record.
+// The parachute's part of its creation record, after the 72-byte common
+// part (32-bit little-endian words):
+//   72 owner id, 76 hit flag, 80 lifetime (float), 84 frame index,
+//   88 frame count, 92 hold counter, 96 landed flag.
+// The writer fills those words; the reader builds the replica (frame values
+// outside the 20-frame list start it at frame 0 of 20).
 void WriteParachuteRecord(const SimEntity* parachute, uint8_t* record);
 SimEntity* BuildParachuteReplica(struct EntityType* type, const uint8_t* record);
 

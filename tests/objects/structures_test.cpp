@@ -8,6 +8,7 @@
 #include "objects/render/model_tree.h"
 #include "objects/render/render_services.h"
 #include "objects/types/callback_object.h"
+#include "objects/types/figures.h"
 #include "objects/types/structures.h"
 #include "tests/objects/model_fixture.h"
 
@@ -144,6 +145,40 @@ TEST_F(Structures, WaypointMarkerFacesTheCamera) {
   marker.position[0] = 10;
   WaypointMarkerDrawModel(&marker, PassMain);
   EXPECT_NEAR(marker.yaw, 1.5707964f - 1.57f, 1e-5);
+}
+
+TEST_F(Structures, RocketFlameOnlyWhileTheMotorBurns) {
+  static int burning = 1, flames = 0;
+  ObjectHooks.rocketMotorBurning = [](SimEntity*) { return burning; };
+  ObjectHooks.drawFlameSprites = [](SimEntity*, ModelNode*) { ++flames; };
+  SimEntity rocket;
+  ModelNode root{}, flame{}, body{};
+  root.partId = 196;
+  flame.partId = PartId("RocketFlm");
+  body.partId = 5;
+  ASSERT_NE(flame.partId, 0);
+  EXPECT_EQ(RocketChooseNode(nullptr, &rocket, &root, PassTranslucent), ChoiceHide);
+  EXPECT_EQ(RocketChooseNode(nullptr, &rocket, &flame, PassTranslucent), ChoiceSkip);
+  EXPECT_EQ(flames, 1);
+  burning = 0;
+  EXPECT_EQ(RocketChooseNode(nullptr, &rocket, &flame, PassTranslucent), ChoiceSkip);
+  EXPECT_EQ(flames, 1);
+  EXPECT_EQ(RocketChooseNode(nullptr, &rocket, &body, PassMain), ChoiceInherit);
+  EXPECT_EQ(RocketChooseNode(nullptr, &rocket, &body, PassDamaged), ChoiceSkip);
+}
+
+TEST_F(Structures, TranslucentNodeRecordIsUndoneByItsHook) {
+  GXMaterial* top = GXCurrent->materialTop;
+  void* post = nullptr;
+  EXPECT_EQ(DrawNodeTranslucent(&post, nullptr, nullptr), ChoiceShow);
+  EXPECT_FLOAT_EQ(GXCurrent->materialTop->diffuse[3], 0.25f);
+  EXPECT_EQ(GXGetState(GXStateBlendMode), 2);
+  EXPECT_EQ(GXGetState(GXStateDepthWrite), 0);
+  ASSERT_NE(post, nullptr);
+  reinterpret_cast<PostDrawFn>(post)(nullptr, nullptr, PassTranslucent);
+  EXPECT_EQ(GXCurrent->materialTop, top);
+  EXPECT_EQ(GXGetState(GXStateBlendMode), 0);
+  EXPECT_EQ(GXGetState(GXStateDepthWrite), 1);
 }
 
 }  // namespace
