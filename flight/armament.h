@@ -1,14 +1,16 @@
 // The armament of an aircraft or vehicle: its guns and store stations.
 //
-// Only the part that the core's entity code and the flight model read is
-// declared so far: the guns list with each gun's id, group, ammunition,
-// damage, mount angles and trigger, and the store stations with what they
-// carry. The weapons code builds, fills and fires it.
+// Only the part that the core's entity code, the flight model and the model
+// drawing read is declared so far: the guns list with each gun's id, group,
+// ammunition, damage, mount angles and trigger, and the store stations with
+// the hardpoint node each hangs at and what it carries. The weapons code
+// builds, fills and fires it.
 #pragma once
 
 #include <cstdint>
 
 class SimEntity;
+struct Shape;
 
 struct GunNode {
   GunNode* next;
@@ -27,7 +29,7 @@ struct StoreNode {
   StoreNode* rocketCursor;  // head node only
   StoreNode* trainCursor;   // head node only
   int32_t kind;             // station kind
-  int32_t partCode;         // the hardpoint's model node
+  int32_t partCode;         // model part id of the hardpoint pivot node
   int32_t storeType;        // store subtype 0x5000..0x5015
   int32_t count;            // stores on the station
   int32_t words[2];
@@ -36,7 +38,7 @@ struct StoreNode {
   float launchPitch;        // degrees
   float drag;               // drag coefficient per carried store
   float mass;               // slugs per carried store
-  void* shape;
+  Shape* shape;             // the store's model
   int32_t broken;           // 1: the station is lost
 };
 
@@ -50,6 +52,12 @@ struct Armament {
   GunNode* FindGun(int32_t id) const {
     for (GunNode* g = guns; g; g = g->next)
       if (g->gunId == id) return g;
+    return nullptr;
+  }
+  // The station hung at that pivot node, or null.
+  StoreNode* FindStoreByNode(int32_t partCode) const {
+    for (StoreNode* s = stores; s; s = s->next)
+      if (s->partCode == partCode) return s;
     return nullptr;
   }
   // Sets that gun's trigger when it has ammunition.

@@ -32,6 +32,7 @@
 #include "multi/net_interface.h"
 #include "multi/net_session.h"
 #include "objects/cockpits.h"
+#include "objects/types/object_types.h"
 #include "platform/win/files.h"
 #include "platform/win/window.h"
 #include "scene/views.h"
@@ -313,6 +314,7 @@ int GameMain() {
   InstallSessionServices();
   ApplicationTrace("LoadSettings");
   InstallDisplayDeviceLister();
+  InstallObjectTypes();
   LoadSettings();
   ApplicationTrace("LoadKeyMap");
   LoadKeyMap();

@@ -23,6 +23,7 @@ struct ModelVertex {
 static_assert(sizeof(ModelVertex) == 40);
 
 struct Shape;
+struct GXTexture;
 
 // A mesh piece: triangles of one bitmap.
 struct TerrainMesh {
@@ -34,6 +35,11 @@ struct TerrainMesh {
   int32_t reserved;     // 0
   GXVec4* planes;       // one per face
   TerrainMesh* next;
+  // The model renderer's handle of the bitmap, null until first drawn, and
+  // the texture generation it belongs to (handles of an earlier display are
+  // not used again).
+  GXTexture* texture;
+  uint32_t textureGeneration;
 };
 
 struct ModelNode {

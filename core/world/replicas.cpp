@@ -165,9 +165,14 @@ SimEntity* CreateRemoteEntity(const uint8_t* r, int32_t length) {
       if (subtype != 0x6000 || length < CreationRecordFlight) return nullptr;
       e = BuildFlight(type, r);
       break;
+    case CategoryEffect:
+      // Parachutes are built by the object code; other effects are not
+      // replicated.
+      if (subtype != 0x4014 || length < CreationRecordParachute || !WorldEventHooks.buildParachuteReplica)
+        return nullptr;
+      e = WorldEventHooks.buildParachuteReplica(type, r);
+      break;
     default:
-      // Parachutes need the object code's callback object; other effects
-      // and the remaining kinds are not replicated.
       return nullptr;
   }
   if (!e) return nullptr;

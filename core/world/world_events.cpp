@@ -254,10 +254,12 @@ int BuildCreationRecord(const SimEntity* e, uint8_t* out, int editorForm) {
     if (g->groupInfo) std::memcpy(out + 72, g->groupInfo, 16);
     return CreationRecordFlight;
   }
-  // The store's own words and the parachute's object state belong to the
-  // weapons and object code; without them the words stay 0.
+  // The store's own words belong to the weapons code; without it they stay 0.
   if (category == CategoryStore) return CreationRecordStore;
-  if (subtype == 0x4014) return CreationRecordParachute;
+  if (subtype == 0x4014) {
+    if (WorldEventHooks.writeParachuteRecord) WorldEventHooks.writeParachuteRecord(e, out);
+    return CreationRecordParachute;
+  }
   return CreationRecordCommon;
 }
 

@@ -227,6 +227,10 @@ struct WorldEventServices {
   void (*spawnUfo)(SimEntity* player, int kind);
   void (*initTroopGroupMembers)(SimEntity* troopGroup, int count);
   void (*parachuteMove)(SimEntity* parachute);
+  // Parachutes: the object words of the creation record (the seven words
+  // after the common part), and the replica built from a record.
+  void (*writeParachuteRecord)(const SimEntity* parachute, uint8_t* record);
+  SimEntity* (*buildParachuteReplica)(struct EntityType* type, const uint8_t* record);
   // Force feedback.
   int (*forceFeedbackActive)();
   void (*stopForceSlot)(int slot);

@@ -1,0 +1,42 @@
+// The object types' start.
+#include "objects/types/object_types.h"
+
+#include "core/world/entity.h"
+#include "core/world/entity_models.h"
+#include "core/world/entity_services.h"
+#include "core/world/world_events.h"
+#include "objects/render/articulation.h"
+#include "objects/render/model_tree.h"
+#include "objects/types/figures.h"
+#include "objects/types/structures.h"
+#include "objects/types/vehicles.h"
+
+namespace {
+
+void SoldierBeside(const float* position) {
+  auto* v = static_cast<const float*>(position);
+  SpawnRunningSoldier(v[0], v[1], v[2], 0);
+}
+void UfoNear(SimEntity* player, int kind) { SpawnUfo(player, kind); }
+void TroopMemberState(SimEntity* group, int member, int state) { SetTroopMemberState(group, state, member); }
+void BakeRootOffset(SimEntity* e) {
+  if (e) ModelBakeRootOffset(e->model);
+}
+
+}  // namespace
+
+void InstallObjectTypes() {
+  RegisterVehicleCallbacks();
+  RegisterStructureCallbacks();
+  RegisterFigureCallbacks();
+  EntityHooks.defaultChooseNode = DefaultChooseNode;
+  EntityHooks.setTroopMemberState = TroopMemberState;
+  WorldEventHooks.setSoldierState = SetSoldierState;
+  WorldEventHooks.setTroopMemberState = TroopMemberState;
+  WorldEventHooks.spawnRunningSoldier = SoldierBeside;
+  WorldEventHooks.spawnUfo = UfoNear;
+  WorldEventHooks.initTroopGroupMembers = InitTroopGroupMembers;
+  WorldEventHooks.modelBakeRootOffset = BakeRootOffset;
+  WorldEventHooks.writeParachuteRecord = WriteParachuteRecord;
+  WorldEventHooks.buildParachuteReplica = BuildParachuteReplica;
+}

@@ -1,0 +1,7 @@
+// Starts the object types: registers every draw, animation, choice and
+// damage-effects callback under the names of the model binding's tables and
+// fills the core's slots for soldiers, troops, the UFO, parachute replicas
+// and the root-offset bake.
+#pragma once
+
+void InstallObjectTypes();

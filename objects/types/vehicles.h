@@ -1,0 +1,48 @@
+// Ground vehicles and gun positions (category 0x3000): the draw, node
+// animation, node choice and damage-effects callbacks of the tank family.
+#pragma once
+
+#include <cstdint>
+
+#include "gx/GXLight.h"
+
+class SimEntity;
+struct GunNode;
+struct ModelNode;
+
+extern const GXMaterial SoftVehicleMaterial;
+
+// Part ids of the vehicle models.
+constexpr int32_t PartTurretGroup = 0x100EF;
+constexpr int32_t PartTurretTopGroup = 0x100F1;
+constexpr int32_t PartGunGroup = 0x1008C;
+constexpr int32_t PartBaseGroup = 0x10006;
+constexpr int32_t PartFlamePointCentre = 0x20027;
+constexpr int32_t PartFlamePointLeftBottom = 0x200A8;  // to 0x200AB right top
+constexpr int32_t PartCockpit = 35;
+
+// Gun 0 of a vehicle (the first gun with id 0), or null.
+GunNode* VehicleGunZero(SimEntity* vehicle);
+
+void TankDrawModel(SimEntity* vehicle, int pass);
+void FlakGunDrawModel(SimEntity* vehicle, int pass);
+void GunFlashDrawModel(SimEntity* vehicle, int pass);     // M16, WHIRLWIND
+void WreckAt100DrawModel(SimEntity* vehicle, int pass);   // M3, SDKFZ, W40
+void SoftVehicleDrawModel(SimEntity* vehicle, int pass);
+
+void TurretAnimateNode(SimEntity* vehicle, ModelNode* node);
+void FlakGunAnimateNode(SimEntity* vehicle, ModelNode* node);
+void GunMountAnimateNode(SimEntity* vehicle, ModelNode* node);
+void GunPitchAnimateNode(SimEntity* vehicle, ModelNode* node);
+
+int TankGunChooseNode(void** out, SimEntity* vehicle, ModelNode* node, int pass);
+int FlakGunChooseNode(void** out, SimEntity* vehicle, ModelNode* node, int pass);
+int JAGPANZERIVChooseNode(void** out, SimEntity* vehicle, ModelNode* node, int pass);
+int M16ChooseNode(void** out, SimEntity* vehicle, ModelNode* node, int pass);
+int GunFlashChooseNode(void** out, SimEntity* vehicle, ModelNode* node, int pass);
+
+void TurretDamageEffects(SimEntity* vehicle);  // at Turret_Grp
+void RootDamageEffects(SimEntity* vehicle);    // at the model root
+
+// Registers the family under the names of the vehicle binding table.
+void RegisterVehicleCallbacks();
