@@ -34,6 +34,7 @@
 #include "platform/win/files.h"
 #include "platform/win/window.h"
 #include "scene/views.h"
+#include "scene/world/terrain.h"
 
 WinWindow* MainWindow = nullptr;
 int32_t AppActive = 0;
@@ -295,6 +296,7 @@ int GameMain() {
   TheModeStack.Init();
   AppActive = 1;
   TheInputServices.currentMode = CurrentMode;
+  InstallTerrainServices();
   ImageConverterStartup();
   ApplicationTrace("MountResources");
   MountResources("*.sqi");
@@ -381,7 +383,10 @@ void RestartMission() {
   CinemaState.cinema = 0;
   CinemaState.cinemaFade = 0;
   SetCockpitView();
-  StartMissionFlight();
+  if (!StartMissionFlight()) {
+    TheModeStack.Push(ModeIdMissionEnd, LeaveFlightMode, 0);
+    return;
+  }
   AutopilotOn = 0;
   UpdateDayColours();
 }

@@ -6,11 +6,14 @@
 #include "core/command_line.h"
 #include "core/display.h"
 #include "core/error_exit.h"
+#include "core/memory_pools.h"
 #include "core/mode_stack.h"
 #include "core/timer.h"
 #include "gui/gui_system.h"
 #include "gx/GXContext.h"
+#include "missions/mission_session.h"
 #include "platform/win/window.h"
+#include "scene/text/text_layer.h"
 #include "scene/views.h"
 
 char PreviousMissionPath[260] = {};
@@ -31,6 +34,8 @@ void AfterFlight() {
     TheModeStack.Push(ModeIdShellEnter, ShellReenterFrame, 0);
 }
 
+int CinemaRunning() { return CinemaState.cinema; }
+
 }  // namespace
 
 void EnterFlightMode(int32_t, int32_t) {
@@ -44,8 +49,12 @@ void EnterFlightMode(int32_t, int32_t) {
     return;
   }
   TheModeStack.Clear();
+  if (!StartMissionFlight()) {
+    StopDisplay();
+    AfterFlight();
+    return;
+  }
   TheModeStack.Push(ModeIdFlight, FlightModeHandler, 0);
-  StartMissionFlight();
 }
 
 void FlightModeHandler(int32_t, int32_t) {
@@ -60,10 +69,23 @@ void FlightModeHandler(int32_t, int32_t) {
 
 void LeaveFlightMode(int32_t, int32_t) {
   ApplicationTrace("LeaveFlightMode");
+  TextLayerDestroy();
   StopDisplay();
   TheModeStack.Pop();
   TheModeStack.Pop();
   AfterFlight();
 }
 
-void StartMissionFlight() { ResetFrameTimer(); }
+int StartMissionFlight() {
+  ResetFrameTimer();
+  // The text layer of the flight, new at every start and restart. Its pool
+  // lives for the run until the mission session owns the per-mission pools.
+  TextLayerDestroy();
+  if (!Pools::SimLiteUsage) Pools::SimLiteUsage = CreateMemoryPool(0);
+  TextLayerHooks.cinemaRunning = CinemaRunning;
+  if (!TextLayerCreate()) {
+    std::fprintf(stderr, "Not enough memory for the flight's on-screen texts: the mission cannot start.\n");
+    return 0;
+  }
+  return 1;
+}

@@ -14,4 +14,6 @@ extern char PreviousMissionPath[260];
 void EnterFlightMode(int32_t mode, int32_t argument);
 void FlightModeHandler(int32_t mode, int32_t argument);
 void LeaveFlightMode(int32_t mode, int32_t argument);
-void StartMissionFlight();
+// Restarts the frame timer and creates the flight's text layer: 1, or 0
+// (with a message) when the layer cannot be made and the flight cannot run.
+int StartMissionFlight();
