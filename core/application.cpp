@@ -33,6 +33,7 @@
 #include "objects/cockpits.h"
 #include "platform/win/files.h"
 #include "platform/win/window.h"
+#include "scene/text/text_layer.h"
 #include "scene/views.h"
 #include "scene/world/terrain.h"
 
@@ -82,7 +83,9 @@ void ImageConverterShutdown() {
 void CloseSubsystems() {
   // A game ended during a flight (its window closed) still has the 3D
   // display running: release it first, so the device gives back its
-  // surfaces and the screen its mode before the window goes.
+  // surfaces and the screen its mode before the window goes. Its text
+  // layer goes with it.
+  TextLayerDestroy();
   if (GXCurrent) StopDisplay();
   if (TheNetInterface.close) {
     ApplicationTrace("NetCloseInterface");

@@ -26,6 +26,35 @@ const FontChoice Fonts[TextFontCount] = {
     {"lucidaj10", -1.0f, 68}, {"lucidaj12", -1.0f, 68}, {"lucidaj14", 0.0f, 68},
 };
 constexpr int FontLoadFlags = 259;
+// Stands in for a text font the game data lacks, so its texts still show.
+constexpr const char* FallbackFont = "k7font";
+bool FallbackNoted[TextFontCount];
+
+bool FontFilePresent(const char* name) {
+  GXC* c = GXCurrent;
+  if (!c->loadFile) return false;
+  char file[64];
+  std::snprintf(file, sizeof file, "%s.bmp", name);
+  int32_t size = 0;
+  void* data = c->loadFile(&size, file);
+  if (!data) return false;
+  if (c->freeFile) c->freeFile(data);
+  return true;
+}
+
+void LoadFont(GXFont* font, int k) {
+  const FontChoice& f = Fonts[k];
+  const char* name = f.name;
+  if (!FontFilePresent(name)) {
+    if (!FallbackNoted[k])
+      std::fprintf(stderr, "Text layer: the font %s is not in the game data; %s stands in for it.\n", name,
+                   FallbackFont);
+    FallbackNoted[k] = true;
+    name = FallbackFont;
+  }
+  // A font that cannot be loaded at all stays empty (GX reports it); the layer works on.
+  GXLoadFont(font, name, f.spacing, 0.0f, f.format, FontLoadFlags);
+}
 
 // Copies at most limit - 1 characters and terminates.
 void CopyText(char* to, const char* from, size_t limit) {
@@ -68,9 +97,7 @@ TextLayer* TextLayerInit(TextLayer* layer) {
   for (int k = 0; k < TextFontCount; ++k) {
     layer->fonts[k] = new (std::nothrow) GXFont{};
     if (!layer->fonts[k]) return nullptr;
-    // A font that cannot be loaded stays empty (GX reports it); the layer works on.
-    if (Fonts[k].name && GXCurrent)
-      GXLoadFont(layer->fonts[k], Fonts[k].name, Fonts[k].spacing, 0.0f, Fonts[k].format, FontLoadFlags);
+    if (Fonts[k].name && GXCurrent) LoadFont(layer->fonts[k], k);
   }
   TextLayerSetFontSize(layer, Settings.FontSize);
   int lines = Settings.NumScrollLines;

@@ -42,6 +42,20 @@ TEST_F(TextLayerTest, CreationLoadsTheFontsAndReadsTheSettings) {
   EXPECT_FLOAT_EQ(layer->lineGap, 2.4f);  // the gap keeps its value
 }
 
+TEST_F(TextLayerTest, AFontMissingFromTheDataIsStoodInFor) {
+  TextLayerDestroy();
+  GXNullState().files.erase("lucidaj12.bmp");
+  testing::internal::CaptureStderr();
+  layer = TextLayerCreate();
+  std::string note = testing::internal::GetCapturedStderr();
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->fonts[4]->height, 6);  // the system font's cell
+  EXPECT_STREQ(layer->fonts[4]->name, "k7font");
+  EXPECT_EQ(layer->fonts[4]->spacing, -1.0f);
+  EXPECT_EQ(layer->fonts[3]->height, 12);
+  EXPECT_NE(note.find("lucidaj12"), std::string::npos) << note;
+}
+
 TEST_F(TextLayerTest, ScrollLineSettingIsHeldToItsRange) {
   struct Case {
     int lines, logLength;
