@@ -345,6 +345,35 @@ TEST_F(TextLayerTest, FadingTextFadesInAndOutOverSixSeconds) {
   EXPECT_EQ(layer->fadingText[0], 0);
 }
 
+TEST_F(TextLayerTest, TheLogoFillsItsSquareAndGoesAfterSixSeconds) {
+  GXNullState().files["nlogo.bmp"] = GXNullMakeBMP(4, 4, std::vector<uint8_t>(16, 1), {0xFF000000, 0xFFFFFFFF});
+  layer->logoActive = 1;
+  layer->logoStart = GameTime;
+  struct Case {
+    int width;
+    float x0, y0, side;
+  } cases[] = {{800, 250, 125, 300}, {1024, 350, 175, 350}, {640, 200, 100, 256}};
+  for (const Case& c : cases) {
+    layer->width = c.width;
+    TextLayerDraw(layer);
+    float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+    for (const GXNullCall& call : GXNullState().calls)
+      if (call.slot == GXNullDrawTriangles)
+        for (const GXVertex& v : call.vertices) {
+          left = std::fmin(left, v.x), right = std::fmax(right, v.x);
+          top = std::fmin(top, v.y), bottom = std::fmax(bottom, v.y);
+        }
+    GXNullState().calls.clear();
+    EXPECT_NEAR(left, c.x0, 0.5f) << c.width;
+    EXPECT_NEAR(top, c.y0, 0.5f) << c.width;
+    EXPECT_NEAR(right - left, c.side, 1.0f) << c.width;
+    EXPECT_NEAR(bottom - top, c.side, 1.0f) << c.width;
+  }
+  GameTime += 6;
+  TextLayerDraw(layer);
+  EXPECT_EQ(layer->logoActive, 0);
+}
+
 TEST_F(TextLayerTest, AFlightStartsOnlyWithItsTextLayer) {
   TextLayerDestroy();
   ASSERT_EQ(StartMissionFlight(), 1);
