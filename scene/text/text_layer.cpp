@@ -144,6 +144,7 @@ void TextLayerDestroy() {
 }
 
 void TextLayerSetFontSize(TextLayer* layer, int size) {
+  if (!layer) return;
   int choice = size == 0 ? 0 : size == 1 ? 1 : 2;
   static const int Wide[3] = {3, 4, 5}, Middle[3] = {1, 3, 4}, Narrow[3] = {0, 1, 3};
   const int* table = layer->width > 1020 ? Wide : layer->width >= 796 ? Middle : Narrow;
@@ -152,6 +153,7 @@ void TextLayerSetFontSize(TextLayer* layer, int size) {
 }
 
 void TextLayerAddMessage(TextLayer* layer, const char* text, uint32_t colour) {
+  if (!layer) return;
   TextLogLine& line = layer->log[layer->logNext];
   CopyText(line.text, text, sizeof line.text);
   line.expiry = RealTime + layer->messageSeconds;
@@ -160,6 +162,7 @@ void TextLayerAddMessage(TextLayer* layer, const char* text, uint32_t colour) {
 }
 
 void TextLayerPrintAt(TextLayer* layer, const char* text, int32_t x, int32_t y, uint32_t colour, int smallFont) {
+  if (!layer) return;
   if (!text || std::strlen(text) > TextLineBytes - 1) return;
   QueuedText* queue = smallFont ? layer->smallQueue : layer->mainQueue;
   int32_t& count = smallFont ? layer->smallCount : layer->mainCount;
@@ -172,6 +175,7 @@ void TextLayerPrintAt(TextLayer* layer, const char* text, int32_t x, int32_t y, 
 }
 
 void TextLayerSetStatusLine(TextLayer* layer, const char* text, float seconds) {
+  if (!layer) return;
   if (!text || std::strlen(text) >= TextStatusLineBytes) {
     std::strcpy(layer->statusLine, " ");
     layer->statusSeconds = 0;
@@ -182,6 +186,7 @@ void TextLayerSetStatusLine(TextLayer* layer, const char* text, float seconds) {
 }
 
 void TextLayerShowFadingText(TextLayer* layer, const char* text, float x, float y) {
+  if (!layer) return;
   CopyText(layer->fadingText, text, sizeof layer->fadingText);
   layer->fadingX = x;
   layer->fadingY = y;
@@ -189,16 +194,19 @@ void TextLayerShowFadingText(TextLayer* layer, const char* text, float x, float 
 }
 
 void TextLayerHide(TextLayer* layer) {
+  if (!layer) return;
   layer->hidden = 1;
   TextLayerDraw(layer);
 }
 
 void TextLayerShow(TextLayer* layer) {
+  if (!layer) return;
   layer->hidden = 0;
   TextLayerDraw(layer);
 }
 
 void TextLayerRecallMessages(TextLayer* layer) {
+  if (!layer) return;
   for (int n = 0; n < layer->logLength / 2; ++n) {
     int index = ((layer->logNext - 1 - n) % layer->logLength + layer->logLength) % layer->logLength;
     layer->log[index].expiry = RealTime + layer->messageSeconds;

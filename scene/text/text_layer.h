@@ -88,6 +88,8 @@ int TextLayerLayout(TextLayer* layer);
 void TextLayerDestroy();
 void TextLayerSetFontSize(TextLayer* layer, int size);
 
+// The text operations; each does nothing when the layer is null (no flight).
+
 void TextLayerAddMessage(TextLayer* layer, const char* text, uint32_t colour);
 void TextLayerPrintAt(TextLayer* layer, const char* text, int32_t x, int32_t y, uint32_t colour, int smallFont);
 void TextLayerSetStatusLine(TextLayer* layer, const char* text, float seconds);

@@ -182,6 +182,7 @@ int TextLayerBreakAt(const GXFont* font, const char* text, float width) {
 }
 
 void TextLayerStartScrollingText(TextLayer* layer, const char* text, float seconds, int32_t x, int32_t y) {
+  if (!layer) return;
   GXFont* font = Font(layer, ScrollFont(layer));
   float h = font ? font->height : 0.0f;
   for (ScrollingLine& line : layer->scroll) line = ScrollingLine{{0}, 0, -1, -1};
@@ -218,7 +219,7 @@ void TextLayerStartScrollingText(TextLayer* layer, const char* text, float secon
 }
 
 void TextLayerDraw(TextLayer* layer) {
-  if (!GXCurrent) return;
+  if (!layer || !GXCurrent) return;
   if (layer->fadingText[0]) DrawFadingText(layer);
   if (layer->logoActive) DrawLogo(layer);
   int cinema = Ask(TextLayerHooks.cinemaRunning);

@@ -115,12 +115,21 @@ void LightFrom(const float* body) {
   Set4(SceneSunLight.direction, -body[0] / len, -body[1] / len, 0.0f, 0.0f);
 }
 
-void NightFillLight() {
+// The moon's light in the sun light's slot (its ambient red and green the
+// sky's times skyScale), the night fill light, moon and stars on.
+void MoonLight(float skyScale) {
+  GXLight& sun = SceneSunLight;
+  SetColour(sun.ambient, &sun.ambientAlpha, skyScale * SkyColour[0], skyScale * SkyColour[1], SkyColour[2], 1);
+  SetColour(sun.diffuse, &sun.diffuseAlpha, 0.6f, 0.6f, 1, 1);
+  SetColour(sun.specular, &sun.specularAlpha, 1, 1, 0.9f, 0.3f);
   GXLight& f = SceneFillLight;
   SetColour(f.ambient, &f.ambientAlpha, 0.2f, 0.2f, 0.15f, 1);
   SetColour(f.diffuse, &f.diffuseAlpha, 0.2f, 0.2f, 0.3f, 1);
   SetColour(f.specular, &f.specularAlpha, 0.3f, 0.3f, 0.4f, 0.3f);
   Set4(f.direction, 0, 1, 0, 0);
+  SunUp = 0;
+  MoonUp = 1;
+  StarsOn = 1;
 }
 
 void InitialLights() {
@@ -200,13 +209,7 @@ void UpdateDayColours() {
   if (h >= 0 && h < 8) {
     Set4(MoonVector, -12480.0f * float(h), 73864.0f - 202.4f * float(60 * h + m), 0, 1);
     LightFrom(MoonVector);
-    SetColour(sun.ambient, &sun.ambientAlpha, 2 * SkyColour[0], 2 * SkyColour[1], SkyColour[2], 1);
-    SetColour(sun.diffuse, &sun.diffuseAlpha, 0.6f, 0.6f, 1, 1);
-    SetColour(sun.specular, &sun.specularAlpha, 1, 1, 0.9f, 0.3f);
-    NightFillLight();
-    SunUp = 0;
-    MoonUp = 1;
-    StarsOn = 1;
+    MoonLight(2.0f);
   } else if (h >= 8 && h < 17) {
     if (h <= 12)
       Set4(SunVector, 100000.0f - 24000.0f * float(h - 8), 350.0f * float(60 * (h - 8) + m) + 1000.0f, 0, 1);
@@ -220,13 +223,7 @@ void UpdateDayColours() {
   } else if (h >= 17 && h <= 23) {
     Set4(MoonVector, 100000.0f + 12480.0f * float(h - 17), 222.4f * float(60 * (h - 17) + m) + 1000.0f, 0, 1);
     LightFrom(MoonVector);
-    SetColour(sun.ambient, &sun.ambientAlpha, SkyColour[0], SkyColour[1], SkyColour[2], 1);
-    SetColour(sun.diffuse, &sun.diffuseAlpha, 0.6f, 0.6f, 1, 1);
-    SetColour(sun.specular, &sun.specularAlpha, 1, 1, 0.9f, 0.3f);
-    NightFillLight();
-    SunUp = 0;
-    MoonUp = 1;
-    StarsOn = 1;
+    MoonLight(1.0f);
   }
   ApplySunGlow(FrameCamera.heading);
 }

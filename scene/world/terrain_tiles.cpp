@@ -12,6 +12,7 @@
 //   faceCount x 3 indices
 // Bytes after the far mesh are ignored.
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -262,8 +263,12 @@ int TerrainParseTile(const uint8_t* data, size_t size, TerrainTile* tile, Memory
 }
 
 int TerrainLoadTile(const char* name, TerrainTile* tile) {
-  int i = int(tile - &Grid[0][0]) / TerrainRows, j = int(tile - &Grid[0][0]) % TerrainRows;
-  bool inGrid = tile >= &Grid[0][0] && tile < &Grid[0][0] + TerrainColumns * TerrainRows;
+  // Which grid cell the record is, if any (tests and tools read into records of their own).
+  uintptr_t offset = reinterpret_cast<uintptr_t>(tile) - reinterpret_cast<uintptr_t>(&Grid[0][0]);
+  bool inGrid = reinterpret_cast<uintptr_t>(tile) >= reinterpret_cast<uintptr_t>(&Grid[0][0]) &&
+                offset < sizeof Grid;
+  size_t cell = inGrid ? offset / sizeof(TerrainTile) : 0;
+  size_t i = cell / TerrainRows, j = cell % TerrainRows;
   int32_t planted = tile->treeClumpsPlanted, deer = tile->deerSpawned;
   *tile = TerrainTile{};
   tile->treeClumpsPlanted = planted;

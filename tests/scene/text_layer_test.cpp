@@ -386,6 +386,12 @@ TEST_F(TextLayerTest, AFlightStartsOnlyWithItsTextLayer) {
   PoolSetByteLimit(Pools::SimLiteUsage, 0);
   EXPECT_EQ(GameTextLayer, nullptr);
   EXPECT_NE(message.find("the mission cannot start"), std::string::npos) << message;
+  // Texts sent while there is no layer go nowhere.
+  TextLayerAddMessage(GameTextLayer, "lost", White);
+  TextLayerPrintAt(GameTextLayer, "lost", 10, 50, White, 0);
+  TextLayerSetStatusLine(GameTextLayer, "lost", 3);
+  TextLayerDraw(GameTextLayer);
+  EXPECT_TRUE(Drawn().empty());
   layer = nullptr;
 }
 
