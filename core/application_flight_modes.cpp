@@ -63,6 +63,7 @@ void FlightModeHandler(int32_t, int32_t) {
     return;
   }
   MeasureFrameTime();
+  TextLayerDraw(GameTextLayer);
   if (GXCurrent) GXCurrent->present();
   DrawFrameStats(FrameTime);
 }
