@@ -25,7 +25,6 @@ void InitParticleEffects() {}
 void FreeParticleEffects() {}
 void SelectCloudTextures() {}
 void SetCockpitView() { ViewRecords[0].viewMode = 6; }
-void UpdateDayColours() {}
 
 void DrawFrameStats(double seconds) {
   FrameRateStatsRecord& s = FrameRateStats;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "scene/world/day_colours.h"
+
 // The player's autopilot flag.
 extern int32_t AutopilotOn;
 
@@ -40,6 +42,5 @@ void InitParticleEffects();
 void FreeParticleEffects();
 void SelectCloudTextures();
 void SetCockpitView();
-void UpdateDayColours();
 // Counts a drawn frame of `seconds` real time into FrameRateStats.
 void DrawFrameStats(double seconds);

@@ -35,7 +35,9 @@
 #include "objects/types/object_types.h"
 #include "platform/win/files.h"
 #include "platform/win/window.h"
+#include "scene/text/text_layer.h"
 #include "scene/views.h"
+#include "scene/world/terrain.h"
 
 WinWindow* MainWindow = nullptr;
 int32_t AppActive = 0;
@@ -83,7 +85,9 @@ void ImageConverterShutdown() {
 void CloseSubsystems() {
   // A game ended during a flight (its window closed) still has the 3D
   // display running: release it first, so the device gives back its
-  // surfaces and the screen its mode before the window goes.
+  // surfaces and the screen its mode before the window goes. Its text
+  // layer goes with it.
+  TextLayerDestroy();
   if (GXCurrent) StopDisplay();
   if (TheNetInterface.close) {
     ApplicationTrace("NetCloseInterface");
@@ -307,6 +311,7 @@ int GameMain() {
   TheModeStack.Init();
   AppActive = 1;
   TheInputServices.currentMode = CurrentMode;
+  InstallTerrainServices();
   ImageConverterStartup();
   ApplicationTrace("MountResources");
   MountResources("*.sqi");
@@ -395,7 +400,10 @@ void RestartMission() {
   CinemaState.cinema = 0;
   CinemaState.cinemaFade = 0;
   SetCockpitView();
-  StartMissionFlight();
+  if (!StartMissionFlight()) {
+    TheModeStack.Push(ModeIdMissionEnd, LeaveFlightMode, 0);
+    return;
+  }
   AutopilotOn = 0;
   UpdateDayColours();
 }

@@ -7,12 +7,15 @@
 #include "core/app/display.h"
 #include "core/app/frame_pacer.h"
 #include "core/base/error_exit.h"
+#include "core/base/memory_pools.h"
 #include "core/app/mode_stack.h"
 #include "core/base/timer.h"
 #include "gui/gui_system.h"
 #include "gx/GXContext.h"
+#include "missions/mission_reader.h"
 #include "missions/session/session.h"
 #include "platform/win/window.h"
+#include "scene/text/text_layer.h"
 #include "scene/views.h"
 
 char PreviousMissionPath[260] = {};
@@ -36,6 +39,8 @@ void AfterFlight() {
     TheModeStack.Push(ModeIdShellEnter, ShellReenterFrame, 0);
 }
 
+int CinemaRunning() { return CinemaState.cinema; }
+
 }  // namespace
 
 void EnterFlightMode(int32_t, int32_t) {
@@ -49,8 +54,12 @@ void EnterFlightMode(int32_t, int32_t) {
     return;
   }
   TheModeStack.Clear();
+  if (!StartMissionFlight()) {
+    StopDisplay();
+    AfterFlight();
+    return;
+  }
   TheModeStack.Push(ModeIdFlight, FlightModeHandler, 0);
-  StartMissionFlight();
 }
 
 void FlightModeHandler(int32_t, int32_t) {
@@ -59,6 +68,7 @@ void FlightModeHandler(int32_t, int32_t) {
     return;
   }
   MeasureFrameTime();
+  TextLayerDraw(GameTextLayer);
   if (GXCurrent) GXCurrent->present();
   DrawFrameStats(FrameTime);
   // The gauge test measures the frame rate the machine can give: unpaced.
@@ -67,13 +77,24 @@ void FlightModeHandler(int32_t, int32_t) {
 
 void LeaveFlightMode(int32_t, int32_t) {
   ApplicationTrace("LeaveFlightMode");
+  TextLayerDestroy();
   StopDisplay();
   TheModeStack.Pop();
   TheModeStack.Pop();
   AfterFlight();
 }
 
-void StartMissionFlight() {
+int StartMissionFlight() {
   ResetFrameTimer();
   FlightFramePacer.Reset();
+  // The text layer of the flight, new at every start and restart. Its pool
+  // lives for the run until the mission session owns the per-mission pools.
+  TextLayerDestroy();
+  if (!Pools::SimLiteUsage) Pools::SimLiteUsage = CreateMemoryPool(0);
+  TextLayerHooks.cinemaRunning = CinemaRunning;
+  if (!TextLayerCreate()) {
+    std::fprintf(stderr, "Not enough memory for the flight's on-screen texts: the mission cannot start.\n");
+    return 0;
+  }
+  return 1;
 }

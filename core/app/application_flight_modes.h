@@ -1,7 +1,8 @@
 // The flight modes as the spine needs them, in their least form until the
-// flight session frame arrives: the mission start starts the display and
-// enters the flight mode, a flight frame presents an empty picture and
-// counts into the frame statistics, and the mission end stops the display
+// flight session frame arrives: the mission start starts the display, makes
+// the flight's text layer and enters the flight mode, a flight frame draws
+// the text layer over an empty picture and counts into the frame
+// statistics, and the mission end drops the text layer, stops the display
 // and tears the session down.
 // Without any 3D device the flight is skipped and the program goes on as
 // after the flight.
@@ -15,4 +16,6 @@ extern char PreviousMissionPath[260];
 void EnterFlightMode(int32_t mode, int32_t argument);
 void FlightModeHandler(int32_t mode, int32_t argument);
 void LeaveFlightMode(int32_t mode, int32_t argument);
-void StartMissionFlight();
+// Restarts the frame timer and creates the flight's text layer: 1, or 0
+// (with a message) when the layer cannot be made and the flight cannot run.
+int StartMissionFlight();

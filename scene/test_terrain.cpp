@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "core/world/entity_services.h"
-#include "scene/terrain.h"
+#include "scene/test_terrain.h"
 
 namespace {
 float PlaneHeight = 0;
@@ -10,9 +10,11 @@ float PlaneSlopeX = 0;
 float PlaneSlopeZ = 0;
 int MissionInits = 0;
 int TileResets = 0;
+void CountMissionInit() { ++MissionInits; }
+void CountTileReset() { ++TileResets; }
 }  // namespace
 
-float TerrainGetHeight(const float* position, float* normal, uint32_t) {
+float TestTerrainGetHeight(const float* position, float* normal, uint32_t) {
   float h = PlaneHeight + PlaneSlopeX * position[0] + PlaneSlopeZ * position[2];
   if (normal) {
     // The normal of y = a x + b z + c, pointing up.
@@ -25,8 +27,6 @@ float TerrainGetHeight(const float* position, float* normal, uint32_t) {
   return h > 0 ? h : 0;
 }
 
-void TerrainInitMission() { ++MissionInits; }
-void TerrainResetTiles() { ++TileResets; }
 
 void SetTestTerrain(float height, float slopeX, float slopeZ) {
   PlaneHeight = height;
@@ -34,11 +34,11 @@ void SetTestTerrain(float height, float slopeX, float slopeZ) {
   PlaneSlopeZ = slopeZ;
 }
 
-int TerrainMissionInits() { return MissionInits; }
-int TerrainTileResets() { return TileResets; }
+int TestTerrainMissionInits() { return MissionInits; }
+int TestTerrainTileResets() { return TileResets; }
 
-void InstallTerrainServices() {
-  EntityHooks.terrainGetHeight = TerrainGetHeight;
-  EntityHooks.terrainInitMission = TerrainInitMission;
-  EntityHooks.terrainResetTiles = TerrainResetTiles;
+void InstallTestTerrain() {
+  EntityHooks.terrainGetHeight = TestTerrainGetHeight;
+  EntityHooks.terrainInitMission = CountMissionInit;
+  EntityHooks.terrainResetTiles = CountTileReset;
 }
