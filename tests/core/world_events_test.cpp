@@ -165,6 +165,21 @@ TEST_F(WorldEventsTest, RingQueueWrapsGrowsAndDrops) {
   EXPECT_EQ(get(&q), -1);
   EventQueueFree(&q);
 
+  // An entry larger than the buffer can become is refused once it has grown
+  // twice (dropping everything would not make room), and the queue goes on.
+  ASSERT_EQ(EventQueueInit(&q, 100), 1);
+  {
+    std::vector<uint8_t> big(390, 0);
+    WorldEventHeader h{EventKillCredit, 390};
+    EXPECT_EQ(EventQueuePut(&q, 390, &h, big.data()), -1);
+  }
+  EXPECT_EQ(q.growthCount, 2);
+  EXPECT_EQ(q.capacity, 400);
+  EXPECT_EQ(put(&q, 7), 31);
+  EXPECT_EQ(get(&q), 7);
+  EXPECT_EQ(get(&q), -1);
+  EventQueueFree(&q);
+
   // After two enlargements the oldest entries are dropped instead.
   ASSERT_EQ(EventQueueInit(&q, 100), 1);
   q.growthCount = 2;
@@ -409,6 +424,7 @@ TEST_F(WorldEventsTest, ReviveAndStoreCountsCheckTheArmament) {
   auto* bare = Spawn<AircraftEntity>("P51");
   bare->killCount = 3;
   bare->lastAttacker = 5;
+  bare->flapAngle = 20.0f;
   auto* armed = Spawn<AircraftEntity>("P51");
   Armament armament{armed, 1, nullptr};
   armed->armament = &armament;
@@ -428,6 +444,7 @@ TEST_F(WorldEventsTest, ReviveAndStoreCountsCheckTheArmament) {
   EXPECT_EQ(bare->killCount, 2);
   EXPECT_EQ(bare->lastAttacker, -1);
   EXPECT_EQ(bare->pilotAboard, 1);
+  EXPECT_EQ(bare->flapAngle, 0.0f);
 
   for (int32_t index : {-1, 0, 1, 2, 99}) {
     std::vector<uint8_t> p = Words({static_cast<int32_t>(armed->id), index, 4});
@@ -494,10 +511,111 @@ TEST_F(WorldEventsTest, PeersChangeOnlyTheEntitiesTheyOwn) {
   EXPECT_EQ(r->gearDown, 1);
   EXPECT_FLOAT_EQ(r->flapAngle, 20.0f);
   EXPECT_FLOAT_EQ(r->totalDamage, 30.0f);
+  // Removal is posted by each machine for itself: not even the owner's
+  // removal is taken from the network.
   send(1, EventEntityRemoved, Words({sid}));
   PollNetworkEvents();
   DispatchWorldEvents();
+  EXPECT_EQ(FindEntity(id), replica);
+  PostWorldEvent(4, EventEntityRemoved, Words({sid}).data(), WorldEventLocal);
+  DispatchWorldEvents();
   EXPECT_EQ(FindEntity(id), nullptr);
+}
+
+// A peer that writes this machine's byte into an explosion's source would
+// have the damage computed and sent from here as this machine's own.
+TEST_F(WorldEventsTest, LocalOnlyEventsFromPeersAreDropped) {
+  SwitchMachine(1, 2);
+  HookServices();
+  auto* target = Spawn<AircraftEntity>("P51", 0, 8, 10);
+  DrainQueue();
+  std::vector<uint8_t> blast(36, 0);
+  SetEventWord(blast.data(), 0, static_cast<int32_t>(target->id));  // machine 2's byte
+  SetEventWord(blast.data(), 1, 0x5002);
+  SetEventFloat(blast.data(), 2, 1000.0f);
+  for (int32_t code : {EventExplosion, EventEntityRemoved, EventTypeLoaded}) {
+    std::vector<uint8_t> p = code == EventExplosion ? blast : std::vector<uint8_t>(code == EventTypeLoaded ? 40 : 4, 0);
+    if (code == EventEntityRemoved) SetEventWord(p.data(), 0, static_cast<int32_t>(target->id));
+    Net.inbox[3].push_back(Frame(code, p));
+    Net.inbox[2].push_back(Frame(code, p));  // even under this machine's own slot
+  }
+  PollNetworkEvents();
+  EXPECT_TRUE(DrainQueue().empty());
+  DispatchWorldEvents();
+  EXPECT_TRUE(ScheduledHits.empty());
+  EXPECT_EQ(FindEntity(target->id), target);
+  EXPECT_EQ(PostReceivedWorldEvent(36, EventExplosion, blast.data(), 3), 0);
+  // Posted here, the same explosion does its damage.
+  PostWorldEvent(36, EventExplosion, blast.data(), WorldEventLocal);
+  DispatchWorldEvents();
+  EXPECT_FALSE(ScheduledHits.empty());
+}
+
+// Replicas of a flight, a V1 and a fighter in it; then the machine removes
+// the flight first and its members after, and in the other order.
+TEST_F(WorldEventsTest, RemovalUnlinksGroupsAndTheirMembers) {
+  auto* flight = Spawn<GroupEntity>("Flight");
+  flight->groupInfo = static_cast<int32_t*>(AllocBlock(Pools::SimNoFree, 16, 0));
+  std::memset(flight->groupInfo, 0, 16);
+  auto member = [&](const char* type) {
+    auto* a = NewEntity<AircraftEntity>();
+    a->type = GetEntityType(type);
+    BindEntityModel(a, 0);
+    a->owningGroup = flight;
+    EXPECT_EQ(RegisterEntity(a, 1, -1), 1);
+    return a->id;
+  };
+  const uint32_t flightId = flight->id;
+  const uint32_t fighterA = member("P51"), v1 = member("V1"), fighterB = member("P51");
+  SwitchMachine(1, 2);
+  HookServices();
+  PollNetworkEvents();
+  DispatchWorldEvents();
+  auto* replica = dynamic_cast<GroupEntity*>(FindEntity(flightId));
+  ASSERT_NE(replica, nullptr);
+  ASSERT_EQ(replica->memberCount, 3);
+  ASSERT_EQ(FindEntity(v1)->owningGroup, replica);
+  auto remove = [](uint32_t id) {
+    uint8_t p[4];
+    SetEventWord(p, 0, static_cast<int32_t>(id));
+    PostWorldEvent(4, EventEntityRemoved, p, WorldEventLocal);
+    DispatchWorldEvents();
+  };
+
+  // The V1 goes first: the last member takes its slot.
+  remove(v1);
+  ASSERT_EQ(replica->memberCount, 2);
+  EXPECT_EQ(replica->members[0], FindEntity(fighterA));
+  EXPECT_EQ(replica->members[1], FindEntity(fighterB));
+  EXPECT_EQ(replica->members[2], nullptr);
+  replica->Update(0.1f);  // walks live members only
+
+  // The flight goes before its members: they keep no link to it, and their
+  // own removal later touches nothing freed.
+  remove(flightId);
+  EXPECT_EQ(FindEntity(flightId), nullptr);
+  ASSERT_NE(FindEntity(fighterA), nullptr);
+  EXPECT_EQ(FindEntity(fighterA)->owningGroup, nullptr);
+  EXPECT_EQ(FindEntity(fighterB)->owningGroup, nullptr);
+  remove(fighterA);
+  remove(fighterB);
+  EXPECT_EQ(FindEntity(fighterB), nullptr);
+}
+
+TEST_F(WorldEventsTest, ArmamentSyncTakesTheIdEvenWithoutAReplica) {
+  static std::vector<uint32_t> Synced;
+  Synced.clear();
+  WorldEventHooks.armamentSyncAdd = [](uint32_t id) { Synced.push_back(id); };
+  // An aircraft record cut to the common part builds no replica.
+  std::vector<uint8_t> record(72, 0);
+  SetEventWord(record.data(), 0, 0x03000077);
+  SetEventWord(record.data(), 3, 0x1000);
+  SetEventWord(record.data(), 4, 0x1000);
+  Net.inbox[3].push_back(Frame(EventEntityCreated, record));
+  PollNetworkEvents();
+  DispatchWorldEvents();
+  EXPECT_EQ(FindEntity(0x03000077u), nullptr);
+  EXPECT_EQ(Synced, std::vector<uint32_t>{0x03000077u});
 }
 
 TEST_F(WorldEventsTest, CreationWithMachineByteFFBuildsNoReplica) {
