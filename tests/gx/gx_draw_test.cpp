@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gx/GXClip.h"
+#include "gx/GXSphere.h"
 #include "tests/gx/gx_null_context.h"
 
 namespace {
@@ -305,6 +306,55 @@ TEST_F(DrawTest, FillRectIsClampedToTheViewportAndRestoresState) {
   EXPECT_EQ((d.state[1] >> 4) & 15, 2);
   EXPECT_EQ(GXGetState(GXStateDepthWrite), 1);
   EXPECT_EQ(gx->currentTexture, &gx->nullTexture);
+}
+
+// Rectangles and images carry packed colours that still pass the gamma
+// tables and the vertex fog (at w = 1 the fog factor is e^-density, not 0).
+TEST_F(DrawTest, FillRectAndImageColoursGoThroughGammaAndFog) {
+  GXSetGamma(1.7f, 1.7f, 1.7f, 1.0f);
+  gx->fogMode = 2;
+  gx->fogDensity = 0.001f;
+  gx->fogFactorInAlpha = 1;
+  const uint32_t colour = 0x80402010u;
+  const uint32_t mapped = 0x80000000u | uint32_t(gx->gammaRed[0x40]) << 16 | uint32_t(gx->gammaGreen[0x20]) << 8 |
+                          gx->gammaBlue[0x10];
+  ASSERT_NE(mapped, colour);  // gamma 1.7 changes these channels
+  const uint32_t fogAlpha = uint32_t(std::lround(255.0f * FogOracle(0.001f, 1.0f)));
+  ASSERT_GT(fogAlpha, 250u);
+  GXFillRect(10, 10, 100, 100, colour);
+  GXTexture tex{};
+  std::strcpy(tex.name, "probe");
+  tex.width = 64;
+  tex.height = 64;
+  GXPushTexture(&tex);
+  GXDrawImage(10, 20, 42, 52, 0, 0, 64, 64, 1.0f);
+  GXPopTexture();
+  auto draws = Calls(GXNullDrawTriangles);
+  ASSERT_EQ(draws.size(), 2u);
+  for (const GXVertex& v : draws[0].vertices) {
+    EXPECT_EQ(v.colour, mapped);
+    EXPECT_EQ(v.specular >> 24, fogAlpha);
+  }
+  for (const GXVertex& v : draws[1].vertices) {
+    EXPECT_EQ(v.colour, 0xFFFFFFFFu);  // white stays white under any gamma
+    EXPECT_GT(v.specular >> 24, 250u);
+  }
+}
+
+TEST_F(DrawTest, ColouredSpheresWriteDepthOnlyWhenOpaque) {
+  LoadTestProjection();
+  GXSetState(GXStateDepthWrite, 1);
+  for (uint32_t argb : {0xFF20C040u, 0x8020C040u}) {
+    GXNullState().calls.clear();
+    GXDrawColoredSphere(argb, 0, 0, 6, 1.0f);
+    auto draws = Calls(GXNullDrawTriangles);
+    ASSERT_FALSE(draws.empty());
+    for (const GXNullCall& d : draws) {
+      EXPECT_EQ((d.state[1] >> 9) & 1, (argb >> 24) == 255 ? 1 : 0) << std::hex << argb;
+      EXPECT_EQ((d.state[1] >> 4) & 15, 2);  // alpha blending
+    }
+    EXPECT_EQ(GXGetState(GXStateDepthWrite), 1);  // the caller's state comes back
+  }
 }
 
 TEST_F(DrawTest, DrawImageMapsTexelsOfTheCurrentTexture) {

@@ -112,6 +112,11 @@ TEST(GXBMPReader, DibColourTables) {
   uint8_t core[12] = {12, 0, 0, 0, 0, 0, 0, 0, 1, 0, 4, 0};  // 4 bits
   EXPECT_EQ(16, BMP_ColorCount(core));
   EXPECT_EQ(48, BMP_ColorTableSize(core));
+  // A bit count beyond 8 (here 40, from a damaged file) has no table.
+  core[10] = 40;
+  EXPECT_EQ(0, BMP_ColorCount(core));
+  EXPECT_EQ(0, BMP_ColorTableSize(core));
+  core[10] = 4;
   uint8_t info[40] = {40};
   info[14] = 8;
   EXPECT_EQ(256, BMP_ColorCount(info));
@@ -197,7 +202,8 @@ TEST(GXImagePixels, EachDepthReadsBackWhatWasWritten) {
     EXPECT_EQ(0x5A3C1E0Fu & mask, GXImageGetPixel(&im, 2, 2));
     EXPECT_EQ(0u, GXImageGetPixel(&im, 0, 2));
   }
-  // 4 bits: even x in the low nibble; 24 bits: the top byte first.
+  // 4 bits: even x in the low nibble; 24 bits: low byte first, as
+  // GXWritePixels stores them.
   uint8_t b[4] = {};
   GXImage im{};
   im.pixels = b;
@@ -208,7 +214,33 @@ TEST(GXImagePixels, EachDepthReadsBackWhatWasWritten) {
   EXPECT_EQ(0xC3, b[0]);
   im.format.bitsPerPixel = 24;
   GXImageSetPixel(&im, 0, 0, 0x112233);
-  EXPECT_EQ((std::vector<uint8_t>{0x11, 0x22, 0x33}), std::vector<uint8_t>(b, b + 3));
+  EXPECT_EQ((std::vector<uint8_t>{0x33, 0x22, 0x11}), std::vector<uint8_t>(b, b + 3));
+}
+
+// Pixels written by GXWritePixels read back as the same colours, so a 24-bit
+// texture's texels keep red and blue in their places.
+TEST(GXImagePixels, WrittenPixelsReadBackAsTheirColours) {
+  for (int id : {GXFormatRGB888, GXFormatRGB565, GXFormatARGB8888}) {
+    SCOPED_TRACE(id);
+    GXPixelFormat f{};
+    ASSERT_NE(0, GXStandardFormat(&f, id));
+    const uint8_t red[2] = {0xF0, 0x10}, green[2] = {0x80, 0x20}, blue[2] = {0x08, 0xE0}, alpha[2] = {255, 255};
+    std::vector<uint8_t> row(8, 0);
+    GXWritePixels(row.data(), &f, 2, red, 1, green, 1, blue, 1, alpha, 1);
+    GXImage im{};
+    im.pixels = row.data();
+    im.pitch = 8;
+    im.width = 2;
+    im.height = 1;
+    im.format = f;
+    for (int x = 0; x < 2; ++x) {
+      uint32_t c = GXPixelToColor(&f, GXImageGetPixel(&im, x, 0));
+      // Compare at the format's precision.
+      EXPECT_EQ((c >> 16) & 255u & (0xFFu << f.redLoss), red[x] & (0xFFu << f.redLoss)) << x;
+      EXPECT_EQ((c >> 8) & 255u & (0xFFu << f.greenLoss), green[x] & (0xFFu << f.greenLoss)) << x;
+      EXPECT_EQ(c & 255u & (0xFFu << f.blueLoss), blue[x] & (0xFFu << f.blueLoss)) << x;
+    }
+  }
 }
 
 // A 2x2 palettized source (bottom-up) and a 16-bit destination.
