@@ -291,6 +291,62 @@ TEST(GXBlit, PalettizedIntoDirectColour) {
   EXPECT_TRUE(CapturedReports().empty());
 }
 
+// Where the device keys alpha (the capability probe sets keyedAlpha), a
+// 16-bit destination takes the key colour for texels below alpha 128.
+TEST(GXBlit, KeyedAlphaGivesTheKeyForLowAlpha) {
+  NullContext c;
+  BlitFixture f(GXFormatARGB1555);
+  f.d.format.keyHigh = 0x1234;
+  f.s.alpha = f.alpha.data();
+  c->keyedAlpha = 1;
+  GXBlitImage(&f.d, 0, 0, &f.s, 0, 0, 2, 2);
+  c->keyedAlpha = 0;
+  // Top row: blue at alpha 200, magenta at alpha 10; bottom: red 255, green 0.
+  EXPECT_EQ(0x801Fu, f.At(0, 0));
+  EXPECT_EQ(0x1234u, f.At(1, 0));
+  EXPECT_EQ(0xFC00u, f.At(0, 1));
+  EXPECT_EQ(0x1234u, f.At(1, 1));
+}
+
+// Direct colour into direct colour: converted channel by channel, or copied
+// when the formats are the same; rows follow each image's own order.
+TEST(GXBlit, DirectColourIntoDirectColour) {
+  NullContext c;
+  // 2x2 RGB565, bottom-up: stored bottom row red, green; top row blue, white.
+  std::vector<uint8_t> src = {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0xFF, 0xFF};
+  GXImage s{};
+  s.pixels = src.data();
+  s.width = s.height = 2;
+  s.pitch = 4;
+  s.bottomUp = 1;
+  GXStandardFormat(&s.format, GXFormatRGB565);
+  std::vector<uint8_t> dst(12, 0xEE);
+  GXImage d{};
+  d.pixels = dst.data();
+  d.width = d.height = 2;
+  d.pitch = 6;
+  GXStandardFormat(&d.format, GXFormatRGB888);
+  GXBlitImage(&d, 0, 0, &s, 0, 0, 2, 2);
+  // Top-down, three bytes a pixel, low (blue) byte first.
+  auto rgb = [&](int x, int y) {
+    const uint8_t* p = dst.data() + y * 6 + x * 3;
+    return std::vector<int>{p[2] >= 0xF8, p[1] >= 0xF8, p[0] >= 0xF8, p[2] < 8 && p[1] < 8 && p[0] < 8};
+  };
+  EXPECT_EQ(rgb(0, 0), (std::vector<int>{0, 0, 1, 0}));  // blue
+  EXPECT_EQ(rgb(1, 0), (std::vector<int>{1, 1, 1, 0}));  // white
+  EXPECT_EQ(rgb(0, 1), (std::vector<int>{1, 0, 0, 0}));  // red
+  EXPECT_EQ(rgb(1, 1), (std::vector<int>{0, 1, 0, 0}));  // green
+
+  // Same format: the rows are copied byte for byte (flipped by the order).
+  std::vector<uint8_t> same(8, 0);
+  GXImage e = s;
+  e.pixels = same.data();
+  e.bottomUp = 0;
+  GXBlitImage(&e, 0, 0, &s, 0, 0, 2, 2);
+  EXPECT_EQ(std::vector<uint8_t>(src.begin() + 4, src.end()), std::vector<uint8_t>(same.begin(), same.begin() + 4));
+  EXPECT_EQ(std::vector<uint8_t>(src.begin(), src.begin() + 4), std::vector<uint8_t>(same.begin() + 4, same.end()));
+}
+
 TEST(GXBlit, AlphaIntoEightBitDirectColourIsRefusedPerRow) {
   NullContext c;
   BlitFixture f(GXFormatRGB332);
