@@ -29,7 +29,7 @@ int AttachVirtual(SDL_JoystickType type, int axes, int buttons, int hats) {
 class Joystick : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_EVENTS), 0) << SDL_GetError();
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
         SetJoystickClock(FakeClock);
         gNow = 1000;
         Settings.StickSensitivity = 100;
