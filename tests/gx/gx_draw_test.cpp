@@ -54,6 +54,15 @@ float FogOracle(float density, float w) {
   return out;
 }
 
+// A texture record of that size, for the image drawers (no pixels).
+GXTexture ProbeTexture(int width, int height) {
+  GXTexture tex{};
+  std::strcpy(tex.name, "probe");
+  tex.width = width;
+  tex.height = height;
+  return tex;
+}
+
 // Slot 0 an ambient grey of 0.25 and no other light.
 void AmbientOnly() {
   GXResetLights();
@@ -76,11 +85,7 @@ void LoadTestProjection() {
 TEST_F(DrawTest, LitFoggedCubeIsSplitAtTheNearPlane) {
   LoadTestProjection();
   // Light: grey ambient 0.25 and a white-ish sun straight down.
-  GXLight amb{};
-  amb.type = GXLightTypeAmbient;
-  amb.ambient[0] = amb.ambient[1] = amb.ambient[2] = 0.25f;
-  amb.intensity = 1.0f;
-  GXSetLight(0, &amb);
+  AmbientOnly();
   GXLight sun{};
   sun.type = GXLightTypeDirectional;
   sun.diffuse[0] = 0.5f;
@@ -449,10 +454,7 @@ TEST_F(DrawTest, FillRectAndImageColoursGoThroughGammaAndFog) {
   const uint32_t fogAlpha = uint32_t(std::lround(255.0f * FogOracle(0.001f, 1.0f)));
   ASSERT_GT(fogAlpha, 250u);
   GXFillRect(10, 10, 100, 100, colour);
-  GXTexture tex{};
-  std::strcpy(tex.name, "probe");
-  tex.width = 64;
-  tex.height = 64;
+  GXTexture tex = ProbeTexture(64, 64);
   GXPushTexture(&tex);
   GXDrawImage(10, 20, 42, 52, 0, 0, 64, 64, 1.0f);
   GXPopTexture();
@@ -485,10 +487,7 @@ TEST_F(DrawTest, ColouredSpheresWriteDepthOnlyWhenOpaque) {
 }
 
 TEST_F(DrawTest, DrawImageMapsTexelsOfTheCurrentTexture) {
-  GXTexture tex{};
-  std::strcpy(tex.name, "probe");
-  tex.width = 64;
-  tex.height = 32;
+  GXTexture tex = ProbeTexture(64, 32);
   GXPushTexture(&tex);
   GXDrawImage(10, 20, 42, 52, 16, 8, 48, 24, 0.5f);
   GXPopTexture();
