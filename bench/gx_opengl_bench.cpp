@@ -5,9 +5,10 @@
 // ratio of the two.
 //
 // Like with like: the straight path draws under the render state GX leaves
-// (blending, alpha test, face culling, depth test, fog and texture filters
-// as GX set them) and changes only what the driver's own lighting and
-// transform need, so the ratio is GX's own cost. The two paths alternate in
+// (blending, alpha test, face culling, depth test and fog as GX set them),
+// with its own copy of the texture filtered linearly as GX's is, and changes
+// only what the driver's own lighting and transform need, so the ratio is
+// GX's own cost. The two paths alternate in
 // rounds; the ratio is printed as the median with the spread of the rounds.
 //
 //   gx_opengl_bench [frames [rounds]]    (default 1500 frames a path a round, 7 rounds)
