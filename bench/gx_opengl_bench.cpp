@@ -4,10 +4,18 @@
 // straight to OpenGL (the driver's own lighting and transform), and the
 // ratio of the two.
 //
-//   gx_opengl_bench [frames]    (default 300 frames per path)
+// Like with like: the straight path draws under the render state GX leaves
+// (blending, alpha test, face culling, depth test and fog as GX set them),
+// with its own copy of the texture filtered linearly as GX's is, and changes
+// only what the driver's own lighting and transform need, so the ratio is
+// GX's own cost. The two paths alternate in
+// rounds; the ratio is printed as the median with the spread of the rounds.
+//
+//   gx_opengl_bench [frames [rounds]]    (default 1500 frames a path a round, 7 rounds)
 //
 // Runs headless with SDL_VIDEODRIVER=offscreen; the swap does not wait for
 // the retrace.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +25,7 @@
 #include <vector>
 
 #include "bench/gx_scene.h"
+#include "bench/rounds.h"
 #include "gx/GX.h"
 #include "gx/GXSphere.h"
 #include "gx/null/GXNullBackEnd.h"
@@ -42,21 +51,57 @@ double DrawThroughGX(const Mesh& m, int frames) {
   return DrawFrames(m, frames, GXFormatARGB8888, [] { covered = Covered(); }, [] { gl.Finish(); });
 }
 
-// The same sheet, lights and texture through the driver's fixed pipeline.
+// Which render states are on, for the report.
+std::string StateList() {
+  typedef GLboolean (*IsEnabled)(GLenum);
+  auto isEnabled = reinterpret_cast<IsEnabled>(GLGetProcAddress("glIsEnabled"));
+  if (!isEnabled) return "?";
+  std::string out;
+  const struct {
+    GLenum cap;
+    const char* name;
+  } caps[] = {{GL_BLEND, "blend"}, {GL_ALPHA_TEST, "alpha-test"}, {GL_CULL_FACE, "cull"},
+              {GL_DEPTH_TEST, "depth"}, {GL_FOG, "fog"}, {GL_TEXTURE_2D, "texture"}};
+  for (const auto& c : caps)
+    if (isEnabled(c.cap)) out += std::string(out.empty() ? "" : " ") + c.name;
+  return out;
+}
+std::string statesGX, statesGL;
+
+// The same sheet, lights and texture through the driver's fixed pipeline,
+// under the state GX left; everything it changes is put back afterwards, so
+// GX's next round finds the driver as it left it.
 double DrawStraight(const Mesh& m, int frames) {
   typedef void (*LightFv)(GLenum, GLenum, const GLfloat*);
   typedef void (*Pointer)(GLenum, GLsizei, const GLvoid*);
   typedef void (*Elements)(GLenum, GLsizei, GLenum, const GLvoid*);
   typedef void (*LoadMatrix)(const GLfloat*);
+  typedef void (*Bits)(GLbitfield);
+  typedef void (*Plain)();
   auto lightfv = reinterpret_cast<LightFv>(GLGetProcAddress("glLightfv"));
   auto materialfv = reinterpret_cast<LightFv>(GLGetProcAddress("glMaterialfv"));
   auto lightModelfv = reinterpret_cast<void (*)(GLenum, const GLfloat*)>(GLGetProcAddress("glLightModelfv"));
   auto normalPointer = reinterpret_cast<Pointer>(GLGetProcAddress("glNormalPointer"));
   auto drawElements = reinterpret_cast<Elements>(GLGetProcAddress("glDrawElements"));
   auto loadMatrix = reinterpret_cast<LoadMatrix>(GLGetProcAddress("glLoadMatrixf"));
-  if (!lightfv || !materialfv || !lightModelfv || !normalPointer || !drawElements || !loadMatrix) return 0.0;
+  auto pushAttrib = reinterpret_cast<Bits>(GLGetProcAddress("glPushAttrib"));
+  auto pushClientAttrib = reinterpret_cast<Bits>(GLGetProcAddress("glPushClientAttrib"));
+  auto popAttrib = reinterpret_cast<Plain>(GLGetProcAddress("glPopAttrib"));
+  auto popClientAttrib = reinterpret_cast<Plain>(GLGetProcAddress("glPopClientAttrib"));
+  auto pushMatrix = reinterpret_cast<Plain>(GLGetProcAddress("glPushMatrix"));
+  auto popMatrix = reinterpret_cast<Plain>(GLGetProcAddress("glPopMatrix"));
+  if (!lightfv || !materialfv || !lightModelfv || !normalPointer || !drawElements || !loadMatrix || !pushAttrib ||
+      !pushClientAttrib || !popAttrib || !popClientAttrib || !pushMatrix || !popMatrix)
+    return 0.0;
 
   GXGLState* s = GXGetGLState();
+  pushAttrib(GL_ALL_ATTRIB_BITS);
+  pushClientAttrib(0xFFFFFFFFu);  // all client attribute bits
+  gl.MatrixMode(GL_PROJECTION);
+  pushMatrix();
+  gl.MatrixMode(GL_MODELVIEW);
+  pushMatrix();
+
   std::vector<uint8_t> rgba;
   const uint8_t colours[2][4] = {{0xF0, 0x80, 0x20, 0xFF}, {0x20, 0x50, 0xE0, 0xFF}};
   for (uint8_t i : CheckerPixels()) rgba.insert(rgba.end(), colours[i], colours[i] + 4);
@@ -67,17 +112,11 @@ double DrawStraight(const Mesh& m, int frames) {
   gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   gl.TexImage2D(GL_TEXTURE_2D, 0, 4, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
 
-  gl.Disable(GL_FOG);
-  gl.Disable(GL_ALPHA_TEST);
-  gl.Disable(GL_BLEND);
-  gl.Disable(GL_CULL_FACE);
-  gl.Disable(GL_POLYGON_OFFSET_FILL);
+  // Only what the driver's lighting and transform need; blending, the alpha
+  // test, culling (front faces clockwise, as GX draws them), depth and fog
+  // stay as GX set them.
   gl.Enable(GL_LIGHTING);
   gl.Enable(GL_LIGHT0);
-  gl.DepthFunc(GL_LEQUAL);
-  gl.DepthMask(GL_TRUE);
-  gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  gl.Scissor(0, 0, W, H);
   gl.DisableClientState(GL_COLOR_ARRAY);
   gl.EnableClientState(GL_NORMAL_ARRAY);
   // A perspective matching GX's (fovY 1, near 1, far 100), looking down -z.
@@ -94,6 +133,7 @@ double DrawStraight(const Mesh& m, int frames) {
   lightfv(GL_LIGHT0, GL_DIFFUSE, white);
   lightfv(GL_LIGHT0, GL_POSITION, direction);
   materialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, white);
+  statesGL = StateList();
 
   const GLsizei stride = sizeof(K7DVertex);
   gl.VertexPointer(3, GL_FLOAT, stride, &m.vertices[0].x);
@@ -110,16 +150,20 @@ double DrawStraight(const Mesh& m, int frames) {
   gl.Finish();
   const double fps = frames / Seconds(start);
   gl.DeleteTextures(1, &texture);
-  gl.Disable(GL_LIGHTING);
-  gl.DisableClientState(GL_NORMAL_ARRAY);
-  gl.EnableClientState(GL_COLOR_ARRAY);
+  gl.MatrixMode(GL_PROJECTION);
+  popMatrix();
+  gl.MatrixMode(GL_MODELVIEW);
+  popMatrix();
+  popClientAttrib();
+  popAttrib();
   return fps;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
+  const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1500;
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
   files["k7font.bmp"] = GXNullFontBMP();
   files["checker.bmp"] = GXNullMakeBMP(64, 64, CheckerPixels(), {0x00F08020u, 0x002050E0u});
   GXRegisterOpenGL();
@@ -132,14 +176,30 @@ int main(int argc, char** argv) {
   const Mesh sheet = MakeSheet();
   std::printf("scene: %zu triangles, %zu vertices, %dx%d, renderer \"%s\"\n", sheet.indices.size() / 3,
               sheet.vertices.size(), W, H, GXGetGLState()->renderer);
-  DrawThroughGX(sheet, 10);  // warm-up: shaders compiled, texture resident
-  const double throughGX = DrawThroughGX(sheet, frames);
-  const double coveredGX = covered;
-  DrawStraight(sheet, 10);
-  const double straight = DrawStraight(sheet, frames);
-  std::printf("through GX:      %8.1f frames/s  (%.0f%% of the screen drawn)\n", throughGX, coveredGX);
-  std::printf("straight to GL:  %8.1f frames/s  (%.0f%% of the screen drawn)\n", straight, covered);
-  if (straight > 0.0) std::printf("ratio GX / GL:   %8.3f\n", throughGX / straight);
+  std::printf("%d rounds of %d frames a path, the paths alternating\n", rounds, frames);
+  // Warm-up of both paths: shaders compiled, textures resident.
+  DrawThroughGX(sheet, 50);
+  statesGX = StateList();
+  DrawStraight(sheet, 50);
+  double coveredGX = 0, coveredGL = 0;
+  bench_rounds::Rounds r;
+  r.Run(
+      rounds,
+      [&] {
+        double fps = DrawThroughGX(sheet, frames);
+        coveredGX = covered;
+        return fps;
+      },
+      [&] {
+        double fps = DrawStraight(sheet, frames);
+        coveredGL = covered;
+        return fps;
+      });
+  std::printf("through GX:      %8.1f frames/s median  (%.0f%% of the screen drawn; state: %s)\n",
+              bench_rounds::Median(r.a), coveredGX, statesGX.c_str());
+  std::printf("straight to GL:  %8.1f frames/s median  (%.0f%% of the screen drawn; state: %s)\n",
+              bench_rounds::Median(r.b), coveredGL, statesGL.c_str());
+  r.PrintRatio("GX / GL");
   GXShutdown(&gx);
   return 0;
 }

@@ -41,8 +41,11 @@ struct Mesh {
   std::vector<int16_t> indices;
 };
 
-// A rippled sheet 5 units in front of the eye, facing it.
-inline Mesh MakeSheet() {
+// A rippled sheet 5 units in front of the eye, facing it. The checker
+// texture repeats `repeats` times across its width (0.6 times as often down
+// its height); with 1 every texture coordinate lies within 0..1, so a device
+// that clamps coordinates draws the same picture as one that wraps them.
+inline Mesh MakeSheet(float repeats = 5.0f) {
   Mesh m;
   for (int r = 0; r <= kRows; ++r)
     for (int c = 0; c <= kColumns; ++c) {
@@ -52,8 +55,8 @@ inline Mesh MakeSheet() {
       const float dzdy = -0.6f * std::sin(2.0f * x) * std::sin(2.0f * y);
       float n[3] = {-dzdx, -dzdy, -1.0f};
       const float l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-      m.vertices.push_back(K7DVertex{x, y, z, 1.0f, n[0] / l, n[1] / l, n[2] / l, 0.0f, float(c) / 10.0f,
-                                     float(r) / 10.0f});
+      m.vertices.push_back(K7DVertex{x, y, z, 1.0f, n[0] / l, n[1] / l, n[2] / l, 0.0f, repeats * float(c) / kColumns,
+                                     repeats * float(r) / kColumns});
     }
   for (int r = 0; r < kRows; ++r)
     for (int c = 0; c < kColumns; ++c) {

@@ -1,25 +1,35 @@
-// Pool allocation and free against malloc and free, at the block sizes the
-// program asks for most (entity records, shape records, mapped-file records,
-// small general blocks), and from a thread other than the pool's creator.
-// Prints nanoseconds per allocate+free pair for each and the ratio
-// pool/malloc. In builds that link mimalloc without the sanitizers, malloc
-// itself is mimalloc's default heap.
+// Pool allocation and free against the two general-purpose allocators, at
+// the block sizes the program asks for most (entity records, shape records,
+// mapped-file records, small general blocks), and from a thread other than
+// the pool's creator. Prints nanoseconds per allocate+free pair for each and
+// the ratios pool/mimalloc and pool/glibc:
+// - mimalloc: its default heap (mi_malloc, mi_free), which is also what
+//   malloc means in this program, since the pools link mimalloc and it takes
+//   over malloc;
+// - glibc: the C library's own allocator, reached through the C library
+//   itself (mimalloc replaces malloc and the library's internal names too).
 //
-// Pool and malloc passes alternate and each side keeps its best pass, so a
-// busy machine slows both alike and the figure is that of the code.
+// The three sides run interleaved, pass after pass; each ratio is the median
+// of the passes' ratios with the lowest and highest pass beside it.
+//
+//   pool_bench [passes]    (default 15)
+#include <mimalloc.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
 
+#include "bench/rounds.h"
 #include "platform/pool/pool.h"
+#include "platform/pool/system_heap.h"
 
 namespace {
 
 constexpr int kBatch = 1000;  // live blocks per round, freed in reverse half-order
 constexpr int kRounds = 400;  // rounds per pass
-constexpr int kPasses = 15;
 
 volatile char gSink;
 
@@ -45,23 +55,51 @@ double Pass(std::vector<void*>& blocks, Alloc alloc, Free release) {
   return std::chrono::duration<double, std::nano>(t1 - t0).count() / (double(kRounds) * kBatch);
 }
 
-// Best nanoseconds per pair of the pool and of malloc for blocks of
-// sizeOf(i) bytes; a first pass of each warms up chunks and heap pages.
+int gPasses = 15;
+
+// Nanoseconds per pair of the pool, of mimalloc and of glibc for blocks of
+// sizeOf(i) bytes, in interleaved passes; a first pass of each warms up
+// chunks and heap pages.
 template <typename PoolAlloc, typename PoolRelease, typename SizeOf>
 void Compare(const char* what, PoolAlloc poolAlloc, PoolRelease poolRelease, SizeOf sizeOf) {
   std::vector<void*> blocks(kBatch);
-  auto plainAlloc = [&](int i) { return std::malloc(sizeOf(i)); };
-  auto plainRelease = [](void* b) { std::free(b); };
+  auto miAlloc = [&](int i) { return MimallocAllocate(sizeOf(i)); };
+  auto miRelease = [](void* b) { MimallocFree(b); };
+  auto libcAlloc = [&](int i) { return SystemAllocate(sizeOf(i)); };
+  auto libcRelease = [](void* b) { SystemFree(b); };
   Pass(blocks, poolAlloc, poolRelease);
-  Pass(blocks, plainAlloc, plainRelease);
-  double pool = 0, plain = 0;
-  for (int pass = 0; pass < kPasses; ++pass) {
-    double p = Pass(blocks, poolAlloc, poolRelease);
-    double m = Pass(blocks, plainAlloc, plainRelease);
-    if (pass == 0 || p < pool) pool = p;
-    if (pass == 0 || m < plain) plain = m;
+  Pass(blocks, miAlloc, miRelease);
+  Pass(blocks, libcAlloc, libcRelease);
+  std::vector<double> pool, mi, libc, toMi, toLibc;
+  for (int pass = 0; pass < gPasses; ++pass) {
+    // The order turns round each pass, so no side always runs first.
+    double p, m, l;
+    if (pass % 2 == 0) {
+      p = Pass(blocks, poolAlloc, poolRelease);
+      m = Pass(blocks, miAlloc, miRelease);
+      l = Pass(blocks, libcAlloc, libcRelease);
+    } else {
+      l = Pass(blocks, libcAlloc, libcRelease);
+      m = Pass(blocks, miAlloc, miRelease);
+      p = Pass(blocks, poolAlloc, poolRelease);
+    }
+    pool.push_back(p);
+    mi.push_back(m);
+    libc.push_back(l);
+    toMi.push_back(p / m);
+    toLibc.push_back(p / l);
   }
-  std::printf("%-38s pool %7.2f ns  malloc %7.2f ns  ratio %5.2f\n", what, pool, plain, pool / plain);
+  auto range = [](const std::vector<double>& v) {
+    double lo = v[0], hi = v[0];
+    for (double x : v) lo = x < lo ? x : lo, hi = x > hi ? x : hi;
+    return std::pair<double, double>(lo, hi);
+  };
+  auto [miLo, miHi] = range(toMi);
+  auto [libcLo, libcHi] = range(toLibc);
+  std::printf("%-38s pool %7.2f  mimalloc %7.2f  glibc %7.2f ns   pool/mimalloc %5.2f (%4.2f..%4.2f)"
+              "  pool/glibc %5.2f (%4.2f..%4.2f)\n",
+              what, bench_rounds::Median(pool), bench_rounds::Median(mi), bench_rounds::Median(libc),
+              bench_rounds::Median(toMi), miLo, miHi, bench_rounds::Median(toLibc), libcLo, libcHi);
 }
 
 void FixedPool(const char* what, size_t size) {
@@ -80,7 +118,13 @@ void GeneralPool(const char* what, SizeOf sizeOf) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1) gPasses = std::max(1, std::atoi(argv[1]));
+  if (!SystemHeapAvailable()) {
+    std::fprintf(stderr, "pool_bench: the C library's allocator cannot be reached\n");
+    return 1;
+  }
+  std::printf("medians of %d interleaved passes; ratios with their lowest and highest pass\n", gPasses);
 #if defined(VARNHOLD_SANITIZE)
   std::printf("(sanitizer build: every pool block is its own malloc; figures are not representative)\n");
 #endif

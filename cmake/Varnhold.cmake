@@ -65,6 +65,12 @@ function(varnhold_test name)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60)
+  # The whole program once more in one process, every case after the other,
+  # so that a case that leans on state an earlier one left shows up.
+  add_test(NAME ${name}.whole
+    COMMAND ${CMAKE_COMMAND} -E env ${VARNHOLD_TEST_ENV} $<TARGET_FILE:${name}>
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${name}.whole PROPERTIES LABELS whole)
 endfunction()
 
 # varnhold_tests_in_folder([PREFIX <name>] LIBS <libs>...): every *_test.cpp

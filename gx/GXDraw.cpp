@@ -626,7 +626,8 @@ void GXFillRect(int x0, int y0, int x1, int y1, uint32_t colour) {
                    {fx1, fy1, 1.0f, 1.0f, colour, 0, 0.0f, 0.0f},
                    {fx0, fy1, 1.0f, 1.0f, colour, 0, 0.0f, 0.0f}};
   static const int16_t kQuad[6] = {0, 1, 2, 0, 2, 3};
-  GXDrawVertexBuffer(GXBatchPacked, v, 4, kQuad, 6, 0);
+  // Packed colours that still go through fog and the gamma tables.
+  GXDrawVertexBuffer(GXBatchPackedWords, v, 4, kQuad, 6, 0);
   GXPopTexture();
   GXPopState();
 }
@@ -650,6 +651,6 @@ void GXDrawImage(int x0, int y0, int x1, int y1, int srcLeft, int srcTop, int sr
                    {float(x1), float(y1), 0.0f, w, colour, 0, r, bt},
                    {float(x0), float(y1), 0.0f, w, colour, 0, l, bt}};
   static const int16_t kQuad[6] = {0, 1, 2, 0, 2, 3};
-  GXDrawVertexBuffer(GXBatchPacked, v, 4, kQuad, 6, 1);
+  GXDrawVertexBuffer(GXBatchPackedWords, v, 4, kQuad, 6, 1);
   GXPopState();
 }

@@ -103,7 +103,11 @@ static uint32_t Field(const void* header, int offset, int bytes) {
 }
 
 int BMP_ColorCount(const void* dib) {
-  if (Field(dib, 0, 4) == 12) return 1 << Field(dib, 10, 2);
+  // The bit count comes from the file: only 1 to 8 bits have a table.
+  if (Field(dib, 0, 4) == 12) {
+    uint32_t bits = Field(dib, 10, 2);
+    return bits <= 8 ? 1 << bits : 0;
+  }
   uint32_t used = Field(dib, 32, 4), bits = Field(dib, 14, 2);
   if (used) return int(used);
   return bits <= 8 ? 1 << bits : 0;
@@ -325,10 +329,8 @@ uint32_t GXImageGetPixel(const GXImage* im, int x, int y) {
     case 4: return x & 1 ? row[x / 2] >> 4 : row[x / 2] & 15;
     case 8: return row[x];
     case 16: return Load(row + 2 * x, 2);
-    case 24: {
-      const uint8_t* p = row + 3 * x;
-      return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-    }
+    // 24 bits: low byte first, as GXWritePixels and the devices store them.
+    case 24: return Load(row + 3 * x, 3);
     case 32: return Load(row + 4 * x, 4);
     default: return 0;
   }
@@ -344,13 +346,7 @@ void GXImageSetPixel(GXImage* im, int x, int y, uint32_t v) {
     }
     case 8: row[x] = uint8_t(v); break;
     case 16: Store(row + 2 * x, 2, v); break;
-    case 24: {
-      uint8_t* p = row + 3 * x;
-      p[0] = uint8_t(v >> 16);
-      p[1] = uint8_t(v >> 8);
-      p[2] = uint8_t(v);
-      break;
-    }
+    case 24: Store(row + 3 * x, 3, v); break;
     case 32: Store(row + 4 * x, 4, v); break;
     default: break;
   }

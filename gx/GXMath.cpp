@@ -590,7 +590,9 @@ int GXBoxInView(int* outcodes, const GXVec3* min, const GXVec3* max) {
   for (int i = 0; i < 8; ++i) {
     double p[4] = {(i & 1) ? max->x : min->x, (i & 2) ? max->y : min->y, (i & 4) ? max->z : min->z, 1.0}, clip[4];
     Transform4(clip, p, c->modelViewProjection);
-    int code = Outcode(clip);
+    // Only the planes in force count: with the far plane off, a box beyond
+    // it stays in view.
+    int code = Outcode(clip) & c->clipMask;
     any |= code;
     all &= code;
   }

@@ -103,7 +103,9 @@ void GXDrawColoredSphere(uint32_t argb, float x, float y, float z, float radius)
   GXTranslate(x, y, z);
   GXScale(radius, radius, radius);
   GXSetState(GXStateBlendMode, 2);
-  if ((argb >> 24) == 255) GXSetState(GXStateDepthWrite, 1);
+  // Opaque spheres write depth; translucent ones never do, whatever the
+  // state they were drawn under.
+  GXSetState(GXStateDepthWrite, (argb >> 24) == 255 ? 1 : 0);
   GXSetState(GXStateDepthCompare, 2);
   GXDrawSphereMesh(2);
   GXPopMaterial();

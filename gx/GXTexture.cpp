@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "gx/GXContext.h"
 #include "gx/GXSkipList.h"
@@ -113,10 +112,11 @@ int GXInitTextures() {
 void GXFreeAllTextures() {
   GXC* c = GXCurrent;
   if (!c->textureList) return;
-  std::vector<GXTexture*> all;
-  for (GXSkipNode n = GXSkipListFirst(c->textureList); n; n = GXSkipListNext(n))
-    all.push_back(static_cast<GXTexture*>(GXSkipListItem(n)));
-  for (GXTexture* t : all) {
+  // Each record leaves the list as it is freed: the walk takes the next node
+  // first.
+  for (GXSkipNode n = GXSkipListFirst(c->textureList), next; n; n = next) {
+    next = GXSkipListNext(n);
+    auto* t = static_cast<GXTexture*>(GXSkipListItem(n));
     if (t->resident) GXEvictTexture(t);
     if (c->residentList) GXSkipListRemove(c->residentList, t->name);
     c->freeTexture(t);
@@ -181,30 +181,36 @@ GXTexture* GXCreateTextureRecord(const char* name, int formatClass, int flags, i
 // detail cap made the texture smaller) is sampled down to the texture's size, every n-th texel of every
 // n-th row, so the texture shows the picture instead of staying blank. The
 // copy is top-down; its pixels and alpha live in the two buffers.
-static GXImage ShrinkImage(const GXImage& image, int size, std::vector<uint8_t>& pixels,
-                           std::vector<uint8_t>& alpha) {
+// The buffers come from the context's allocator; the caller frees them.
+static bool ShrinkImage(const GXImage& image, int size, GXImage* out) {
+  GXC* c = GXCurrent;
   GXImage small = image;
   const int step = image.width / size;
   const int bits = image.format.bitsPerPixel > 0 ? image.format.bitsPerPixel : 8 * image.format.bytesPerPixel;
   small.width = small.height = size;
   small.bottomUp = 0;
   small.pitch = (size * bits + 31) / 32 * 4;
-  pixels.assign(size_t(small.pitch) * size, 0);
-  small.pixels = pixels.data();
-  small.alpha = nullptr;
-  if (image.alpha) {
-    alpha.assign(size_t(size) * size, 0);
-    small.alpha = alpha.data();
+  const size_t pixelBytes = size_t(small.pitch) * size;
+  auto* pixels = static_cast<uint8_t*>(c->allocate(pixelBytes));
+  uint8_t* alpha = image.alpha ? static_cast<uint8_t*>(c->allocate(size_t(size) * size)) : nullptr;
+  if (!pixels || (image.alpha && !alpha)) {
+    if (pixels) c->free(pixels);
+    if (alpha) c->free(alpha);
+    return false;
   }
+  std::memset(pixels, 0, pixelBytes);
+  small.pixels = pixels;
+  small.alpha = alpha;
   for (int y = 0; y < size; ++y) {
     int row = y * step;
     int stored = image.bottomUp ? image.height - 1 - row : row;
     for (int x = 0; x < size; ++x) {
       GXImageSetPixel(&small, x, y, GXImageGetPixel(&image, x * step, stored));
-      if (image.alpha) alpha[size_t(y) * size + x] = image.alpha[std::ptrdiff_t(stored) * image.width + x * step];
+      if (alpha) alpha[size_t(y) * size + x] = image.alpha[std::ptrdiff_t(stored) * image.width + x * step];
     }
   }
-  return small;
+  *out = small;
+  return true;
 }
 
 // Copies the top level and, for a mip chain, the smaller levels laid side by
@@ -212,9 +218,14 @@ static GXImage ShrinkImage(const GXImage& image, int size, std::vector<uint8_t>&
 static void FillLevels(GXTexture* t, const GXImage& image) {
   if (!t->mipmapped && t->width > 0 && image.width > t->width && image.height >= image.width &&
       GXLevelToSize(GXSizeToLevel(image.width)) == image.width) {
-    std::vector<uint8_t> pixels, alpha;
-    GXImage small = ShrinkImage(image, t->width, pixels, alpha);
+    GXImage small{};
+    if (!ShrinkImage(image, t->width, &small)) {
+      GXReport("no memory to sample %s down to %dx%d", t->name, t->width, t->width);
+      return;
+    }
     FillLevels(t, small);
+    GXCurrent->free(small.pixels);
+    if (small.alpha) GXCurrent->free(small.alpha);
     return;
   }
   GXC* c = GXCurrent;
@@ -348,12 +359,17 @@ static bool PassesEviction(const GXTexture* t, float p, float r, float h) {
   return 1.0f - 1.0f / (float(t->heat) * c->heatWeight + 1.0f) <= h;
 }
 
-static std::vector<GXTexture*> ResidentTextures() {
-  std::vector<GXTexture*> all;
-  if (GXSkipList* list = GXCurrent->residentList)
-    for (GXSkipNode n = GXSkipListFirst(list); n; n = GXSkipListNext(n))
-      all.push_back(static_cast<GXTexture*>(GXSkipListItem(n)));
-  return all;
+// Calls f on every resident texture in name order. f may evict the texture
+// it is given (the walk has taken the next node already), nothing else; no
+// memory is taken, so this can run every frame.
+template <typename F>
+static void ForEachResident(F f) {
+  GXSkipList* list = GXCurrent->residentList;
+  if (!list) return;
+  for (GXSkipNode n = GXSkipListFirst(list), next; n; n = next) {
+    next = GXSkipListNext(n);
+    f(static_cast<GXTexture*>(GXSkipListItem(n)));
+  }
 }
 
 int GXEvictTexture(GXTexture* t) {
@@ -372,8 +388,9 @@ int GXEvictTexture(GXTexture* t) {
 }
 
 void GXEvictTextures(int includeLocked, float p, float r, float h) {
-  for (GXTexture* t : ResidentTextures())
+  ForEachResident([&](GXTexture* t) {
     if ((includeLocked || !t->locked) && PassesEviction(t, p, r, h)) GXEvictTexture(t);
+  });
 }
 
 // The passing texture whose bytes exceed need by the least; textures smaller
@@ -382,14 +399,14 @@ void GXEvictTextures(int includeLocked, float p, float r, float h) {
 static void EvictBestFit(float limit, int32_t need) {
   GXTexture* best = nullptr;
   uint32_t bestFit = 0;
-  for (GXTexture* t : ResidentTextures()) {
-    if (t->locked || HeldBytes(t) < need || !PassesEviction(t, limit, limit, limit)) continue;
+  ForEachResident([&](GXTexture* t) {
+    if (t->locked || HeldBytes(t) < need || !PassesEviction(t, limit, limit, limit)) return;
     uint32_t fit = uint32_t(HeldBytes(t) - need);
     if (!best || fit < bestFit) {
       best = t;
       bestFit = fit;
     }
-  }
+  });
   if (best) GXEvictTexture(best);
 }
 
@@ -432,8 +449,9 @@ static void MakeResident(GXTexture* t) {
     GXEvictTextures(0, limit, limit, limit);
     if (Upload(t, first, last)) return;
   }
-  for (GXTexture* other : ResidentTextures())
+  ForEachResident([&](GXTexture* other) {
     if (other->priority * c->priorityWeight <= 1.0f) GXEvictTexture(other);
+  });
   Upload(t, first, last);
 }
 
@@ -459,7 +477,7 @@ void GXUpdateTextureResidency(int force) {
 void GXAgeTextures() {
   GXC* c = GXCurrent;
   c->usedBytes = 0;
-  for (GXTexture* t : ResidentTextures()) {
+  ForEachResident([&](GXTexture* t) {
     if (t->framesUnused == 0) {
       t->heat = t->heat + 8 > 256 ? 256 : t->heat + 8;
       c->usedBytes += HeldBytes(t);
@@ -468,7 +486,7 @@ void GXAgeTextures() {
     }
     t->framesResident += 1;
     t->framesUnused += 1;
-  }
+  });
   c->workingSetRatio = float(c->usedBytes) / float(c->residentBytes + 1);
 }
 

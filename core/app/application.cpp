@@ -223,6 +223,9 @@ int InitApplication(int argc, char** argv) {
 }
 
 intptr_t MainWindowProc(WinWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  // The window is freed once this message returns: nothing may use it later
+  // (an ErrorExit raises the main window), so the handle is cleared first.
+  if (message == WinMsgDestroy && window == MainWindow) MainWindow = nullptr;
   if (FatalBoxShown) return WinDefWindowProc(window, message, wParam, lParam);
   switch (message) {
     case WinMsgDestroy:

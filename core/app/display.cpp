@@ -34,18 +34,10 @@ int ListDevices(Settings3DDevice* out, int max) {
   return n;
 }
 
-// Starts GX on the device the settings name.
+// Starts GX on the device the settings name. No driver identifier is asked
+// for: the back end picks its driver by the device index.
 int InitGX() {
-  static GXDeviceInfo table[GXMaxDevices];
-  int count = 0;
-  const uint8_t* deviceId = nullptr;
-  if (GXEnumDevices(table, &count, GXMaxDevices)) {
-    for (int i = 0; i < count; ++i)
-      if (table[i].api == Settings.API && table[i].index == Settings.Device) {
-        deviceId = table[i].deviceId;
-        break;
-      }
-  }
+  static const uint8_t deviceId[16] = {};
   return GXInit(&gContext, GXAllocateBlock, GXFreeBlock, GXLoadFile, GXFreeFile, GXReservedNoOp,
                 WinNativeWindow(MainWindow), Settings.API, Settings.Device, Settings.Width, Settings.Height,
                 Settings.ColorDepth, Settings.ZBufferDepth, deviceId);

@@ -7,6 +7,7 @@
 #include "core/input/key_commands.h"
 #include "core/input/keyboard.h"
 #include "core/text/settings.h"
+#include "platform/input/joystick_devices.h"
 #include "platform/input/key_codes.h"
 #include "platform/win/clock.h"
 
@@ -15,6 +16,8 @@ JoystickSystem Joysticks = {0, 0, {}, -1, -1, -1, -1, 0, 0, 0};
 namespace {
 
 JoystickClock gClock = nullptr;
+// Whether InitJoysticks started the joystick layer (ShutdownJoysticks stops it).
+bool gSystemStarted = false;
 uint32_t Now() { return gClock ? gClock() : MillisecondTicks(); }
 
 bool Present(int id) { return id >= 0 && id < MaxJoysticks && (Joysticks.presentMask & (1u << id)); }
@@ -24,6 +27,9 @@ bool Present(int id) { return id >= 0 && id < MaxJoysticks && (Joysticks.present
 void SetJoystickClock(JoystickClock clock) { gClock = clock; }
 
 unsigned InitJoysticks() {
+    // The joystick layer is started here, by the step that needs it: at
+    // start-up nothing else has started it yet (the keyboard comes later).
+    if (!gSystemStarted) gSystemStarted = JoystickSystemStart() != 0;
     StartForceFeedback();
     Joysticks = JoystickSystem{0, 0, {}, -1, -1, -1, -1, 0, 0, 0};
     int count = JoystickDeviceCount();
@@ -51,6 +57,8 @@ void ShutdownJoysticks() {
     StopForceFeedback();
     JoystickCloseAll();
     Joysticks = JoystickSystem{0, 0, {}, -1, -1, -1, -1, 0, 0, 0};
+    if (gSystemStarted) JoystickSystemStop();
+    gSystemStarted = false;
 }
 
 int PollJoystick(int id) {

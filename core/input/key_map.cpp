@@ -21,7 +21,7 @@ KeyBinding KeyBindings[KeyBindingCount];
 
 namespace {
 
-#define STARS "//***************************************************************"
+#define STARS "// ***************************************************************"
 #define SECTION(text) "\n" STARS "\n" text "\n" STARS "\n"
 
 }  // namespace

@@ -83,6 +83,25 @@ void GroupEntity::Update(float dt) {
     if (members && members[i]) members[i]->Update(dt);
 }
 
+void LeaveOwningGroup(SimEntity* member) {
+  if (!member || !member->owningGroup) return;
+  auto* g = dynamic_cast<GroupEntity*>(member->owningGroup);
+  member->owningGroup = nullptr;
+  if (!g || !g->members) return;
+  const int32_t slots = g->memberCapacity > g->memberCount ? g->memberCapacity : g->memberCount;
+  for (int32_t i = 0; i < slots; ++i) {
+    if (g->members[i] != member) continue;
+    if (i < g->memberCount) {
+      const int32_t last = --g->memberCount;
+      g->members[i] = g->members[last];
+      g->members[last] = nullptr;
+    } else {
+      g->members[i] = nullptr;
+    }
+    return;
+  }
+}
+
 void GroupEntity::AttachController() {
   if (controller) controller->Brain::Attach(this);
 }
@@ -156,8 +175,10 @@ AircraftEntity::AircraftEntity() {
     e.value4 = 75.0f;
     e.value5 = 130.0f;
   }
-  // Victories of this pilot: a geometric count, at most 20.
-  while (killCount < 20 && RandomFloat(1.0f) < 0.45f) ++killCount;
+  // Victories of this pilot: a geometric count, at most 20. A draw comes
+  // before each test, so a count that reaches 20 still makes its last draw
+  // and every machine's random sequence stays in step.
+  for (float draw = RandomFloat(1.0f); draw < 0.45f && killCount < 20; draw = RandomFloat(1.0f)) ++killCount;
 }
 
 AircraftEntity::~AircraftEntity() {

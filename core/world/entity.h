@@ -316,6 +316,11 @@ T* NewEntity() {
   return block ? new (block) T() : nullptr;
 }
 
+// Takes `member` out of its owning group's member array (the last member
+// moves into its place, the last slot is cleared) and clears its link. The
+// members stay packed at the front of the array.
+void LeaveOwningGroup(SimEntity* member);
+
 // Slot 0: runs the class's destructor; with bit 0 of `flags` set the block
 // goes back to the SimEntity pool.
 void DestroyEntity(SimEntity* entity, int flags);

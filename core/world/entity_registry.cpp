@@ -179,6 +179,28 @@ void ReleaseViews(SimEntity* entity) {
     EntityHooks.toggleTargetWindow();
 }
 
+// Nothing may keep pointing at a group that goes: its members (and any
+// entity of the registry that names it as its group or linked flight) lose
+// the link.
+void ForgetGroup(GroupEntity* group) {
+  if (group->members)
+    for (int32_t i = 0; i < group->memberCapacity || i < group->memberCount; ++i) {
+      SimEntity* member = group->members[i];
+      if (member && member->owningGroup == group) member->owningGroup = nullptr;
+      group->members[i] = nullptr;
+    }
+  group->memberCount = 0;
+  for (int list : {ListAll, ListInactive}) {
+    if (!Lists[list].head) continue;
+    for (SkipNode* n = FirstNode(list); n; n = SkipNodeNext(n, 1)) {
+      SimEntity* e = SkipNodeEntity(n);
+      if (!e) continue;
+      if (e->owningGroup == group) e->owningGroup = nullptr;
+      if (auto* g = dynamic_cast<GroupEntity*>(e); g && g->linkedGroup == group) g->linkedGroup = nullptr;
+    }
+  }
+}
+
 void ResetCursors() {
   for (Cursor& c : Cursors) c = Cursor{};
   AircraftStack.top = -1;
@@ -391,9 +413,12 @@ void UnregisterEntity(SimEntity* entity, int destroy, int force) {
   if (cat >= 0)
     for (int list : {cat, cat + 1, cat + 2}) RemoveFromList(list, entity);
   if (destroy) {
-    // A destroyed entity leaves no node behind in any list.
+    // A destroyed entity leaves no node behind in any list, and no group
+    // keeps it as a member or is left linked to it.
     RemoveFromList(ListInactive, entity);
     RemoveFromList(ListMarkers, entity);
+    LeaveOwningGroup(entity);
+    if (auto* group = dynamic_cast<GroupEntity*>(entity)) ForgetGroup(group);
     if (entity == PlayerEntity) PlayerEntity = nullptr;
     DestroyEntity(entity, 1);
   }

@@ -396,18 +396,6 @@ void Revive(AircraftEntity* a, const uint8_t* p) {
   if (WorldEventHooks.repairAircraft) WorldEventHooks.repairAircraft(a);
 }
 
-void RemoveV1FromGroup(SimEntity* e) {
-  auto* g = dynamic_cast<GroupEntity*>(e->owningGroup);
-  if (!g || !g->members || g->memberCount <= 0) return;
-  for (int32_t i = 0; i < g->memberCount; ++i) {
-    if (g->members[i] != e) continue;
-    g->members[i] = g->members[g->memberCount - 1];
-    g->members[g->memberCount - 1] = nullptr;
-    g->memberCount -= 1;
-    return;
-  }
-}
-
 const char* SpeakerName(SimEntity* speaker) {
   if (auto* a = AsAircraft(speaker)) return a->callSign;
   const char* name = GetEntityDisplayName(speaker);
@@ -482,7 +470,8 @@ void Dispatch(int32_t code, const uint8_t* p, int32_t length, int origin) {
     case EventEntityCreated: {
       if (!OwnedBy(id, origin)) return;
       uint32_t machine = Machine(id);
-      if (machine != LocalMachine() && machine != 0xFF && !CreateRemoteEntity(p, length)) return;
+      if (machine != LocalMachine() && machine != 0xFF) CreateRemoteEntity(p, length);
+      // The sync list takes the id whether or not a replica was built.
       int32_t category = EventWord(p, 3), subtype = EventWord(p, 4);
       if ((category == CategoryAircraft || (category == CategoryVehicle && SyncedVehicle(subtype))) &&
           WorldEventHooks.armamentSyncAdd)
@@ -493,7 +482,8 @@ void Dispatch(int32_t code, const uint8_t* p, int32_t length, int origin) {
       if (!OwnedBy(id, origin)) return;
       SimEntity* e = FindEntity(static_cast<uint32_t>(id));
       if (!e) return;
-      if (e->Subtype() == 0x100F) RemoveV1FromGroup(e);
+      // Unregistering takes the entity out of its group's member array (a
+      // V1 from its flight) and clears the links to a group that goes.
       UnregisterEntity(e, 1, 0);
       return;
     }

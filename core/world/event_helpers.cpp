@@ -112,9 +112,10 @@ int32_t EventQueuePut(WorldEventQueue* q, int32_t length, const WorldEventHeader
                       int origin) {
   if (!q->buffer || length < 0) return -1;
   const int32_t need = length + RoomSlack;
-  // An entry larger than the final buffer could ever hold is refused.
-  if (need >= q->capacity && q->growthCount >= MaxGrowths) return -1;
   for (;;) {
+    // An entry the buffer cannot hold once it may grow no more is refused
+    // (dropping every older entry would still not make room for it).
+    if (need >= q->capacity && q->growthCount >= MaxGrowths) return -1;
     if (!q->wrapped) {
       if (q->write + need < q->capacity) break;
       // Wrap: mark the end of the data (when a code word still fits).

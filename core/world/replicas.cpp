@@ -185,14 +185,12 @@ SimEntity* CreateRemoteEntity(const uint8_t* r, int32_t length) {
   if ((category == CategoryAircraft || category == CategoryVehicle) && WorldEventHooks.netMotionStateCreate)
     e->netMotion = WorldEventHooks.netMotionStateCreate(e);
   if (!RegisterRemoteEntity(e)) {
-    // Take a replica aircraft back out of its group before it goes.
-    if (auto* g = dynamic_cast<GroupEntity*>(e->owningGroup); g && g->members && category == CategoryAircraft) {
-      for (int32_t i = 0; i < g->memberCapacity; ++i)
-        if (g->members[i] == e) {
-          g->members[i] = nullptr;
-          g->memberCount -= 1;
-        }
-    }
+    // Take a replica aircraft back out of its group, and a replica flight
+    // off the group it was linked to, before it goes.
+    LeaveOwningGroup(e);
+    if (category == CategoryGroup)
+      if (auto* tagged = dynamic_cast<GroupEntity*>(FindEntityByMissionTag(e->missionTag)); tagged && tagged->linkedGroup == e)
+        tagged->linkedGroup = nullptr;
     DestroyEntity(e, 1);
     return nullptr;
   }

@@ -188,8 +188,17 @@ int PostWorldEvent(int32_t length, int32_t code, const void* payload, int destin
   return 1;
 }
 
+int WorldEventLocalOnly(int32_t code) {
+  return code == EventEntityRemoved || code == EventTypeLoaded || code == EventExplosion;
+}
+
 int PostReceivedWorldEvent(int32_t length, int32_t code, const void* payload, int senderSlot) {
   if (length < 0 || length > WorldEventMaxPayload || senderSlot < 0 || senderSlot >= 8) return 0;
+  // Removals, type loads and explosions are posted by each machine for
+  // itself and never sent: one from a peer is refused. (An explosion whose
+  // source carries this machine's byte would have its damage computed and
+  // sent here as this machine's own.)
+  if (WorldEventLocalOnly(code)) return 0;
   QueueLocally(length, code, payload, senderSlot);
   return 1;
 }

@@ -109,7 +109,8 @@ extern int32_t MotionEventQueueIndex;
 // Posts an event; the payload is copied. 1, or 0 when the payload is longer
 // than a frame can carry (nothing is queued or sent).
 int PostWorldEvent(int32_t length, int32_t code, const void* payload, int destination);
-// As PostWorldEvent to the local queues, marked as sent by that peer slot.
+// As PostWorldEvent to the local queues, marked as sent by that peer slot;
+// 0 (nothing queued) for the codes that are only ever posted locally.
 int PostReceivedWorldEvent(int32_t length, int32_t code, const void* payload, int senderSlot);
 // The next entry of a queue: 1 with it, 0 when the queue is missing or empty.
 int ReadWorldEvent(int queue, WorldEvent* out);
@@ -120,6 +121,9 @@ int BuildWorldEventFrame(uint8_t* frame, size_t capacity, int32_t code, int32_t 
 // Checks a received frame of `size` bytes: 1 with code, length and payload
 // when the length byte, the length word and the code's payload size agree.
 int ParseWorldEventFrame(const uint8_t* frame, int size, int32_t* code, int32_t* length, const uint8_t** payload);
+// 1 for the codes each machine posts only to itself (removal, type loaded,
+// explosion), which are never taken from a peer.
+int WorldEventLocalOnly(int32_t code);
 // 1 when a payload of that length is valid for the code.
 int WorldEventLengthValid(int32_t code, int32_t length);
 

@@ -251,7 +251,8 @@ void GXNullInstall(GXC* context) {
   static_cast<GXBackEnd&>(*context) = kTable;
 }
 
-static int Start(GXC* context, int width, int height, int depth, int zDepth, const uint8_t* /*deviceId*/) {
+static int Start(GXC* context, int width, int height, int depth, int zDepth, const uint8_t* deviceId) {
+  if (deviceId) std::memcpy(gxNull.startDeviceId, deviceId, sizeof gxNull.startDeviceId);
   Record(GXNullStart, {double(width), double(height), double(depth), double(zDepth),
                        double(context->secondaryDevice)});
   if (gxNull.startFailures > 0) {

@@ -47,6 +47,8 @@ struct GXNullDevice {
   // context asks for a secondary device and failSecondary is set.
   int startFailures = 0;
   bool failSecondary = false;
+  // The device identifier the last start was given.
+  uint8_t startDeviceId[16] = {};
 
   // Result of every slot that returns an int, by slot number. Defaults: -1
   // for the texture and frame-buffer slots, 0 for unlockFrameBuffer, 1 else.

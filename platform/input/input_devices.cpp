@@ -101,9 +101,7 @@ int SDLCALL WatchEvent(void*, SDL_Event* e) {
 }  // namespace
 
 int InputSystemStart() {
-    if (SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_JOYSTICK) != 0) return 0;
-    // Haptic support is optional: without it there is simply no force feedback.
-    SDL_InitSubSystem(SDL_INIT_HAPTIC);
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) return 0;
     bool first;
     {
         std::lock_guard<std::mutex> hold(gLock);
@@ -122,8 +120,7 @@ void InputSystemStop() {
         last = --gStartCount == 0;
     }
     if (last) SDL_DelEventWatch(WatchEvent, nullptr);
-    if (SDL_WasInit(SDL_INIT_HAPTIC)) SDL_QuitSubSystem(SDL_INIT_HAPTIC);
-    SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_JOYSTICK);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 void InputPumpEvents() {

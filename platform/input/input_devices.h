@@ -32,8 +32,9 @@ enum : int {
     InputNoDevice = -2,
 };
 
-// Starts the SDL event, joystick and haptic subsystems the devices need and
-// installs the event watch. Counted: every successful start needs a stop.
+// Starts the SDL event subsystem the keyboard and mouse need and installs
+// the event watch (joysticks start their own, joystick_devices.h). Counted:
+// every successful start needs a stop.
 int InputSystemStart();
 void InputSystemStop();
 // Lets SDL gather pending system events (which pass through the watch).

@@ -63,7 +63,26 @@ int Read(int id, JoystickPos* pos, bool extended) {
     return 1;
 }
 
+int gStarts = 0;
+bool gHapticStarted = false;
+
 }  // namespace
+
+int JoystickSystemStart() {
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return 0;
+    if (gStarts++ == 0) gHapticStarted = SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0;
+    return 1;
+}
+
+void JoystickSystemStop() {
+    if (gStarts == 0) return;
+    if (--gStarts == 0) {
+        JoystickCloseAll();
+        if (gHapticStarted) SDL_QuitSubSystem(SDL_INIT_HAPTIC);
+        gHapticStarted = false;
+    }
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+}
 
 int JoystickDeviceCount() {
     if (!SDL_WasInit(SDL_INIT_JOYSTICK)) return 0;

@@ -24,6 +24,12 @@ struct JoystickPos {
     unsigned pov;
 };
 
+// Starts SDL's joystick subsystem (and its haptic one, which force feedback
+// needs; without it there is simply no force feedback). Counted: every
+// successful start needs a stop. Nothing else starts them for this layer.
+int JoystickSystemStart();
+void JoystickSystemStop();
+
 int JoystickDeviceCount();
 // 1 with the capabilities, 0 when the device cannot be opened.
 int JoystickGetCaps(int id, JoystickCaps* caps);

@@ -263,9 +263,37 @@ FILE* WinOpenFile(const char* path, const char* mode) {
   return std::fopen(host.c_str(), mode);
 }
 
+namespace {
+
+// The file a path finally names: symbolic links are followed (relative ones
+// from their own folder) to a path that is not a link, existing or not. False
+// for a link that cannot be read or a chain of more than 40 links.
+bool FollowLinks(std::string* path) {
+  for (int hops = 0; hops <= 40; ++hops) {
+    struct stat st;
+    if (lstat(path->c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    std::vector<char> buffer(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    ssize_t n = readlink(path->c_str(), buffer.data(), buffer.size());
+    if (n <= 0 || static_cast<size_t>(n) >= buffer.size()) return false;
+    std::string link(buffer.data(), static_cast<size_t>(n));
+    if (link[0] != '/') {
+      size_t slash = path->rfind('/');
+      link = (slash == std::string::npos ? std::string(".") : path->substr(0, slash)) + "/" + link;
+    }
+    *path = link;
+  }
+  return false;
+}
+
+}  // namespace
+
 int WinWriteFileAtomic(const char* path, const void* data, size_t size) {
   std::string host;
   if (!MapPath(path, &host) || (size && !data)) return 0;
+  // A path that is a symbolic link keeps its link: the file it points to is
+  // replaced, from a temporary file in that file's own folder (a rename
+  // works only within one file system).
+  if (!FollowLinks(&host)) return 0;
   std::string temp = host + ".XXXXXX";
   std::vector<char> name(temp.begin(), temp.end());
   name.push_back(0);

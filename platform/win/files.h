@@ -59,7 +59,9 @@ FILE* WinOpenFile(const char* path, const char* mode);
 
 // Writes `size` bytes to a temporary file in the target's folder, flushes it
 // to disk and renames it over `path`, so readers see the old or the new file
-// whole. 1 on success; on failure the old file is untouched.
+// whole. A path that is a symbolic link stays one: the file it points to is
+// replaced, through a temporary file beside that file. 1 on success; on
+// failure the old file is untouched.
 int WinWriteFileAtomic(const char* path, const void* data, size_t size);
 
 int WinCreateDirectory(const char* path);

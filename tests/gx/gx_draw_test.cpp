@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gx/GXClip.h"
+#include "gx/GXSphere.h"
 #include "tests/gx/gx_null_context.h"
 
 namespace {
@@ -53,6 +54,25 @@ float FogOracle(float density, float w) {
   return out;
 }
 
+// A texture record of that size, for the image drawers (no pixels).
+GXTexture ProbeTexture(int width, int height) {
+  GXTexture tex{};
+  std::strcpy(tex.name, "probe");
+  tex.width = width;
+  tex.height = height;
+  return tex;
+}
+
+// Slot 0 an ambient grey of 0.25 and no other light.
+void AmbientOnly() {
+  GXResetLights();
+  GXLight amb{};
+  amb.type = GXLightTypeAmbient;
+  amb.ambient[0] = amb.ambient[1] = amb.ambient[2] = 0.25f;
+  amb.intensity = 1.0f;
+  GXSetLight(0, &amb);
+}
+
 // A projection with w = z + 2, so that z = 0 is the near plane and the far
 // plane is never reached: x' = x + z/2 + 1, y' = y + z/2 + 1.
 void LoadTestProjection() {
@@ -65,11 +85,7 @@ void LoadTestProjection() {
 TEST_F(DrawTest, LitFoggedCubeIsSplitAtTheNearPlane) {
   LoadTestProjection();
   // Light: grey ambient 0.25 and a white-ish sun straight down.
-  GXLight amb{};
-  amb.type = GXLightTypeAmbient;
-  amb.ambient[0] = amb.ambient[1] = amb.ambient[2] = 0.25f;
-  amb.intensity = 1.0f;
-  GXSetLight(0, &amb);
+  AmbientOnly();
   GXLight sun{};
   sun.type = GXLightTypeDirectional;
   sun.diffuse[0] = 0.5f;
@@ -128,6 +144,123 @@ TEST_F(DrawTest, LitFoggedCubeIsSplitAtTheNearPlane) {
   // Every corner of the cut face is used; the cut through the diagonal twice.
   for (int k = 0; k < 5; ++k) EXPECT_GT(seen[k], 0) << k;
   EXPECT_LT(FogOracle(0.25f, 3.0f), FogOracle(0.25f, 2.0f));  // farther is foggier
+}
+
+// The distinct screen positions of a draw call, each found once.
+std::vector<std::pair<float, float>> Positions(const GXNullCall& d) {
+  std::vector<std::pair<float, float>> out;
+  for (int16_t i : d.indices) {
+    const GXVertex& v = d.vertices[size_t(i)];
+    bool seen = false;
+    for (auto& p : out) seen = seen || (std::fabs(p.first - v.x) < 1e-3f && std::fabs(p.second - v.y) < 1e-3f);
+    if (!seen) out.push_back({v.x, v.y});
+  }
+  return out;
+}
+
+bool Has(const std::vector<std::pair<float, float>>& ps, float x, float y) {
+  for (auto& p : ps)
+    if (std::fabs(p.first - x) < 0.05f && std::fabs(p.second - y) < 0.05f) return true;
+  return false;
+}
+
+// A triangle whose corner lies left of the screen: the near plane passes it
+// whole, and the screen-edge stage after projection cuts it at x = 0 into a
+// quadrilateral. Without clipping the model drawer clamps the corner to the
+// edge instead.
+TEST_F(DrawTest, MeshCrossingTheScreenEdgeIsCutAfterProjection) {
+  LoadTestProjection();
+  GXSetState(GXStateTwoSided, 1);
+  AmbientOnly();
+  // Projected (x'/w, y'/w) with x' = x + z/2 + 1, y' = y + z/2 + 1, w = z + 2:
+  // A (-0.5, 1/3), B (5/6, 1/3), C (0.5, 0.4).
+  const K7DVertex tri[3] = {M(-3, -0.5f, 1), M(1, -0.5f, 1), M(0, -0.5f, 3)};
+  const int16_t idx[3] = {0, 1, 2};
+  auto sy = [](float y) { return 479.0f * (1.0f - y); };
+  GXDrawMesh(tri, 3, idx, 3, nullptr, 1);
+  auto draws = Calls(GXNullDrawTriangles);
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].indices.size(), 6u);  // two triangles
+  auto ps = Positions(draws[0]);
+  ASSERT_EQ(ps.size(), 4u);
+  // The cuts of AB (t = 0.375) and AC (t = 0.5) at the left edge.
+  EXPECT_TRUE(Has(ps, 0.0f, sy(1.0f / 3.0f)));
+  EXPECT_TRUE(Has(ps, 0.0f, sy((1.0f / 3.0f + 0.4f) / 2.0f)));
+  EXPECT_TRUE(Has(ps, 639.0f * 5.0f / 6.0f, sy(1.0f / 3.0f)));
+  EXPECT_TRUE(Has(ps, 639.0f * 0.5f, sy(0.4f)));
+  for (const GXVertex& v : draws[0].vertices) {
+    EXPECT_GE(v.x, 0.0f);
+    EXPECT_GT(v.w, 0.19f);  // 1/w between the corners' 1/3 and 1/5
+    EXPECT_LT(v.w, 0.34f);
+  }
+
+  GXNullState().calls.clear();
+  GXDrawMesh(tri, 3, idx, 3, nullptr, 0);
+  draws = Calls(GXNullDrawTriangles);
+  ASSERT_EQ(draws.size(), 1u);
+  ps = Positions(draws[0]);
+  ASSERT_EQ(ps.size(), 3u);
+  EXPECT_TRUE(Has(ps, 0.0f, sy(1.0f / 3.0f)));  // A clamped onto the edge
+  EXPECT_TRUE(Has(ps, 639.0f * 5.0f / 6.0f, sy(1.0f / 3.0f)));
+  EXPECT_TRUE(Has(ps, 639.0f * 0.5f, sy(0.4f)));
+}
+
+// Lines and points take the vertex fog of their own eye distance; their
+// colour words pass as they are.
+TEST_F(DrawTest, LinesAndPointsAreFogged) {
+  LoadTestProjection();
+  gx->fogMode = 2;
+  gx->fogDensity = 0.25f;
+  gx->fogFactorInAlpha = 1;
+  const GXVertex pts[2] = {V(0, -0.5f, 1, 1, 0x80C08040u), V(0.5f, -0.5f, 3, 1, 0x80C08040u)};
+  const int16_t idx[2] = {0, 1};
+  GXDrawLines(pts, 2, idx, 2, 1);
+  GXDrawPoints(pts, 2, idx, 2, 1);
+  for (int slot : {GXNullDrawLines, GXNullDrawPoints}) {
+    auto draws = Calls(slot);
+    ASSERT_EQ(draws.size(), 1u) << slot;
+    ASSERT_EQ(draws[0].vertices.size(), 2u);
+    float ws[2];
+    int n = 0;
+    for (const GXVertex& v : draws[0].vertices) {
+      EXPECT_EQ(v.colour, 0x80C08040u);
+      uint32_t fogAlpha = uint32_t(std::lround(FogOracle(0.25f, 1.0f / v.w) * 255.0f));
+      EXPECT_EQ(v.specular >> 24, fogAlpha) << slot;
+      ws[n++] = 1.0f / v.w;
+    }
+    // Clip-space w is z + 2: 3 and 5, so the two differ in fog.
+    EXPECT_NEAR(std::fmin(ws[0], ws[1]), 3.0f, 1e-4f);
+    EXPECT_NEAR(std::fmax(ws[0], ws[1]), 5.0f, 1e-4f);
+  }
+}
+
+// The sphere drawers: mesh 2 drawn directly, and lit into its own buffer then
+// drawn from it, give the same triangles; an ambient light colours them all.
+TEST_F(DrawTest, SphereMeshesDrawnDirectlyAndFromTheirLitBuffer) {
+  LoadTestProjection();
+  AmbientOnly();
+  GXPushMatrix();
+  GXTranslate(0, -0.5f, 6);
+  GXDrawSphereMesh(2);
+  auto direct = Calls(GXNullDrawTriangles);
+  GXNullState().calls.clear();
+  GXLightSphereMesh(2);
+  EXPECT_TRUE(Calls(GXNullDrawTriangles).empty());  // lighting draws nothing
+  GXDrawLitSphereMesh(2);
+  auto lit = Calls(GXNullDrawTriangles);
+  GXPopMatrix();
+  auto triangles = [](const std::vector<GXNullCall>& calls) {
+    size_t n = 0;
+    for (const GXNullCall& c : calls) n += c.indices.size() / 3;
+    return n;
+  };
+  // Back faces are culled: about half of the 320 faces remain.
+  EXPECT_GT(triangles(direct), 100u);
+  EXPECT_LT(triangles(direct), 220u);
+  EXPECT_EQ(triangles(lit), triangles(direct));
+  for (const auto* calls : {&direct, &lit})
+    for (const GXNullCall& c : *calls)
+      for (const GXVertex& v : c.vertices) EXPECT_EQ(v.colour, 0xFF404040u);
 }
 
 TEST_F(DrawTest, DeferredTrianglesAreDrawnFarthestFirstUnderTheirOwnState) {
@@ -307,11 +440,54 @@ TEST_F(DrawTest, FillRectIsClampedToTheViewportAndRestoresState) {
   EXPECT_EQ(gx->currentTexture, &gx->nullTexture);
 }
 
+// Rectangles and images carry packed colours that still pass the gamma
+// tables and the vertex fog (at w = 1 the fog factor is e^-density, not 0).
+TEST_F(DrawTest, FillRectAndImageColoursGoThroughGammaAndFog) {
+  GXSetGamma(1.7f, 1.7f, 1.7f, 1.0f);
+  gx->fogMode = 2;
+  gx->fogDensity = 0.001f;
+  gx->fogFactorInAlpha = 1;
+  const uint32_t colour = 0x80402010u;
+  const uint32_t mapped = 0x80000000u | uint32_t(gx->gammaRed[0x40]) << 16 | uint32_t(gx->gammaGreen[0x20]) << 8 |
+                          gx->gammaBlue[0x10];
+  ASSERT_NE(mapped, colour);  // gamma 1.7 changes these channels
+  const uint32_t fogAlpha = uint32_t(std::lround(255.0f * FogOracle(0.001f, 1.0f)));
+  ASSERT_GT(fogAlpha, 250u);
+  GXFillRect(10, 10, 100, 100, colour);
+  GXTexture tex = ProbeTexture(64, 64);
+  GXPushTexture(&tex);
+  GXDrawImage(10, 20, 42, 52, 0, 0, 64, 64, 1.0f);
+  GXPopTexture();
+  auto draws = Calls(GXNullDrawTriangles);
+  ASSERT_EQ(draws.size(), 2u);
+  for (const GXVertex& v : draws[0].vertices) {
+    EXPECT_EQ(v.colour, mapped);
+    EXPECT_EQ(v.specular >> 24, fogAlpha);
+  }
+  for (const GXVertex& v : draws[1].vertices) {
+    EXPECT_EQ(v.colour, 0xFFFFFFFFu);  // white stays white under any gamma
+    EXPECT_GT(v.specular >> 24, 250u);
+  }
+}
+
+TEST_F(DrawTest, ColouredSpheresWriteDepthOnlyWhenOpaque) {
+  LoadTestProjection();
+  GXSetState(GXStateDepthWrite, 1);
+  for (uint32_t argb : {0xFF20C040u, 0x8020C040u}) {
+    GXNullState().calls.clear();
+    GXDrawColoredSphere(argb, 0, 0, 6, 1.0f);
+    auto draws = Calls(GXNullDrawTriangles);
+    ASSERT_FALSE(draws.empty());
+    for (const GXNullCall& d : draws) {
+      EXPECT_EQ((d.state[1] >> 9) & 1, (argb >> 24) == 255 ? 1 : 0) << std::hex << argb;
+      EXPECT_EQ((d.state[1] >> 4) & 15, 2);  // alpha blending
+    }
+    EXPECT_EQ(GXGetState(GXStateDepthWrite), 1);  // the caller's state comes back
+  }
+}
+
 TEST_F(DrawTest, DrawImageMapsTexelsOfTheCurrentTexture) {
-  GXTexture tex{};
-  std::strcpy(tex.name, "probe");
-  tex.width = 64;
-  tex.height = 32;
+  GXTexture tex = ProbeTexture(64, 32);
   GXPushTexture(&tex);
   GXDrawImage(10, 20, 42, 52, 16, 8, 48, 24, 0.5f);
   GXPopTexture();

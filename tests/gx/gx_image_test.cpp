@@ -112,6 +112,11 @@ TEST(GXBMPReader, DibColourTables) {
   uint8_t core[12] = {12, 0, 0, 0, 0, 0, 0, 0, 1, 0, 4, 0};  // 4 bits
   EXPECT_EQ(16, BMP_ColorCount(core));
   EXPECT_EQ(48, BMP_ColorTableSize(core));
+  // A bit count beyond 8 (here 40, from a damaged file) has no table.
+  core[10] = 40;
+  EXPECT_EQ(0, BMP_ColorCount(core));
+  EXPECT_EQ(0, BMP_ColorTableSize(core));
+  core[10] = 4;
   uint8_t info[40] = {40};
   info[14] = 8;
   EXPECT_EQ(256, BMP_ColorCount(info));
@@ -197,7 +202,8 @@ TEST(GXImagePixels, EachDepthReadsBackWhatWasWritten) {
     EXPECT_EQ(0x5A3C1E0Fu & mask, GXImageGetPixel(&im, 2, 2));
     EXPECT_EQ(0u, GXImageGetPixel(&im, 0, 2));
   }
-  // 4 bits: even x in the low nibble; 24 bits: the top byte first.
+  // 4 bits: even x in the low nibble; 24 bits: low byte first, as
+  // GXWritePixels stores them.
   uint8_t b[4] = {};
   GXImage im{};
   im.pixels = b;
@@ -208,7 +214,33 @@ TEST(GXImagePixels, EachDepthReadsBackWhatWasWritten) {
   EXPECT_EQ(0xC3, b[0]);
   im.format.bitsPerPixel = 24;
   GXImageSetPixel(&im, 0, 0, 0x112233);
-  EXPECT_EQ((std::vector<uint8_t>{0x11, 0x22, 0x33}), std::vector<uint8_t>(b, b + 3));
+  EXPECT_EQ((std::vector<uint8_t>{0x33, 0x22, 0x11}), std::vector<uint8_t>(b, b + 3));
+}
+
+// Pixels written by GXWritePixels read back as the same colours, so a 24-bit
+// texture's texels keep red and blue in their places.
+TEST(GXImagePixels, WrittenPixelsReadBackAsTheirColours) {
+  for (int id : {GXFormatRGB888, GXFormatRGB565, GXFormatARGB8888}) {
+    SCOPED_TRACE(id);
+    GXPixelFormat f{};
+    ASSERT_NE(0, GXStandardFormat(&f, id));
+    const uint8_t red[2] = {0xF0, 0x10}, green[2] = {0x80, 0x20}, blue[2] = {0x08, 0xE0}, alpha[2] = {255, 255};
+    std::vector<uint8_t> row(8, 0);
+    GXWritePixels(row.data(), &f, 2, red, 1, green, 1, blue, 1, alpha, 1);
+    GXImage im{};
+    im.pixels = row.data();
+    im.pitch = 8;
+    im.width = 2;
+    im.height = 1;
+    im.format = f;
+    for (int x = 0; x < 2; ++x) {
+      uint32_t c = GXPixelToColor(&f, GXImageGetPixel(&im, x, 0));
+      // Compare at the format's precision.
+      EXPECT_EQ((c >> 16) & 255u & (0xFFu << f.redLoss), red[x] & (0xFFu << f.redLoss)) << x;
+      EXPECT_EQ((c >> 8) & 255u & (0xFFu << f.greenLoss), green[x] & (0xFFu << f.greenLoss)) << x;
+      EXPECT_EQ(c & 255u & (0xFFu << f.blueLoss), blue[x] & (0xFFu << f.blueLoss)) << x;
+    }
+  }
 }
 
 // A 2x2 palettized source (bottom-up) and a 16-bit destination.
@@ -257,6 +289,62 @@ TEST(GXBlit, PalettizedIntoDirectColour) {
   EXPECT_EQ(0xFC00u, f.At(0, 1));  // alpha 255
   EXPECT_EQ(0x03E0u, f.At(1, 1));  // alpha 0
   EXPECT_TRUE(CapturedReports().empty());
+}
+
+// Where the device keys alpha (the capability probe sets keyedAlpha), a
+// 16-bit destination takes the key colour for texels below alpha 128.
+TEST(GXBlit, KeyedAlphaGivesTheKeyForLowAlpha) {
+  NullContext c;
+  BlitFixture f(GXFormatARGB1555);
+  f.d.format.keyHigh = 0x1234;
+  f.s.alpha = f.alpha.data();
+  c->keyedAlpha = 1;
+  GXBlitImage(&f.d, 0, 0, &f.s, 0, 0, 2, 2);
+  c->keyedAlpha = 0;
+  // Top row: blue at alpha 200, magenta at alpha 10; bottom: red 255, green 0.
+  EXPECT_EQ(0x801Fu, f.At(0, 0));
+  EXPECT_EQ(0x1234u, f.At(1, 0));
+  EXPECT_EQ(0xFC00u, f.At(0, 1));
+  EXPECT_EQ(0x1234u, f.At(1, 1));
+}
+
+// Direct colour into direct colour: converted channel by channel, or copied
+// when the formats are the same; rows follow each image's own order.
+TEST(GXBlit, DirectColourIntoDirectColour) {
+  NullContext c;
+  // 2x2 RGB565, bottom-up: stored bottom row red, green; top row blue, white.
+  std::vector<uint8_t> src = {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0xFF, 0xFF};
+  GXImage s{};
+  s.pixels = src.data();
+  s.width = s.height = 2;
+  s.pitch = 4;
+  s.bottomUp = 1;
+  GXStandardFormat(&s.format, GXFormatRGB565);
+  std::vector<uint8_t> dst(12, 0xEE);
+  GXImage d{};
+  d.pixels = dst.data();
+  d.width = d.height = 2;
+  d.pitch = 6;
+  GXStandardFormat(&d.format, GXFormatRGB888);
+  GXBlitImage(&d, 0, 0, &s, 0, 0, 2, 2);
+  // Top-down, three bytes a pixel, low (blue) byte first.
+  auto rgb = [&](int x, int y) {
+    const uint8_t* p = dst.data() + y * 6 + x * 3;
+    return std::vector<int>{p[2] >= 0xF8, p[1] >= 0xF8, p[0] >= 0xF8, p[2] < 8 && p[1] < 8 && p[0] < 8};
+  };
+  EXPECT_EQ(rgb(0, 0), (std::vector<int>{0, 0, 1, 0}));  // blue
+  EXPECT_EQ(rgb(1, 0), (std::vector<int>{1, 1, 1, 0}));  // white
+  EXPECT_EQ(rgb(0, 1), (std::vector<int>{1, 0, 0, 0}));  // red
+  EXPECT_EQ(rgb(1, 1), (std::vector<int>{0, 1, 0, 0}));  // green
+
+  // Same format: the rows are copied byte for byte (flipped by the order).
+  std::vector<uint8_t> same(8, 0);
+  GXImage e = s;
+  e.pixels = same.data();
+  e.bottomUp = 0;
+  GXBlitImage(&e, 0, 0, &s, 0, 0, 2, 2);
+  EXPECT_EQ(std::vector<uint8_t>(src.begin() + 4, src.end()), std::vector<uint8_t>(same.begin(), same.begin() + 4));
+  EXPECT_EQ(std::vector<uint8_t>(src.begin(), src.begin() + 4), std::vector<uint8_t>(same.begin() + 4, same.end()));
 }
 
 TEST(GXBlit, AlphaIntoEightBitDirectColourIsRefusedPerRow) {

@@ -174,6 +174,37 @@ TEST_F(LightTest, PointLightFallsOffWithDistance) {
   EXPECT_NEAR(far.diffuse[0], 0.25f, 0.01f);
 }
 
+// Lights stay where they are while the model moves: a point light's distance
+// and a directional light's facing follow the model matrix.
+TEST_F(LightTest, LightsFollowTheModelMatrix) {
+  AmbientSlot0(0.0f);
+  GXSelectMatrixStack(GXStackModel);
+  GXLight point = Light(GXLightTypePoint, 1.0f);
+  SetRGB(point.diffuse, 1, 1, 1);
+  point.attenuation[0] = 1.0f;
+  point.attenuation[1] = 1.0f;  // g = 1 + d
+  GXSetLight(1, &point);
+  const K7DVertex below = Vertex(0, 1, 0, 0, -1, 0);  // facing the light at the origin
+  EXPECT_NEAR(LightOne(below).diffuse[0], 0.5f, 0.01f);
+  GXPushMatrix();
+  GXTranslate(0, 2, 0);  // now 3 from the light
+  EXPECT_NEAR(LightOne(below).diffuse[0], 0.25f, 0.01f);
+  GXPopMatrix();
+
+  GXLight sun = Light(GXLightTypeDirectional, 1.0f);
+  SetRGB(sun.ambient, 0.125f, 0.125f, 0.125f);
+  SetRGB(sun.diffuse, 0.5f, 0.5f, 0.5f);
+  sun.direction[1] = -1.0f;  // travelling down
+  GXSetLight(1, &sun);
+  const K7DVertex facingDown = Vertex(0, 0, 5, 0, -1, 0);
+  EXPECT_NEAR(LightOne(facingDown).diffuse[0], 0.125f, 1e-3f);  // turned away
+  GXPushMatrix();
+  GXRotateZ(3.14159265f);  // the model turned over: its normal points up
+  EXPECT_NEAR(LightOne(facingDown).diffuse[0], 0.625f, 1e-3f);
+  GXPopMatrix();
+  EXPECT_NEAR(LightOne(facingDown).diffuse[0], 0.125f, 1e-3f);
+}
+
 TEST_F(LightTest, FastPowerFollowsTheExponent) {
   EXPECT_FLOAT_EQ(GXFastPower(1.0f, 5.0f), 1.0f);
   EXPECT_FLOAT_EQ(GXFastPower(0.5f, 2.0f), 0.25f);  // exact on powers of two

@@ -165,6 +165,17 @@ TEST_F(GXMath, BoxInViewOrsAndAndsTheCornerOutcodes) {
   GXVec3 e0{-1, -1, 0.5f}, e1{1, 1, 1};  // wholly before the near plane
   EXPECT_EQ(0, GXBoxInView(&codes, &e0, &e1));
   EXPECT_EQ(16, codes & 16);
+
+  // Beyond the far plane: culled while the far plane is in force, in view
+  // (and without the far bit) once the clip mask leaves it out.
+  GXVec3 f0{-1, -1, 150}, f1{1, 1, 160};
+  EXPECT_EQ(0, GXBoxInView(&codes, &f0, &f1));
+  EXPECT_EQ(32, codes & 32);
+  GXPushClipControl();
+  GXSetClipControl(0, 255 & ~32);
+  EXPECT_EQ(1, GXBoxInView(&codes, &f0, &f1));
+  EXPECT_EQ(0, codes & 32);
+  GXPopClipControl();
 }
 
 TEST_F(GXMath, InvertAffineRefusesNearSingularBlocks) {

@@ -145,6 +145,33 @@ TEST_F(WinFiles, FindWithWildcards) {
   EXPECT_EQ(WinFindFirstFile((root_.string() + "\\nothing\\*").c_str(), &d), nullptr);
 }
 
+// A settings file kept elsewhere and linked into the game folder stays
+// linked: the write goes to the file the link names, in its own folder.
+TEST_F(WinFiles, AtomicWriteThroughASymbolicLinkReplacesItsTarget) {
+  fs::create_directories(root_ / "keep" / "deep");
+  fs::path real = root_ / "keep" / "deep" / "vrn.ini";
+  { std::ofstream(real) << "old"; }
+  fs::path link = root_ / "Data" / "vrn.ini";
+  fs::create_symlink("../keep/link2.ini", link);           // relative, through a second link
+  fs::create_symlink("deep/vrn.ini", root_ / "keep" / "link2.ini");
+  ASSERT_EQ(WinWriteFileAtomic((root_.string() + "\\Data\\vrn.ini").c_str(), "new", 3), 1);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(fs::is_symlink(root_ / "keep" / "link2.ini"));
+  EXPECT_EQ(Slurp(real), "new");
+  int entries = 0;
+  for (auto& e : fs::directory_iterator(root_ / "keep" / "deep")) entries += e.exists() ? 1 : 0;
+  EXPECT_EQ(entries, 1);  // no temporary left beside the target
+
+  // A link to a file not yet there creates it; a loop of links is refused.
+  fs::create_symlink(root_ / "keep" / "fresh.ini", root_ / "Data" / "fresh.ini");
+  ASSERT_EQ(WinWriteFileAtomic((root_ / "Data" / "fresh.ini").string().c_str(), "f", 1), 1);
+  EXPECT_EQ(Slurp(root_ / "keep" / "fresh.ini"), "f");
+  EXPECT_TRUE(fs::is_symlink(root_ / "Data" / "fresh.ini"));
+  fs::create_symlink("loop_b", root_ / "Data" / "loop_a");
+  fs::create_symlink("loop_a", root_ / "Data" / "loop_b");
+  EXPECT_EQ(WinWriteFileAtomic((root_ / "Data" / "loop_a").string().c_str(), "x", 1), 0);
+}
+
 TEST_F(WinFiles, AtomicWriteReplacesWholeAndKeepsNoTemporary) {
   fs::path target = root_ / "Data" / "VRN.INI";  // a new file keeps the name as given
   std::string win = root_.string() + "\\DATA\\VRN.INI";

@@ -140,6 +140,8 @@ TEST_F(SpineTest, WindowCloseBecomesTheQuitMessage) {
   EXPECT_EQ(QuitSeen, 1);
   EXPECT_EQ(ExitCode, 0);
   EXPECT_EQ(WinMainWindow(), nullptr);
+  // The program's handle went with the window: a later ErrorExit finds none.
+  EXPECT_EQ(MainWindow, nullptr);
   // Only the first quit's code is kept.
   WinPostQuitMessage(3);
   EXPECT_EQ(PumpMessages(nullptr), 0);

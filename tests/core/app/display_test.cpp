@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <algorithm>
 
 #include "core/base/memory_pools.h"
@@ -135,6 +137,19 @@ TEST_F(StartDisplayTest, StartsWithTheSettingsAndSetsUpTheViews) {
   StopDisplay();
   EXPECT_EQ(GXCurrent, nullptr);
   EXPECT_EQ(Pools::K7GX, nullptr);
+}
+
+TEST_F(StartDisplayTest, NoDriverIdentifierIsAskedFor) {
+  GXDeviceInfo device{};
+  device.api = GXApiOpenGL;
+  for (int i = 0; i < 16; ++i) device.deviceId[i] = static_cast<uint8_t>(i + 1);
+  GXNullState().devices.push_back(device);
+  ASSERT_EQ(GXNullRegister(GXApiOpenGL), 1);
+  std::memset(GXNullState().startDeviceId, 0xAA, sizeof GXNullState().startDeviceId);
+  Settings.API = GXApiOpenGL;
+  Settings.Device = 0;
+  ASSERT_EQ(StartDisplay(), 1);
+  for (uint8_t b : GXNullState().startDeviceId) EXPECT_EQ(b, 0);
 }
 
 TEST_F(StartDisplayTest, FailedStartRetriesAt640x480WithANewDeviceChoice) {

@@ -30,6 +30,14 @@ class TimerTest : public ::testing::Test {
       IntervalTickAccumulators[i] = 0.0f;
     }
     ReviveCountdown = 0.0f;
+    // The blink toggles run on from whatever an earlier case left: each case
+    // starts them where the program does.
+    const int32_t toggles[kBlinkToggleCount] = {0, 1, 0};
+    const float timers[kBlinkToggleCount] = {0.0f, 1.05f, 1.7f};
+    for (int i = 0; i < kBlinkToggleCount; ++i) {
+      BlinkToggles[i] = toggles[i];
+      BlinkTimers[i] = timers[i];
+    }
     InitTimer();
   }
   void TearDown() override {

@@ -51,7 +51,7 @@ void Post(int code, const void* payload, int length, int destination) {
 class InputUpdate : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_EVENTS), 0) << SDL_GetError();
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
         SetKeyboardClock(FakeClock);
         SetJoystickClock(FakeClock);
         ASSERT_EQ(CreateKeyboardDevice(), 1);

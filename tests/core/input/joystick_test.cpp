@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "core/input/force_feedback.h"
 #include "core/input/key_commands.h"
 #include "core/input/keyboard.h"
 #include "core/text/settings.h"
@@ -28,7 +29,7 @@ int AttachVirtual(SDL_JoystickType type, int axes, int buttons, int hats) {
 class Joystick : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_EVENTS), 0) << SDL_GetError();
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
         SetJoystickClock(FakeClock);
         gNow = 1000;
         Settings.StickSensitivity = 100;
@@ -118,6 +119,29 @@ TEST_F(Joystick, HatAt45DegreesPressesNumpad9InTheCockpit) {
     EXPECT_EQ(ReadJoystickHat(), KeyCode::Left);
     Settings.SnapViewHat = 0;
     SDL_JoystickClose(js);
+}
+
+// The program's own order: nothing has started SDL when the joysticks are
+// looked for, and the keyboard comes after them.
+TEST(JoystickStartUp, InitJoysticksFindsTheStickBeforeAnythingStartedSdl) {
+    SDL_Quit();
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_JOYSTICK), 0u);
+    SetForceDeviceOpener(nullptr);
+    ASSERT_GE(AttachVirtual(SDL_JOYSTICK_TYPE_FLIGHT_STICK, 4, 8, 1), 0);
+    EXPECT_EQ(InitJoysticks(), 1u);
+    EXPECT_EQ(Joysticks.deviceCount, 1);
+    EXPECT_EQ(Joysticks.stick, 0);
+    // The force-feedback stick opened on it (a virtual stick has no motors).
+    ASSERT_NE(TheForceStick, nullptr);
+    EXPECT_NE(TheForceStick->GetDevice(), nullptr);
+    EXPECT_EQ(TheForceStick->usable, 0);
+    ASSERT_EQ(CreateKeyboardDevice(), 1);
+    ReleaseKeyboardDevice();
+    EXPECT_EQ(Joysticks.deviceCount, 1);
+    // Shutting down stops what the start started.
+    ShutdownJoysticks();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_JOYSTICK), 0u);
+    SDL_Quit();
 }
 
 TEST(JoystickUninitialised, CallsReportNotInitialised) {

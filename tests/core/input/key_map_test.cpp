@@ -42,6 +42,17 @@ TEST(KeyMap, DefaultFileMatchesGolden) {
     std::string golden = ReadFile(TestDataPath("input/vrnkeys.txt.golden"));
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(KeyMapText(), golden);
+    // Each of the six sections is framed by two rulers of "//", a blank and
+    // 63 asterisks; no other line holds an asterisk run.
+    std::istringstream lines(KeyMapText());
+    const std::string ruler = "// " + std::string(63, '*');
+    int rulers = 0, others = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line == ruler) ++rulers;
+        else if (line.find("**") != std::string::npos) ++others;
+    }
+    EXPECT_EQ(rulers, 12);
+    EXPECT_EQ(others, 0);
 }
 
 TEST(KeyMap, MissingFileIsWrittenWithDefaultsAndReadsBack) {

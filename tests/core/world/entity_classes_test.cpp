@@ -135,6 +135,23 @@ TEST_F(EntityClassesTest, KillCountIsGeometricAndCapped) {
   EXPECT_NEAR(static_cast<double>(zeros) / n, 0.55, 0.03);
 }
 
+// Each test of the count follows a draw: a count of n takes n + 1 draws,
+// the capped one included (every machine draws the same numbers).
+TEST_F(EntityClassesTest, KillCountMakesOneDrawMoreThanItsCount) {
+  // 11242566 gives twenty draws below 0.45 in a row.
+  for (uint32_t seed : {1u, 7u, 12345u, 11242566u}) {
+    RuntimeSrand(seed);
+    AircraftEntity a;
+    uint32_t after = RuntimeRandState;
+    RuntimeSrand(seed);
+    for (int i = 0; i <= a.killCount; ++i) RuntimeRand();
+    EXPECT_EQ(after, RuntimeRandState) << seed << " count " << a.killCount;
+    if (seed == 11242566u) {
+      EXPECT_EQ(a.killCount, 20);
+    }
+  }
+}
+
 TEST_F(EntityClassesTest, ConstructorDefaults) {
   EffectsClock = 12.5f;
   AircraftEntity* a = NewEntity<AircraftEntity>();

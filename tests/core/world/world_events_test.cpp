@@ -165,6 +165,21 @@ TEST_F(WorldEventsTest, RingQueueWrapsGrowsAndDrops) {
   EXPECT_EQ(get(&q), -1);
   EventQueueFree(&q);
 
+  // An entry larger than the buffer can become is refused once it has grown
+  // twice (dropping everything would not make room), and the queue goes on.
+  ASSERT_EQ(EventQueueInit(&q, 100), 1);
+  {
+    std::vector<uint8_t> big(390, 0);
+    WorldEventHeader h{EventKillCredit, 390};
+    EXPECT_EQ(EventQueuePut(&q, 390, &h, big.data()), -1);
+  }
+  EXPECT_EQ(q.growthCount, 2);
+  EXPECT_EQ(q.capacity, 400);
+  EXPECT_EQ(put(&q, 7), 31);
+  EXPECT_EQ(get(&q), 7);
+  EXPECT_EQ(get(&q), -1);
+  EventQueueFree(&q);
+
   // After two enlargements the oldest entries are dropped instead.
   ASSERT_EQ(EventQueueInit(&q, 100), 1);
   q.growthCount = 2;
@@ -376,6 +391,156 @@ TEST_F(WorldEventsTest, HitsOnVehiclesStructuresAndThePlayer) {
   Settings.Invulnerable = 0;
 }
 
+// Aircraft hits: bomber multipliers, the smoke threshold, the kill rules,
+// one tally per loss, the statistics by class and side, and fast kills.
+TEST_F(WorldEventsTest, HitsOnAircraftFollowTheKillRules) {
+  static std::vector<std::pair<int32_t, float>> Tallies;
+  static int Smokes, Ufos;
+  Tallies.clear();
+  Smokes = Ufos = 0;
+  WorldEventHooks.tallyKill = [](int32_t subtype, float share) { Tallies.push_back({subtype, share}); };
+  WorldEventHooks.emitDamageSmoke = [](SimEntity*) { ++Smokes; };
+  WorldEventHooks.killCreditShare = [](SimEntity*, uint32_t) { return 0.5f; };
+  WorldEventHooks.spawnUfo = [](SimEntity*, int) { ++Ufos; };
+  auto* player = Spawn<AircraftEntity>("P51");
+  player->side = 1;
+  PlayerEntity = player;
+  auto make = [&](const char* type, int side, float speed = 100) {
+    auto* a = Spawn<AircraftEntity>(type);
+    a->side = side;
+    a->speed = speed;
+    return a;
+  };
+  DrainQueue();
+  UfoAllowed = 1;
+  PlayerUsedRevive = 0;
+  Settings.UnlimitedGuns = Settings.UnlimitedWeapons = 0;
+
+  // Multipliers for projectile and damage kinds (3, 4) only; smoke above 25.
+  const struct {
+    const char* type;
+    int kind;
+    float amount, damage;
+    int smoke;
+  } cases[] = {
+      {"JU88", 3, 10, 16, 0},   // medium bomber x 1.6
+      {"B17", 4, 10, 25, 0},    // heavy x 2, B-17 x 1.25: 25 is not above 25
+      {"B17", 3, 12, 30, 1},    // the multiplied amount passes the threshold
+      {"B17", 2, 20, 20, 0},    // flak: no multiplier
+      {"BF109", 3, 26, 26, 1},
+      {"BF109", 3, 25, 25, 0},
+  };
+  for (const auto& c : cases) {
+    auto* a = make(c.type, 2);
+    Smokes = 0;
+    PostHit(player->id, a->id, c.amount, 1, c.kind);
+    DispatchWorldEvents();
+    EXPECT_FLOAT_EQ(a->totalDamage, c.damage) << c.type << " kind " << c.kind;
+    EXPECT_EQ(Smokes, c.smoke) << c.type << " kind " << c.kind;
+    EXPECT_EQ(static_cast<uint32_t>(a->lastAttacker), player->id);
+  }
+  EXPECT_TRUE(Tallies.empty());
+
+  // Killed below 100: over 72 at low speed, or over 40 from a damage kind 4.
+  auto* slow = make("BF109", 2, 10);
+  PostHit(player->id, slow->id, 73);
+  auto* crashed = make("BF109", 2);
+  PostHit(player->id, crashed->id, 41, 1, 4);
+  auto* flying = make("BF109", 2);
+  PostHit(player->id, flying->id, 73);
+  DispatchWorldEvents();
+  EXPECT_EQ(slow->killCounted, 1);
+  EXPECT_EQ(crashed->killCounted, 1);
+  EXPECT_EQ(flying->killCounted, 0);
+  ASSERT_EQ(Tallies.size(), 2u);
+  EXPECT_EQ(Tallies[0], std::make_pair(int32_t{0x1003}, 0.5f));
+  // A second hit on a counted loss tallies nothing more.
+  PostHit(player->id, slow->id, 50);
+  DispatchWorldEvents();
+  EXPECT_EQ(Tallies.size(), 2u);
+  EXPECT_EQ(MissionKills.kills[0], 2);
+  EXPECT_FLOAT_EQ(MissionKills.killCredit[0], 1.0f);
+
+  // A loss on the player's side, a bomber kill, and fast kills: a fighter
+  // moving faster than 20 on any axis adds its share; at 7 the UFO gate
+  // rolls (seed 0 draws a pass).
+  auto* friendBomber = make("B17", 1);
+  PostHit(-1, friendBomber->id, 100, 1, 2);
+  auto* fast = make("BF109", 2);
+  fast->velocity[1] = 21;
+  fast->flags |= EntityFlagPlayerToo;
+  MissionKills.fastKillTotal = 6.6f;
+  PostHit(player->id, fast->id, 100);
+  RuntimeSrand(0);
+  DispatchWorldEvents();
+  EXPECT_EQ(MissionKills.losses[1], 1);
+  EXPECT_FLOAT_EQ(MissionKills.lossCredit[1], 0.5f);
+  EXPECT_NEAR(MissionKills.fastKillTotal, 7.1f, 1e-5);
+  EXPECT_FLOAT_EQ(MissionKills.fighterCredit[1], 0.5f);
+  EXPECT_FLOAT_EQ(MissionKills.fighterCredit[0], 1.0f);  // the two slow kills
+  EXPECT_EQ(Ufos, 1);
+  EXPECT_EQ(static_cast<int>(Tallies.size()), 4);
+}
+
+// Vehicles crossing 100 explode and may lose their crew; structures crossing
+// 100 count a loss for their side with the player's credit.
+TEST_F(WorldEventsTest, VehiclesAndStructuresDestroyedAt100) {
+  static std::vector<int32_t> Tallied;
+  static int Impacts, Soldiers;
+  Tallied.clear();
+  Impacts = Soldiers = 0;
+  WorldEventHooks.tallyKill = [](int32_t subtype, float) { Tallied.push_back(subtype); };
+  WorldEventHooks.spawnImpactEffect = [](const float*, const float*, float size, int) {
+    EXPECT_GE(size, 60.0f);
+    ++Impacts;
+    return 0;
+  };
+  WorldEventHooks.spawnRunningSoldier = [](const float*) { ++Soldiers; };
+  auto* player = Spawn<AircraftEntity>("P51");
+  PlayerEntity = player;
+  auto* tank = Spawn<VehicleEntity>("KINGTIGER");
+  tank->damage = 95;
+  auto* house = Spawn<StructureEntity>("CHATEAU");
+  house->side = 2;
+  house->damage = 95;
+  DrainQueue();
+
+  // The crew: two draws after the effect size, each > 5 of 1..10 a soldier.
+  const uint32_t seed = 99;
+  RuntimeSrand(seed);
+  RandomFloat(100);
+  int expected = (RandomOneToN(10) > 5) + (RandomOneToN(10) > 5);
+  RuntimeSrand(seed);
+  PostHit(player->id, tank->id, 10);
+  DispatchWorldEvents();
+  EXPECT_FLOAT_EQ(tank->damage, 105);
+  EXPECT_EQ(Impacts, 1);
+  EXPECT_EQ(Soldiers, expected);
+  EXPECT_EQ(std::count(Sounds.begin(), Sounds.end(), 79), 1);
+  EXPECT_TRUE(Tallied.empty());  // 60 was crossed before
+  // Once past 100 nothing explodes again.
+  PostHit(player->id, tank->id, 10);
+  DispatchWorldEvents();
+  EXPECT_EQ(Impacts, 1);
+
+  PostHit(player->id, house->id, 5);
+  DispatchWorldEvents();
+  EXPECT_EQ(Tallied, std::vector<int32_t>{0x2005});
+  EXPECT_EQ(MissionKills.structureLosses[2], 1);
+  EXPECT_FLOAT_EQ(MissionKills.structureCredit[2], 1.0f);
+  EXPECT_EQ(Impacts, 2);
+  // Not the player's: no credit.
+  house->damage = 99;
+  auto* other = Spawn<StructureEntity>("CHATEAU");
+  other->side = 1;
+  other->damage = 99;
+  DrainQueue();
+  PostHit(0xFFFFFFFF, other->id, 5);
+  DispatchWorldEvents();
+  EXPECT_EQ(MissionKills.structureLosses[1], 1);
+  EXPECT_FLOAT_EQ(MissionKills.structureCredit[1], 0.0f);
+}
+
 TEST_F(WorldEventsTest, ChatLinesAndObjectives) {
   auto* a = Spawn<AircraftEntity>("P51");
   std::strcpy(a->callSign, "Red 1");
@@ -502,10 +667,111 @@ TEST_F(WorldEventsTest, PeersChangeOnlyTheEntitiesTheyOwn) {
   EXPECT_EQ(r->gearLever, 1);
   EXPECT_FLOAT_EQ(r->flapAngle, 20.0f);
   EXPECT_FLOAT_EQ(r->totalDamage, 30.0f);
+  // Removal is posted by each machine for itself: not even the owner's
+  // removal is taken from the network.
   send(1, EventEntityRemoved, Words({sid}));
   PollNetworkEvents();
   DispatchWorldEvents();
+  EXPECT_EQ(FindEntity(id), replica);
+  PostWorldEvent(4, EventEntityRemoved, Words({sid}).data(), WorldEventLocal);
+  DispatchWorldEvents();
   EXPECT_EQ(FindEntity(id), nullptr);
+}
+
+// A peer that writes this machine's byte into an explosion's source would
+// have the damage computed and sent from here as this machine's own.
+TEST_F(WorldEventsTest, LocalOnlyEventsFromPeersAreDropped) {
+  SwitchMachine(1, 2);
+  HookServices();
+  auto* target = Spawn<AircraftEntity>("P51", 0, 8, 10);
+  DrainQueue();
+  std::vector<uint8_t> blast(36, 0);
+  SetEventWord(blast.data(), 0, static_cast<int32_t>(target->id));  // machine 2's byte
+  SetEventWord(blast.data(), 1, 0x5002);
+  SetEventFloat(blast.data(), 2, 1000.0f);
+  for (int32_t code : {EventExplosion, EventEntityRemoved, EventTypeLoaded}) {
+    std::vector<uint8_t> p = code == EventExplosion ? blast : std::vector<uint8_t>(code == EventTypeLoaded ? 40 : 4, 0);
+    if (code == EventEntityRemoved) SetEventWord(p.data(), 0, static_cast<int32_t>(target->id));
+    Net.inbox[3].push_back(Frame(code, p));
+    Net.inbox[2].push_back(Frame(code, p));  // even under this machine's own slot
+  }
+  PollNetworkEvents();
+  EXPECT_TRUE(DrainQueue().empty());
+  DispatchWorldEvents();
+  EXPECT_TRUE(ScheduledHits.empty());
+  EXPECT_EQ(FindEntity(target->id), target);
+  EXPECT_EQ(PostReceivedWorldEvent(36, EventExplosion, blast.data(), 3), 0);
+  // Posted here, the same explosion does its damage.
+  PostWorldEvent(36, EventExplosion, blast.data(), WorldEventLocal);
+  DispatchWorldEvents();
+  EXPECT_FALSE(ScheduledHits.empty());
+}
+
+// Replicas of a flight, a V1 and a fighter in it; then the machine removes
+// the flight first and its members after, and in the other order.
+TEST_F(WorldEventsTest, RemovalUnlinksGroupsAndTheirMembers) {
+  auto* flight = Spawn<GroupEntity>("Flight");
+  flight->groupInfo = static_cast<int32_t*>(AllocBlock(Pools::SimNoFree, 16, 0));
+  std::memset(flight->groupInfo, 0, 16);
+  auto member = [&](const char* type) {
+    auto* a = NewEntity<AircraftEntity>();
+    a->type = GetEntityType(type);
+    BindEntityModel(a, 0);
+    a->owningGroup = flight;
+    EXPECT_EQ(RegisterEntity(a, 1, -1), 1);
+    return a->id;
+  };
+  const uint32_t flightId = flight->id;
+  const uint32_t fighterA = member("P51"), v1 = member("V1"), fighterB = member("P51");
+  SwitchMachine(1, 2);
+  HookServices();
+  PollNetworkEvents();
+  DispatchWorldEvents();
+  auto* replica = dynamic_cast<GroupEntity*>(FindEntity(flightId));
+  ASSERT_NE(replica, nullptr);
+  ASSERT_EQ(replica->memberCount, 3);
+  ASSERT_EQ(FindEntity(v1)->owningGroup, replica);
+  auto remove = [](uint32_t id) {
+    uint8_t p[4];
+    SetEventWord(p, 0, static_cast<int32_t>(id));
+    PostWorldEvent(4, EventEntityRemoved, p, WorldEventLocal);
+    DispatchWorldEvents();
+  };
+
+  // The V1 goes first: the last member takes its slot.
+  remove(v1);
+  ASSERT_EQ(replica->memberCount, 2);
+  EXPECT_EQ(replica->members[0], FindEntity(fighterA));
+  EXPECT_EQ(replica->members[1], FindEntity(fighterB));
+  EXPECT_EQ(replica->members[2], nullptr);
+  replica->Update(0.1f);  // walks live members only
+
+  // The flight goes before its members: they keep no link to it, and their
+  // own removal later touches nothing freed.
+  remove(flightId);
+  EXPECT_EQ(FindEntity(flightId), nullptr);
+  ASSERT_NE(FindEntity(fighterA), nullptr);
+  EXPECT_EQ(FindEntity(fighterA)->owningGroup, nullptr);
+  EXPECT_EQ(FindEntity(fighterB)->owningGroup, nullptr);
+  remove(fighterA);
+  remove(fighterB);
+  EXPECT_EQ(FindEntity(fighterB), nullptr);
+}
+
+TEST_F(WorldEventsTest, ArmamentSyncTakesTheIdEvenWithoutAReplica) {
+  static std::vector<uint32_t> Synced;
+  Synced.clear();
+  WorldEventHooks.armamentSyncAdd = [](uint32_t id) { Synced.push_back(id); };
+  // An aircraft record cut to the common part builds no replica.
+  std::vector<uint8_t> record(72, 0);
+  SetEventWord(record.data(), 0, 0x03000077);
+  SetEventWord(record.data(), 3, 0x1000);
+  SetEventWord(record.data(), 4, 0x1000);
+  Net.inbox[3].push_back(Frame(EventEntityCreated, record));
+  PollNetworkEvents();
+  DispatchWorldEvents();
+  EXPECT_EQ(FindEntity(0x03000077u), nullptr);
+  EXPECT_EQ(Synced, std::vector<uint32_t>{0x03000077u});
 }
 
 TEST_F(WorldEventsTest, CreationWithMachineByteFFBuildsNoReplica) {
