@@ -498,11 +498,17 @@ class WorldTerrain : public WorldGameFolder {
   std::set<std::string> names;
 };
 
-TEST_F(WorldTerrain, TilesAreWellFormedAndTheirTexturesExist) {
-  ASSERT_EQ(tiles.size(), 25u);
+// The detailed block around the sample airfield: columns 20..24, rows 15..19.
+bool InBlock(int i, int j) { return i >= 20 && i <= 24 && j >= 15 && j <= 19; }
+
+TEST_F(WorldTerrain, EveryTileOfTheMapIsWellFormedAndItsTexturesExist) {
+  ASSERT_EQ(tiles.size(), 58u * 37u);
+  for (int i = 1; i <= 58; ++i)
+    for (int j = 1; j <= 37; ++j) EXPECT_TRUE(tiles.count({i, j})) << i << ", " << j;
   for (const auto& [key, t] : tiles) {
     SCOPED_TRACE(key.first * 100 + key.second);
-    ASSERT_GE(t.data.blocks.size(), 3u);  // two ground textures and the far mesh at least
+    // A near mesh and the far mesh at least; block tiles mix two textures.
+    ASSERT_GE(t.data.blocks.size(), InBlock(t.i, t.j) ? 3u : 2u);
     for (size_t m = 0; m < t.data.blocks.size(); ++m) {
       const arkpress::K7TBlock& b = t.data.blocks[m];
       bool far = m + 1 == t.data.blocks.size();
@@ -531,47 +537,91 @@ TEST_F(WorldTerrain, TilesAreWellFormedAndTheirTexturesExist) {
   EXPECT_TRUE(names.count("edge.k7d"));
 }
 
-// Every point of the block stands on exactly the ground its neighbours see:
-// no holes inside a tile, no steps at tile borders; the block holds an
-// airfield, hills and water.
+// Every point of the map stands on exactly the ground its neighbours see:
+// no holes inside a tile, no steps at tile borders (between two fine block
+// tiles, a fine and a coarse one, two coarse ones); the map holds airfields,
+// hills, water, forests and towns.
 TEST_F(WorldTerrain, GroundIsContinuousAndHoldsAirfieldHillsAndWater) {
-  std::map<std::string, int> textures;
-  float highest = 0;
+  std::map<std::string, int> textures, blockTextures;
+  float highest = 0, blockHighest = 0;
   for (const auto& [key, t] : tiles) {
     float x0 = float(t.i - 1) * 4004.0f, z0 = float(t.j - 1) * 4004.0f;
-    for (int a = 0; a <= 40; ++a)
-      for (int b = 0; b <= 40; ++b) {
-        float wx = x0 + 0.5f + 4003.0f * float(a) / 40.0f, wz = z0 + 0.5f + 4003.0f * float(b) / 40.0f;
+    bool block = InBlock(t.i, t.j);
+    int n = block ? 40 : 8;
+    for (int a = 0; a <= n; ++a)
+      for (int b = 0; b <= n; ++b) {
+        float wx = x0 + 0.5f + 4003.0f * float(a) / float(n), wz = z0 + 0.5f + 4003.0f * float(b) / float(n);
         std::string texture;
         float h = t.Height(wx, wz, &texture);
         ASSERT_GE(h, 0.0f) << "hole at " << wx << ", " << wz;
-        ++textures[texture];
-        highest = std::fmax(highest, h);
+        ++(block ? blockTextures : textures)[texture];
+        (block ? blockHighest : highest) = std::fmax(block ? blockHighest : highest, h);
       }
-    // Border with the next tile along x and along z.
+    // Border with the next tile along x and along z, sampled finer than
+    // the block's cells so that a fine edge against a coarse one shows.
     for (auto next : {std::pair<int, int>{t.i + 1, t.j}, std::pair<int, int>{t.i, t.j + 1}}) {
       auto it = tiles.find(next);
       if (it == tiles.end()) continue;
-      for (int s = 1; s < 40; ++s) {
+      for (int s = 1; s < 50; ++s) {
         bool alongX = next.first != t.i;
-        float wx = alongX ? x0 + 4004.0f : x0 + 4004.0f * float(s) / 40.0f;
-        float wz = alongX ? z0 + 4004.0f * float(s) / 40.0f : z0 + 4004.0f;
+        float wx = alongX ? x0 + 4004.0f : x0 + 4004.0f * float(s) / 50.0f;
+        float wz = alongX ? z0 + 4004.0f * float(s) / 50.0f : z0 + 4004.0f;
         float here = t.Height(wx - (alongX ? 0.01f : 0), wz - (alongX ? 0 : 0.01f));
         float there = it->second.Height(wx + (alongX ? 0.01f : 0), wz + (alongX ? 0 : 0.01f));
-        EXPECT_NEAR(here, there, 0.05f) << "step at " << wx << ", " << wz;
+        ASSERT_NEAR(here, there, 0.05f) << "step at " << wx << ", " << wz;
       }
     }
   }
+  EXPECT_GT(blockHighest, 150.0f);
   EXPECT_GT(highest, 150.0f);
   for (const char* name : {"grass", "field1", "field2", "water", "town", "runway"})
+    EXPECT_GT(blockTextures[name], 0) << name;
+  for (const char* name : {"grass", "field1", "field2", "water", "town", "forest"})
     EXPECT_GT(textures[name], 0) << name;
-  // The runway is one flat strip through the airfield tile's centre.
+  // The runway is one flat strip along x through the airfield tile's centre.
   const Tile& field = tiles.at({22, 17});
   std::string texture;
   float centre = field.Height(86086.0f, 66066.0f, &texture);
   EXPECT_EQ(texture, "runway");
-  EXPECT_NEAR(field.Height(86086.0f, 66066.0f + 700.0f), centre, 0.01f);
-  EXPECT_NEAR(field.Height(86086.0f + 20.0f, 66066.0f - 700.0f), centre, 0.01f);
+  EXPECT_NEAR(field.Height(86086.0f + 700.0f, 66066.0f), centre, 0.01f);
+  EXPECT_NEAR(field.Height(86086.0f - 700.0f, 66066.0f + 20.0f), centre, 0.01f);
+  field.Height(86086.0f, 66066.0f + 100.0f, &texture);
+  EXPECT_NE(texture, "runway");
+}
+
+// Every extra airfield row names a runway centre on flat ground: a runway
+// strip at least 1200 m along x (the airbase runway area), the ground around
+// it level with the strip.
+TEST_F(WorldTerrain, ExtraAirbaseRowsStandOnTheirRunways) {
+  std::ifstream in(std::string(VARNHOLD_SOURCE_FOLDER) + "/data/airbases_extra.txt");
+  ASSERT_TRUE(in);
+  std::string line;
+  int rows = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind(".airbase", 0) != 0) continue;
+    size_t close = line.find('"', line.find('"') + 1);
+    ASSERT_NE(close, std::string::npos) << line;
+    int xHigh = 0, zHigh = 0;
+    float xLow = 0, zLow = 0;
+    char side[16] = {};
+    ASSERT_EQ(std::sscanf(line.c_str() + close + 1, " %*s %*s %d,%f %d,%f %15s", &xHigh, &xLow, &zHigh, &zLow, side), 5)
+        << line;
+    float x = float(xHigh) * 1000.0f + xLow, z = float(zHigh) * 1000.0f + zLow;
+    SCOPED_TRACE(line);
+    ++rows;
+    const Tile& t = tiles.at({int(x / 4004.0f) + 1, int(z / 4004.0f) + 1});
+    std::string texture;
+    float centre = t.Height(x, z, &texture);
+    EXPECT_EQ(texture, "runway");
+    EXPECT_GT(centre, 0.0f);
+    for (float dx : {-600.0f, 600.0f}) {
+      t.Height(x + dx * 0.99f, z + 20.0f, &texture);
+      EXPECT_EQ(texture, "runway");
+    }
+    for (float dz : {-300.0f, 300.0f}) EXPECT_NEAR(t.Height(x, z + dz), centre - 0.3f, 0.05f);
+    EXPECT_TRUE(std::string(side) == "ALLIED" || std::string(side) == "AXIS");
+  }
+  EXPECT_GE(rows, 3);
 }
 
 TEST_F(WorldTerrain, ForestBorderModelIsOneTileSizedQuad) {
