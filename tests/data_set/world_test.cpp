@@ -350,6 +350,100 @@ class WorldPictures : public WorldGameFolder {
 
 bool PowerOfTwo(int n) { return n >= 1 && n <= 512 && (n & (n - 1)) == 0; }
 
+// The names of the colour-keyed textures of data/textures/textures.txt
+// (alpha column 2), numbered sets expanded.
+const std::set<std::string>& KeyedTextures() {
+  static const std::set<std::string> names = [] {
+    std::set<std::string> out;
+    std::ifstream in(std::string(VARNHOLD_SOURCE_FOLDER) + "/data/textures/textures.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream words(line);
+      std::vector<std::string> w;
+      for (std::string word; words >> word;) w.push_back(word);
+      if (w.size() < 9 || w[0][0] == '#' || w[8] != "2") continue;
+      if (w.size() < 11) {
+        out.insert(w[0]);
+        continue;
+      }
+      for (int n = std::stoi(w[9]); n <= std::stoi(w[10]); ++n) {
+        char name[64];
+        std::snprintf(name, sizeof name, w[0].c_str(), n);
+        out.insert(name);
+      }
+    }
+    return out;
+  }();
+  return names;
+}
+
+// Every texture the effects, sky, clouds and overlays ask for by name loads
+// in the format they ask for: the alpha formats (67, 68) with their alpha
+// companion, the colour-keyed one (37) with clear pixels in the key colour.
+TEST_F(WorldPictures, EveryEffectSkyAndCloudTextureLoadsInTheFormatItsUserAsks) {
+  struct Want {
+    std::string name;
+    int format;
+  };
+  std::vector<Want> wants;
+  auto numbered = [&](const char* pattern, int first, int last, int format) {
+    for (int n = first; n <= last; ++n) {
+      char name[32];
+      std::snprintf(name, sizeof name, pattern, n);
+      wants.push_back({name, format});
+    }
+  };
+  numbered("nas5%02d", 0, 36, 67);
+  numbered("flakb%02d", 1, 12, 37);
+  numbered("explosion%d", 0, 8, 68);
+  numbered("bullet%d", 1, 5, 37);
+  numbered("ringshock%d", 1, 5, 37);
+  numbered("crator%d", 1, 5, 67);
+  numbered("crater%dbit", 1, 4, 37);
+  numbered("lnsflr%02d", 2, 5, 67);
+  numbered("cloud%d", 0, 7, 67);
+  for (const char* name : {"hitpf2", "ripplex", "cmprssn", "blast", "Tankblast", "FrontBlast", "Gunblastg",
+                           "FrontBlastg", "jetengine", "sun", "sunring", "sun2", "moon", "moonf", "Gunsight",
+                           "Gunstaxis", "blackout", "nlogo", "cld3", "Prp3ClrLo", "PrpGerClrLo", "Prp4Clr1Lo"})
+    wants.push_back({name, 67});
+  for (const char* name : {"expuff", "jetwash", "tracer128"}) wants.push_back({name, 68});
+  for (const char* name : {"doritos", "tracer1bit", "P1Common-64", "prp4", "prpNazi2", "SUN1bit", "moon1bit",
+                           "Topcld2"})
+    wants.push_back({name, 37});
+  for (const Want& w : wants) {
+    SCOPED_TRACE(w.name);
+    GXResetReportCount();
+    auto it = GXNullState().files.find(w.name + ".bmp");
+    ASSERT_NE(it, GXNullState().files.end()) << "missing";
+    GXImage image{};
+    ASSERT_EQ(GXReadBMP(&image, it->second.data(), int32_t(it->second.size())), GXBMPOk);
+    EXPECT_TRUE(PowerOfTwo(image.width) && image.height == image.width);
+    bool alpha = w.format != 37;
+    EXPECT_EQ(GXNullState().files.count(w.name + "a.bmp") > 0, alpha);
+    if (alpha) {
+      GXImage mask{};
+      const std::vector<uint8_t>& file = GXNullState().files[w.name + "a.bmp"];
+      ASSERT_EQ(GXReadBMP(&mask, file.data(), int32_t(file.size())), GXBMPOk);
+      EXPECT_EQ(mask.width, image.width);
+      EXPECT_EQ(mask.height, image.height);
+    } else {
+      // Some pixels clear (the key colour), some drawn.
+      int keyed = 0, total = image.width * image.height;
+      for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+          keyed += (image.palette[image.pixels[size_t(y) * size_t(image.pitch) + size_t(x)]] & 0xFFFFFF) == 0xFF00FFu;
+      if (w.name != "doritos" && w.name != "P1Common-64") {
+        EXPECT_GT(keyed, 0);
+      }
+      EXPECT_LT(keyed, total);
+    }
+    GXTexture* t = GXLoadTexture(w.name.c_str(), w.format, 3);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->width, image.width);
+    EXPECT_EQ(GXReportCount(), 0) << (CapturedReports().empty() ? "" : CapturedReports().back());
+  }
+}
+
 TEST_F(WorldPictures, EveryBitmapIsAn8BitTextureGXLoads) {
   int mipChains = 0, companions = 0;
   for (const std::string& name : Members("world.sqi")) {
@@ -366,11 +460,13 @@ TEST_F(WorldPictures, EveryBitmapIsAn8BitTextureGXLoads) {
     bool chain = image.height == image.width + image.width / 2;
     EXPECT_TRUE(chain || image.height == image.width);
     // The key colour belongs only in the self-test texture, whose keyed
-    // regions are what the Direct3D probe reads back.
-    if (name != "tex1.bmp") {
-      for (int i = 0; i < 256; ++i) EXPECT_NE(image.palette[i] & 0xFFFFFF, 0xFF00FFu) << "key colour in palette";
-    }
+    // regions are what the Direct3D probe reads back, and in palette entry 0
+    // of the colour-keyed effect textures.
     std::string base = name.substr(0, name.size() - 4);
+    if (name != "tex1.bmp") {
+      for (int i = KeyedTextures().count(base) ? 1 : 0; i < 256; ++i)
+        EXPECT_NE(image.palette[i] & 0xFFFFFF, 0xFF00FFu) << "key colour in palette";
+    }
     if (EndsWith(base, "a") && GXNullState().files.count(base.substr(0, base.size() - 1) + ".bmp")) {
       ++companions;
       continue;  // an alpha companion: loaded with its texture below
@@ -420,7 +516,8 @@ TEST_F(WorldPictures, FontSheetsGiveFullUniformGlyphSets) {
     bool alpha;
   };
   for (const Case& c : {Case{"k7font", 37, false}, Case{"aafont", 68, true}, Case{"MAP4", 37, false},
-                        Case{"k7font256", 37, false}}) {
+                        Case{"k7font256", 37, false}, Case{"Abadi10", 37, false}, Case{"Abadi12", 37, false},
+                        Case{"lucidaj10", 68, true}, Case{"lucidaj12", 68, true}, Case{"lucidaj14", 68, true}}) {
     SCOPED_TRACE(c.name);
     GXResetReportCount();
     GXFont font;
