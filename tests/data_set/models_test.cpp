@@ -180,6 +180,27 @@ const std::vector<AircraftCase>& AircraftCases() {
        false},
       {"HE111", {kPlainFlaps, kConventional, kTailGear, kTwinProps, kBomber},
        "EngLft01Flm EngRgt01Flm BombayDoorLft_Grp BombayDoorRgt_Grp", false},
+      {"B24", {kPlainFlaps, kConventional, kNoseGear, kTwinProps, kBomber},
+       "PropsLft02_Grp PropsRgt02_Grp Prop3DLft02_Grp Prop3DRgt02_Grp PropEffectLft02 PropEffectRgt02 "
+       "PropEffectLft02_Grp PropEffectRgt02_Grp PropGlareLft01_Grp PropGlareRgt01_Grp PropGlareLft02_Grp "
+       "PropGlareRgt02_Grp BombayDoors_Grp BombayDoors_Frame1 BombayDoors_Frame2 BombayDoors_Frame3 "
+       "BombayDoors_Frame4 BombayDoors_Frame5 BombayDoors_Frame6 BombayDoors_Frame7 BombayDoors_Frame8 "
+       "TurretTop_Grp TurretBot_Grp",
+       true},
+      {"JU88", {kPlainFlaps, kConventional, kTailGear, kTwinProps, kBomber},
+       "HpvtLft01 HpvtLft02 HpvtRgt01 HpvtRgt02 PropGlareLft01_Grp PropGlareRgt01_Grp PropGlareLft01 "
+       "PropGlareRgt01 PropGlareLft02_Grp PropGlareRgt02_Grp WingRootLftFlmAft WingRootRgtFlmAft",
+       false},
+      {"B26", {kPlainFlaps, kConventional, kNoseGear, kTwinProps, kBomber},
+       "BombayDoors_Grp BombayDoorLft_Grp BombayDoorRgt_Grp TurretTop_Grp PropGlareLft01 PropGlareRgt01 "
+       "PropGlareLft02_Grp PropGlareRgt02_Grp",
+       true},
+      {"C47", {kPlainFlaps, kConventional, kTailGear, kTwinProps},
+       "RudderLft RudderRgt PropGlareLft01_Grp PropGlareRgt01_Grp PropGlareLft01 PropGlareRgt01 "
+       "PropGlareLft02_Grp PropGlareRgt02_Grp",
+       false},
+      {"AR234", {kPlainFlaps, kConventional, kNoseGear},
+       "HpvtLft HpvtRgt EngineLft_Grp EngineRgt_Grp Jet_Grp EngineExstLft EngineExstRgt", true},
   };
   return cases;
 }
@@ -259,6 +280,37 @@ TEST_F(Models, AircraftCarryEveryBoundNodeAtEveryLevelAndWhenDamaged) {
     bool damageOnly = false;
     for (int i = 0; i < chain[3]->nodeCount; ++i) damageOnly = damageOnly || (chain[3]->nodes[i].partId & PART_CLASS_DAMAGE);
     EXPECT_TRUE(damageOnly) << "the damaged model has no damage-only part";
+  }
+}
+
+// The flying bomb: no crew, no gear; its wings, tail, pulse jet and the
+// jet's exhaust point at every level, when damaged and in its fragments.
+TEST_F(Models, FlyingBombCarriesItsWingsTailAndPulseJet) {
+  Shape* first = LoadShape("V1.LST", 1.0f);
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(first->listLength, 3);
+  std::vector<Shape*> chain;
+  for (Shape* e = first; e && chain.size() < 4; e = e->next) chain.push_back(e);
+  ASSERT_EQ(chain.size(), 4u);
+  EXPECT_EQ(std::string(chain[3]->modelName), "DAMV1.k7d");
+  chain.push_back(LoadShape("V1FRAG.k7d", 1.0f));
+  ASSERT_NE(chain.back(), nullptr);
+  for (Shape* s : chain) {
+    SCOPED_TRACE(s->modelName);
+    for (const std::string& name : Words("WingLft_Grp WingRgt_Grp HstabLft_Grp HstabRgt_Grp Jet_Grp V1EngineExhaust01 "
+                                         "FuseCtr_Grp FuseFnt_Grp FuseAft_Grp Vstab_Grp")) {
+      int32_t id = ClassifyPartName(name.c_str());
+      ASSERT_NE(id, 0) << name;
+      EXPECT_NE(FindPart(s, id), nullptr) << "no node " << name;
+    }
+    // The exhaust sits at the jet's open end, behind and above the wings.
+    const ModelNode* exhaust = FindPart(s, ClassifyPartName("V1EngineExhaust01"));
+    const ModelNode* wing = FindPart(s, ClassifyPartName("WingLft_Grp"));
+    ASSERT_TRUE(exhaust && wing);
+    EXPECT_LT(NodePosition(exhaust).z, NodePosition(wing).z);
+    EXPECT_GT(NodePosition(exhaust).y, NodePosition(wing).y);
+    for (const char* none : {"GearMainLft_Grp", "GearTail_Grp", "GearNose_Grp", "Cockpit"})
+      EXPECT_EQ(FindPart(s, ClassifyPartName(none)), nullptr) << none;
   }
 }
 
@@ -425,7 +477,8 @@ TEST_F(Models, StructureListsEndWithTheirDestroyedModelAndTreesGrowWithDistance)
 
 TEST_F(Models, ShadowsLieFlatFacingUp) {
   for (const char* name : {"P51D.k7p", "P51D2.k7p", "P38D.k7p", "P47D.k7p", "ME109D.k7p", "ME262D2.k7p",
-                           "FW190D.k7p", "spitfired.k7p", "spitd2.k7p", "B17D.k7p", "HE111D.k7p"}) {
+                           "FW190D.k7p", "spitfired.k7p", "spitd2.k7p", "B17D.k7p", "HE111D.k7p", "B24D.k7p",
+                           "AR234D.k7p", "JU88D.k7p", "B26D.k7p", "C47D.k7p", "V1l1d.k7p"}) {
     SCOPED_TRACE(name);
     Shape* s = LoadShape(name, 1.65f);
     ASSERT_NE(s, nullptr);
