@@ -423,6 +423,95 @@ bool Descends(const ModelNode* child, const ModelNode* ancestor) {
   return false;
 }
 
+// The six other cockpit families: each file at both details, intact and
+// damaged, carries the needles its family animates and its controls; the
+// insets hold their instrument's needles.
+TEST_F(Models, EveryCockpitFamilyHasItsNeedlesControlsAndInsets) {
+  const char* common =
+      "AirSpeedNdl AltimeterTTNdl AltimeterHNdl AltimeterTNdl ArtifHorizonNdl ClockHNdl ClockMNdl ClockSNdl "
+      "RadioCompasNdlS RadioCompasNdlL VSINdl Target";
+  struct Family {
+    const char* file;     // the name in the cockpit files ("P38" in P38cockpit.k7p)
+    const char* damaged;  // the name in the damaged files
+    const char* inset;    // the insets' prefix
+    const char* rpm;      // the rpm inset's name after the prefix
+    const char* needles;  // the family's own needles (ids of the family tables)
+    const char* rpmNeedles;
+    bool yoke;
+  };
+  const Family families[] = {
+      {"P38", "p38", "3", "Rpm",
+       "AmpsLftNdl AmpsRgtNdl CarbAirLftNdl CarbAirRgtNdl CoolLftNdl CoolRgtNdl DirectionTape DirectionAlfa "
+       "RearLftNdl RearRgtNdl FrontLftNdl FrontRgtNdl FuelPresNdlL FuelPresNdlR HydrolicNdl EngPresNdlL "
+       "EngPresNdlR LubPresNdlL LubPresNdlR SuctionNdl RpmNdl01 RpmNdl02 EngTempNdlL EngTempNdlR TurnNBankNdl",
+       "RpmNdl01 RpmNdl02", true},
+      {"P47", "p47", "4", "Rpm",
+       "AmpsNdl CarbAirNdl CylHeadTempNdl FuelLftNdl FuelPressNdl FuelRgtNdl HydrolicNdl ManifoldNdl OilPressNdl "
+       "SuctionNdl TachNdl TempNdl TurnNBankNdl TurboNdl TurboTTNdl",
+       "TachNdl", false},
+      {"me109", "me109", "B", "Rpm",
+       "AmmoLft01Ndl AmmoLft02Ndl AmmoCtr01Ndl AmmoRgt01Ndl AmmoRgt02Ndl CoolNdl FuelNdl FuelPressNdl LandNdl01 "
+       "LandingNdl02 ManifoldNdl OilPressNdl PropPitchVSINdl RpmNdl TurnNBankNdl",
+       "RpmNdl", false},
+      {"me262", "me262", "M", "Rpm",
+       "EngRpmNdlL EngRpmNdlR FuelLftNdl FuelRgtNdl FuelPresNdlL FuelPresNdlR LandNdl01 LandingNdl02 EngPresNdlL "
+       "EngPresNdlR LubPresNdlL LubPresNdlR OxigenRgtNdl OxigenLftNdl EngTempNdlL EngTempNdlR",
+       "EngRpmNdlL EngRpmNdlR", false},
+      {"FW190", "fw190", "F", "RPM",
+       "AmmoLft01Ndl AmmoLft02Ndl AmmoCtr01Ndl AmmoRgt01Ndl AmmoRgt02Ndl BoostNdl CoolNdl FuelNdl FuelPressNdl "
+       "LandNdl01 OilPressNdl OxygenNdl RpmNdl",
+       "RpmNdl", false},
+      {"spit", "spit", "S", "RPM",
+       "BoostNdl BreakPressLftNdl BreakPressRgtNdl CoolNdl DirectionTape FuelNdl FuelPressNdl ManifoldNdl "
+       "OilPressNdl OilTempNdl OxigenRgtNdl OxygenNdl SuctionNdl RpmNdl TempNdl TurnNBankNdl",
+       "RpmNdl", true},
+  };
+  for (const Family& f : families) {
+    std::vector<std::string> names = Words(common);
+    for (const std::string& w : Words(f.needles)) names.push_back(w);
+    for (const char* shape : {"cockpit.k7p", "cockpitlo.k7p"}) {
+      for (const std::string& file : {std::string(f.file) + shape, "dam" + std::string(f.damaged) + shape}) {
+        SCOPED_TRACE(file);
+        Shape* s = LoadShape(file.c_str(), 1.0f);
+        ASSERT_NE(s, nullptr);
+        for (const std::string& n : names) {
+          int32_t id = ClassifyPartName(n.c_str());
+          ASSERT_NE(id, 0) << n;
+          const ModelNode* node = FindPart(s, id);
+          ASSERT_NE(node, nullptr) << "no " << n;
+          if (n != "Target") {
+            EXPECT_NE(node->meshes, nullptr) << n;
+          }
+        }
+        // The stick (468), or the yoke (482) with the wheel (481) on it.
+        const ModelNode* stick = FindPart(s, 468);
+        const ModelNode* wheel = FindPart(s, 481);
+        const ModelNode* yoke = FindPart(s, 482);
+        EXPECT_EQ(stick == nullptr, f.yoke);
+        EXPECT_EQ(wheel != nullptr && yoke != nullptr, f.yoke);
+        if (f.yoke) {
+          EXPECT_TRUE(Descends(wheel, yoke));
+        }
+      }
+    }
+    // The six insets; the Spitfire shares the P-51's radio compass.
+    std::string p = f.inset;
+    std::vector<std::pair<std::string, std::string>> insets = {
+        {p + "AirSpeed.k7p", "AirSpeedNdl"},
+        {p + "Altimeter.k7p", "AltimeterTTNdl AltimeterHNdl AltimeterTNdl"},
+        {p + "ArtifHorizon.k7p", "ArtifHorizonNdl"},
+        {(p == "S" ? std::string("P51") : p) + "RadioCompas.k7p", "RadioCompasNdlS RadioCompasNdlL"},
+        {p + "Vsi.k7p", "VSINdl"},
+        {p + f.rpm + ".k7p", f.rpmNeedles}};
+    for (const auto& [name, needles] : insets) {
+      SCOPED_TRACE(name);
+      Shape* s = LoadShape(name.c_str(), 1.0f);
+      ASSERT_NE(s, nullptr);
+      for (const std::string& n : Words(needles)) EXPECT_NE(FindPart(s, ClassifyPartName(n.c_str())), nullptr) << n;
+    }
+  }
+}
+
 TEST_F(Models, GunsTurnWithTheirTurretsAndWrecksExist) {
   struct Case {
     const char* model;

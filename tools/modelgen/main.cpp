@@ -15,8 +15,11 @@
 //              rounds, effects, markers).
 //   figure     "model": frames as sibling roots.
 //   cockpit    "cockpit", "cockpit_lo", "damaged", "damaged_lo", the insets
-//              "inset1".."inset9" (file name, then its needles), "sight" and
-//              "arrow".
+//              "inset1".."inset9" (file name, then its needles), and, for the
+//              one family that makes the shared ones, "sight" and "arrow".
+//              "gauges" lists the panel's gauges (needles of one gauge
+//              joined by commas; the P-51 panel without it), "controls"
+//              stick or yoke.
 // TEXTURES.txt in the same folder paints every bitmap the models name, as
 // <name>.bmp; a bitmap without a line, or a line no model uses, fails.
 // The output is the same byte for byte on every run.
@@ -165,8 +168,11 @@ bool BuildFromFile(const fs::path& path) {
       std::string rootName = name.substr(0, name.find('.'));
       ok = AddModel(name, BuildInset(rootName, std::vector<std::string>(words.begin() + 1, words.end())));
     }
-    std::string sight = Required(p, "sight", file, ok), arrow = Required(p, "arrow", file, ok);
-    return ok && AddModel(sight, BuildSight()) && AddModel(arrow, BuildArrow());
+    // The sight and the padlock arrow are shared: one family makes them.
+    std::string sight = p.Text("sight", ""), arrow = p.Text("arrow", "");
+    if (ok && !sight.empty()) ok = AddModel(sight, BuildSight());
+    if (ok && !arrow.empty()) ok = AddModel(arrow, BuildArrow());
+    return ok;
   }
   return Fail(file + ": unknown model kind \"" + kind + "\"");
 }

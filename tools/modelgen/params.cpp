@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 namespace modelgen {
 
@@ -27,8 +28,14 @@ bool Params::Read(const std::string& path, std::string& error) {
     }
     for (const std::string& w : list) {
       // Every value that starts like a number must be one: a typo in a
-      // dimension must not turn silently into 0.
-      if ((w[0] >= '0' && w[0] <= '9') || w[0] == '-' || w[0] == '.') {
+      // dimension must not turn silently into 0. Model file names (some
+      // begin with a digit) are not numbers.
+      auto endsWith = [&](const char* ext) {
+        size_t n = std::char_traits<char>::length(ext);
+        return w.size() > n && w.compare(w.size() - n, n, ext) == 0;
+      };
+      bool fileName = endsWith(".k7p") || endsWith(".k7d") || endsWith(".LST");
+      if (!fileName && ((w[0] >= '0' && w[0] <= '9') || w[0] == '-' || w[0] == '.')) {
         char* end = nullptr;
         std::strtof(w.c_str(), &end);
         if (*end) {
