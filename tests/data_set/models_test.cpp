@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -538,8 +539,66 @@ TEST_F(Models, GunsTurnWithTheirTurretsAndWrecksExist) {
   EXPECT_NE(LoadShape("gmc1D_1.k7d", 1.65f), nullptr);
 }
 
+// Every armed vehicle of the catalog carries the chain its animation turns
+// (mount about y, gun below it pitching, muzzle points on the gun), intact
+// and as its wreck.
+TEST_F(Models, EveryArmedVehicleCarriesTheChainItsAnimationTurns) {
+  constexpr int32_t kTurret = 0x100EF, kTop = 0x100F1, kBase = 0x10006, kNone = 0;
+  struct Case {
+    const char* model;
+    const char* wreck;  // null: a wreck of another type's shape, checked with it
+    int32_t mount;      // kNone: the gun sits in the hull
+    bool quad;      // four muzzle points instead of the centre one
+  };
+  const Case cases[] = {
+      {"PANZER.k7d", "DAMPANZERL1.k7d", kTurret, false},   {"PANTHER.k7d", "DAMPANTHERl1.k7d", kTurret, false},
+      {"SHERMANM4.k7d", "shermanm4a3d_1.k7d", kTurret, false}, {"M5.k7d", "stuartd_1.k7d", kTurret, false},
+      {"M18.k7d", "hellcatd_1.k7d", kTurret, false},       {"STUG3.k7d", "DAMSTUG3l1.k7d", kTurret, false},
+      {"M40.k7d", "M40D_1.k7d", kTurret, false},           {"M3.k7d", nullptr, kTurret, false},
+      {"W40.k7d", nullptr, kTurret, false},  {"M16.k7d", "DAMM3l1.k7d", kTurret, true},
+      {"PZKB1.k7d", "DAMPZKB1L1.k7d", kTop, true},         {"WHIRLWIND.k7d", "damwhirlwind.k7d", kTop, true},
+      {"PZKV.k7d", nullptr, kTop, false},     {"SDKFZ.k7d", "RocketLaunchD_1.k7d", kNone, false},
+      {"WESPE.k7d", "wespeD_1.k7d", kNone, false},         {"JAGPANZERIV.k7d", "DAMJAGPANZERL1.k7d", kNone, false},
+      {"US105MM.k7d", "DAMUS105MMl1.k7d", kTop, false},    {"US150MM.k7d", "DAMUS150MMl1.k7d", kTop, false},
+      {"AXIS105MM.k7d", "DAMAXIS105MMl1.k7d", kTop, false}, {"AXIS150MM.k7d", "DAMAXIS150MMl1.k7d", kTop, false},
+      {"ALLIEDFLAKGUN.k7d", "DAMALLIEDFLAKl1.k7d", kBase, false}, {"FLAKTOWER.k7d", "FLAKTWRL1d.k7d", kBase, false}};
+  for (const Case& c : cases) {
+    for (const char* name : {c.model, c.wreck}) {
+      if (!name) continue;
+      SCOPED_TRACE(name);
+      Shape* s = LoadShape(name, 1.65f);
+      ASSERT_NE(s, nullptr);
+      const ModelNode* gun = FindPart(s, 0x1008C);
+      ASSERT_NE(gun, nullptr);
+      if (c.mount != kNone) {
+        const ModelNode* mount = FindPart(s, c.mount);
+        ASSERT_NE(mount, nullptr);
+        EXPECT_TRUE(Descends(gun, mount));
+      } else {
+        EXPECT_EQ(FindPart(s, kTurret), nullptr);
+        EXPECT_EQ(gun->parent, s->root);
+      }
+      if (c.quad) {
+        for (int32_t id = 0x200A8; id <= 0x200AB; ++id) EXPECT_TRUE(Descends(FindPart(s, id), gun)) << id;
+      } else {
+        EXPECT_TRUE(Descends(FindPart(s, 0x20027), gun));
+      }
+    }
+  }
+  // The Jagdpanzer's crew hatch pushes its own render state.
+  EXPECT_NE(FindPart(LoadShape("JAGPANZERIV.k7d", 1.65f), 35), nullptr);
+  // The flak tower stands tall: its gun is far above the ground.
+  EXPECT_GT(NodePosition(FindPart(LoadShape("FLAKTOWER.k7d", 1.0f), 0x1008C)).y, 30.0f);
+}
+
 TEST_F(Models, StructureListsEndWithTheirDestroyedModelAndTreesGrowWithDistance) {
-  for (const char* type : {"CHATEAU", "STONEBRIDGE", "COMBOBRIDGE", "WOODBRIDGE"}) {
+  std::vector<std::string> types = {"CHATEAU", "STONEBRIDGE", "COMBOBRIDGE", "WOODBRIDGE"};
+  std::ifstream table(std::string(VARNHOLD_SOURCE_FOLDER) + "/data/models/STRUCTURES.table");
+  ASSERT_TRUE(table);
+  for (std::string line; std::getline(table, line);)
+    if (!line.empty() && line[0] != '#') types.push_back(Words(line)[0]);
+  ASSERT_GT(types.size(), 80u);
+  for (const std::string& type : types) {
     SCOPED_TRACE(type);
     Shape* s = LoadShape((std::string(type) + ".LST").c_str(), 1.0f);
     ASSERT_NE(s, nullptr);

@@ -201,6 +201,117 @@ TEST_F(WorldTables, EveryAircraftVehicleAndStructureRowNamesAModelInTheArchives)
   EXPECT_EQ(missing, std::vector<std::string>{});
 }
 
+// The walk over the program's own type catalog: every type the program can
+// create has its row, and the row's model (each entry of a list), the
+// bitmaps those models name, the aircraft's cockpit family, insets and
+// shadows and the vehicles' wrecks are all in the archives.
+TEST_F(WorldTables, EveryCatalogTypeFindsItsModelsCockpitsAndTexturesInTheArchives) {
+  std::set<std::string> members;
+  for (const auto& entry : std::filesystem::directory_iterator(kGame))
+    if (entry.path().extension() == ".sqi")
+      for (std::string name : ArchiveMembers(entry.path())) {
+        for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+        members.insert(name);
+      }
+  auto has = [&](std::string name) {
+    for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return members.count(name) > 0;
+  };
+  // Cockpit family of each aircraft type (the P-51's serves the others),
+  // its inset prefix and rpm inset name, and the type's shadows.
+  struct Cockpit {
+    const char *file, *damaged, *inset, *rpm;
+  };
+  const std::map<std::string, Cockpit> cockpits = {
+      {"P51", {"P51", "p51", "P51", ""}},      {"P38", {"P38", "p38", "3", "Rpm"}},
+      {"P47", {"P47", "p47", "4", "Rpm"}},     {"BF109", {"me109", "me109", "B", "Rpm"}},
+      {"ME262", {"me262", "me262", "M", "Rpm"}}, {"FW190", {"FW190", "fw190", "F", "RPM"}},
+      {"SPITFIRE", {"spit", "spit", "S", "RPM"}}};
+  const std::map<std::string, std::vector<const char*>> shadows = {
+      {"P51", {"P51D.k7p", "P51D2.k7p"}},       {"P38", {"P38D.k7p", "P38D2.k7p"}},
+      {"P47", {"P47D.k7p", "P47D2.k7p"}},       {"BF109", {"ME109D.k7p", "ME109D2.k7p"}},
+      {"ME262", {"ME262D.k7p", "ME262D2.k7p"}}, {"FW190", {"FW190D.k7p", "FW190D2.k7p"}},
+      {"B24", {"B24D.k7p"}},                    {"AR234", {"AR234D.k7p"}},
+      {"HE111", {"HE111D.k7p"}},                {"JU88", {"JU88D.k7p"}},
+      {"B17", {"B17D.k7p"}},                    {"B26", {"B26D.k7p"}},
+      {"SPITFIRE", {"spitfired.k7p", "spitd2.k7p"}}, {"C47", {"C47D.k7p"}},
+      {"V1", {"V1l1d.k7p"}}};
+  // The damaged shape each vehicle binds.
+  const std::map<std::string, const char*> wrecks = {
+      {"KINGTIGER", "DAMKINGTIGERL1.k7d"}, {"JEEP", "JEEPD1.k7d"}, {"PANZER", "DAMPANZERL1.k7d"},
+      {"PANTHER", "DAMPANTHERl1.k7d"}, {"PZKB1", "DAMPZKB1L1.k7d"}, {"SHERMANM4", "shermanm4a3d_1.k7d"},
+      {"SHERMANM4A3", "shermanm4a3d_1.k7d"}, {"M5", "stuartd_1.k7d"}, {"ALLIEDFLAKGUN", "DAMALLIEDFLAKl1.k7d"},
+      {"GMCTRUCK", "gmc1D_1.k7d"}, {"M16", "DAMM3l1.k7d"}, {"M3", "DAMM3l1.k7d"}, {"SDKFZ", "RocketLaunchD_1.k7d"},
+      {"M18", "hellcatd_1.k7d"}, {"PZKV", "shermanm4a3d_1.k7d"}, {"STUG3", "DAMSTUG3l1.k7d"},
+      {"US105MM", "DAMUS105MMl1.k7d"}, {"US150MM", "DAMUS150MMl1.k7d"}, {"AXIS105MM", "DAMAXIS105MMl1.k7d"},
+      {"AXIS150MM", "DAMAXIS150MMl1.k7d"}, {"AXISMOTO", "motorcycleD_1.k7d"}, {"WESPE", "wespeD_1.k7d"},
+      {"M40", "M40D_1.k7d"}, {"WRECKER", "wreckerD_1.k7d"}, {"KUBEL", "kubelwagond_1.k7d"},
+      {"JAGPANZERIV", "DAMJAGPANZERL1.k7d"}, {"OPEL", "opelblitzd_1.k7d"}, {"GMCSMALL", "gmcsmallD_1.k7d"},
+      {"AXISFLAKGUN", "DAMAXISFLAKl1.k7d"}, {"WHIRLWIND", "damwhirlwind.k7d"}, {"W40", "RocketLaunchD_1.k7d"},
+      {"KETTEN", "damkettenl1.k7d"}, {"HORSEWAGON", "damhorsewagonl1.k7d"}, {"FLAKTOWER", "FLAKTWRL1d.k7d"}};
+
+  ASSERT_EQ(InitMemoryPools(), 0);  // started by the fixture
+  ResetShapeCache();
+  std::vector<std::string> missing;
+  auto needModel = [&](const std::string& owner, const std::string& file) {
+    if (!has(file)) {
+      missing.push_back(owner + ": " + file);
+      return;
+    }
+    Shape* s = LoadShape(file.c_str(), 1.0f);
+    if (!s || s->nodeCount <= 0) {
+      missing.push_back(owner + ": " + file + " does not load");
+      return;
+    }
+    // A list's entries follow it in the cache; every bitmap they name.
+    std::vector<const Shape*> entries{s};
+    if (s->listName[0])
+      for (const Shape* e = s->next; e && !std::strcmp(e->listName, s->listName); e = e->next) entries.push_back(e);
+    for (const Shape* e : entries) {
+      for (int b = 0; b < e->bitmapCount; ++b)
+        if (!has(std::string(e->bitmapNames[b]) + ".bmp")) missing.push_back(owner + ": bitmap " + e->bitmapNames[b]);
+    }
+  };
+  int walked = 0;
+  for (int r = 0; r < EntityCatalogRowCount; ++r) {
+    const EntityCatalogRow& row = EntityTypeCatalog[r];
+    if (row.category == CategoryGroup) continue;
+    std::string name = row.name;
+    SCOPED_TRACE(name);
+    ++walked;
+    EntityType* type = GetEntityType(name.c_str());
+    ASSERT_NE(type, nullptr) << "no row for " << name;
+    ASSERT_NE(type->modelFile[0], 0);
+    needModel(name, type->modelFile);
+    if (row.category == CategoryAircraft) {
+      auto c = cockpits.find(name);
+      Cockpit f = c != cockpits.end() ? c->second : cockpits.at("P51");
+      for (const char* shape : {"cockpit.k7p", "cockpitlo.k7p"}) {
+        needModel(name, std::string(f.file) + shape);
+        needModel(name, "dam" + std::string(f.damaged) + shape);
+      }
+      std::string p = f.inset;
+      std::vector<std::string> insets = {p + "Altimeter.k7p", p + "ArtifHorizon.k7p", p + "Vsi.k7p",
+                                         (p == "S" ? std::string("P51") : p) + "RadioCompas.k7p"};
+      insets.push_back(p == "P51" ? "SAAirSpeed.k7p" : p + "AirSpeed.k7p");
+      insets.push_back(p == "P51" ? "P51Tach.k7p" : p + f.rpm + ".k7p");
+      if (p == "P51") insets[0] = "SAAltimeter.k7p";
+      for (const std::string& inset : insets) needModel(name, inset);
+      for (const char* shadow : shadows.at(name)) needModel(name, shadow);
+      EXPECT_GT(type->aero.S, 0.0f) << "no aerodynamic data";
+    }
+    if (row.category == CategoryVehicle && wrecks.count(name)) needModel(name, wrecks.at(name));
+    if (row.category == CategoryVehicle) {
+      EXPECT_GT(type->vehicle.mass, 0.0f) << "no motion data";
+    }
+  }
+  for (const char* shared : {"target.k7p", "cpitarrow.k7p", "bulletcase.k7d", "edge.k7d"}) needModel("all", shared);
+  EXPECT_EQ(walked, EntityCatalogRowCount - 4);
+  EXPECT_EQ(missing, std::vector<std::string>{});
+  EXPECT_TRUE(gMessages.empty()) << gMessages.front();
+  ResetShapeCache();
+}
+
 TEST_F(WorldTables, AircraftDataIsAStableFlyableSet) {
   for (const char* name : {"P51", "P38", "P47", "BF109", "ME262", "FW190", "SPITFIRE", "B17", "HE111"}) {
     SCOPED_TRACE(name);
