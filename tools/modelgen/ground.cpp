@@ -20,6 +20,15 @@ void Wheels(Model& m, int node, float length, float width, float radius, int axl
   }
 }
 
+// The pitching gun of a mount: Gun_Grp at the trunnion, a barrel along
+// `dir` reaching `length` ahead (and `breech` behind), the muzzle point.
+void AimedBarrel(Model& m, int mount, V3 trunnion, V3 dir, float length, float breech, float radius, int bitmap) {
+  int g = m.Node("Gun_Grp", mount, trunnion);
+  V3 muzzle = trunnion + Normalised(dir) * length;
+  m.Cylinder(g, trunnion - Normalised(dir) * breech, muzzle, radius, 8, bitmap);
+  m.Node("FlmPnt_Ctr", g, muzzle);
+}
+
 Model Tank(const Params& p, bool wreck) {
   Model m;
   std::string type = p.Text("type", "TANK");
@@ -99,12 +108,7 @@ Model Artillery(const Params& p, bool wreck) {
   int top = m.Node("TurretTop_Grp", root, pivot);
   m.Box(top, pivot + V3{0, 0.2f, 0}, {0.5f, 0.2f, 0.6f}, skin);
   m.Box(top, pivot + V3{0, 0.6f, 0.5f}, {1.0f, 0.5f, 0.03f}, skin);  // shield
-  V3 trunnion = pivot + V3{0, 0.5f, 0.1f};
-  int g = m.Node("Gun_Grp", top, trunnion);
-  V3 dir = wreck ? V3{0.2f, -0.3f, 1} : V3{0, 0.3f, 1};
-  V3 muzzle = trunnion + Normalised(dir) * gun;
-  m.Cylinder(g, trunnion - Normalised(dir) * 0.8f, muzzle, 0.08f, 8, metal);
-  m.Node("FlmPnt_Ctr", g, muzzle);
+  AimedBarrel(m, top, pivot + V3{0, 0.5f, 0.1f}, wreck ? V3{0.2f, -0.3f, 1} : V3{0, 0.3f, 1}, gun, 0.8f, 0.08f, metal);
   return m;
 }
 
@@ -153,12 +157,8 @@ Model Flak(const Params& p, bool wreck) {
   int base = m.Node("Base_Grp", root, pivot);
   m.Box(base, pivot + V3{0, 0.5f, 0}, {0.6f, 0.5f, 0.8f}, skin);
   m.Box(base, pivot + V3{0, 1.2f, 1.0f}, {1.1f, 0.6f, 0.04f}, skin);  // shield
-  V3 trunnion = pivot + V3{0, 1.2f, 0.2f};
-  int g = m.Node("Gun_Grp", base, trunnion);
-  V3 dir = wreck ? V3{0.3f, -0.2f, 1} : V3{0, 0.7f, 0.7f};
-  V3 muzzle = trunnion + Normalised(dir) * gun;
-  m.Cylinder(g, trunnion - Normalised(dir) * 1.0f, muzzle, 0.09f, 8, metal);
-  m.Node("FlmPnt_Ctr", g, muzzle);
+  AimedBarrel(m, base, pivot + V3{0, 1.2f, 0.2f}, wreck ? V3{0.3f, -0.2f, 1} : V3{0, 0.7f, 0.7f}, gun, 1.0f, 0.09f,
+              metal);
   return m;
 }
 
