@@ -177,10 +177,12 @@ const std::vector<AircraftCase>& AircraftCases() {
       {"B17", {kPlainFlaps, kConventional, kTailGear, kTwinProps, kBomber},
        "PropsLft02_Grp PropsRgt02_Grp Prop3DLft02_Grp Prop3DRgt02_Grp PropEffectLft02 PropEffectRgt02 "
        "EngLft01Flm EngRgt01Flm BombayDoors_Grp BombayDoorLftLower_Grp BombayDoorLftUpper_Grp "
-       "BombayDoorRgtLower_Grp BombayDoorRgtUpper_Grp",
+       "BombayDoorRgtLower_Grp BombayDoorRgtUpper_Grp TurretTop_Grp TurretBot_Grp PropGlareLft01_Grp "
+       "PropGlareRgt01_Grp PropGlareLft02_Grp PropGlareRgt02_Grp PropEffectLft02_Grp PropEffectRgt02_Grp",
        false},
       {"HE111", {kPlainFlaps, kConventional, kTailGear, kTwinProps, kBomber},
-       "EngLft01Flm EngRgt01Flm BombayDoorLft_Grp BombayDoorRgt_Grp", false},
+       "EngLft01Flm EngRgt01Flm BombayDoorLft_Grp BombayDoorRgt_Grp PropGlareLft01_Grp PropGlareRgt01_Grp",
+       false},
       {"B24", {kPlainFlaps, kConventional, kNoseGear, kTwinProps, kBomber},
        "PropsLft02_Grp PropsRgt02_Grp Prop3DLft02_Grp Prop3DRgt02_Grp PropEffectLft02 PropEffectRgt02 "
        "PropEffectLft02_Grp PropEffectRgt02_Grp PropGlareLft01_Grp PropGlareRgt01_Grp PropGlareLft02_Grp "
