@@ -68,8 +68,12 @@ TEST_F(AirbasesTest, TheFileGivesTheTablePositionsAndTheEntities) {
 
 TEST_F(AirbasesTest, TheSampleTableHoldsTheSampleAirfield) {
   AirbaseFile = "../../../data/airbases.dat";  // the game's own table
-  EXPECT_EQ(LoadAirbases(), 1);
+  EXPECT_EQ(LoadAirbases(), 5);  // the sample airfield and the four of the map around it
   EXPECT_TRUE(Messages.empty());
+  const int enna = FindAirbaseByName("Enna");
+  ASSERT_GE(enna, 0);
+  EXPECT_FLOAT_EQ(AirbaseTable[enna].x, 142142.0f);
+  EXPECT_EQ(FindEntity(static_cast<uint32_t>(AirbaseTable[enna].objectId))->side, 2);
   EXPECT_FLOAT_EQ(AirbaseTable[0].x, 86086.0f);  // the centre of tile (22, 17)
   EXPECT_FLOAT_EQ(AirbaseTable[0].z, 66066.0f);
   ASSERT_NE(FindEntity(static_cast<uint32_t>(AirbaseTable[0].objectId)), nullptr);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -176,10 +177,33 @@ const std::vector<AircraftCase>& AircraftCases() {
       {"B17", {kPlainFlaps, kConventional, kTailGear, kTwinProps, kBomber},
        "PropsLft02_Grp PropsRgt02_Grp Prop3DLft02_Grp Prop3DRgt02_Grp PropEffectLft02 PropEffectRgt02 "
        "EngLft01Flm EngRgt01Flm BombayDoors_Grp BombayDoorLftLower_Grp BombayDoorLftUpper_Grp "
-       "BombayDoorRgtLower_Grp BombayDoorRgtUpper_Grp",
+       "BombayDoorRgtLower_Grp BombayDoorRgtUpper_Grp TurretTop_Grp TurretBot_Grp PropGlareLft01_Grp "
+       "PropGlareRgt01_Grp PropGlareLft02_Grp PropGlareRgt02_Grp PropEffectLft02_Grp PropEffectRgt02_Grp",
        false},
       {"HE111", {kPlainFlaps, kConventional, kTailGear, kTwinProps, kBomber},
-       "EngLft01Flm EngRgt01Flm BombayDoorLft_Grp BombayDoorRgt_Grp", false},
+       "EngLft01Flm EngRgt01Flm BombayDoorLft_Grp BombayDoorRgt_Grp PropGlareLft01_Grp PropGlareRgt01_Grp",
+       false},
+      {"B24", {kPlainFlaps, kConventional, kNoseGear, kTwinProps, kBomber},
+       "PropsLft02_Grp PropsRgt02_Grp Prop3DLft02_Grp Prop3DRgt02_Grp PropEffectLft02 PropEffectRgt02 "
+       "PropEffectLft02_Grp PropEffectRgt02_Grp PropGlareLft01_Grp PropGlareRgt01_Grp PropGlareLft02_Grp "
+       "PropGlareRgt02_Grp BombayDoors_Grp BombayDoors_Frame1 BombayDoors_Frame2 BombayDoors_Frame3 "
+       "BombayDoors_Frame4 BombayDoors_Frame5 BombayDoors_Frame6 BombayDoors_Frame7 BombayDoors_Frame8 "
+       "TurretTop_Grp TurretBot_Grp",
+       true},
+      {"JU88", {kPlainFlaps, kConventional, kTailGear, kTwinProps, kBomber},
+       "HpvtLft01 HpvtLft02 HpvtRgt01 HpvtRgt02 PropGlareLft01_Grp PropGlareRgt01_Grp PropGlareLft01 "
+       "PropGlareRgt01 PropGlareLft02_Grp PropGlareRgt02_Grp WingRootLftFlmAft WingRootRgtFlmAft",
+       false},
+      {"B26", {kPlainFlaps, kConventional, kNoseGear, kTwinProps, kBomber},
+       "BombayDoors_Grp BombayDoorLft_Grp BombayDoorRgt_Grp TurretTop_Grp PropGlareLft01 PropGlareRgt01 "
+       "PropGlareLft02_Grp PropGlareRgt02_Grp",
+       true},
+      {"C47", {kPlainFlaps, kConventional, kTailGear, kTwinProps},
+       "RudderLft RudderRgt PropGlareLft01_Grp PropGlareRgt01_Grp PropGlareLft01 PropGlareRgt01 "
+       "PropGlareLft02_Grp PropGlareRgt02_Grp",
+       false},
+      {"AR234", {kPlainFlaps, kConventional, kNoseGear},
+       "HpvtLft HpvtRgt EngineLft_Grp EngineRgt_Grp Jet_Grp EngineExstLft EngineExstRgt", true},
   };
   return cases;
 }
@@ -259,6 +283,37 @@ TEST_F(Models, AircraftCarryEveryBoundNodeAtEveryLevelAndWhenDamaged) {
     bool damageOnly = false;
     for (int i = 0; i < chain[3]->nodeCount; ++i) damageOnly = damageOnly || (chain[3]->nodes[i].partId & PART_CLASS_DAMAGE);
     EXPECT_TRUE(damageOnly) << "the damaged model has no damage-only part";
+  }
+}
+
+// The flying bomb: no crew, no gear; its wings, tail, pulse jet and the
+// jet's exhaust point at every level, when damaged and in its fragments.
+TEST_F(Models, FlyingBombCarriesItsWingsTailAndPulseJet) {
+  Shape* first = LoadShape("V1.LST", 1.0f);
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(first->listLength, 3);
+  std::vector<Shape*> chain;
+  for (Shape* e = first; e && chain.size() < 4; e = e->next) chain.push_back(e);
+  ASSERT_EQ(chain.size(), 4u);
+  EXPECT_EQ(std::string(chain[3]->modelName), "DAMV1.k7d");
+  chain.push_back(LoadShape("V1FRAG.k7d", 1.0f));
+  ASSERT_NE(chain.back(), nullptr);
+  for (Shape* s : chain) {
+    SCOPED_TRACE(s->modelName);
+    for (const std::string& name : Words("WingLft_Grp WingRgt_Grp HstabLft_Grp HstabRgt_Grp Jet_Grp V1EngineExhaust01 "
+                                         "FuseCtr_Grp FuseFnt_Grp FuseAft_Grp Vstab_Grp")) {
+      int32_t id = ClassifyPartName(name.c_str());
+      ASSERT_NE(id, 0) << name;
+      EXPECT_NE(FindPart(s, id), nullptr) << "no node " << name;
+    }
+    // The exhaust sits at the jet's open end, behind and above the wings.
+    const ModelNode* exhaust = FindPart(s, ClassifyPartName("V1EngineExhaust01"));
+    const ModelNode* wing = FindPart(s, ClassifyPartName("WingLft_Grp"));
+    ASSERT_TRUE(exhaust && wing);
+    EXPECT_LT(NodePosition(exhaust).z, NodePosition(wing).z);
+    EXPECT_GT(NodePosition(exhaust).y, NodePosition(wing).y);
+    for (const char* none : {"GearMainLft_Grp", "GearTail_Grp", "GearNose_Grp", "Cockpit"})
+      EXPECT_EQ(FindPart(s, ClassifyPartName(none)), nullptr) << none;
   }
 }
 
@@ -371,6 +426,95 @@ bool Descends(const ModelNode* child, const ModelNode* ancestor) {
   return false;
 }
 
+// The six other cockpit families: each file at both details, intact and
+// damaged, carries the needles its family animates and its controls; the
+// insets hold their instrument's needles.
+TEST_F(Models, EveryCockpitFamilyHasItsNeedlesControlsAndInsets) {
+  const char* common =
+      "AirSpeedNdl AltimeterTTNdl AltimeterHNdl AltimeterTNdl ArtifHorizonNdl ClockHNdl ClockMNdl ClockSNdl "
+      "RadioCompasNdlS RadioCompasNdlL VSINdl Target";
+  struct Family {
+    const char* file;     // the name in the cockpit files ("P38" in P38cockpit.k7p)
+    const char* damaged;  // the name in the damaged files
+    const char* inset;    // the insets' prefix
+    const char* rpm;      // the rpm inset's name after the prefix
+    const char* needles;  // the family's own needles (ids of the family tables)
+    const char* rpmNeedles;
+    bool yoke;
+  };
+  const Family families[] = {
+      {"P38", "p38", "3", "Rpm",
+       "AmpsLftNdl AmpsRgtNdl CarbAirLftNdl CarbAirRgtNdl CoolLftNdl CoolRgtNdl DirectionTape DirectionAlfa "
+       "RearLftNdl RearRgtNdl FrontLftNdl FrontRgtNdl FuelPresNdlL FuelPresNdlR HydrolicNdl EngPresNdlL "
+       "EngPresNdlR LubPresNdlL LubPresNdlR SuctionNdl RpmNdl01 RpmNdl02 EngTempNdlL EngTempNdlR TurnNBankNdl",
+       "RpmNdl01 RpmNdl02", true},
+      {"P47", "p47", "4", "Rpm",
+       "AmpsNdl CarbAirNdl CylHeadTempNdl FuelLftNdl FuelPressNdl FuelRgtNdl HydrolicNdl ManifoldNdl OilPressNdl "
+       "SuctionNdl TachNdl TempNdl TurnNBankNdl TurboNdl TurboTTNdl",
+       "TachNdl", false},
+      {"me109", "me109", "B", "Rpm",
+       "AmmoLft01Ndl AmmoLft02Ndl AmmoCtr01Ndl AmmoRgt01Ndl AmmoRgt02Ndl CoolNdl FuelNdl FuelPressNdl LandNdl01 "
+       "LandingNdl02 ManifoldNdl OilPressNdl PropPitchVSINdl RpmNdl TurnNBankNdl",
+       "RpmNdl", false},
+      {"me262", "me262", "M", "Rpm",
+       "EngRpmNdlL EngRpmNdlR FuelLftNdl FuelRgtNdl FuelPresNdlL FuelPresNdlR LandNdl01 LandingNdl02 EngPresNdlL "
+       "EngPresNdlR LubPresNdlL LubPresNdlR OxigenRgtNdl OxigenLftNdl EngTempNdlL EngTempNdlR",
+       "EngRpmNdlL EngRpmNdlR", false},
+      {"FW190", "fw190", "F", "RPM",
+       "AmmoLft01Ndl AmmoLft02Ndl AmmoCtr01Ndl AmmoRgt01Ndl AmmoRgt02Ndl BoostNdl CoolNdl FuelNdl FuelPressNdl "
+       "LandNdl01 OilPressNdl OxygenNdl RpmNdl",
+       "RpmNdl", false},
+      {"spit", "spit", "S", "RPM",
+       "BoostNdl BreakPressLftNdl BreakPressRgtNdl CoolNdl DirectionTape FuelNdl FuelPressNdl ManifoldNdl "
+       "OilPressNdl OilTempNdl OxigenRgtNdl OxygenNdl SuctionNdl RpmNdl TempNdl TurnNBankNdl",
+       "RpmNdl", true},
+  };
+  for (const Family& f : families) {
+    std::vector<std::string> names = Words(common);
+    for (const std::string& w : Words(f.needles)) names.push_back(w);
+    for (const char* shape : {"cockpit.k7p", "cockpitlo.k7p"}) {
+      for (const std::string& file : {std::string(f.file) + shape, "dam" + std::string(f.damaged) + shape}) {
+        SCOPED_TRACE(file);
+        Shape* s = LoadShape(file.c_str(), 1.0f);
+        ASSERT_NE(s, nullptr);
+        for (const std::string& n : names) {
+          int32_t id = ClassifyPartName(n.c_str());
+          ASSERT_NE(id, 0) << n;
+          const ModelNode* node = FindPart(s, id);
+          ASSERT_NE(node, nullptr) << "no " << n;
+          if (n != "Target") {
+            EXPECT_NE(node->meshes, nullptr) << n;
+          }
+        }
+        // The stick (468), or the yoke (482) with the wheel (481) on it.
+        const ModelNode* stick = FindPart(s, 468);
+        const ModelNode* wheel = FindPart(s, 481);
+        const ModelNode* yoke = FindPart(s, 482);
+        EXPECT_EQ(stick == nullptr, f.yoke);
+        EXPECT_EQ(wheel != nullptr && yoke != nullptr, f.yoke);
+        if (f.yoke) {
+          EXPECT_TRUE(Descends(wheel, yoke));
+        }
+      }
+    }
+    // The six insets; the Spitfire shares the P-51's radio compass.
+    std::string p = f.inset;
+    std::vector<std::pair<std::string, std::string>> insets = {
+        {p + "AirSpeed.k7p", "AirSpeedNdl"},
+        {p + "Altimeter.k7p", "AltimeterTTNdl AltimeterHNdl AltimeterTNdl"},
+        {p + "ArtifHorizon.k7p", "ArtifHorizonNdl"},
+        {(p == "S" ? std::string("P51") : p) + "RadioCompas.k7p", "RadioCompasNdlS RadioCompasNdlL"},
+        {p + "Vsi.k7p", "VSINdl"},
+        {p + f.rpm + ".k7p", f.rpmNeedles}};
+    for (const auto& [name, needles] : insets) {
+      SCOPED_TRACE(name);
+      Shape* s = LoadShape(name.c_str(), 1.0f);
+      ASSERT_NE(s, nullptr);
+      for (const std::string& n : Words(needles)) EXPECT_NE(FindPart(s, ClassifyPartName(n.c_str())), nullptr) << n;
+    }
+  }
+}
+
 TEST_F(Models, GunsTurnWithTheirTurretsAndWrecksExist) {
   struct Case {
     const char* model;
@@ -397,8 +541,66 @@ TEST_F(Models, GunsTurnWithTheirTurretsAndWrecksExist) {
   EXPECT_NE(LoadShape("gmc1D_1.k7d", 1.65f), nullptr);
 }
 
+// Every armed vehicle of the catalog carries the chain its animation turns
+// (mount about y, gun below it pitching, muzzle points on the gun), intact
+// and as its wreck.
+TEST_F(Models, EveryArmedVehicleCarriesTheChainItsAnimationTurns) {
+  constexpr int32_t kTurret = 0x100EF, kTop = 0x100F1, kBase = 0x10006, kNone = 0;
+  struct Case {
+    const char* model;
+    const char* wreck;  // null: a wreck of another type's shape, checked with it
+    int32_t mount;      // kNone: the gun sits in the hull
+    bool quad;      // four muzzle points instead of the centre one
+  };
+  const Case cases[] = {
+      {"PANZER.k7d", "DAMPANZERL1.k7d", kTurret, false},   {"PANTHER.k7d", "DAMPANTHERl1.k7d", kTurret, false},
+      {"SHERMANM4.k7d", "shermanm4a3d_1.k7d", kTurret, false}, {"M5.k7d", "stuartd_1.k7d", kTurret, false},
+      {"M18.k7d", "hellcatd_1.k7d", kTurret, false},       {"STUG3.k7d", "DAMSTUG3l1.k7d", kTurret, false},
+      {"M40.k7d", "M40D_1.k7d", kTurret, false},           {"M3.k7d", nullptr, kTurret, false},
+      {"W40.k7d", nullptr, kTurret, false},  {"M16.k7d", "DAMM3l1.k7d", kTurret, true},
+      {"PZKB1.k7d", "DAMPZKB1L1.k7d", kTop, true},         {"WHIRLWIND.k7d", "damwhirlwind.k7d", kTop, true},
+      {"PZKV.k7d", nullptr, kTop, false},     {"SDKFZ.k7d", "RocketLaunchD_1.k7d", kNone, false},
+      {"WESPE.k7d", "wespeD_1.k7d", kNone, false},         {"JAGPANZERIV.k7d", "DAMJAGPANZERL1.k7d", kNone, false},
+      {"US105MM.k7d", "DAMUS105MMl1.k7d", kTop, false},    {"US150MM.k7d", "DAMUS150MMl1.k7d", kTop, false},
+      {"AXIS105MM.k7d", "DAMAXIS105MMl1.k7d", kTop, false}, {"AXIS150MM.k7d", "DAMAXIS150MMl1.k7d", kTop, false},
+      {"ALLIEDFLAKGUN.k7d", "DAMALLIEDFLAKl1.k7d", kBase, false}, {"FLAKTOWER.k7d", "FLAKTWRL1d.k7d", kBase, false}};
+  for (const Case& c : cases) {
+    for (const char* name : {c.model, c.wreck}) {
+      if (!name) continue;
+      SCOPED_TRACE(name);
+      Shape* s = LoadShape(name, 1.65f);
+      ASSERT_NE(s, nullptr);
+      const ModelNode* gun = FindPart(s, 0x1008C);
+      ASSERT_NE(gun, nullptr);
+      if (c.mount != kNone) {
+        const ModelNode* mount = FindPart(s, c.mount);
+        ASSERT_NE(mount, nullptr);
+        EXPECT_TRUE(Descends(gun, mount));
+      } else {
+        EXPECT_EQ(FindPart(s, kTurret), nullptr);
+        EXPECT_EQ(gun->parent, s->root);
+      }
+      if (c.quad) {
+        for (int32_t id = 0x200A8; id <= 0x200AB; ++id) EXPECT_TRUE(Descends(FindPart(s, id), gun)) << id;
+      } else {
+        EXPECT_TRUE(Descends(FindPart(s, 0x20027), gun));
+      }
+    }
+  }
+  // The Jagdpanzer's crew hatch pushes its own render state.
+  EXPECT_NE(FindPart(LoadShape("JAGPANZERIV.k7d", 1.65f), 35), nullptr);
+  // The flak tower stands tall: its gun is far above the ground.
+  EXPECT_GT(NodePosition(FindPart(LoadShape("FLAKTOWER.k7d", 1.0f), 0x1008C)).y, 30.0f);
+}
+
 TEST_F(Models, StructureListsEndWithTheirDestroyedModelAndTreesGrowWithDistance) {
-  for (const char* type : {"CHATEAU", "STONEBRIDGE", "COMBOBRIDGE", "WOODBRIDGE"}) {
+  std::vector<std::string> types = {"CHATEAU", "STONEBRIDGE", "COMBOBRIDGE", "WOODBRIDGE"};
+  std::ifstream table(std::string(VARNHOLD_SOURCE_FOLDER) + "/data/models/STRUCTURES.table");
+  ASSERT_TRUE(table);
+  for (std::string line; std::getline(table, line);)
+    if (!line.empty() && line[0] != '#') types.push_back(Words(line)[0]);
+  ASSERT_GT(types.size(), 80u);
+  for (const std::string& type : types) {
     SCOPED_TRACE(type);
     Shape* s = LoadShape((std::string(type) + ".LST").c_str(), 1.0f);
     ASSERT_NE(s, nullptr);
@@ -425,7 +627,8 @@ TEST_F(Models, StructureListsEndWithTheirDestroyedModelAndTreesGrowWithDistance)
 
 TEST_F(Models, ShadowsLieFlatFacingUp) {
   for (const char* name : {"P51D.k7p", "P51D2.k7p", "P38D.k7p", "P47D.k7p", "ME109D.k7p", "ME262D2.k7p",
-                           "FW190D.k7p", "spitfired.k7p", "spitd2.k7p", "B17D.k7p", "HE111D.k7p"}) {
+                           "FW190D.k7p", "spitfired.k7p", "spitd2.k7p", "B17D.k7p", "HE111D.k7p", "B24D.k7p",
+                           "AR234D.k7p", "JU88D.k7p", "B26D.k7p", "C47D.k7p", "V1l1d.k7p"}) {
     SCOPED_TRACE(name);
     Shape* s = LoadShape(name, 1.65f);
     ASSERT_NE(s, nullptr);

@@ -201,6 +201,117 @@ TEST_F(WorldTables, EveryAircraftVehicleAndStructureRowNamesAModelInTheArchives)
   EXPECT_EQ(missing, std::vector<std::string>{});
 }
 
+// The walk over the program's own type catalog: every type the program can
+// create has its row, and the row's model (each entry of a list), the
+// bitmaps those models name, the aircraft's cockpit family, insets and
+// shadows and the vehicles' wrecks are all in the archives.
+TEST_F(WorldTables, EveryCatalogTypeFindsItsModelsCockpitsAndTexturesInTheArchives) {
+  std::set<std::string> members;
+  for (const auto& entry : std::filesystem::directory_iterator(kGame))
+    if (entry.path().extension() == ".sqi")
+      for (std::string name : ArchiveMembers(entry.path())) {
+        for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+        members.insert(name);
+      }
+  auto has = [&](std::string name) {
+    for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return members.count(name) > 0;
+  };
+  // Cockpit family of each aircraft type (the P-51's serves the others),
+  // its inset prefix and rpm inset name, and the type's shadows.
+  struct Cockpit {
+    const char *file, *damaged, *inset, *rpm;
+  };
+  const std::map<std::string, Cockpit> cockpits = {
+      {"P51", {"P51", "p51", "P51", ""}},      {"P38", {"P38", "p38", "3", "Rpm"}},
+      {"P47", {"P47", "p47", "4", "Rpm"}},     {"BF109", {"me109", "me109", "B", "Rpm"}},
+      {"ME262", {"me262", "me262", "M", "Rpm"}}, {"FW190", {"FW190", "fw190", "F", "RPM"}},
+      {"SPITFIRE", {"spit", "spit", "S", "RPM"}}};
+  const std::map<std::string, std::vector<const char*>> shadows = {
+      {"P51", {"P51D.k7p", "P51D2.k7p"}},       {"P38", {"P38D.k7p", "P38D2.k7p"}},
+      {"P47", {"P47D.k7p", "P47D2.k7p"}},       {"BF109", {"ME109D.k7p", "ME109D2.k7p"}},
+      {"ME262", {"ME262D.k7p", "ME262D2.k7p"}}, {"FW190", {"FW190D.k7p", "FW190D2.k7p"}},
+      {"B24", {"B24D.k7p"}},                    {"AR234", {"AR234D.k7p"}},
+      {"HE111", {"HE111D.k7p"}},                {"JU88", {"JU88D.k7p"}},
+      {"B17", {"B17D.k7p"}},                    {"B26", {"B26D.k7p"}},
+      {"SPITFIRE", {"spitfired.k7p", "spitd2.k7p"}}, {"C47", {"C47D.k7p"}},
+      {"V1", {"V1l1d.k7p"}}};
+  // The damaged shape each vehicle binds.
+  const std::map<std::string, const char*> wrecks = {
+      {"KINGTIGER", "DAMKINGTIGERL1.k7d"}, {"JEEP", "JEEPD1.k7d"}, {"PANZER", "DAMPANZERL1.k7d"},
+      {"PANTHER", "DAMPANTHERl1.k7d"}, {"PZKB1", "DAMPZKB1L1.k7d"}, {"SHERMANM4", "shermanm4a3d_1.k7d"},
+      {"SHERMANM4A3", "shermanm4a3d_1.k7d"}, {"M5", "stuartd_1.k7d"}, {"ALLIEDFLAKGUN", "DAMALLIEDFLAKl1.k7d"},
+      {"GMCTRUCK", "gmc1D_1.k7d"}, {"M16", "DAMM3l1.k7d"}, {"M3", "DAMM3l1.k7d"}, {"SDKFZ", "RocketLaunchD_1.k7d"},
+      {"M18", "hellcatd_1.k7d"}, {"PZKV", "shermanm4a3d_1.k7d"}, {"STUG3", "DAMSTUG3l1.k7d"},
+      {"US105MM", "DAMUS105MMl1.k7d"}, {"US150MM", "DAMUS150MMl1.k7d"}, {"AXIS105MM", "DAMAXIS105MMl1.k7d"},
+      {"AXIS150MM", "DAMAXIS150MMl1.k7d"}, {"AXISMOTO", "motorcycleD_1.k7d"}, {"WESPE", "wespeD_1.k7d"},
+      {"M40", "M40D_1.k7d"}, {"WRECKER", "wreckerD_1.k7d"}, {"KUBEL", "kubelwagond_1.k7d"},
+      {"JAGPANZERIV", "DAMJAGPANZERL1.k7d"}, {"OPEL", "opelblitzd_1.k7d"}, {"GMCSMALL", "gmcsmallD_1.k7d"},
+      {"AXISFLAKGUN", "DAMAXISFLAKl1.k7d"}, {"WHIRLWIND", "damwhirlwind.k7d"}, {"W40", "RocketLaunchD_1.k7d"},
+      {"KETTEN", "damkettenl1.k7d"}, {"HORSEWAGON", "damhorsewagonl1.k7d"}, {"FLAKTOWER", "FLAKTWRL1d.k7d"}};
+
+  ASSERT_EQ(InitMemoryPools(), 0);  // started by the fixture
+  ResetShapeCache();
+  std::vector<std::string> missing;
+  auto needModel = [&](const std::string& owner, const std::string& file) {
+    if (!has(file)) {
+      missing.push_back(owner + ": " + file);
+      return;
+    }
+    Shape* s = LoadShape(file.c_str(), 1.0f);
+    if (!s || s->nodeCount <= 0) {
+      missing.push_back(owner + ": " + file + " does not load");
+      return;
+    }
+    // A list's entries follow it in the cache; every bitmap they name.
+    std::vector<const Shape*> entries{s};
+    if (s->listName[0])
+      for (const Shape* e = s->next; e && !std::strcmp(e->listName, s->listName); e = e->next) entries.push_back(e);
+    for (const Shape* e : entries) {
+      for (int b = 0; b < e->bitmapCount; ++b)
+        if (!has(std::string(e->bitmapNames[b]) + ".bmp")) missing.push_back(owner + ": bitmap " + e->bitmapNames[b]);
+    }
+  };
+  int walked = 0;
+  for (int r = 0; r < EntityCatalogRowCount; ++r) {
+    const EntityCatalogRow& row = EntityTypeCatalog[r];
+    if (row.category == CategoryGroup) continue;
+    std::string name = row.name;
+    SCOPED_TRACE(name);
+    ++walked;
+    EntityType* type = GetEntityType(name.c_str());
+    ASSERT_NE(type, nullptr) << "no row for " << name;
+    ASSERT_NE(type->modelFile[0], 0);
+    needModel(name, type->modelFile);
+    if (row.category == CategoryAircraft) {
+      auto c = cockpits.find(name);
+      Cockpit f = c != cockpits.end() ? c->second : cockpits.at("P51");
+      for (const char* shape : {"cockpit.k7p", "cockpitlo.k7p"}) {
+        needModel(name, std::string(f.file) + shape);
+        needModel(name, "dam" + std::string(f.damaged) + shape);
+      }
+      std::string p = f.inset;
+      std::vector<std::string> insets = {p + "Altimeter.k7p", p + "ArtifHorizon.k7p", p + "Vsi.k7p",
+                                         (p == "S" ? std::string("P51") : p) + "RadioCompas.k7p"};
+      insets.push_back(p == "P51" ? "SAAirSpeed.k7p" : p + "AirSpeed.k7p");
+      insets.push_back(p == "P51" ? "P51Tach.k7p" : p + f.rpm + ".k7p");
+      if (p == "P51") insets[0] = "SAAltimeter.k7p";
+      for (const std::string& inset : insets) needModel(name, inset);
+      for (const char* shadow : shadows.at(name)) needModel(name, shadow);
+      EXPECT_GT(type->aero.S, 0.0f) << "no aerodynamic data";
+    }
+    if (row.category == CategoryVehicle && wrecks.count(name)) needModel(name, wrecks.at(name));
+    if (row.category == CategoryVehicle) {
+      EXPECT_GT(type->vehicle.mass, 0.0f) << "no motion data";
+    }
+  }
+  for (const char* shared : {"target.k7p", "cpitarrow.k7p", "bulletcase.k7d", "edge.k7d"}) needModel("all", shared);
+  EXPECT_EQ(walked, EntityCatalogRowCount - 4);
+  EXPECT_EQ(missing, std::vector<std::string>{});
+  EXPECT_TRUE(gMessages.empty()) << gMessages.front();
+  ResetShapeCache();
+}
+
 TEST_F(WorldTables, AircraftDataIsAStableFlyableSet) {
   for (const char* name : {"P51", "P38", "P47", "BF109", "ME262", "FW190", "SPITFIRE", "B17", "HE111"}) {
     SCOPED_TRACE(name);
@@ -350,6 +461,100 @@ class WorldPictures : public WorldGameFolder {
 
 bool PowerOfTwo(int n) { return n >= 1 && n <= 512 && (n & (n - 1)) == 0; }
 
+// The names of the colour-keyed textures of data/textures/textures.txt
+// (alpha column 2), numbered sets expanded.
+const std::set<std::string>& KeyedTextures() {
+  static const std::set<std::string> names = [] {
+    std::set<std::string> out;
+    std::ifstream in(std::string(VARNHOLD_SOURCE_FOLDER) + "/data/textures/textures.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream words(line);
+      std::vector<std::string> w;
+      for (std::string word; words >> word;) w.push_back(word);
+      if (w.size() < 9 || w[0][0] == '#' || w[8] != "2") continue;
+      if (w.size() < 11) {
+        out.insert(w[0]);
+        continue;
+      }
+      for (int n = std::stoi(w[9]); n <= std::stoi(w[10]); ++n) {
+        char name[64];
+        std::snprintf(name, sizeof name, w[0].c_str(), n);
+        out.insert(name);
+      }
+    }
+    return out;
+  }();
+  return names;
+}
+
+// Every texture the effects, sky, clouds and overlays ask for by name loads
+// in the format they ask for: the alpha formats (67, 68) with their alpha
+// companion, the colour-keyed one (37) with clear pixels in the key colour.
+TEST_F(WorldPictures, EveryEffectSkyAndCloudTextureLoadsInTheFormatItsUserAsks) {
+  struct Want {
+    std::string name;
+    int format;
+  };
+  std::vector<Want> wants;
+  auto numbered = [&](const char* pattern, int first, int last, int format) {
+    for (int n = first; n <= last; ++n) {
+      char name[32];
+      std::snprintf(name, sizeof name, pattern, n);
+      wants.push_back({name, format});
+    }
+  };
+  numbered("nas5%02d", 0, 36, 67);
+  numbered("flakb%02d", 1, 12, 37);
+  numbered("explosion%d", 0, 8, 68);
+  numbered("bullet%d", 1, 5, 37);
+  numbered("ringshock%d", 1, 5, 37);
+  numbered("crator%d", 1, 5, 67);
+  numbered("crater%dbit", 1, 4, 37);
+  numbered("lnsflr%02d", 2, 5, 67);
+  numbered("cloud%d", 0, 7, 67);
+  for (const char* name : {"hitpf2", "ripplex", "cmprssn", "blast", "Tankblast", "FrontBlast", "Gunblastg",
+                           "FrontBlastg", "jetengine", "sun", "sunring", "sun2", "moon", "moonf", "Gunsight",
+                           "Gunstaxis", "blackout", "nlogo", "cld3", "Prp3ClrLo", "PrpGerClrLo", "Prp4Clr1Lo"})
+    wants.push_back({name, 67});
+  for (const char* name : {"expuff", "jetwash", "tracer128"}) wants.push_back({name, 68});
+  for (const char* name : {"doritos", "tracer1bit", "P1Common-64", "prp4", "prpNazi2", "SUN1bit", "moon1bit",
+                           "Topcld2"})
+    wants.push_back({name, 37});
+  for (const Want& w : wants) {
+    SCOPED_TRACE(w.name);
+    GXResetReportCount();
+    auto it = GXNullState().files.find(w.name + ".bmp");
+    ASSERT_NE(it, GXNullState().files.end()) << "missing";
+    GXImage image{};
+    ASSERT_EQ(GXReadBMP(&image, it->second.data(), int32_t(it->second.size())), GXBMPOk);
+    EXPECT_TRUE(PowerOfTwo(image.width) && image.height == image.width);
+    bool alpha = w.format != 37;
+    EXPECT_EQ(GXNullState().files.count(w.name + "a.bmp") > 0, alpha);
+    if (alpha) {
+      GXImage mask{};
+      const std::vector<uint8_t>& file = GXNullState().files[w.name + "a.bmp"];
+      ASSERT_EQ(GXReadBMP(&mask, file.data(), int32_t(file.size())), GXBMPOk);
+      EXPECT_EQ(mask.width, image.width);
+      EXPECT_EQ(mask.height, image.height);
+    } else {
+      // Some pixels clear (the key colour), some drawn.
+      int keyed = 0, total = image.width * image.height;
+      for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+          keyed += (image.palette[image.pixels[size_t(y) * size_t(image.pitch) + size_t(x)]] & 0xFFFFFF) == 0xFF00FFu;
+      if (w.name != "doritos" && w.name != "P1Common-64") {
+        EXPECT_GT(keyed, 0);
+      }
+      EXPECT_LT(keyed, total);
+    }
+    GXTexture* t = GXLoadTexture(w.name.c_str(), w.format, 3);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->width, image.width);
+    EXPECT_EQ(GXReportCount(), 0) << (CapturedReports().empty() ? "" : CapturedReports().back());
+  }
+}
+
 TEST_F(WorldPictures, EveryBitmapIsAn8BitTextureGXLoads) {
   int mipChains = 0, companions = 0;
   for (const std::string& name : Members("world.sqi")) {
@@ -366,11 +571,13 @@ TEST_F(WorldPictures, EveryBitmapIsAn8BitTextureGXLoads) {
     bool chain = image.height == image.width + image.width / 2;
     EXPECT_TRUE(chain || image.height == image.width);
     // The key colour belongs only in the self-test texture, whose keyed
-    // regions are what the Direct3D probe reads back.
-    if (name != "tex1.bmp") {
-      for (int i = 0; i < 256; ++i) EXPECT_NE(image.palette[i] & 0xFFFFFF, 0xFF00FFu) << "key colour in palette";
-    }
+    // regions are what the Direct3D probe reads back, and in palette entry 0
+    // of the colour-keyed effect textures.
     std::string base = name.substr(0, name.size() - 4);
+    if (name != "tex1.bmp") {
+      for (int i = KeyedTextures().count(base) ? 1 : 0; i < 256; ++i)
+        EXPECT_NE(image.palette[i] & 0xFFFFFF, 0xFF00FFu) << "key colour in palette";
+    }
     if (EndsWith(base, "a") && GXNullState().files.count(base.substr(0, base.size() - 1) + ".bmp")) {
       ++companions;
       continue;  // an alpha companion: loaded with its texture below
@@ -420,7 +627,8 @@ TEST_F(WorldPictures, FontSheetsGiveFullUniformGlyphSets) {
     bool alpha;
   };
   for (const Case& c : {Case{"k7font", 37, false}, Case{"aafont", 68, true}, Case{"MAP4", 37, false},
-                        Case{"k7font256", 37, false}}) {
+                        Case{"k7font256", 37, false}, Case{"Abadi10", 37, false}, Case{"Abadi12", 37, false},
+                        Case{"lucidaj10", 68, true}, Case{"lucidaj12", 68, true}, Case{"lucidaj14", 68, true}}) {
     SCOPED_TRACE(c.name);
     GXResetReportCount();
     GXFont font;
@@ -498,11 +706,17 @@ class WorldTerrain : public WorldGameFolder {
   std::set<std::string> names;
 };
 
-TEST_F(WorldTerrain, TilesAreWellFormedAndTheirTexturesExist) {
-  ASSERT_EQ(tiles.size(), 25u);
+// The detailed block around the sample airfield: columns 20..24, rows 15..19.
+bool InBlock(int i, int j) { return i >= 20 && i <= 24 && j >= 15 && j <= 19; }
+
+TEST_F(WorldTerrain, EveryTileOfTheMapIsWellFormedAndItsTexturesExist) {
+  ASSERT_EQ(tiles.size(), 58u * 37u);
+  for (int i = 1; i <= 58; ++i)
+    for (int j = 1; j <= 37; ++j) EXPECT_TRUE(tiles.count({i, j})) << i << ", " << j;
   for (const auto& [key, t] : tiles) {
     SCOPED_TRACE(key.first * 100 + key.second);
-    ASSERT_GE(t.data.blocks.size(), 3u);  // two ground textures and the far mesh at least
+    // A near mesh and the far mesh at least; block tiles mix two textures.
+    ASSERT_GE(t.data.blocks.size(), InBlock(t.i, t.j) ? 3u : 2u);
     for (size_t m = 0; m < t.data.blocks.size(); ++m) {
       const arkpress::K7TBlock& b = t.data.blocks[m];
       bool far = m + 1 == t.data.blocks.size();
@@ -531,47 +745,91 @@ TEST_F(WorldTerrain, TilesAreWellFormedAndTheirTexturesExist) {
   EXPECT_TRUE(names.count("edge.k7d"));
 }
 
-// Every point of the block stands on exactly the ground its neighbours see:
-// no holes inside a tile, no steps at tile borders; the block holds an
-// airfield, hills and water.
+// Every point of the map stands on exactly the ground its neighbours see:
+// no holes inside a tile, no steps at tile borders (between two fine block
+// tiles, a fine and a coarse one, two coarse ones); the map holds airfields,
+// hills, water, forests and towns.
 TEST_F(WorldTerrain, GroundIsContinuousAndHoldsAirfieldHillsAndWater) {
-  std::map<std::string, int> textures;
-  float highest = 0;
+  std::map<std::string, int> textures, blockTextures;
+  float highest = 0, blockHighest = 0;
   for (const auto& [key, t] : tiles) {
     float x0 = float(t.i - 1) * 4004.0f, z0 = float(t.j - 1) * 4004.0f;
-    for (int a = 0; a <= 40; ++a)
-      for (int b = 0; b <= 40; ++b) {
-        float wx = x0 + 0.5f + 4003.0f * float(a) / 40.0f, wz = z0 + 0.5f + 4003.0f * float(b) / 40.0f;
+    bool block = InBlock(t.i, t.j);
+    int n = block ? 40 : 8;
+    for (int a = 0; a <= n; ++a)
+      for (int b = 0; b <= n; ++b) {
+        float wx = x0 + 0.5f + 4003.0f * float(a) / float(n), wz = z0 + 0.5f + 4003.0f * float(b) / float(n);
         std::string texture;
         float h = t.Height(wx, wz, &texture);
         ASSERT_GE(h, 0.0f) << "hole at " << wx << ", " << wz;
-        ++textures[texture];
-        highest = std::fmax(highest, h);
+        ++(block ? blockTextures : textures)[texture];
+        (block ? blockHighest : highest) = std::fmax(block ? blockHighest : highest, h);
       }
-    // Border with the next tile along x and along z.
+    // Border with the next tile along x and along z, sampled finer than
+    // the block's cells so that a fine edge against a coarse one shows.
     for (auto next : {std::pair<int, int>{t.i + 1, t.j}, std::pair<int, int>{t.i, t.j + 1}}) {
       auto it = tiles.find(next);
       if (it == tiles.end()) continue;
-      for (int s = 1; s < 40; ++s) {
+      for (int s = 1; s < 50; ++s) {
         bool alongX = next.first != t.i;
-        float wx = alongX ? x0 + 4004.0f : x0 + 4004.0f * float(s) / 40.0f;
-        float wz = alongX ? z0 + 4004.0f * float(s) / 40.0f : z0 + 4004.0f;
+        float wx = alongX ? x0 + 4004.0f : x0 + 4004.0f * float(s) / 50.0f;
+        float wz = alongX ? z0 + 4004.0f * float(s) / 50.0f : z0 + 4004.0f;
         float here = t.Height(wx - (alongX ? 0.01f : 0), wz - (alongX ? 0 : 0.01f));
         float there = it->second.Height(wx + (alongX ? 0.01f : 0), wz + (alongX ? 0 : 0.01f));
-        EXPECT_NEAR(here, there, 0.05f) << "step at " << wx << ", " << wz;
+        ASSERT_NEAR(here, there, 0.05f) << "step at " << wx << ", " << wz;
       }
     }
   }
+  EXPECT_GT(blockHighest, 150.0f);
   EXPECT_GT(highest, 150.0f);
   for (const char* name : {"grass", "field1", "field2", "water", "town", "runway"})
+    EXPECT_GT(blockTextures[name], 0) << name;
+  for (const char* name : {"grass", "field1", "field2", "water", "town", "forest"})
     EXPECT_GT(textures[name], 0) << name;
-  // The runway is one flat strip through the airfield tile's centre.
+  // The runway is one flat strip along x through the airfield tile's centre.
   const Tile& field = tiles.at({22, 17});
   std::string texture;
   float centre = field.Height(86086.0f, 66066.0f, &texture);
   EXPECT_EQ(texture, "runway");
-  EXPECT_NEAR(field.Height(86086.0f, 66066.0f + 700.0f), centre, 0.01f);
-  EXPECT_NEAR(field.Height(86086.0f + 20.0f, 66066.0f - 700.0f), centre, 0.01f);
+  EXPECT_NEAR(field.Height(86086.0f + 700.0f, 66066.0f), centre, 0.01f);
+  EXPECT_NEAR(field.Height(86086.0f - 700.0f, 66066.0f + 20.0f), centre, 0.01f);
+  field.Height(86086.0f, 66066.0f + 100.0f, &texture);
+  EXPECT_NE(texture, "runway");
+}
+
+// Every airbase row names a runway centre on flat ground: a runway strip at
+// least 1200 m along x (the airbase runway area), the ground around it level
+// with the strip.
+TEST_F(WorldTerrain, EveryAirbaseRowStandsOnItsRunway) {
+  std::ifstream in(std::string(VARNHOLD_SOURCE_FOLDER) + "/data/airbases.dat");
+  ASSERT_TRUE(in);
+  std::string line;
+  int rows = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind(".Airbase", 0) != 0) continue;
+    size_t close = line.find('"', line.find('"') + 1);
+    ASSERT_NE(close, std::string::npos) << line;
+    int xHigh = 0, zHigh = 0;
+    float xLow = 0, zLow = 0;
+    char side[16] = {};
+    ASSERT_EQ(std::sscanf(line.c_str() + close + 1, " %*s %*s %d,%f %d,%f %15s", &xHigh, &xLow, &zHigh, &zLow, side), 5)
+        << line;
+    float x = float(xHigh) * 1000.0f + xLow, z = float(zHigh) * 1000.0f + zLow;
+    SCOPED_TRACE(line);
+    ++rows;
+    const Tile& t = tiles.at({int(x / 4004.0f) + 1, int(z / 4004.0f) + 1});
+    std::string texture;
+    float centre = t.Height(x, z, &texture);
+    EXPECT_EQ(texture, "runway");
+    EXPECT_GT(centre, 0.0f);
+    for (float dx : {-600.0f, 600.0f}) {
+      t.Height(x + dx * 0.99f, z + 20.0f, &texture);
+      EXPECT_EQ(texture, "runway");
+    }
+    for (float dz : {-300.0f, 300.0f}) EXPECT_NEAR(t.Height(x, z + dz), centre - 0.3f, 0.05f);
+    EXPECT_TRUE(std::string(side) == "ALLIED" || std::string(side) == "AXIS");
+  }
+  EXPECT_EQ(rows, 5);
 }
 
 TEST_F(WorldTerrain, ForestBorderModelIsOneTileSizedQuad) {

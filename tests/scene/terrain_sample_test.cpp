@@ -52,22 +52,24 @@ TEST_F(SampleTerrain, TheBlockIsWholeAndMeetsAtTileBorders) {
   EXPECT_GT(highest, 150.0f);  // the hills
   EXPECT_EQ(lowest, 0.0f);     // the lake and the shore
   EXPECT_TRUE(TerrainMessages().empty());
-  // Beyond the block the ground is missing: flat at 0, said once.
-  EXPECT_EQ(Height(10000, 10000), 0.0f);
-  EXPECT_EQ(Height(150000, 10000), 0.0f);
-  EXPECT_EQ(TerrainMessages().size(), 1u);
+  // Beyond the block the map goes on: coarse tiles, every one there.
+  EXPECT_GT(Height(10000, 10000), 0.0f);
+  EXPECT_GT(Height(150000, 10000), 0.0f);
+  EXPECT_FALSE(TerrainTileAt(3, 3)->flat);
+  EXPECT_TRUE(TerrainMessages().empty());
 }
 
 TEST_F(SampleTerrain, TheRunwayIsFlatAndRoundsStrikeIt) {
   float centre = Height(86086, 66066);
   EXPECT_NEAR(centre, 40.3f, 0.01f);
-  for (float dz : {-700.0f, -300.0f, 300.0f, 700.0f}) EXPECT_NEAR(Height(86086 + 20, 66066 + dz), centre, 0.01f);
+  // The strip lies along x, as every runway does.
+  for (float dx : {-580.0f, -300.0f, 300.0f, 580.0f}) EXPECT_NEAR(Height(86086 + dx, 66066 + 20), centre, 0.01f);
   EXPECT_EQ(Height(81086, 60566), 0.0f);  // the lake
 
   float saved = FrameStep;
   FrameStep = 0.05f;
   // A round that went 2 into the strip this frame; ten steps back it was above.
-  float pos[3] = {86090, centre - 2, 66000}, vel[3] = {0, -300, 50};
+  float pos[3] = {86000, centre - 2, 66070}, vel[3] = {50, -300, 0};
   GXVec4 hit{};
   uint32_t colour = 0;
   ASSERT_EQ(TerrainRayHit(&hit, &colour, pos, vel, 0), 1);

@@ -53,7 +53,7 @@ struct Builder {
   float span, semi, length, fw, fh, taper, cr, ct, tanDihedral, tanSweep, wingY, zNose, zLE, yGround;
   float propR, wheelR, track, tailSpan, finHeight;
   int sides, engines, blades;
-  bool jet, noseGear, twinBoom, bomber;
+  bool jet, noseGear, noGear, twinBoom, bomber, crewed, pulseJet;
   int skin, glass, metal, tyre, blade, disc, mark, dark, overlay;
 
   explicit Builder(const Params& params, int d, bool dam) : p(params), detail(d), damaged(dam) {
@@ -79,6 +79,9 @@ struct Builder {
     wheelR = p.Number("wheel_diameter", 0.7f) * 0.5f;
     track = p.Number("track", span * 0.3f);
     noseGear = p.Text("gear", "tail") == "nose";
+    noGear = p.Text("gear", "tail") == "none";
+    crewed = p.Number("crew", 1) != 0;
+    pulseJet = p.Number("pulse_jet", 0) != 0;
     twinBoom = p.Number("twin_boom", 0) != 0;
     bomber = p.Number("bomber", 0) != 0;
     tailSpan = p.Number("tail_span", span * 0.36f);
@@ -478,7 +481,7 @@ struct Builder {
         WingPanel(sl, sign, a, b, -0.08f, 0.0f, skin);
       }
     }
-    if (!twinBoom) Gear(sign, innerOrWing);
+    if (!twinBoom && !noGear) Gear(sign, innerOrWing);
     if (engines > 1 && !twinBoom) WingEngines(sign, innerOrWing);
     if (damaged) {
       int d = m.Node("Wing" + s + "Dam", innerOrWing, WingPoint(sign, sRoot + 0.6f, 0.3f));
@@ -496,7 +499,7 @@ struct Builder {
     // The bay doors: one door a side, or (split) a lower and an upper door
     // a side in one group that the bay animation drives.
     bool split = p.Text("bay_doors", "pair") == "split";
-    int doors = split ? m.Node("BombayDoors_Grp", centre, bay) : centre;
+    int doors = m.Node("BombayDoors_Grp", centre, bay);
     for (int sign : {-1, 1}) {
       for (int half = 0; half < (split ? 2 : 1); ++half) {
         std::string name = "BombayDoor" + Side(sign) + (split ? (half ? "Upper" : "Lower") : "") + "_Grp";
@@ -524,6 +527,20 @@ struct Builder {
     V3 tail = FusePoint(1.0f, 0, 0);
     int tg = m.Node("GunsTail_Grp", aft, tail);
     for (float x : {-0.08f, 0.08f}) m.Cylinder(tg, tail + V3{x, 0, 0}, tail + V3{x, 0, -1.0f}, 0.03f, 4, metal);
+  }
+
+  // The flying bomb's pulse jet: a tube on a pylon above the tail, its
+  // exhaust point at the open end.
+  void PulseJet(int aft) {
+    V3 front = FusePoint(0.62f, 0, 1.0f) + V3{0, fh * 0.55f, 0};
+    V3 back = FusePoint(1.0f, 0, 1.0f) + V3{0, fh * 0.55f, -length * 0.12f};
+    int j = m.Node("Jet_Grp", aft, front);
+    float r = p.Number("jet_radius", 0.3f);
+    m.Hull(j, {Ellipse(front, {1, 0, 0}, r * 1.2f, {0, 1, 0}, r, sides), Ellipse(Lerp(front, back, 0.3f), {1, 0, 0}, r, {0, 1, 0}, r, sides),
+               Ellipse(back, {1, 0, 0}, r * 0.7f, {0, 1, 0}, r * 0.7f, sides)},
+           metal);
+    m.Box(j, Lerp(front, back, 0.2f) - V3{0, fh * 0.3f, 0}, {0.05f, fh * 0.3f, 0.15f}, metal);
+    Point("V1EngineExhaust01", j, back);
   }
 
   void Conventional(int root) {
@@ -558,11 +575,14 @@ struct Builder {
     Point("FuseFntFlmAft", front, FusePoint(kFrontEnd - 0.02f, 0, 0.5f));
     Point("FuseCtrFlmAft", centre, FusePoint(kCentreEnd - 0.02f, 0, 0.3f));
     Point("FuseAftFlmFnt", aft, FusePoint(kCentreEnd + 0.03f, 0, 0.3f));
-    Cockpit(centre);
-    Canopy(centre);
-    int ant = m.Node("Antenna_Grp", centre, FusePoint(kCentreEnd - 0.03f, 0, 1));
-    V3 a = FusePoint(kCentreEnd - 0.03f, 0, 1);
-    m.Box(ant, a + V3{0, 0.25f, 0}, {0.02f, 0.25f, 0.08f}, metal);
+    if (crewed) {
+      Cockpit(centre);
+      Canopy(centre);
+      int ant = m.Node("Antenna_Grp", centre, FusePoint(kCentreEnd - 0.03f, 0, 1));
+      V3 a = FusePoint(kCentreEnd - 0.03f, 0, 1);
+      m.Box(ant, a + V3{0, 0.25f, 0}, {0.02f, 0.25f, 0.08f}, metal);
+    }
+    if (pulseJet) PulseJet(aft);
     std::string set = p.Text("marking_set", "US");
     for (int sign : {-1, 1}) {
       V3 side = FusePoint(0.68f, float(sign), 0);
@@ -571,7 +591,7 @@ struct Builder {
     Tail(aft);
     if (noseGear)
       NoseGear(front);
-    else
+    else if (!noGear)
       TailGear(aft);
     if (bomber) Bomber(centre, aft);
     int wingL = -1, wingR = -1;

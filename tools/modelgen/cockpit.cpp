@@ -58,6 +58,21 @@ void AddGauge(Model& m, int parent, V3 centre, float radius, const std::string& 
 
 }  // namespace
 
+// The panel gauges of a family's parameter file: "gauges" lists one word a
+// gauge, its needles joined by commas; without it, the P-51 panel.
+std::vector<std::vector<std::string>> FamilyGauges(const Params& p) {
+  std::vector<std::vector<std::string>> out;
+  for (const std::string& word : p.Words("gauges")) {
+    std::vector<std::string> needles;
+    size_t from = 0;
+    for (size_t comma; (comma = word.find(',', from)) != std::string::npos; from = comma + 1)
+      needles.push_back(word.substr(from, comma - from));
+    needles.push_back(word.substr(from));
+    out.push_back(needles);
+  }
+  return out;
+}
+
 Model BuildCockpit(const Params& p, int detail, bool damaged) {
   Model m;
   int panel = m.Bitmap(damaged ? "CockpitPanelDam" : "CockpitPanel");
@@ -72,14 +87,36 @@ Model BuildCockpit(const Params& p, int detail, bool damaged) {
   m.Quad(pn, pc + V3{-0.4f, -0.4f, 0.01f}, pc + V3{0.4f, -0.4f, 0.01f}, pc + V3{0.4f, 0.2f, 0.01f},
          pc + V3{-0.4f, 0.2f, 0.01f}, panel, {0, 0, -1});
   int sides = detail == 0 ? 12 : 6;
-  for (const Gauge& g : PanelGauges()) {
-    std::vector<std::string> needles(g.needles.begin(), g.needles.end());
-    AddGauge(m, pn, pc + V3{g.x, g.y, 0}, 0.045f, g.face, needles, face, needle, sides);
+  std::vector<std::vector<std::string>> gauges = FamilyGauges(p);
+  if (gauges.empty()) {
+    for (const Gauge& g : PanelGauges()) {
+      std::vector<std::string> needles(g.needles.begin(), g.needles.end());
+      AddGauge(m, pn, pc + V3{g.x, g.y, 0}, 0.045f, g.face, needles, face, needle, sides);
+    }
+  } else {
+    // Rows of seven gauges from the top of the panel down.
+    for (size_t k = 0; k < gauges.size(); ++k) {
+      float x = (float(k % 7) - 3.0f) * 0.105f, y = 0.12f - float(k / 7) * 0.105f;
+      std::string faceName = gauges[k][0];
+      size_t ndl = faceName.find("Ndl");
+      faceName = (ndl != std::string::npos ? faceName.substr(0, ndl) : faceName) + "Face";
+      AddGauge(m, pn, pc + V3{x, y, 0}, 0.045f, faceName, gauges[k], face, needle, sides);
+    }
   }
-  // The stick rises from the floor between the knees.
-  V3 base{0, -0.75f, 0.35f};
-  int stick = m.Node("Stick_Grp", root, base);
-  m.Cylinder(stick, base, base + V3{0, 0.4f, 0.02f}, 0.015f, 6, frame);
+  if (p.Text("controls", "stick") == "yoke") {
+    // A control column that pitches, the wheel on it that rolls.
+    V3 base{0, -0.7f, 0.45f}, hub{0, -0.25f, 0.42f};
+    int yoke = m.Node("Yoke_Grp", root, base);
+    m.Cylinder(yoke, base, hub, 0.02f, 6, frame);
+    int wheel = m.Node("Wheel_Grp", yoke, hub);
+    m.Box(wheel, hub, {0.15f, 0.02f, 0.02f}, frame);
+    for (float x : {-0.15f, 0.15f}) m.Box(wheel, hub + V3{x, 0.05f, 0}, {0.02f, 0.06f, 0.02f}, frame);
+  } else {
+    // The stick rises from the floor between the knees.
+    V3 base{0, -0.75f, 0.35f};
+    int stick = m.Node("Stick_Grp", root, base);
+    m.Cylinder(stick, base, base + V3{0, 0.4f, 0.02f}, 0.015f, 6, frame);
+  }
   int frames = m.Node("CanopyFrame", root, {});
   for (float x : {-0.45f, 0.45f}) m.Box(frames, {x, 0.15f, 0.55f}, {0.02f, 0.35f, 0.02f}, frame);
   m.Box(frames, {0, 0.5f, 0.2f}, {0.45f, 0.02f, 0.02f}, frame);

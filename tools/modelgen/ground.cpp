@@ -20,6 +20,15 @@ void Wheels(Model& m, int node, float length, float width, float radius, int axl
   }
 }
 
+// The pitching gun of a mount: Gun_Grp at the trunnion, a barrel along
+// `dir` reaching `length` ahead (and `breech` behind), the muzzle point.
+void AimedBarrel(Model& m, int mount, V3 trunnion, V3 dir, float length, float breech, float radius, int bitmap) {
+  int g = m.Node("Gun_Grp", mount, trunnion);
+  V3 muzzle = trunnion + Normalised(dir) * length;
+  m.Cylinder(g, trunnion - Normalised(dir) * breech, muzzle, radius, 8, bitmap);
+  m.Node("FlmPnt_Ctr", g, muzzle);
+}
+
 Model Tank(const Params& p, bool wreck) {
   Model m;
   std::string type = p.Text("type", "TANK");
@@ -40,20 +49,66 @@ Model Tank(const Params& p, bool wreck) {
     int t = m.Node(sign < 0 ? "TrackLft" : "TrackRgt", root, {float(sign) * w * 0.38f, 0, 0});
     m.Box(t, {float(sign) * w * 0.38f, trackH * 0.5f + 0.05f, 0}, {w * 0.12f, trackH * 0.5f, l * 0.48f}, track);
   }
-  // The turret turns about its pivot; the gun pitches about its trunnion.
+  // The turret turns about its pivot ("turret": Turret_Grp, or TurretTop_Grp
+  // for the open mounts, or none for a gun in the hull front); the gun
+  // pitches about its trunnion.
+  std::string turretName = p.Text("turret", "Turret_Grp");
   V3 tp{0, hullTop, wreck ? -0.4f : 0.0f};
-  int turret = m.Node("Turret_Grp", root, tp);
   float tw = w * 0.32f, th = (h - hullTop) * 0.5f;
-  m.Hull(turret, {{tp + V3{-tw, 0, l * 0.18f}, tp + V3{tw, 0, l * 0.18f}, tp + V3{tw * 0.85f, th * 2, l * 0.15f},
-                   tp + V3{-tw * 0.85f, th * 2, l * 0.15f}},
-                  {tp + V3{-tw, 0, -l * 0.22f}, tp + V3{tw, 0, -l * 0.22f}, tp + V3{tw * 0.85f, th * 2, -l * 0.2f},
-                   tp + V3{-tw * 0.85f, th * 2, -l * 0.2f}}},
-         skin);
-  V3 trunnion = tp + V3{0, th, l * 0.18f};
+  int turret = root;
+  V3 trunnion{0, hullTop * 0.85f, l * 0.38f};
+  if (turretName != "none") {
+    turret = m.Node(turretName, root, tp);
+    m.Hull(turret, {{tp + V3{-tw, 0, l * 0.18f}, tp + V3{tw, 0, l * 0.18f}, tp + V3{tw * 0.85f, th * 2, l * 0.15f},
+                     tp + V3{-tw * 0.85f, th * 2, l * 0.15f}},
+                    {tp + V3{-tw, 0, -l * 0.22f}, tp + V3{tw, 0, -l * 0.22f}, tp + V3{tw * 0.85f, th * 2, -l * 0.2f},
+                     tp + V3{-tw * 0.85f, th * 2, -l * 0.2f}}},
+           skin);
+    trunnion = tp + V3{0, th, l * 0.18f};
+  } else {
+    // A casemate over the hull.
+    m.Box(root, {0, hullTop + th * 0.6f, -l * 0.05f}, {w * 0.33f, th * 0.6f, l * 0.35f}, skin);
+  }
+  if (p.Number("crew_cockpit", 0)) {
+    int c = m.Node("Cockpit", root, {0, hullTop, -l * 0.1f});
+    m.Box(c, {0, hullTop + 0.1f, -l * 0.1f}, {w * 0.2f, 0.1f, l * 0.1f}, skin);
+  }
   int g = m.Node("Gun_Grp", turret, trunnion);
   V3 muzzle = trunnion + V3{0, wreck ? -0.6f : 0.0f, gun};
-  m.Cylinder(g, trunnion, muzzle, 0.09f, 8, metal);
-  m.Node("FlmPnt_Ctr", g, muzzle);
+  if (p.Text("flashes", "one") == "quad") {
+    // Four barrels, a muzzle point each.
+    const char* points[] = {"FlmPnt_LftBot", "FlmPnt_LftTop", "FlmPnt_RgtBot", "FlmPnt_RgtTop"};
+    for (int k = 0; k < 4; ++k) {
+      V3 o{k < 2 ? -0.15f : 0.15f, (k % 2) ? 0.15f : -0.15f, 0};
+      m.Cylinder(g, trunnion + o, muzzle + o, 0.04f, 6, metal);
+      m.Node(points[k], g, muzzle + o);
+    }
+  } else {
+    m.Cylinder(g, trunnion, muzzle, 0.09f, 8, metal);
+    m.Node("FlmPnt_Ctr", g, muzzle);
+  }
+  return m;
+}
+
+// A towed gun: split trail, wheels, a shield; the top carriage turns
+// (TurretTop_Grp) and the barrel pitches.
+Model Artillery(const Params& p, bool wreck) {
+  Model m;
+  std::string type = p.Text("type", "GUN");
+  float gun = p.Number("gun_length", 4.0f), trail = p.Number("trail", 4.0f);
+  int skin = m.Bitmap(Skin(p, wreck, "TankOlive"));
+  int metal = m.Bitmap("Metal");
+  int tyre = m.Bitmap("Tyre");
+  int root = m.Node(type, -1, {});
+  int carriage = m.Node("Carriage", root, {});
+  for (int sign : {-1, 1})
+    m.Box(carriage, {float(sign) * 0.4f, 0.2f, -trail * 0.5f}, {0.1f, 0.1f, trail * 0.5f}, skin);
+  Wheels(m, carriage, 0.1f, 1.8f, 0.55f, 1, tyre);
+  V3 pivot{0, 0.8f, 0.2f};
+  int top = m.Node("TurretTop_Grp", root, pivot);
+  m.Box(top, pivot + V3{0, 0.2f, 0}, {0.5f, 0.2f, 0.6f}, skin);
+  m.Box(top, pivot + V3{0, 0.6f, 0.5f}, {1.0f, 0.5f, 0.03f}, skin);  // shield
+  AimedBarrel(m, top, pivot + V3{0, 0.5f, 0.1f}, wreck ? V3{0.2f, -0.3f, 1} : V3{0, 0.3f, 1}, gun, 0.8f, 0.08f, metal);
   return m;
 }
 
@@ -89,18 +144,21 @@ Model Flak(const Params& p, bool wreck) {
   int metal = m.Bitmap("Metal");
   int root = m.Node(type, -1, {});
   int cross = m.Node("Platform", root, {});
-  m.Box(cross, {0, 0.25f, 0}, {span * 0.5f, 0.15f, 0.25f}, skin);
-  m.Box(cross, {0, 0.25f, 0}, {0.25f, 0.15f, span * 0.5f}, skin);
-  V3 pivot{0, 0.5f, 0};
+  // A flak tower carries the gun on its roof.
+  float tower = p.Number("tower_height", 0), side = p.Number("tower_width", 0);
+  if (tower > 0) {
+    int t = m.Node("Tower", root, {});
+    int concrete = m.Bitmap(wreck ? "StoneBurnt" : "Stone");
+    m.Box(t, {0, tower * 0.5f, 0}, {side * 0.5f, tower * 0.5f, side * 0.5f}, concrete);
+  }
+  m.Box(cross, {0, tower + 0.25f, 0}, {span * 0.5f, 0.15f, 0.25f}, skin);
+  m.Box(cross, {0, tower + 0.25f, 0}, {0.25f, 0.15f, span * 0.5f}, skin);
+  V3 pivot{0, tower + 0.5f, 0};
   int base = m.Node("Base_Grp", root, pivot);
   m.Box(base, pivot + V3{0, 0.5f, 0}, {0.6f, 0.5f, 0.8f}, skin);
   m.Box(base, pivot + V3{0, 1.2f, 1.0f}, {1.1f, 0.6f, 0.04f}, skin);  // shield
-  V3 trunnion = pivot + V3{0, 1.2f, 0.2f};
-  int g = m.Node("Gun_Grp", base, trunnion);
-  V3 dir = wreck ? V3{0.3f, -0.2f, 1} : V3{0, 0.7f, 0.7f};
-  V3 muzzle = trunnion + Normalised(dir) * gun;
-  m.Cylinder(g, trunnion - Normalised(dir) * 1.0f, muzzle, 0.09f, 8, metal);
-  m.Node("FlmPnt_Ctr", g, muzzle);
+  AimedBarrel(m, base, pivot + V3{0, 1.2f, 0.2f}, wreck ? V3{0.3f, -0.2f, 1} : V3{0, 0.7f, 0.7f}, gun, 1.0f, 0.09f,
+              metal);
   return m;
 }
 
@@ -189,6 +247,7 @@ Model BuildVehicle(const Params& p, bool wreck) {
   std::string kind = p.Text("kind", "tank");
   if (kind == "truck") return Truck(p, wreck);
   if (kind == "flak") return Flak(p, wreck);
+  if (kind == "artillery") return Artillery(p, wreck);
   return Tank(p, wreck);
 }
 

@@ -15,8 +15,14 @@
 //              rounds, effects, markers).
 //   figure     "model": frames as sibling roots.
 //   cockpit    "cockpit", "cockpit_lo", "damaged", "damaged_lo", the insets
-//              "inset1".."inset9" (file name, then its needles), "sight" and
-//              "arrow".
+//              "inset1".."inset9" (file name, then its needles), and, for the
+//              one family that makes the shared ones, "sight" and "arrow".
+//              "gauges" lists the panel's gauges (needles of one gauge
+//              joined by commas; the P-51 panel without it), "controls"
+//              stick or yoke.
+// Files ending in .table hold one model a line ("TYPE key=value...", see
+// BuildFromTable) for the many vehicles and structures that differ only in
+// their sizes.
 // TEXTURES.txt in the same folder paints every bitmap the models name, as
 // <name>.bmp; a bitmap without a line, or a line no model uses, fails.
 // The output is the same byte for byte on every run.
@@ -26,6 +32,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -93,11 +100,46 @@ std::string Required(const Params& p, const std::string& key, const std::string&
   return v;
 }
 
+bool Build(const Params& p, const std::string& file);
+
 bool BuildFromFile(const fs::path& path) {
   Params p;
   std::string error;
   if (!p.Read(path.string(), error)) return Fail(error);
-  std::string file = path.filename().string();
+  return Build(p, path.filename().string());
+}
+
+// A model table: one model a line, "TYPE key=value...", '#' comments. A
+// structure's model, destroyed model and list default to TYPE.k7d,
+// DAMTYPE.k7d and TYPE.LST.
+bool BuildFromTable(const fs::path& path) {
+  std::ifstream in(path);
+  if (!in) return Fail("cannot open " + path.string());
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    size_t hash = line.find('#');
+    if (hash != std::string::npos) line.resize(hash);
+    std::istringstream words(line);
+    std::vector<std::string> list;
+    for (std::string w; words >> w;) list.push_back(w);
+    if (list.empty()) continue;
+    std::string where = path.filename().string() + ":" + std::to_string(number);
+    Params p;
+    std::string error;
+    if (!p.FromWords(std::vector<std::string>(list.begin() + 1, list.end()), error)) return Fail(where + ": " + error);
+    const std::string& type = list[0];
+    p.Set("type", type);
+    if (p.Text("generate", "") == "structure") {
+      if (!p.Has("model")) p.Set("model", type + ".k7d");
+      if (!p.Has("damaged")) p.Set("damaged", "DAM" + type + ".k7d");
+      if (!p.Has("list")) p.Set("list", type + ".LST");
+    }
+    if (!Build(p, where)) return false;
+  }
+  return true;
+}
+
+bool Build(const Params& p, const std::string& file) {
   std::string kind = p.Text("generate", "");
   std::string type = p.Text("type", "");
   bool ok = !type.empty() || Fail(file + ": missing key type");
@@ -121,8 +163,10 @@ bool BuildFromFile(const fs::path& path) {
     return ok;
   }
   if (kind == "vehicle") {
-    std::string model = Required(p, "model", file, ok), wreck = Required(p, "wreck", file, ok);
-    return ok && AddModel(model, BuildVehicle(p, false)) && AddModel(wreck, BuildVehicle(p, true));
+    // A wreck that several types share is made by one of them only.
+    std::string model = Required(p, "model", file, ok), wreck = p.Text("wreck", "");
+    if (!ok || !AddModel(model, BuildVehicle(p, false))) return false;
+    return wreck.empty() || AddModel(wreck, BuildVehicle(p, true));
   }
   if (kind == "structure") {
     std::string model = Required(p, "model", file, ok), damaged = Required(p, "damaged", file, ok);
@@ -165,8 +209,11 @@ bool BuildFromFile(const fs::path& path) {
       std::string rootName = name.substr(0, name.find('.'));
       ok = AddModel(name, BuildInset(rootName, std::vector<std::string>(words.begin() + 1, words.end())));
     }
-    std::string sight = Required(p, "sight", file, ok), arrow = Required(p, "arrow", file, ok);
-    return ok && AddModel(sight, BuildSight()) && AddModel(arrow, BuildArrow());
+    // The sight and the padlock arrow are shared: one family makes them.
+    std::string sight = p.Text("sight", ""), arrow = p.Text("arrow", "");
+    if (ok && !sight.empty()) ok = AddModel(sight, BuildSight());
+    if (ok && !arrow.empty()) ok = AddModel(arrow, BuildArrow());
+    return ok;
   }
   return Fail(file + ": unknown model kind \"" + kind + "\"");
 }
@@ -224,13 +271,14 @@ int main(int argc, char** argv) {
   std::vector<fs::path> files;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(argv[1], ec))
-    if (entry.path().extension() == ".txt" && entry.path().filename() != "TEXTURES.txt" &&
-        entry.path().filename() != "MODELS.txt")
+    if ((entry.path().extension() == ".txt" && entry.path().filename() != "TEXTURES.txt" &&
+         entry.path().filename() != "MODELS.txt") ||
+        entry.path().extension() == ".table")
       files.push_back(entry.path());
   if (ec || files.empty()) return Fail(std::string("no parameter files in ") + argv[1]), 1;
   std::sort(files.begin(), files.end());
   for (const fs::path& f : files)
-    if (!BuildFromFile(f)) return 1;
+    if (!(f.extension() == ".table" ? BuildFromTable(f) : BuildFromFile(f))) return 1;
   if (!AddTextures(fs::path(argv[1]) / "TEXTURES.txt") || !WriteAll(argv[2])) return 1;
   std::printf("modelgen: %zu models, lists and bitmaps from %zu parameter files\n", gOutputs.size(), files.size());
   return 0;

@@ -11,6 +11,10 @@ namespace modelgen {
 class Params {
  public:
   bool Read(const std::string& path, std::string& error);
+  // One line of a model table: "key=value[,value...]" words; false with a
+  // message when a word has no '='.
+  bool FromWords(const std::vector<std::string>& words, std::string& error);
+  void Set(const std::string& key, const std::string& value) { values_[key] = {value}; }
   float Number(const std::string& key, float fallback) const;
   std::string Text(const std::string& key, const std::string& fallback) const;
   std::vector<std::string> Words(const std::string& key) const;
