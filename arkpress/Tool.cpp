@@ -20,6 +20,7 @@
 
 #include <unistd.h>  // fsync: the new archive reaches the disk before it replaces the old one
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -204,7 +205,20 @@ void PrintCatalogLine(std::FILE* catalog, const SQSEntity& e) {
                static_cast<long>(e.compressionType), e.name.c_str());
 }
 
+// The tool's own files in a folder: a member of such a name would be
+// overwritten by them (or stop them being made).
+bool IsReservedName(const std::string& name) {
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower == "catalog.dat" || lower == "header.dat" || lower.rfind("xcmp_", 0) == 0;
+}
+
 bool CheckName(const std::string& name) {
+  if (isSafeMemberName(name) && IsReservedName(name)) {
+    std::fprintf(stderr, "\n\nError: Invalid member name (%s); the tool keeps its own files under that name\n\n",
+                 name.c_str());
+    return false;
+  }
   if (isSafeMemberName(name)) return true;
   std::fprintf(stderr,
                "\n\nError: Invalid member name (%s); a name has 1 to 31 characters and no blank, "
@@ -260,11 +274,11 @@ bool ReadStored(std::ifstream& in, const SQSEntity& e, Bytes& bytes) {
 }
 
 // decompress: expands a member of type 1 or 2 and turns a model member's
-// binary form into text. false (with the reason) when the member is damaged:
-// its stream does not expand, or its model data does not read.
+// binary form into text, whatever its type (pack reads every model member
+// as text). false (with the reason) when the member is damaged: its stream
+// does not expand, or its model data does not read.
 bool decompress(const std::string& path, SQSEntity& e, Bytes& data, const char** reason) {
   std::printf("Decompressing %s\n", Printable(e.name).c_str());
-  bool binaryForm = e.compressionType == kStored;
   if (e.compressionType == kImplodeBinary || e.compressionType == kImplodeAscii) {
     Bytes expanded;
     if (!expandMember(data.data(), data.size(), static_cast<size_t>(e.unpackedSize), expanded)) {
@@ -272,17 +286,14 @@ bool decompress(const std::string& path, SQSEntity& e, Bytes& data, const char**
       return false;
     }
     data.swap(expanded);
-    binaryForm = true;
   }
-  if (binaryForm) {
-    if (int k7 = getK7Type(path)) {
-      std::string text;
-      if (!k7BinaryToText(k7, data, text)) {
-        *reason = "its model data does not convert to text";
-        return false;
-      }
-      data.assign(text.begin(), text.end());
+  if (int k7 = getK7Type(path)) {
+    std::string text;
+    if (!k7BinaryToText(k7, data, text)) {
+      *reason = "its model data does not convert to text";
+      return false;
     }
+    data.assign(text.begin(), text.end());
   }
   return true;
 }

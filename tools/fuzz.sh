@@ -83,7 +83,7 @@ run_one() {
   local work
   work=$(mktemp -d "$build/work.$name.XXXXXX")
   (cd "$work" && "$build/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "$root/tests/data/fuzz/$name") >"$log" 2>&1 || true
+    -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "$root/tests/data/fuzz/$name") >"$log" 2>&1 || true
   rm -rf "$work"
 }
 

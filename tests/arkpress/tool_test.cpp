@@ -327,7 +327,8 @@ TEST_F(ArkpressTool, HostileOrDamagedArchivesAreRefused) {
   Bytes corrupt = fixtures::BuildArchive({{"A.DAT", 2, Text(900, 'a')},
                                           {"B.DAT", 2, Text(800, 'b')},
                                           {"cut.k7d", 0, Bytes(model.begin(), model.end() - 7)},
-                                          {"whole.k7d", 1, model}});
+                                          {"whole.k7d", 1, model},
+                                          {"typed.k7d", 4, model}});
   auto entries = [&] {
     std::vector<arkpress::SQSEntity> list;
     EXPECT_TRUE(arkpress::readGameDirectory(corrupt.data(), corrupt.size(), corrupt.size(), list));
@@ -347,13 +348,27 @@ TEST_F(ArkpressTool, HostileOrDamagedArchivesAreRefused) {
   EXPECT_FALSE(fs::exists(dir_ / "cout/cut.k7d"));
   EXPECT_EQ(ReadBytes(dir_ / "cout/B.DAT"), Text(800, 'b'));
   EXPECT_EQ(ReadText(dir_ / "cout/whole.k7d"), arkpress::textK7D(fixtures::SmallK7D()));
-  EXPECT_EQ(ReadText(dir_ / "cout/catalog.dat"), "800 2 B.DAT\n" + std::to_string(model.size()) + " 1 whole.k7d\n");
+  // A model member of any type travels as text, so pack can take it back.
+  EXPECT_EQ(ReadText(dir_ / "cout/typed.k7d"), arkpress::textK7D(fixtures::SmallK7D()));
+  EXPECT_EQ(ReadText(dir_ / "cout/catalog.dat"), "800 2 B.DAT\n" + std::to_string(model.size()) + " 1 whole.k7d\n" +
+                                                     std::to_string(model.size()) + " 4 typed.k7d\n");
   r = Arkpress("-u -f A.DAT c.sqs one");
   EXPECT_EQ(r.rc, 1);
   EXPECT_FALSE(fs::exists(dir_ / "one/A.DAT"));
   r = Arkpress("-p back.sqs cout");
   EXPECT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(MemberData("back.sqs", "whole.k7d"), model);
+  EXPECT_EQ(MemberData("back.sqs", "typed.k7d"), model);
+
+  // Names of the tool's own files would be overwritten by them: refused.
+  for (const char* reserved : {"catalog.dat", "HEADER.DAT", "xcmp_A.DAT"}) {
+    WriteBytes(dir_ / "r.sqs", fixtures::BuildArchive({{reserved, 0, Text(10, 'r')}, {"A.DAT", 0, Text(10, 'a')}}));
+    r = Arkpress("-u r.sqs rout");
+    EXPECT_EQ(r.rc, 1) << reserved;
+    EXPECT_NE(r.err.find(std::string("Error: Invalid member name (") + reserved + "); the tool keeps its own files"),
+              std::string::npos)
+        << r.err;
+  }
 
   // A name with a blank could not come back through the catalog: refused.
   WriteBytes(dir_ / "b.sqs", fixtures::BuildArchive({{"two words.txt", 0, Text(10, 'w')}}));
@@ -365,7 +380,7 @@ TEST_F(ArkpressTool, HostileOrDamagedArchivesAreRefused) {
   r = Arkpress("-a -f 'my notes.txt' back.sqs cout");
   EXPECT_EQ(r.rc, 1);
   EXPECT_NE(r.err.find("Error: Invalid member name (my notes.txt)"), std::string::npos) << r.err;
-  EXPECT_EQ(Directory("back.sqs").size(), 2u);
+  EXPECT_EQ(Directory("back.sqs").size(), 3u);
 }
 
 // The new archive is built beside the old one and renamed over it: a failed
