@@ -4,7 +4,8 @@
 #
 #   tools/fuzz.sh [-t SECONDS] [-j JOBS] [-s MAX] [NAME...]
 #
-#   -t SECONDS  how long each entry point runs (default 300)
+#   -t SECONDS  how long each entry point runs (default 300; 0: no run, only
+#               what -s does with the corpus kept from earlier runs)
 #   -j JOBS     how many entry points run at once (default 5)
 #   -s MAX      afterwards add to tests/data/fuzz/NAME/ at most MAX of the
 #               smallest corpus files that add coverage to its seeds
@@ -75,6 +76,7 @@ export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 mkdir -p "$build/logs"
+names_to_run=("${names[@]}")
 run_one() {
   local name=$1
   local corpus=$build/corpus/$name findings=$build/findings/$name log=$build/logs/$name.log
@@ -88,7 +90,8 @@ run_one() {
 }
 
 running=0
-for name in "${names[@]}"; do
+[ "$seconds" -gt 0 ] || names_to_run=()
+for name in "${names_to_run[@]+"${names_to_run[@]}"}"; do
   if [ "$running" -ge "$jobs" ]; then
     wait -n || true
     running=$((running - 1))
@@ -100,8 +103,8 @@ done
 wait
 
 found=0
-printf '%-22s %12s %8s %8s %8s %s\n' "entry point" executions exec/s cov features findings
-for name in "${names[@]}"; do
+[ "$seconds" -gt 0 ] && printf '%-22s %12s %8s %8s %8s %s\n' "entry point" executions exec/s cov features findings
+for name in "${names_to_run[@]+"${names_to_run[@]}"}"; do
   log=$build/logs/$name.log
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
