@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GXGlideStartup();
     GXRegisterGlide();
     GXResetDeviceTable();
-    fuzzgx::Files()["k7font.bmp"] = GXNullFontBMP();
+    gxtest::Files()["k7font.bmp"] = GXNullFontBMP();
     return fuzzgx::Start(GXApiGlide);
   }();
   fuzzgx::LoadTextureAndFont(context, data, size);

@@ -11,38 +11,29 @@
 #include <memory>
 #include <vector>
 
-#include <map>
-#include <string>
 
 #include "gx/GX.h"
+#include "tests/support/gx_device_fixture.h"
 
 namespace fuzzgx {
 
 inline void Silent(const char*) {}
 
-// The context's memory services: files served by name from Files() (an
-// empty file is served as one of no bytes).
-inline std::map<std::string, std::vector<uint8_t>>& Files() {
-  static std::map<std::string, std::vector<uint8_t>> files;
-  return files;
-}
-inline void* Allocate(uint32_t size) { return std::calloc(1, size ? size : 1); }
-inline void Free(void* p) { std::free(p); }
+// Files come from gxtest::Files(); unlike the test loader this one serves
+// an empty file too (as one of no bytes), without copying from no data.
 inline void* LoadFile(int32_t* size, const char* name) {
-  auto it = Files().find(name ? name : "");
-  if (it == Files().end()) return nullptr;
+  auto it = gxtest::Files().find(name ? name : "");
+  if (it == gxtest::Files().end()) return nullptr;
   void* copy = std::malloc(it->second.size() + 1);
   if (!it->second.empty()) std::memcpy(copy, it->second.data(), it->second.size());
   *size = int32_t(it->second.size());
   return copy;
 }
-inline void FreeFile(void* p) { std::free(p); }
-inline void Reserved() {}
 
 // Starts a context on a registered back end.
 inline GXC* Start(int api) {
   static GXC c{};
-  if (GXInit(&c, Allocate, Free, LoadFile, FreeFile, Reserved, nullptr, api, 0, 640, 480, 16, 16, nullptr) != 1)
+  if (GXInit(&c, gxtest::Allocate, gxtest::Free, LoadFile, gxtest::FreeFile, gxtest::Reserved, nullptr, api, 0, 640, 480, 16, 16, nullptr) != 1)
     std::abort();
   return &c;
 }
@@ -58,7 +49,7 @@ inline void LoadTextureAndFont(GXC* context, const uint8_t* data, size_t size) {
                                  GXFormatARGB8888, GXFormatRGB555, GXFormatARGB8332, GXFormatPal4};
   const int formatClass = kClasses[data[1] & 7];
   const int flags = (data[1] & 0x08 ? 0x100 : 0) | (data[1] & 0x10 ? 0x3 : 0);
-  auto& files = Files();
+  auto& files = gxtest::Files();
   files.clear();
   files["fuzz.bmp"].assign(data + 2, data + 2 + split);
   if (split < rest) files["fuzza.bmp"].assign(data + 2 + split, data + size);
