@@ -8,7 +8,8 @@
 #               what -s does with the corpus kept from earlier runs)
 #   -j JOBS     how many entry points run at once (default 5)
 #   -s MAX      afterwards add to tests/data/fuzz/NAME/ at most MAX of the
-#               smallest corpus files that add coverage to its seeds
+#               smallest corpus files (of at most 4 KiB) that add coverage to
+#               its seeds
 #   NAME        entry points to run (default: every tests/fuzz/*_fuzz.cpp)
 #
 # The build goes to build-fuzz/. Each entry point starts from its seeds in
@@ -128,6 +129,7 @@ if [ "$keep" -gt 0 ]; then
     while read -r size file; do
       [ "$added" -ge "$keep" ] && break
       sum=$(sha1sum "$file" | cut -c1-16)
+      [ "$size" -le 4096 ] || break
       if [ "$size" -gt 0 ] && ! find "$seeds" -type f -exec cmp -s "$file" {} \; -print | grep -q .; then
         cp "$file" "$seeds/found_$sum"
         added=$((added + 1))
