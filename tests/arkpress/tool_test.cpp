@@ -97,6 +97,15 @@ class ArkpressTool : public ::testing::Test {
     return {};
   }
 
+  // No work file of a rebuild is left beside the archives or in the
+  // current folder (the test's folder is both).
+  void ExpectNoWorkFilesLeft() {
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      std::string name = entry.path().filename().string();
+      EXPECT_FALSE(name == "tmp.SQS" || (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0)) << name;
+    }
+  }
+
   size_t ExpectedSize(const std::vector<arkpress::SQSEntity>& entries) {
     size_t n = 16 + 48 * entries.size();
     for (const auto& e : entries) n += static_cast<size_t>(e.storedSize);
@@ -171,7 +180,7 @@ TEST_F(ArkpressTool, UnpackThenPackKeepsTheMembersAndModelsTravelAsTextInAnyCase
   for (const auto& entry : fs::directory_iterator(dir_ / "work")) {
     EXPECT_NE(entry.path().filename().string().rfind("xcmp_", 0), 0u) << entry.path();
   }
-  EXPECT_FALSE(fs::exists(dir_ / "tmp.SQS"));
+  ExpectNoWorkFilesLeft();
 }
 
 TEST_F(ArkpressTool, CatalogTypeDecidesAndMembersThatDoNotShrinkAreStored) {
@@ -224,7 +233,7 @@ TEST_F(ArkpressTool, AddPlacesMembersBesideTheirExtension) {
   EXPECT_EQ(MemberData("a.sqs", "C.DAT"), Text(900, 'c'));
   EXPECT_EQ(MemberData("a.sqs", "X.BMP"), Text(700, 'x'));
   EXPECT_EQ(ReadText(dir_ / "src/catalog.dat").substr(0, 23), "900 2 A.DAT\n800 2 B.DAT");
-  EXPECT_FALSE(fs::exists(dir_ / "tmp.SQS"));
+  ExpectNoWorkFilesLeft();
 
   // Adding a member that exists already replaces it.
   WriteBytes(dir_ / "src/B.DAT", Text(1500, 'B'));
@@ -262,7 +271,7 @@ TEST_F(ArkpressTool, ReplacingOneMemberRebuildsTheArchive) {
   r = Arkpress("-p -f m.bin s.sqs src");
   EXPECT_EQ(r.rc, 1);
   EXPECT_NE(r.out.find("\nError: Could not find record (m.bin); check record name and case\n\n"), std::string::npos);
-  EXPECT_FALSE(fs::exists(dir_ / "tmp.SQS"));
+  ExpectNoWorkFilesLeft();
 }
 
 TEST_F(ArkpressTool, UsageAndExitCodes) {
@@ -431,7 +440,7 @@ TEST_F(ArkpressTool, AFailedWriteLeavesTheOldArchiveWhole) {
   ASSERT_EQ(Arkpress("-p -f R1.BIN link.sqs src").rc, 0);
   EXPECT_EQ(MemberData("store/a.sqs", "R1.BIN"), Random(100, 9));
   EXPECT_EQ(onlyTheArchive(), std::vector<std::string>{"a.sqs"});
-  EXPECT_FALSE(fs::exists(dir_ / "tmp.SQS"));
+  ExpectNoWorkFilesLeft();
 }
 
 TEST_F(ArkpressTool, WorkFilesOfOthersAndMalformedModelsStopTheRun) {
