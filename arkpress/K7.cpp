@@ -2,6 +2,8 @@
 // the text helpers shared by the three formats.
 #include "arkpress/K7.h"
 
+#include <cctype>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -96,6 +98,7 @@ void AppendFloats(std::string& line, const float* values, size_t n, const char* 
 
 int getK7Type(const std::string& path) {
   std::string ext = getExtension(path);
+  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (ext == "K7D") return 1;
   if (ext == "K7P") return 2;
   if (ext == "K7T") return 3;

@@ -106,7 +106,8 @@ bool readTextK7P(const std::string& text, K7PModel& model, K7TextError& error);
 std::string textK7T(const K7TTile& tile);
 bool readTextK7T(const std::string& text, K7TTile& tile, K7TextError& error);
 
-// 1 for the extension "K7D", 2 for "K7P", 3 for "K7T" (exact, upper case), else 0.
+// 1 for the extension "K7D", 2 for "K7P", 3 for "K7T" (in any letter case, as the
+// game's lookups ignore case), else 0.
 int getK7Type(const std::string& path);
 
 // Conversions of a whole file image by model type (1..3).

@@ -51,7 +51,7 @@ bool isSafeMemberName(const std::string& name) {
   if (name.empty() || name.size() >= kSQSNameSize) return false;
   if (name.find("..") != std::string::npos) return false;
   for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':') return false;
+    if (c <= 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':') return false;
   }
   return name != ".";
 }

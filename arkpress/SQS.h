@@ -50,7 +50,8 @@ int32_t getCompressionType(const std::string& name, const uint8_t* head, size_t 
 
 // True when a member name may become a file inside a folder: terminated within
 // its 32 bytes (so at most 31 characters), not empty, no path separator, no
-// "..", no drive colon, no control character.
+// "..", no drive colon, no blank or control character (catalog.dat lines
+// separate their fields with blanks).
 bool isSafeMemberName(const std::string& name);
 
 // Decodes one 48-byte entry; false when the name is not terminated.

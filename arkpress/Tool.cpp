@@ -7,17 +7,26 @@
 // header.dat: a copy of the archive's first 16 bytes (never read back).
 //
 // Work files: folder/xcmp_<name> holds a member's stored bytes until they
-// are copied into the archive; tmp.SQS in the current folder holds the
-// archive that the single-member and add modes rebuild, and replaces the
-// archive only at the end. Work files are created exclusively: one that
-// already exists is never overwritten or removed, and the run fails instead.
-// Model conversions and explode run in memory, so the member files in the
-// folder are never overwritten while packing.
+// are copied into the archive. Every mode that writes an archive writes the
+// new one to a temporary file in the archive's own folder (through a
+// symbolic link: the folder of the file it points to), syncs it to the disk
+// and renames it over the archive, so a failed run leaves the old archive
+// whole. Work files are created exclusively: one that already exists is
+// never overwritten or removed, and the run fails instead. Model
+// conversions and explode run in memory, so the member files in the folder
+// are never overwritten while packing. Model members are those whose
+// extension is K7D, K7P or K7T in any letter case.
 #include "arkpress/Tool.h"
 
+#include <unistd.h>  // fsync: the new archive reaches the disk before it replaces the old one
+
+#include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -109,16 +118,111 @@ class WorkFile {
   bool keep_ = false;
 };
 
+// The new form of an archive, written beside the old one and renamed over it
+// by Commit(); removed again when the run fails before that.
+class ArchiveReplacement {
+ public:
+  explicit ArchiveReplacement(const std::string& archive) : archive_(archive) {
+    std::error_code ec;
+    // Through a symbolic link the file it points to is replaced.
+    target_ = fs::is_symlink(archive, ec) ? fs::weakly_canonical(archive, ec) : fs::path(archive);
+    if (ec) target_ = archive;
+    std::random_device random;
+    for (int attempt = 0; attempt < 16 && !file_; ++attempt) {
+      char suffix[24];
+      std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
+      path_ = target_.string() + suffix;
+      file_ = std::fopen(path_.c_str(), "wbx");
+      if (!file_ && errno != EEXIST) break;
+    }
+    if (!file_) Fail("creating a work file beside it");
+  }
+  ~ArchiveReplacement() {
+    if (file_) std::fclose(file_);
+    if (!committed_ && !path_.empty() && created()) {
+      std::error_code ec;
+      fs::remove(path_, ec);
+    }
+  }
+  ArchiveReplacement(const ArchiveReplacement&) = delete;
+  ArchiveReplacement& operator=(const ArchiveReplacement&) = delete;
+
+  bool created() const { return file_ != nullptr || closed_; }
+  bool Write(const uint8_t* data, size_t n) {
+    if (!file_) return false;
+    if (n && std::fwrite(data, 1, n, file_) != n) return Fail("writing the new archive");
+    return true;
+  }
+  // Flush, sync, keep the old archive's permissions (made writable) and
+  // rename over it.
+  bool Commit() {
+    if (!file_) return false;
+    if (std::fflush(file_) != 0) return Fail("writing the new archive");
+    if (fsync(fileno(file_)) != 0) return Fail("syncing the new archive to the disk");
+    std::FILE* f = file_;
+    file_ = nullptr;
+    closed_ = true;
+    if (std::fclose(f) != 0) return Fail("writing the new archive");
+    std::error_code ec;
+    fs::file_status old = fs::status(target_, ec);
+    if (!ec && fs::exists(old)) {
+      fs::permissions(path_, old.permissions() | fs::perms::owner_write, ec);
+      if (ec) return Fail("setting the permissions of the new archive", ec.value());
+    }
+    ec.clear();
+    fs::rename(path_, target_, ec);
+    if (ec) return Fail("replacing the archive with the new one", ec.value());
+    committed_ = true;
+    return true;
+  }
+  // What went wrong, for the message.
+  const std::string& error() const { return error_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  bool Fail(const char* what, int code = -1) {
+    if (code < 0) code = errno;
+    if (error_.empty()) error_ = std::string(what) + ": " + std::strerror(code);
+    return false;
+  }
+
+  std::string archive_;
+  fs::path target_;
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  bool closed_ = false;
+  bool committed_ = false;
+  std::string error_;
+};
+
+void ReportArchiveFailure(const std::string& archive, const ArchiveReplacement& out) {
+  std::fprintf(stderr, "\n\nError: Could not write SQS file (%s): %s; the archive is unchanged\n\n",
+               archive.c_str(), out.error().c_str());
+}
+
 void PrintCatalogLine(std::FILE* catalog, const SQSEntity& e) {
   std::fprintf(catalog, "%ld %ld %s\n", static_cast<long>(e.unpackedSize),
                static_cast<long>(e.compressionType), e.name.c_str());
 }
 
+// The tool's own files in a folder: a member of such a name would be
+// overwritten by them (or stop them being made).
+bool IsReservedName(const std::string& name) {
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower == "catalog.dat" || lower == "header.dat" || lower.rfind("xcmp_", 0) == 0;
+}
+
 bool CheckName(const std::string& name) {
+  if (isSafeMemberName(name) && IsReservedName(name)) {
+    std::fprintf(stderr, "\n\nError: Invalid member name (%s); the tool keeps its own files under that name\n\n",
+                 name.c_str());
+    return false;
+  }
   if (isSafeMemberName(name)) return true;
   std::fprintf(stderr,
-               "\n\nError: Invalid member name (%s); a name has 1 to 31 characters and no path "
-               "separator, \"..\", ':' or control character\n\n",
+               "\n\nError: Invalid member name (%s); a name has 1 to 31 characters and no blank, "
+               "path separator, \"..\", ':' or control character\n\n",
                Printable(name).c_str());
   return false;
 }
@@ -169,44 +273,53 @@ bool ReadStored(std::ifstream& in, const SQSEntity& e, Bytes& bytes) {
   return static_cast<bool>(in) || bytes.empty();
 }
 
-// decompress: expands a member of type 1 or 2 (a failed explode leaves the
-// bytes and marks the member type 0) and turns a model member's binary form
-// into text.
-void decompress(const std::string& path, SQSEntity& e, Bytes& data) {
+// decompress: expands a member of type 1 or 2 and turns a model member's
+// binary form into text, whatever its type (pack reads every model member
+// as text). false (with the reason) when the member is damaged: its stream
+// does not expand, or its model data does not read.
+bool decompress(const std::string& path, SQSEntity& e, Bytes& data, const char** reason) {
   std::printf("Decompressing %s\n", Printable(e.name).c_str());
-  bool binaryForm = e.compressionType == kStored;
   if (e.compressionType == kImplodeBinary || e.compressionType == kImplodeAscii) {
     Bytes expanded;
-    if (expandMember(data.data(), data.size(), static_cast<size_t>(e.unpackedSize), expanded)) {
-      data.swap(expanded);
-      binaryForm = true;
-    } else {
-      e.compressionType = kStored;
+    if (!expandMember(data.data(), data.size(), static_cast<size_t>(e.unpackedSize), expanded)) {
+      *reason = "its compressed data does not expand";
+      return false;
     }
+    data.swap(expanded);
   }
-  if (binaryForm) {
-    if (int k7 = getK7Type(path)) {
-      std::string text;
-      if (k7BinaryToText(k7, data, text)) data.assign(text.begin(), text.end());
+  if (int k7 = getK7Type(path)) {
+    std::string text;
+    if (!k7BinaryToText(k7, data, text)) {
+      *reason = "its model data does not convert to text";
+      return false;
     }
+    data.assign(text.begin(), text.end());
   }
+  return true;
 }
 
-bool extractFile(std::ifstream& in, SQSEntity& e, const std::string& folder) {
-  if (!CheckName(e.name)) return false;
+enum class Extracted { kWritten, kDamaged, kFailed };
+
+// A damaged member is reported and nothing is written for it.
+Extracted extractFile(std::ifstream& in, SQSEntity& e, const std::string& folder) {
+  if (!CheckName(e.name)) return Extracted::kFailed;
   std::string path = JoinPath(folder, e.name);
   Bytes data;
   if (!ReadStored(in, e, data)) {
     std::fprintf(stderr, "\n\nError: Could not open (%s)\n\n", path.c_str());
-    return false;
+    return Extracted::kFailed;
   }
-  decompress(path, e, data);
+  const char* reason = "";
+  if (!decompress(path, e, data, &reason)) {
+    std::fprintf(stderr, "\n\nError: Damaged member (%s): %s; it is not written\n\n", e.name.c_str(), reason);
+    return Extracted::kDamaged;
+  }
   if (!WriteWholeFile(path, data)) {
     std::fprintf(stderr, "\n\nError: Could not open file (%s)\n\n", path.c_str());
-    return false;
+    return Extracted::kFailed;
   }
   std::printf("Writing %s, %ld bytes\n", e.name.c_str(), static_cast<long>(e.storedSize));
-  return true;
+  return Extracted::kWritten;
 }
 
 UnpackResult writeSQSRecords(const std::string& archive, const std::string& folder,
@@ -225,13 +338,20 @@ UnpackResult writeSQSRecords(const std::string& archive, const std::string& fold
     return UnpackResult::kFailed;
   }
   std::fputs("\nExtracting files...\n", stdout);
-  bool found = false;
+  bool found = false, damaged = false;
   for (SQSEntity& e : SQSEntities) {
     if (!name || *name == e.name) {
       found = true;
-      if (!extractFile(in, e, folder)) {
+      Extracted result = extractFile(in, e, folder);
+      if (result == Extracted::kFailed) {
         std::fputs("\nAborting...\n", stderr);
         return UnpackResult::kFailed;
+      }
+      // A damaged member has no file, so the catalog leaves it out: the
+      // folder packs again as it stands.
+      if (result == Extracted::kDamaged) {
+        damaged = true;
+        continue;
       }
     }
     PrintCatalogLine(catalog.get(), e);
@@ -240,6 +360,7 @@ UnpackResult writeSQSRecords(const std::string& archive, const std::string& fold
     std::fprintf(stderr, "\n\nError: Could not open catalog (%s)\n\n", catalogPath.c_str());
     return UnpackResult::kFailed;
   }
+  if (damaged) return UnpackResult::kFailed;
   std::fputs("Done\n", stdout);
   if (name && !found) {
     std::printf("\nWarning: Specified file could not be found in archive (%s), no records written",
@@ -298,13 +419,6 @@ std::unique_ptr<WorkFile> compress(const std::string& folder, SQSEntity& e, cons
   return work;
 }
 
-bool CopyFileInto(const std::string& path, WorkFile& out, std::FILE* direct) {
-  Bytes bytes;
-  if (!ReadWholeFile(path, bytes)) return false;
-  if (direct) return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), direct) == bytes.size();
-  return out.Write(bytes.data(), bytes.size());
-}
-
 // Offsets from the end of the directory over the stored sizes; false when
 // the archive would pass the 32-bit offsets.
 bool AssignOffsets(std::vector<SQSEntity>& entries) {
@@ -331,8 +445,8 @@ Bytes DirectoryBytes(const std::vector<SQSEntity>& entries) {
 
 // The rebuild of the single-member and add modes: the new directory, then
 // each member's bytes from the old archive (at its old offset) or, for the
-// new one, from its xcmp_ file; tmp.SQS then replaces the archive.
-bool Rebuild(const std::string& archive, std::ifstream& old, WorkFile& tmp,
+// new one, from its xcmp_ file; the new archive then replaces the old one.
+bool Rebuild(const std::string& archive, std::ifstream& old, ArchiveReplacement& out,
              std::vector<SQSEntity>& entries, const std::vector<int32_t>& oldOffsets, size_t newIndex,
              WorkFile& member) {
   std::fputs("\nRepacking...", stdout);
@@ -342,31 +456,28 @@ bool Rebuild(const std::string& archive, std::ifstream& old, WorkFile& tmp,
     return false;
   }
   Bytes dir = DirectoryBytes(placed);
-  if (!tmp.Write(dir.data(), dir.size())) return false;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (i == newIndex) {
-      if (!CopyFileInto(member.path(), tmp, nullptr)) return false;
-      continue;
-    }
-    SQSEntity from = entries[i];
-    from.offset = oldOffsets[i];
+  bool ok = out.Write(dir.data(), dir.size());
+  for (size_t i = 0; i < entries.size() && ok; ++i) {
     Bytes bytes;
-    if (!ReadStored(old, from, bytes) || !tmp.Write(bytes.data(), bytes.size())) return false;
-  }
-  if (!tmp.Close()) return false;
-  old.close();
-  std::error_code ec;
-  fs::rename(tmp.path(), archive, ec);
-  if (ec) {
-    ec.clear();
-    fs::copy_file(tmp.path(), archive, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-      std::fprintf(stderr, "\n\nError: Could not open SQS file (%s); make sure that it is not read-only\n\n",
-                   archive.c_str());
-      return false;
+    if (i == newIndex) {
+      if (!ReadWholeFile(member.path(), bytes)) {
+        std::fprintf(stderr, "\n\nError: Could not open file (%s)\n\n", member.path().c_str());
+        return false;
+      }
+    } else {
+      SQSEntity from = entries[i];
+      from.offset = oldOffsets[i];
+      if (!ReadStored(old, from, bytes)) {
+        std::fprintf(stderr, "\n\nError: Could not open (%s)\n\n", archive.c_str());
+        return false;
+      }
     }
-  } else {
-    tmp.Keep();  // renamed into place: nothing left to remove
+    ok = out.Write(bytes.data(), bytes.size());
+  }
+  old.close();
+  if (!ok || !out.Commit()) {
+    ReportArchiveFailure(archive, out);
+    return false;
   }
   entries.swap(placed);
   std::fputs("Done\n", stdout);
@@ -388,30 +499,13 @@ bool pack(const std::string& archive, const std::string& folder) {
     std::fprintf(stderr, "\n\nError: Could not open catalog (%s)\n\n", catalogPath.c_str());
     return false;
   }
-  // The archive must be writable before any work is done; a new one is
-  // created here and removed again if the run fails.
-  std::error_code ec;
-  bool existed = fs::exists(archive, ec);
-  if (existed) {
-    fs::permissions(archive, fs::perms::owner_write, fs::perm_options::add, ec);
-  }
-  std::FILE* probe = std::fopen(archive.c_str(), existed ? "r+b" : "wbx");
-  if (!probe) {
-    std::fprintf(stderr, "\n\nError: Could not open SQS file (%s); make sure that it is not read-only\n\n",
-                 archive.c_str());
+  // The new archive is written beside the old one (whose folder must take
+  // it) before any work is done; the old one is replaced only at the end.
+  ArchiveReplacement out(archive);
+  if (!out.created()) {
+    ReportArchiveFailure(archive, out);
     return false;
   }
-  std::fclose(probe);
-  bool written = false;
-  struct RemoveNew {
-    const std::string& path;
-    bool active;
-    const bool& written;
-    ~RemoveNew() {
-      std::error_code e;
-      if (active && !written) fs::remove(path, e);
-    }
-  } removeNew{archive, !existed, written};
 
   std::fputs("\nReading catalog...", stdout);
   std::vector<std::unique_ptr<WorkFile>> staged;
@@ -458,24 +552,21 @@ bool pack(const std::string& archive, const std::string& folder) {
     std::fputs("\n\nError: The archive would be too large\n\n", stderr);
     return false;
   }
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(archive.c_str(), "wb"), std::fclose);
-  if (!out) {
-    std::fprintf(stderr, "\n\nError: Could not open SQS file (%s); make sure that it is not read-only\n\n",
-                 archive.c_str());
-    return false;
-  }
-  written = true;  // from here on the archive is ours to finish
   Bytes dir = DirectoryBytes(SQSEntities);
-  bool ok = std::fwrite(dir.data(), 1, dir.size(), out.get()) == dir.size();
+  bool ok = out.Write(dir.data(), dir.size());
   for (size_t i = 0; i < SQSEntities.size() && ok; ++i) {
     std::printf("Packing %s, %ld bytes\n", SQSEntities[i].name.c_str(),
                 static_cast<long>(SQSEntities[i].storedSize));
-    ok = CopyFileInto(staged[i]->path(), *staged[i], out.get());
+    Bytes bytes;
+    if (!ReadWholeFile(staged[i]->path(), bytes)) {
+      std::fprintf(stderr, "\n\nError: Could not open file (%s)\n\n", staged[i]->path().c_str());
+      return false;
+    }
+    ok = out.Write(bytes.data(), bytes.size());
     staged[i].reset();  // removes the xcmp_ file
   }
-  if (!ok || std::fflush(out.get()) != 0) {
-    std::fprintf(stderr, "\n\nError: Could not open SQS file (%s); make sure that it is not read-only\n\n",
-                 archive.c_str());
+  if (!ok || !out.Commit()) {
+    ReportArchiveFailure(archive, out);
     return false;
   }
   std::fputs("Done\n", stdout);
@@ -490,9 +581,10 @@ bool packSingleFile(const std::string& archive, const std::string& folder, const
     return false;
   }
   if (!CheckName(name)) return false;
-  WorkFile tmp("tmp.SQS");
+  ArchiveReplacement tmp(archive);
   if (!tmp.created()) {
     std::fputs("\nError: Could not open work file", stdout);
+    ReportArchiveFailure(archive, tmp);
     return false;
   }
   std::string path = JoinPath(folder, name);
@@ -535,9 +627,10 @@ bool addFile(const std::string& archive, const std::string& folder, const std::s
     return false;
   }
   if (!CheckName(name)) return false;
-  WorkFile tmp("tmp.SQS");
+  ArchiveReplacement tmp(archive);
   if (!tmp.created()) {
     std::fputs("\nError: Could not open SQS working file\n", stdout);
+    ReportArchiveFailure(archive, tmp);
     return false;
   }
   std::string path = JoinPath(folder, name);

@@ -683,9 +683,12 @@ int ResourceHandle::Open(MemoryPool* usePool, const char* name, int convert) {
   if (convert && kind > 2) {
     void* made = nullptr;
     int32_t madeSize = 0;
-    if (kind >= RESOURCE_KIND_JPEG && kind <= RESOURCE_KIND_PNG) {
+    // The directory's type only says a picture is there; the bytes say which
+    // (a member typed PNG may hold a BMP, which is copied like any BMP).
+    int32_t actual = SniffImageKind(data, size_t(size));
+    if (actual >= RESOURCE_KIND_JPEG && actual <= RESOURCE_KIND_PNG) {
       made = ConvertImageToBmp(data, size, pool, &madeSize);
-    } else if (kind == RESOURCE_KIND_BMP) {
+    } else if (actual == RESOURCE_KIND_BMP) {
       made = AllocBlock(pool, size_t(size ? size : 1), 0);
       if (made) std::memcpy(made, data, size_t(size));
       madeSize = size;

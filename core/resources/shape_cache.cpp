@@ -93,6 +93,8 @@ Piece SubPiece(const Piece& piece, size_t from, size_t to) {
 bool StorePieces(const std::vector<Piece>& pieces, ModelNode& node) {
   TerrainMesh** tail = &node.meshes;
   for (const Piece& p : pieces) {
+    // A piece without vertices has nothing to draw (its faces would need them).
+    if (p.vertices.empty()) continue;
     if (p.vertices.size() > 32767 || p.faces.size() > 32767) return false;
     auto* mesh = AllocArray<TerrainMesh>(1);
     auto* vertices = AllocArray<ModelVertex>(p.vertices.size());
@@ -391,17 +393,20 @@ Shape* LoadList(const char* name, float scale) {
     return nullptr;
   }
   int32_t size = 0;
-  char* text = static_cast<char*>(LoadResource(name, &size, nullptr, 0));
-  if (!text || size <= 0) {
-    FreeBlock(text);
+  char* loaded = static_cast<char*>(LoadResource(name, &size, nullptr, 0));
+  if (!loaded || size <= 0) {
+    FreeBlock(loaded);
     Message("Model list not found: %s", name);
     return nullptr;
   }
-  text[size - 1] = 0;  // the list ends with a line break
+  // The last line may or may not end with a line break.
+  std::string text(loaded, size_t(size));
+  FreeBlock(loaded);
+  const char* end = text.data() + text.size();
   std::vector<std::pair<const char*, const char*>> lines;
-  for (const char* p = text; p < text + size - 1;) {
-    const char* e = static_cast<const char*>(std::memchr(p, '\n', size_t(text + size - 1 - p)));
-    if (!e) e = text + size - 1;
+  for (const char* p = text.data(); p < end;) {
+    const char* e = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+    if (!e) e = end;
     lines.emplace_back(p, e);
     p = e + 1;
   }
@@ -442,7 +447,6 @@ Shape* LoadList(const char* name, float scale) {
     std::memcpy(entry->listName, name, std::strlen(name) + 1);
     chain.push_back(entry);
   }
-  FreeBlock(text);
   if (!ok) Message("Model list without a model count: %s", name);
   if (damaged) {
     damaged->listLength = int16_t(count);

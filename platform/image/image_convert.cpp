@@ -1,6 +1,17 @@
+// Decoding goes through libpng, libjpeg-turbo and giflib. Their error
+// handlers are turned into a refusal: a fatal error jumps back out of the
+// decoder (libpng, libjpeg) or comes back as a code (giflib), and a warning
+// about damaged data (a libjpeg "corrupt data" warning) refuses the picture
+// as well. The size in the header is checked before any pixels are
+// allocated.
 #include "platform/image/image_convert.h"
 
-#include <stb_image.h>
+#include <gif_lib.h>
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>  // jpeglib.h needs FILE
+#include <jpeglib.h>
 
 #include <cctype>
 #include <cstring>
@@ -24,8 +35,7 @@ Format FormatFromName(const char* name) {
   return Format::kNone;
 }
 
-// The decoder also reads formats without any signature (TGA); only data that
-// starts like the named format is handed to it.
+// Only data that starts like the named format is handed to its decoder.
 bool SignatureMatches(Format format, const uint8_t* d, size_t n) {
   static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   switch (format) {
@@ -134,6 +144,219 @@ bool HasAtMost256Colours(const uint8_t* rgb, size_t pixels) {
   return ExactPalette(rgb, pixels, palette, index);
 }
 
+
+// A decoded picture: width x height pixels of red, green, blue, top row first.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  std::vector<uint8_t*> rows;
+
+  // Room for the pixels once the header's size is known; false when refused.
+  bool Allocate(uint32_t w, uint32_t h) {
+    if (w == 0 || h == 0 || w > uint32_t(kImageMaxSide) || h > uint32_t(kImageMaxSide) ||
+        int64_t(w) * int64_t(h) > kImageMaxPixels)
+      return false;
+    width = int(w);
+    height = int(h);
+    rgb.assign(size_t(w) * size_t(h) * 3, 0);
+    rows.resize(h);
+    for (uint32_t y = 0; y < h; ++y) rows[y] = rgb.data() + size_t(y) * size_t(w) * 3;
+    return true;
+  }
+};
+
+// --- PNG -------------------------------------------------------------------
+// The decoding functions with a setjmp hold only plain locals: a jump back
+// skips no destructor and leaves no local in doubt; the picture is the
+// caller's.
+
+struct MemorySource {
+  const uint8_t* data;
+  size_t size;
+  size_t at;
+};
+
+void PngRead(png_structp png, png_bytep out, png_size_t count) {
+  auto* source = static_cast<MemorySource*>(png_get_io_ptr(png));
+  if (count > source->size - source->at) png_error(png, "data ends early");
+  std::memcpy(out, source->data + source->at, count);
+  source->at += count;
+}
+void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngWarning(png_structp, png_const_charp) {}
+
+bool DecodePng(const uint8_t* data, size_t size, Picture& picture) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return false;
+  }
+  MemorySource source{data, size, 0};
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_read_fn(png, &source, PngRead);
+  png_set_user_limits(png, kImageMaxSide, kImageMaxSide);
+  png_set_chunk_malloc_max(png, 16u << 20);
+  png_read_info(png, info);
+  if (!picture.Allocate(png_get_image_width(png, info), png_get_image_height(png, info)))
+    png_error(png, "picture too large");
+  // Everything to 8-bit red, green, blue: palettes and grey expanded,
+  // 16-bit samples cut to their high byte, alpha dropped.
+  png_byte colour = png_get_color_type(png, info);
+  if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if (colour == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(png, info) < 8) png_set_expand_gray_1_2_4_to_8(png);
+  if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+  png_set_strip_16(png);
+  png_set_strip_alpha(png);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != size_t(picture.width) * 3) png_error(png, "unexpected row layout");
+  png_read_image(png, picture.rows.data());
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+// --- JPEG ------------------------------------------------------------------
+
+// Progressive files may hold any number of scans, each a pass over the
+// whole picture; more than this is refused as damaged.
+constexpr int kJpegMaxScans = 500;
+
+struct JpegErrors {
+  jpeg_error_mgr manager;
+  jmp_buf jump;
+};
+
+void JpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1); }
+void JpegMessage(j_common_ptr info, int level) {
+  if (level < 0) JpegFail(info);  // a warning: the data is damaged
+}
+void JpegProgress(j_common_ptr info) {
+  if (info->is_decompressor && reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kJpegMaxScans)
+    JpegFail(info);
+}
+
+bool DecodeJpeg(const uint8_t* data, size_t size, Picture& picture) {
+  jpeg_decompress_struct info;
+  JpegErrors errors;
+  jpeg_progress_mgr progress;
+  std::memset(&info, 0, sizeof info);
+  std::memset(&progress, 0, sizeof progress);
+  info.err = jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = JpegFail;
+  errors.manager.emit_message = JpegMessage;
+  progress.progress_monitor = JpegProgress;
+  if (setjmp(errors.jump)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  info.progress = &progress;
+  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) JpegFail(reinterpret_cast<j_common_ptr>(&info));
+  if (!picture.Allocate(info.image_width, info.image_height)) JpegFail(reinterpret_cast<j_common_ptr>(&info));
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  if (info.output_components != 3 || int(info.output_width) != picture.width ||
+      int(info.output_height) != picture.height)
+    JpegFail(reinterpret_cast<j_common_ptr>(&info));
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = picture.rows[info.output_scanline];
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+// --- GIF -------------------------------------------------------------------
+
+int GifRead(GifFileType* gif, GifByteType* out, int count) {
+  auto* source = static_cast<MemorySource*>(gif->UserData);
+  size_t n = count > 0 ? size_t(count) : 0;
+  if (n > source->size - source->at) n = source->size - source->at;
+  std::memcpy(out, source->data + source->at, n);
+  source->at += n;
+  return int(n);
+}
+
+struct GifCloser {
+  GifFileType* gif;
+  ~GifCloser() {
+    int error = 0;
+    if (gif) DGifCloseFile(gif, &error);
+  }
+};
+
+// The first frame on the logical screen. Screen pixels outside the frame
+// take the background colour (when it is not entry 0), transparent pixels
+// stay black.
+bool DecodeGif(const uint8_t* data, size_t size, Picture& picture) {
+  MemorySource source{data, size, 0};
+  int error = 0;
+  GifCloser file{DGifOpen(&source, GifRead, &error)};
+  GifFileType* gif = file.gif;
+  if (!gif || gif->SWidth <= 0 || gif->SHeight <= 0) return false;
+  if (!picture.Allocate(uint32_t(gif->SWidth), uint32_t(gif->SHeight))) return false;
+  int transparent = -1;
+  for (;;) {
+    GifRecordType type;
+    if (DGifGetRecordType(gif, &type) != GIF_OK) return false;
+    if (type == TERMINATE_RECORD_TYPE) return false;  // no frame at all
+    if (type == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* block = nullptr;
+      if (DGifGetExtension(gif, &code, &block) != GIF_OK) return false;
+      if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) transparent = (block[1] & 1) ? block[4] : -1;
+      while (block)
+        if (DGifGetExtensionNext(gif, &block) != GIF_OK) return false;
+      continue;
+    }
+    if (type != IMAGE_DESC_RECORD_TYPE) return false;
+    if (DGifGetImageDesc(gif) != GIF_OK) return false;
+    const GifImageDesc& frame = gif->Image;
+    const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
+    if (!map || frame.Left < 0 || frame.Top < 0 || frame.Width <= 0 || frame.Height <= 0 ||
+        frame.Left + frame.Width > picture.width || frame.Top + frame.Height > picture.height)
+      return false;
+    const ColorMapObject* screen = gif->SColorMap;
+    if (screen && gif->SBackGroundColor > 0 && gif->SBackGroundColor < screen->ColorCount) {
+      const GifColorType& c = screen->Colors[gif->SBackGroundColor];
+      for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+          if (y >= frame.Top && y < frame.Top + frame.Height && x >= frame.Left && x < frame.Left + frame.Width)
+            continue;
+          uint8_t* p = picture.rows[size_t(y)] + 3 * size_t(x);
+          p[0] = c.Red;
+          p[1] = c.Green;
+          p[2] = c.Blue;
+        }
+    }
+    // Interlaced frames store rows 0, 8, 16..., then 4, 12..., then 2, 6...,
+    // then 1, 3, 5...
+    static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+    std::vector<GifPixelType> line(size_t(frame.Width));
+    for (int pass = frame.Interlace ? 0 : 3; pass < 4; ++pass) {
+      int start = frame.Interlace ? kStart[pass] : 0, step = frame.Interlace ? kStep[pass] : 1;
+      for (int y = start; y < frame.Height; y += step) {
+        if (DGifGetLine(gif, line.data(), frame.Width) != GIF_OK) return false;
+        uint8_t* out = picture.rows[size_t(frame.Top + y)] + 3 * size_t(frame.Left);
+        for (int x = 0; x < frame.Width; ++x, out += 3) {
+          int index = line[size_t(x)];
+          if (index == transparent || index >= map->ColorCount) continue;
+          out[0] = map->Colors[index].Red;
+          out[1] = map->Colors[index].Green;
+          out[2] = map->Colors[index].Blue;
+        }
+      }
+    }
+    return true;
+  }
+}
+
 }  // namespace
 
 bool ImageConvertToBmp(const uint8_t* data, size_t size, const char* format, std::vector<uint8_t>& bmp,
@@ -142,24 +365,17 @@ bool ImageConvertToBmp(const uint8_t* data, size_t size, const char* format, std
   Format f = FormatFromName(format);
   if (!data || size > size_t(INT32_MAX) || !SignatureMatches(f, data, size)) return false;
   if (depth != kImageBmpNative && depth != kImageBmp8 && depth != kImageBmp24) return false;
-  int len = int(size);
-  int w = 0, h = 0, comp = 0;
-  // Check the size the header announces before the decoder allocates for it.
-  if (!stbi_info_from_memory(data, len, &w, &h, &comp)) return false;
-  if (w <= 0 || h <= 0 || w > kImageMaxSide || h > kImageMaxSide || int64_t(w) * h > kImageMaxPixels)
-    return false;
-  int dw = 0, dh = 0;
-  uint8_t* rgb = stbi_load_from_memory(data, len, &dw, &dh, &comp, 3);
-  if (!rgb) return false;
-  if (dw != w || dh != h) {
-    stbi_image_free(rgb);
-    return false;
-  }
+  Picture picture;
+  bool decoded = f == Format::kPng    ? DecodePng(data, size, picture)
+                 : f == Format::kJpeg ? DecodeJpeg(data, size, picture)
+                                      : DecodeGif(data, size, picture);
+  if (!decoded) return false;
+  int w = picture.width, h = picture.height;
+  const uint8_t* rgb = picture.rgb.data();
   if (depth == kImageBmpNative) depth = HasAtMost256Colours(rgb, size_t(w) * size_t(h)) ? 8 : 24;
   if (depth == kImageBmp8)
     Write8(bmp, rgb, w, h);
   else
     Write24(bmp, rgb, w, h);
-  stbi_image_free(rgb);
   return true;
 }

@@ -11,7 +11,11 @@
 //   then the rows from the bottom one up, each padded with zeros to a
 //   multiple of 4 bytes; 8-bit rows hold palette indices, 24-bit rows
 //   blue, green, red per pixel.
-// Alpha and transparency are dropped; a GIF gives its first frame.
+// Alpha and transparency are dropped; 16-bit samples keep their high byte.
+// A GIF gives its first frame on its logical screen: transparent pixels are
+// black, screen pixels outside the frame take the background colour (black
+// when that is entry 0). Damaged data is refused, a JPEG included whose
+// decoder only warns about the damage.
 #pragma once
 
 #include <cstddef>

@@ -125,7 +125,10 @@ TEST(K7Formats, TypeByExtension) {
   EXPECT_EQ(arkpress::getK7Type("dir/P51D.K7D"), 1);
   EXPECT_EQ(arkpress::getK7Type("spit.K7P"), 2);
   EXPECT_EQ(arkpress::getK7Type("x001_y002.K7T"), 3);
-  EXPECT_EQ(arkpress::getK7Type("spitfired.k7p"), 0);
+  // The game finds names in any letter case, so the tool takes them so too.
+  EXPECT_EQ(arkpress::getK7Type("spitfired.k7p"), 2);
+  EXPECT_EQ(arkpress::getK7Type("x001_y002.k7T"), 3);
+  EXPECT_EQ(arkpress::getK7Type("model.k7"), 0);
   EXPECT_EQ(arkpress::getK7Type("K7D"), 1);  // no point: the whole name counts
   EXPECT_EQ(arkpress::getK7Type("model.K7D.bak"), 0);
 }

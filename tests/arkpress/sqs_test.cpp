@@ -32,7 +32,8 @@ TEST(SQSFormat, CompressionTypeByExtension) {
 TEST(SQSFormat, MemberNamesThatStayInsideTheFolder) {
   const std::string ok[] = {"A.DAT", "x001_y002.K7T", std::string(31, 'n'), "a.b.c"};
   const std::string bad[] = {"", std::string(32, 'n'), "../evil", "..", ".", "a/b", "a\\b",
-                             "/etc", "C:evil", "tab\tname", std::string("nul\0x", 5), "del\x7f"};
+                             "/etc", "C:evil", "tab\tname", std::string("nul\0x", 5), "del\x7f",
+                             "two words.txt", " lead.txt"};
   for (const auto& n : ok) EXPECT_TRUE(arkpress::isSafeMemberName(n)) << n;
   for (const auto& n : bad) EXPECT_FALSE(arkpress::isSafeMemberName(n)) << n;
 }

@@ -97,6 +97,15 @@ class ArkpressTool : public ::testing::Test {
     return {};
   }
 
+  // No work file of a rebuild is left beside the archives or in the
+  // current folder (the test's folder is both).
+  void ExpectNoWorkFilesLeft() {
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      std::string name = entry.path().filename().string();
+      EXPECT_FALSE(name == "tmp.SQS" || (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0)) << name;
+    }
+  }
+
   size_t ExpectedSize(const std::vector<arkpress::SQSEntity>& entries) {
     size_t n = 16 + 48 * entries.size();
     for (const auto& e : entries) n += static_cast<size_t>(e.storedSize);
@@ -128,15 +137,15 @@ TEST_F(ArkpressTool, PacksAOneMemberArchive) {
   EXPECT_FALSE(fs::exists(dir_ / "src/xcmp_TEN.BIN"));
 }
 
-TEST_F(ArkpressTool, UnpackThenPackKeepsTheMembersAndModelsTravelAsText) {
+TEST_F(ArkpressTool, UnpackThenPackKeepsTheMembersAndModelsTravelAsTextInAnyCase) {
   const Bytes k7d = arkpress::writeK7D(fixtures::SmallK7D());
   const Bytes k7p = arkpress::writeK7P(fixtures::SmallK7P());
   const Bytes k7t = arkpress::writeK7T(fixtures::SmallK7T());
   WriteBytes(dir_ / "orig.sqs", fixtures::BuildArchive({{"Q.MIS", 2, Text(3000, 'q')},
                                                         {"PLANE.K7D", 1, k7d},
                                                         {"RAND.BIN", 1, Random(500, 4)},
-                                                        {"SPIT.K7P", 1, k7p},
-                                                        {"x001_y001.K7T", 1, k7t},
+                                                        {"spit.k7p", 1, k7p},
+                                                        {"x001_y001.k7t", 1, k7t},
                                                         {"STORED.K7D", 0, k7d}}));
   Outcome u = Arkpress("-u orig.sqs work");
   ASSERT_EQ(u.rc, 0) << u.err;
@@ -147,8 +156,8 @@ TEST_F(ArkpressTool, UnpackThenPackKeepsTheMembersAndModelsTravelAsText) {
   const Bytes orig = ReadBytes(dir_ / "orig.sqs");
   EXPECT_EQ(ReadBytes(dir_ / "work/header.dat"), Bytes(orig.begin(), orig.begin() + 16));
   EXPECT_EQ(ReadText(dir_ / "work/PLANE.K7D"), arkpress::textK7D(fixtures::SmallK7D()));
-  EXPECT_EQ(ReadText(dir_ / "work/SPIT.K7P"), arkpress::textK7P(fixtures::SmallK7P()));
-  EXPECT_EQ(ReadText(dir_ / "work/x001_y001.K7T"), arkpress::textK7T(fixtures::SmallK7T()));
+  EXPECT_EQ(ReadText(dir_ / "work/spit.k7p"), arkpress::textK7P(fixtures::SmallK7P()));
+  EXPECT_EQ(ReadText(dir_ / "work/x001_y001.k7t"), arkpress::textK7T(fixtures::SmallK7T()));
   EXPECT_EQ(ReadText(dir_ / "work/STORED.K7D"), arkpress::textK7D(fixtures::SmallK7D()));
   EXPECT_EQ(ReadBytes(dir_ / "work/Q.MIS"), Text(3000, 'q'));
 
@@ -163,15 +172,15 @@ TEST_F(ArkpressTool, UnpackThenPackKeepsTheMembersAndModelsTravelAsText) {
     EXPECT_EQ(after[i].unpackedSize, before[i].unpackedSize) << before[i].name;
   }
   EXPECT_EQ(MemberData("again.sqs", "PLANE.K7D"), k7d);
-  EXPECT_EQ(MemberData("again.sqs", "SPIT.K7P"), k7p);
-  EXPECT_EQ(MemberData("again.sqs", "x001_y001.K7T"), k7t);
+  EXPECT_EQ(MemberData("again.sqs", "spit.k7p"), k7p);
+  EXPECT_EQ(MemberData("again.sqs", "x001_y001.k7t"), k7t);
   EXPECT_EQ(MemberData("again.sqs", "RAND.BIN"), Random(500, 4));
   // The text in the folder is untouched by packing; no work file is left.
   EXPECT_EQ(ReadText(dir_ / "work/PLANE.K7D"), arkpress::textK7D(fixtures::SmallK7D()));
   for (const auto& entry : fs::directory_iterator(dir_ / "work")) {
     EXPECT_NE(entry.path().filename().string().rfind("xcmp_", 0), 0u) << entry.path();
   }
-  EXPECT_FALSE(fs::exists(dir_ / "tmp.SQS"));
+  ExpectNoWorkFilesLeft();
 }
 
 TEST_F(ArkpressTool, CatalogTypeDecidesAndMembersThatDoNotShrinkAreStored) {
@@ -224,7 +233,7 @@ TEST_F(ArkpressTool, AddPlacesMembersBesideTheirExtension) {
   EXPECT_EQ(MemberData("a.sqs", "C.DAT"), Text(900, 'c'));
   EXPECT_EQ(MemberData("a.sqs", "X.BMP"), Text(700, 'x'));
   EXPECT_EQ(ReadText(dir_ / "src/catalog.dat").substr(0, 23), "900 2 A.DAT\n800 2 B.DAT");
-  EXPECT_FALSE(fs::exists(dir_ / "tmp.SQS"));
+  ExpectNoWorkFilesLeft();
 
   // Adding a member that exists already replaces it.
   WriteBytes(dir_ / "src/B.DAT", Text(1500, 'B'));
@@ -262,7 +271,7 @@ TEST_F(ArkpressTool, ReplacingOneMemberRebuildsTheArchive) {
   r = Arkpress("-p -f m.bin s.sqs src");
   EXPECT_EQ(r.rc, 1);
   EXPECT_NE(r.out.find("\nError: Could not find record (m.bin); check record name and case\n\n"), std::string::npos);
-  EXPECT_FALSE(fs::exists(dir_ / "tmp.SQS"));
+  ExpectNoWorkFilesLeft();
 }
 
 TEST_F(ArkpressTool, UsageAndExitCodes) {
@@ -320,15 +329,118 @@ TEST_F(ArkpressTool, HostileOrDamagedArchivesAreRefused) {
   r = Arkpress("-t d.sqs out");
   EXPECT_EQ(r.rc, 1);
 
-  // A corrupt stream is kept as stored bytes and listed as type 0.
-  Bytes corrupt = fixtures::BuildArchive({{"A.DAT", 2, Text(900, 'a')}});
-  corrupt[64 + 2] ^= 0xFF;
-  corrupt[64 + 3] ^= 0xFF;
+  // Damaged members (a corrupt stream, model data that does not read) are
+  // reported, get no file and no catalog line; the rest unpacks, and the
+  // folder packs again as it stands.
+  Bytes model = arkpress::writeK7D(fixtures::SmallK7D());
+  Bytes corrupt = fixtures::BuildArchive({{"A.DAT", 2, Text(900, 'a')},
+                                          {"B.DAT", 2, Text(800, 'b')},
+                                          {"cut.k7d", 0, Bytes(model.begin(), model.end() - 7)},
+                                          {"whole.k7d", 1, model},
+                                          {"typed.k7d", 4, model}});
+  auto entries = [&] {
+    std::vector<arkpress::SQSEntity> list;
+    EXPECT_TRUE(arkpress::readGameDirectory(corrupt.data(), corrupt.size(), corrupt.size(), list));
+    return list;
+  }();
+  corrupt[size_t(entries[0].offset) + 2] ^= 0xFF;
+  corrupt[size_t(entries[0].offset) + 3] ^= 0xFF;
   WriteBytes(dir_ / "c.sqs", corrupt);
   r = Arkpress("-u c.sqs cout");
+  EXPECT_EQ(r.rc, 1) << r.err;
+  EXPECT_NE(r.err.find("\n\nError: Damaged member (A.DAT): its compressed data does not expand"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("\n\nError: Damaged member (cut.k7d): its model data does not convert to text"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(dir_ / "cout/A.DAT"));
+  EXPECT_FALSE(fs::exists(dir_ / "cout/cut.k7d"));
+  EXPECT_EQ(ReadBytes(dir_ / "cout/B.DAT"), Text(800, 'b'));
+  EXPECT_EQ(ReadText(dir_ / "cout/whole.k7d"), arkpress::textK7D(fixtures::SmallK7D()));
+  // A model member of any type travels as text, so pack can take it back.
+  EXPECT_EQ(ReadText(dir_ / "cout/typed.k7d"), arkpress::textK7D(fixtures::SmallK7D()));
+  EXPECT_EQ(ReadText(dir_ / "cout/catalog.dat"), "800 2 B.DAT\n" + std::to_string(model.size()) + " 1 whole.k7d\n" +
+                                                     std::to_string(model.size()) + " 4 typed.k7d\n");
+  r = Arkpress("-u -f A.DAT c.sqs one");
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_FALSE(fs::exists(dir_ / "one/A.DAT"));
+  r = Arkpress("-p back.sqs cout");
   EXPECT_EQ(r.rc, 0) << r.err;
-  EXPECT_EQ(ReadBytes(dir_ / "cout/A.DAT"), Bytes(corrupt.begin() + 64, corrupt.end()));
-  EXPECT_EQ(ReadText(dir_ / "cout/catalog.dat").substr(0, 12), "900 0 A.DAT\n");
+  EXPECT_EQ(MemberData("back.sqs", "whole.k7d"), model);
+  EXPECT_EQ(MemberData("back.sqs", "typed.k7d"), model);
+
+  // Names of the tool's own files would be overwritten by them: refused.
+  for (const char* reserved : {"catalog.dat", "HEADER.DAT", "xcmp_A.DAT"}) {
+    WriteBytes(dir_ / "r.sqs", fixtures::BuildArchive({{reserved, 0, Text(10, 'r')}, {"A.DAT", 0, Text(10, 'a')}}));
+    r = Arkpress("-u r.sqs rout");
+    EXPECT_EQ(r.rc, 1) << reserved;
+    EXPECT_NE(r.err.find(std::string("Error: Invalid member name (") + reserved + "); the tool keeps its own files"),
+              std::string::npos)
+        << r.err;
+  }
+
+  // A name with a blank could not come back through the catalog: refused.
+  WriteBytes(dir_ / "b.sqs", fixtures::BuildArchive({{"two words.txt", 0, Text(10, 'w')}}));
+  r = Arkpress("-u b.sqs bout");
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_NE(r.err.find("Error: Invalid member name (two words.txt)"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir_ / "bout/two words.txt"));
+  WriteText(dir_ / "cout/my notes.txt", "notes");
+  r = Arkpress("-a -f 'my notes.txt' back.sqs cout");
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_NE(r.err.find("Error: Invalid member name (my notes.txt)"), std::string::npos) << r.err;
+  EXPECT_EQ(Directory("back.sqs").size(), 3u);
+}
+
+// The new archive is built beside the old one and renamed over it: a failed
+// write (here: the file-size limit, as on a full disk) leaves the old archive
+// whole and says what failed; a symbolic link keeps pointing at the archive.
+TEST_F(ArkpressTool, AFailedWriteLeavesTheOldArchiveWhole) {
+  fs::create_directories(dir_ / "src");
+  fs::create_directories(dir_ / "store");
+  WriteBytes(dir_ / "src/R1.BIN", Random(3000, 1));
+  WriteBytes(dir_ / "src/R2.BIN", Random(3000, 2));
+  WriteBytes(dir_ / "src/R3.BIN", Random(3000, 3));
+  WriteText(dir_ / "src/catalog.dat", "0 0 R1.BIN\n0 0 R2.BIN\n");
+  ASSERT_EQ(Arkpress("-p store/a.sqs src").rc, 0);
+  const Bytes before = ReadBytes(dir_ / "store/a.sqs");
+  auto onlyTheArchive = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_ / "store")) names.push_back(entry.path().filename().string());
+    return names;
+  };
+
+  // Each member's work file fits under the limit, an archive of two does not.
+  const std::string limited = "sh -c \"trap '' XFSZ; ulimit -f 9; exec '" ARKPRESS_PROGRAM "' \\$@\" -- ";
+  struct Case {
+    const char* what;
+    std::string args;
+  } cases[] = {{"pack", "-p store/a.sqs src"},
+               {"replace", "-p -f R1.BIN store/a.sqs src"},
+               {"add", "-a -f R3.BIN store/a.sqs src"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string cmd = "cd '" + dir_.string() + "' && " + limited + c.args + " > out.txt 2> err.txt < /dev/null";
+    EXPECT_NE(std::system(cmd.c_str()), 0);
+    std::string err = ReadText(dir_ / "err.txt");
+    EXPECT_NE(err.find("Error: Could not write SQS file (store/a.sqs): writing the new archive: "), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("; the archive is unchanged"), std::string::npos) << err;
+    EXPECT_EQ(ReadBytes(dir_ / "store/a.sqs"), before);
+    EXPECT_EQ(onlyTheArchive(), std::vector<std::string>{"a.sqs"});
+  }
+
+  // Without the limit the same runs go through a link to the archive.
+  fs::create_symlink(dir_ / "store/a.sqs", dir_ / "link.sqs");
+  ASSERT_EQ(Arkpress("-a -f R3.BIN link.sqs src").rc, 0);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.sqs"));
+  EXPECT_EQ(Directory("store/a.sqs").size(), 3u);
+  EXPECT_EQ(MemberData("store/a.sqs", "R3.BIN"), Random(3000, 3));
+  WriteBytes(dir_ / "src/R1.BIN", Random(100, 9));
+  ASSERT_EQ(Arkpress("-p -f R1.BIN link.sqs src").rc, 0);
+  EXPECT_EQ(MemberData("store/a.sqs", "R1.BIN"), Random(100, 9));
+  EXPECT_EQ(onlyTheArchive(), std::vector<std::string>{"a.sqs"});
+  ExpectNoWorkFilesLeft();
 }
 
 TEST_F(ArkpressTool, WorkFilesOfOthersAndMalformedModelsStopTheRun) {
@@ -336,16 +448,8 @@ TEST_F(ArkpressTool, WorkFilesOfOthersAndMalformedModelsStopTheRun) {
   const Bytes archiveBefore = ReadBytes(dir_ / "s.sqs");
   fs::create_directories(dir_ / "src");
   WriteBytes(dir_ / "src/A.DAT", Text(100, 'n'));
-  WriteText(dir_ / "tmp.SQS", "someone else's file");
-  Outcome r = Arkpress("-p -f A.DAT s.sqs src");
-  EXPECT_EQ(r.rc, 1);
-  EXPECT_NE(r.out.find("\nError: Could not open work file"), std::string::npos);
-  EXPECT_NE(r.err.find("Work file tmp.SQS already exists"), std::string::npos);
-  EXPECT_EQ(ReadText(dir_ / "tmp.SQS"), "someone else's file");
-  EXPECT_EQ(ReadBytes(dir_ / "s.sqs"), archiveBefore);
-  fs::remove(dir_ / "tmp.SQS");
-
   WriteText(dir_ / "src/xcmp_A.DAT", "mine");
+  Outcome r;
   WriteText(dir_ / "src/catalog.dat", "0 2 A.DAT\n");
   r = Arkpress("-p s.sqs src");
   EXPECT_EQ(r.rc, 1);

@@ -123,10 +123,43 @@ TEST(ImageConvert, Forced8BitMapsManyColoursToTheFixedPalette) {
     }
 }
 
+// The JPEG without its Huffman table segments (marker FF C4).
+std::vector<uint8_t> WithoutHuffmanTables(const std::vector<uint8_t>& jpg) {
+  std::vector<uint8_t> out(jpg.begin(), jpg.begin() + 2);
+  size_t i = 2;
+  while (i + 4 <= jpg.size() && jpg[i] == 0xFF) {
+    if (jpg[i + 1] == 0xDA) break;  // the picture data runs to the end
+    size_t length = size_t(jpg[i + 2]) << 8 | jpg[i + 3];
+    if (jpg[i + 1] != 0xC4) out.insert(out.end(), jpg.begin() + long(i), jpg.begin() + long(i + 2 + length));
+    i += 2 + length;
+  }
+  out.insert(out.end(), jpg.begin() + long(i), jpg.end());
+  return out;
+}
+
+TEST(ImageConvert, AJpegWithoutHuffmanTablesUsesTheStandardOnes) {
+  // The fixture was coded with the standard tables, so leaving them out
+  // changes nothing in the picture.
+  std::vector<uint8_t> jpg = ReadFixture("tiny.jpg"), bare = WithoutHuffmanTables(jpg), full, stripped;
+  ASSERT_LT(bare.size(), jpg.size());
+  for (int depth : {kImageBmpNative, kImageBmp8, kImageBmp24}) {
+    SCOPED_TRACE(depth);
+    ASSERT_TRUE(ImageConvertToBmp(jpg.data(), jpg.size(), "jpg", full, depth));
+    ASSERT_TRUE(ImageConvertToBmp(bare.data(), bare.size(), "jpg", stripped, depth));
+    EXPECT_EQ(stripped, full);
+  }
+}
+
 TEST(ImageConvert, BadInputFailsAndLeavesNoOutput) {
   std::vector<uint8_t> png = ReadFixture("tiny.png"), jpg = ReadFixture("tiny.jpg");
   ASSERT_FALSE(png.empty());
   std::vector<uint8_t> truncated(png.begin(), png.begin() + 40);
+  // A JPEG cut inside its picture data: the decoder's warning about the
+  // damage refuses it (no picture half made of filler).
+  std::vector<uint8_t> cutJpeg(jpg.begin(), jpg.begin() + long(jpg.size() * 3 / 4));
+  std::vector<uint8_t> gifNoFrame = ReadFixture("tiny.gif");
+  gifNoFrame.resize(13 + 6);  // the screen descriptor and colour table, no frame
+  gifNoFrame.push_back(0x3B);
   std::vector<uint8_t> huge = png;  // the header claims 100000 x 100000 pixels
   huge[16] = huge[20] = 0;
   huge[17] = huge[21] = 0x01;
@@ -143,6 +176,8 @@ TEST(ImageConvert, BadInputFailsAndLeavesNoOutput) {
       {"unknown format", &png, "bmp"},
       {"null format", &png, nullptr},
       {"truncated png", &truncated, "png"},
+      {"truncated jpeg", &cutJpeg, "jpg"},
+      {"gif without a frame", &gifNoFrame, "gif"},
       {"oversized header", &huge, "png"},
       {"no signature", &tga, "png"},
   };

@@ -243,7 +243,7 @@ bool WriteAll(const fs::path& stage) {
   std::sort(gOutputs.begin(), gOutputs.end(), [](const Output& a, const Output& b) { return a.name < b.name; });
   std::string catalog;
   for (const Output& o : gOutputs) {
-    // arkpress converts members whose extension is K7D or K7P (upper case)
+    // arkpress converts members whose extension is K7D, K7P or K7T (any case)
     // from their text form when it packs; other members go in as they are.
     std::vector<uint8_t> staged = o.bytes;
     if (int k7 = arkpress::getK7Type(o.name)) {

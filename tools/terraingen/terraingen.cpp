@@ -461,6 +461,17 @@ void ReadColours(const char* path, World& w) {
   }
 }
 
+// Model members are staged in their text form: arkpress converts them to
+// binary when it packs the archive.
+bool WriteModel(const std::string& path, int k7Type, const std::vector<uint8_t>& binary) {
+  std::string text;
+  if (!arkpress::k7BinaryToText(k7Type, binary, text)) {
+    std::fprintf(stderr, "terraingen: cannot write the text form of %s\n", path.c_str());
+    return false;
+  }
+  return gen::WriteFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -478,8 +489,8 @@ int main(int argc, char** argv) {
       TileOut t = MakeTile(w, i, j);
       char name[32];
       std::snprintf(name, sizeof name, "x%03d_y%03d", i, j);
-      if (!gen::WriteFile(out + "/" + name + ".k7t", arkpress::writeK7T(t.tile))) return 1;
+      if (!WriteModel(out + "/" + name + ".k7t", 3, arkpress::writeK7T(t.tile))) return 1;
       if (!gen::WriteBMP8(out + "/" + name + ".bmp", t.far)) return 1;
     }
-  return gen::WriteFile(out + "/edge.k7d", arkpress::writeK7D(EdgeModel())) ? 0 : 1;
+  return WriteModel(out + "/edge.k7d", 1, arkpress::writeK7D(EdgeModel())) ? 0 : 1;
 }

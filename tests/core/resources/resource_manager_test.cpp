@@ -112,6 +112,37 @@ TEST_F(ResourceManager, ImagesArriveAsBmpWhenConverted) {
   EXPECT_EQ(handle.data, nullptr);
 }
 
+TEST_F(ResourceManager, AMemberTypedAsAPictureIsConvertedByWhatItsBytesHold) {
+  // A BMP file image long enough to compress, in members whose directory
+  // types say PNG, JPEG and GIF: compressed ones are expanded into a buffer
+  // of their own, stored ones are read from the shared view.
+  std::vector<uint8_t> bmp(400, 7);
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  for (int i = 2; i < 14; ++i) bmp[i] = 0;
+  std::vector<uint8_t> archive = BuildArchive({{"P.PNG", bmp, arkpress::kImplodeBinary},
+                                               {"J.JPG", bmp, arkpress::kImplodeBinary},
+                                               {"G.GIF", bmp, arkpress::kStored}});
+  const int32_t types[3] = {RESOURCE_KIND_PNG, RESOURCE_KIND_JPEG, RESOURCE_KIND_GIF};
+  for (int i = 0; i < 3; ++i) std::memcpy(archive.data() + 16 + 48 * i + 8, &types[i], 4);
+  arkpress::SQSEntity e;
+  ASSERT_TRUE(arkpress::decodeSQSEntity(archive.data() + 16, e));
+  ASSERT_LT(e.storedSize, e.unpackedSize);
+  WriteFile(root_ / "t.sqs", archive);
+  MountResources(Pattern("*.sqs").c_str());
+  for (const char* name : {"p.png", "j.jpg", "g.gif"}) {
+    SCOPED_TRACE(name);
+    ResourceHandle handle;
+    ASSERT_EQ(handle.Open(nullptr, name), 1);
+    EXPECT_EQ(handle.kind, RESOURCE_KIND_BMP);
+    ASSERT_EQ(handle.size, int32_t(bmp.size()));
+    const auto* d = static_cast<const uint8_t*>(handle.data);
+    EXPECT_EQ(std::vector<uint8_t>(d, d + handle.size), bmp);
+    handle.Release();
+    EXPECT_EQ(LoadText(name, 1), std::string(bmp.begin(), bmp.end()));
+  }
+}
+
 TEST_F(ResourceManager, MalformedArchivesAreRefusedAndTheRestLoads) {
   std::vector<uint8_t> good = BuildArchive({{"A.TXT", Bytes("aaaa")}, {"B.TXT", Bytes("bbbb")}});
   auto patched = [&](size_t at, int32_t value) {

@@ -190,6 +190,25 @@ TEST_F(ShapeCache, ModelListsChainTheirModelsAndTheDamagedVersion) {
   EXPECT_EQ(LoadShape("mid.k7d", 1.0f), chain[1]);  // list entries are found by model name too
 }
 
+TEST_F(ShapeCache, AModelListReadsItsLastLineWithOrWithoutALineBreak) {
+  std::vector<uint8_t> plane = arkpress::writeK7D(Plane());
+  Put("near.k7d", plane);
+  Put("far.k7d", plane);
+  Put("a.LST", Bytes("2\nnear.k7d 100\nfar.k7d 500"));
+  Put("b.LST", Bytes("2\r\nnear.k7d 100\r\nfar.k7d 500\r\n"));
+  Mount();
+  for (const char* list : {"a.LST", "b.LST"}) {
+    SCOPED_TRACE(list);
+    ResetShapeCache();
+    Shape* first = LoadShape(list, 1.0f);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->next, nullptr);
+    EXPECT_FLOAT_EQ(first->threshold, 100);
+    EXPECT_STREQ(first->next->modelName, "far.k7d");
+    EXPECT_FLOAT_EQ(first->next->threshold, 500);
+  }
+}
+
 TEST_F(ShapeCache, CockpitsKeepTheirPiecesAsStored) {
   arkpress::K7PModel cockpit;
   cockpit.bitmaps = {"panel"};
@@ -199,7 +218,7 @@ TEST_F(ShapeCache, CockpitsKeepTheirPiecesAsStored) {
   needle.name = "AirSpeedNdl";
   needle.floats = {0.5f, 0, 0, 0, 0, 0, 1.5f};
   needle.ids = {-1, 0, -1};
-  needle.shorts = {2, 4, 11, 0, 0, 1, 0x20, 0};
+  needle.shorts = {2, 4, 11, 0, 0, 2, 0x20, 0};
   arkpress::K7PPiece piece;
   for (int i = 0; i < 4; ++i) {
     arkpress::K7DVertex v;
@@ -208,7 +227,10 @@ TEST_F(ShapeCache, CockpitsKeepTheirPiecesAsStored) {
     piece.vertices.push_back(v);
   }
   piece.faces = {{0, 1, 2}, {1, 2, 3}};
-  needle.pieces = {piece};
+  // A piece with no vertices (and so no faces) is skipped.
+  arkpress::K7PPiece empty;
+  empty.bitmapIndex = 0;
+  needle.pieces = {empty, piece};
   cockpit.nodes = {root, needle};
   Put("pit.k7p", arkpress::writeK7P(cockpit));
   Mount();
