@@ -10,7 +10,6 @@
 
 CinemaStateRecord CinemaState = {};
 int32_t MissionLoaded = 0;
-char CurrentMissionFile[260] = {};
 MissionCallCounts MissionCalls = {};
 
 void RegisterMissionDataPaths() { ++MissionCalls.registerPaths; }
@@ -23,13 +22,3 @@ void SetUpSession() {
 }
 
 void ResetMissionTables() { ++MissionCalls.resetTables; }
-
-int ReadMissionFile(const char* path, int32_t, int32_t) {
-  ++MissionCalls.reads;
-  if (!path || !path[0]) return 0;
-  std::snprintf(CurrentMissionFile, sizeof CurrentMissionFile, "%s", path);
-  char folder[FILE_PATH_MAX], name[FILE_PATH_MAX];
-  if (FileExists(path) || ResolveDataPath(path, folder, name) != 0) return 1;
-  std::fprintf(stderr, "Cannot find the mission file \"%s\".\n", path);
-  return 0;
-}

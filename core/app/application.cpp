@@ -137,7 +137,7 @@ void ChooseFirstMode() {
     RegisterMissionDataPaths();
     SetUpSession();
     ResetMissionTables();
-    ReadMissionFile(CommandLine.missionPath, 0, 0);
+    ReadMissionFile(CommandLine.missionPath);
     MissionLoaded = 1;
     if (EntityRegistryLive()) {
       for (SimEntity* group = FirstLocalGroup(); group; group = NextLocalGroup()) {
@@ -376,7 +376,7 @@ void ErrorExitShutdown() {
 void RestartMission() {
   ApplicationTrace("RestartMission");
   ClearMissionWorld();
-  ReadMissionFile(RestartMissionPath, 0, 0);
+  ReadMissionFile(RestartMissionPath);
   LoadCockpitModels();
   RestartRequest = 0;
   CinemaState.cinema = 0;

@@ -169,7 +169,7 @@ TEST_F(SpineTest, RestartReloadsTheNamedMissionAndClearsTheFlightFlags) {
   int loads = CockpitModelLoads;
   RestartMission();
   EXPECT_EQ(RestartRequest, 0);
-  EXPECT_STREQ(CurrentMissionFile, "restart.mis");
+  EXPECT_STREQ(CurrentMissionFileName, "restart.mis");
   EXPECT_EQ(CockpitModelLoads, loads + 1);
   EXPECT_EQ(CinemaState.cinema, 0);
   EXPECT_EQ(CinemaState.cinemaFade, 0);
