@@ -27,7 +27,7 @@
 #include "gui/gui_system.h"
 #include "gui/input_queue.h"
 #include "gx/GXContext.h"
-#include "missions/mission_session.h"
+#include "missions/mission_reader.h"
 #include "multi/net_interface.h"
 #include "multi/net_session.h"
 #include "objects/cockpits.h"
@@ -300,6 +300,7 @@ int GameMain() {
   ApplicationTrace("MountResources");
   MountResources("*.sqi");
   RegisterMissionDataPaths();
+  InstallSessionServices();
   ApplicationTrace("LoadSettings");
   InstallDisplayDeviceLister();
   LoadSettings();

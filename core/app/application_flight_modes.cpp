@@ -10,6 +10,7 @@
 #include "core/base/timer.h"
 #include "gui/gui_system.h"
 #include "gx/GXContext.h"
+#include "missions/session/session.h"
 #include "platform/win/window.h"
 #include "scene/views.h"
 
@@ -23,8 +24,11 @@ int AnyDevice() {
   return GXEnumDevices(table, &count, GXMaxDevices) && count > 0;
 }
 
-// After a flight: back to the shell, or quit after a command-line mission.
+// After a flight: the session is torn down, then back to the shell, or quit
+// after a command-line mission.
 void AfterFlight() {
+  ApplicationTrace("TearDownSession");
+  TearDownSession();
   if (CommandLine.missionFromCommandLineEnd)
     PushQuitMode();
   else

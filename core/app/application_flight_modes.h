@@ -1,7 +1,8 @@
 // The flight modes as the spine needs them, in their least form until the
 // flight session frame arrives: the mission start starts the display and
 // enters the flight mode, a flight frame presents an empty picture and
-// counts into the frame statistics, and the mission end stops the display.
+// counts into the frame statistics, and the mission end stops the display
+// and tears the session down.
 // Without any 3D device the flight is skipped and the program goes on as
 // after the flight.
 #pragma once

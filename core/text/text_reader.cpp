@@ -31,6 +31,7 @@ TextReader::~TextReader() {
 int TextReader::Open(const char* name, int fromFile) {
   Close();
   linePending = 0;
+  lineNumber = 0;
   if (!name) return 0;
   if (fromFile) {
     file_ = WinOpenFile(name, "r");
@@ -84,6 +85,7 @@ int TextReader::NextLine() {
       if (cursor_ < dataEnd_ && (*cursor_ == '\n' || *cursor_ == 0)) line_[n++] = *cursor_++;
       line_[n] = 0;
     }
+    ++lineNumber;
     tokenizer.SetLine(line_);
     tokenizer.NextToken(probe, sizeof probe);
     if (probe[0] != 0) break;

@@ -46,6 +46,9 @@ class TextReader {
   void Close();
 
   int32_t linePending = 0;
+  // Lines read since Open, blank and comment lines included: the number of
+  // the line the last token came from, for messages about the input.
+  int32_t lineNumber = 0;
   Tokenizer tokenizer;
 
   const char* Line() const { return line_; }

@@ -84,7 +84,7 @@ void GroupEntity::Update(float dt) {
 }
 
 void GroupEntity::AttachController() {
-  if (controller) controller->Attach(this);
+  if (controller) controller->Brain::Attach(this);
 }
 
 // --- StructureEntity ---
@@ -119,11 +119,11 @@ void VehicleEntity::AttachBrain(int kind) {
   Brain* brain = EntityHooks.createBrain(kind);
   if (!brain) return;
   controller = brain;
-  brain->AttachEntity(this);
-  brain->Attach(this);
+  brain->Attach(this);         // the class's own hook
+  brain->Brain::Attach(this);  // and the base, whatever the hook did
 }
 
-GroundBrain* VehicleEntity::Ground() const { return dynamic_cast<GroundBrain*>(controller); }
+VehicleController* VehicleEntity::Ground() const { return dynamic_cast<VehicleController*>(controller); }
 
 HumanEntity::HumanEntity() {
   waypointSet = -1;
@@ -194,10 +194,8 @@ float AircraftEntity::GroundHeight(float* normal) {
 }
 
 int AircraftEntity::IsDestroyed() {
-  if (controller) {
-    if (auto* pilot = dynamic_cast<PilotBrain*>(controller))
-      return pilot->pilotStatus == 0 || pilot->pilotStatus == 2;
-  }
+  int status = controller ? controller->PilotStatus() : -1;
+  if (status >= 0) return status == 0 || status == 2;
   return totalDamage >= AircraftWreckDamage;
 }
 
@@ -206,8 +204,8 @@ void AircraftEntity::AttachBrain(int kind) {
   Brain* brain = EntityHooks.createBrain(kind);
   if (!brain) return;
   controller = brain;
-  brain->AttachEntity(this);
-  brain->Attach(this);
+  brain->Attach(this);         // the class's own hook
+  brain->Brain::Attach(this);  // and the base, whatever the hook did
 }
 
 // --- Free functions ---

@@ -125,7 +125,9 @@ class GroupEntity : public SimEntity {
   Brain* controller = nullptr;
   int32_t* groupInfo = nullptr;  // four words
   GroupEntity* linkedGroup = nullptr;
-  int32_t groupWords[3] = {-1, -1, 1};
+  int32_t nation = -1;           // from the mission's nation key
+  int32_t reservedAirbase = -1;  // airbase row whose parking this flight holds, -1 none
+  int32_t brainSwitch = 1;       // 0 after the mission switched its brains off
   uint8_t groupFlag = 0;
 };
 
@@ -169,8 +171,8 @@ class VehicleEntity : public SimEntity {
   int StateWord() override { return stateWord; }
   // Creates the controller (kind 1: ground), attaches it and stores it.
   void AttachBrain(int kind);
-  // The controller when it is a ground controller.
-  GroundBrain* Ground() const;
+  // The controller when it drives the vehicle (a ground brain).
+  VehicleController* Ground() const;
 
   Brain* controller = nullptr;
   int32_t controls[5] = {0, 0, 0, 0, 0};  // speed, turn, gun yaw, gun pitch, fire

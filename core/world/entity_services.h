@@ -23,36 +23,52 @@ using AnimateNodeFn = void (*)(SimEntity* entity, ModelNode* node);
 // may hand back a function to run after the node is drawn.
 using ChooseNodeFn = int (*)(void** postDraw, SimEntity* entity, ModelNode* node, int pass);
 
+struct TargetNode;
+
 // The AI controller of an aircraft, vehicle or group. The AI derives its
-// pilot, ground and group brains from this; the entity code only needs the
-// operations below.
+// pilot, ground and group brains from this and makes them through the
+// createBrain slot; the entity code only needs what is declared here.
+// Brains live in the session's SimNoFree pool and are never destroyed one
+// by one (the pool goes whole), so there is no virtual destructor.
 class Brain {
  public:
-  virtual ~Brain() = default;
-  virtual void Think() {}                   // slot 0: once per frame
-  virtual void AttachEntity(SimEntity*) {}  // slot 1: told the controlled entity
-  // Stores the controlled entity.
-  void Attach(SimEntity* entity) { controlled = entity; }
+  virtual void Think() {}  // slot 0: once per frame
+  // Slot 1: the derived class's hook; the base stores the entity.
+  virtual void Attach(SimEntity* entity) { controlled = entity; }
+  // The pilot's condition when this brain flies an aircraft (3 flying,
+  // 2 dead, 0 bailed out), -1 for every other brain.
+  virtual int PilotStatus() const { return -1; }
 
   SimEntity* controlled = nullptr;
+  uint32_t auxFlags = 0;
+  TargetNode* friendAircraft = nullptr;
+  TargetNode* enemyAircraft = nullptr;
+  TargetNode* friendVehicles = nullptr;
+  TargetNode* enemyVehicles = nullptr;
+  int32_t state = 4;
+  int32_t step = 0;
+  uint32_t flags = 0;
+  float timer = 0;
+
+ protected:
+  Brain() = default;
+  ~Brain() = default;
 };
 
-// Pilot status of a PilotBrain: 3 normal, 2 pilot dead, 0 bailed out.
-class PilotBrain : public Brain {
- public:
-  int32_t pilotStatus = 3;
-};
-
-// The controller of a ground vehicle: the five control words the AI writes,
-// the player-driven flag and the state word (4 moving, 1 still).
-class GroundBrain : public Brain {
+// What the vehicle mover reads of the brain that drives a ground vehicle:
+// the five control words, the player-driven flag and the state word of the
+// base (4 moving, 1 still, set by InitVehicleMotion).
+class VehicleController : public Brain {
  public:
   // Clamps the gun mount's yaw and pitch to its limits and wraps them.
   virtual void ClampGunAngles(GunNode*) {}
 
   int32_t controls[5] = {0, 0, 0, 0, 0};  // speed, turn, gun yaw, gun pitch, fire
   int32_t playerDriven = 0;
-  int32_t state = 0;
+
+ protected:
+  VehicleController() = default;
+  ~VehicleController() = default;
 };
 
 // What the player's stick reads when the player drives a vehicle: axes in
@@ -92,7 +108,8 @@ struct EntityServices {
   // Sound: stop the voices playing on the entity.
   void (*stopEntitySounds)(SimEntity* entity);
 
-  // AI: kind 1 gives a GroundBrain, any other a PilotBrain.
+  // AI: kind 1 gives a ground brain (a VehicleController), any other a
+  // pilot brain; null when the session pool has no block.
   Brain* (*createBrain)(int kind);
 
   // Player input for a player-driven vehicle; 0 when none is available.

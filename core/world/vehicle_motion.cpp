@@ -30,7 +30,7 @@ void SlopeAngles(float yaw, const float n[3], float* slopePitch, float* slopeRol
 
 // Reads the player's stick into the vehicle's controls; aims and fires
 // gun 0 when the vehicle has one.
-void ReadPlayerControls(VehicleEntity* v, GroundBrain* brain) {
+void ReadPlayerControls(VehicleEntity* v, VehicleController* brain) {
   DriveInput in = {};
   if (!EntityHooks.readDriveInput || !EntityHooks.readDriveInput(&in)) std::memset(&in, 0, sizeof in);
   v->controls[0] = -in.throttle;
@@ -73,7 +73,7 @@ int InitVehicleMotion(VehicleEntity* v) {
   if (v->motionParams) FreeBlock(v->motionParams);
   v->motionState = state;
   if (!(v->flags & EntityFlagRemote)) {
-    if (GroundBrain* brain = v->Ground()) brain->state = (v->velocity[0] != 0 || v->velocity[2] != 0) ? 4 : 1;
+    if (VehicleController* brain = v->Ground()) brain->state = (v->velocity[0] != 0 || v->velocity[2] != 0) ? 4 : 1;
   }
   std::memset(v->controls, 0, sizeof v->controls);
   if (v->type && v->type->category == CategoryVehicle) {
@@ -93,7 +93,7 @@ void VehicleMove(SimEntity* entity, float dt) {
   const VehicleMotionParams* mp = v->motionParams;
   if (!ms || !mp) return;  // not set up: nothing to move with
 
-  GroundBrain* brain = v->Ground();
+  VehicleController* brain = v->Ground();
   if (brain) {
     if (!brain->playerDriven) {
       std::memcpy(v->controls, brain->controls, sizeof v->controls);
@@ -172,7 +172,7 @@ void TroopGroupMove(SimEntity* entity, float dt) {
   if (dt == 0) dt = DefaultStep;
   VehicleMove(v, dt);
   if (!v->troopMembers) return;
-  GroundBrain* brain = v->Ground();
+  VehicleController* brain = v->Ground();
   int32_t m = brain ? brain->controls[0] : -1;
   for (int i = 0; i < TroopMemberCount; ++i) {
     TroopMember& member = v->troopMembers[i];

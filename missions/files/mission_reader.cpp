@@ -73,14 +73,15 @@
 #include "flight/armament.h"
 #include "missions/files/mission_records.h"
 #include "missions/files/mission_tables.h"
-#include "missions/files/waypoint_tables.h"
+#include "ai/airfield/airbases.h"
+#include "ai/brains/brains.h"
+#include "missions/waypoints/waypoints.h"
 
 namespace {
 
 constexpr size_t TokenSize = Tokenizer::DefaultTokenSize;
 constexpr float DegreesToRadians = 0.0174533f;
 constexpr float SpeedCap = 205.0f;
-constexpr int AirbaseRowCount = 13;
 constexpr int MaxGroupDepth = 8;
 constexpr int MaxMessagesPerRead = 32;
 
@@ -260,12 +261,6 @@ uint8_t TileByte(float coordinate) {
   return static_cast<uint8_t>(t);
 }
 
-// The division brain's flag word: 1 when the division holds its ground.
-void SetDivisionStanceFlag(GroupEntity* g, uint32_t value) {
-  (void)g;
-  (void)value;
-}
-
 void* SessionBlock(MemoryPool* pool, size_t size) {
   return pool ? AllocBlock(pool, size, POOL_ZERO_INIT) : nullptr;
 }
@@ -397,13 +392,13 @@ SimEntity* ReadEntityBlock(MissionRead& m, int inGroup) {
       int32_t kind = ReadInt(m);
       if (vehicle) vehicle->AttachBrain(kind);
     } else if (Is(t, ".PlaneWayPoints")) {
-      int32_t set = WaypointSetOf(m, ReadInt(m), FlightWaypointSetCount, ".PlaneWayPoints");
+      int32_t set = WaypointSetOf(m, ReadInt(m), WaypointSetCount, ".PlaneWayPoints");
       if (aircraft) {
         aircraft->waypointSet = set;
         aircraft->currentWaypoint = 0;
       }
     } else if (Is(t, ".VehicleWayPoints")) {
-      int32_t set = WaypointSetOf(m, ReadInt(m), VehicleWaypointSetCount, ".VehicleWayPoints");
+      int32_t set = WaypointSetOf(m, ReadInt(m), WaypointSetCount, ".VehicleWayPoints");
       if (vehicle) {
         vehicle->waypointSet = set;
         vehicle->currentWaypoint = 0;
@@ -463,7 +458,7 @@ void ReadFlightInfo(MissionRead& m, FlightInfo* info) {
   }
 }
 
-void ReadDivisionInfo(MissionRead& m, DivisionInfoHead* info) {
+void ReadDivisionInfo(MissionRead& m, DivisionInfo* info) {
   char t[TokenSize], text[MissionTextSize];
   while (m.Next(t) == 1 && !Is(t, ".EndInfo")) {
     if (Is(t, ".Name")) {
@@ -556,7 +551,7 @@ GroupEntity* ReadAggregateBlock(MissionRead& m) {
   BindEntityModel(g, 0);
   FlightInfo* flight = nullptr;
   ArmyGroupInfo* army = nullptr;
-  DivisionInfoHead* division = nullptr;
+  DivisionInfo* division = nullptr;
   if (subtype == GroupFlight) {
     g->memberCapacity = 4;
     g->members = static_cast<SimEntity**>(SessionBlock(Pools::SimLiteUsage, 4 * sizeof(SimEntity*)));
@@ -572,18 +567,16 @@ GroupEntity* ReadAggregateBlock(MissionRead& m) {
       // The least set-up: 19 member slots and a division record.
       g->memberCapacity = DivisionMemberSlots;
       g->members = static_cast<SimEntity**>(SessionBlock(Pools::SimLiteUsage, DivisionMemberSlots * sizeof(SimEntity*)));
-      g->groupInfo = static_cast<int32_t*>(SessionBlock(Pools::SimLiteUsage, 128));
-      if (auto* d = reinterpret_cast<DivisionInfoHead*>(g->groupInfo)) {
+      g->groupInfo = static_cast<int32_t*>(SessionBlock(Pools::SimLiteUsage, sizeof(DivisionInfo)));
+      if (auto* d = reinterpret_cast<DivisionInfo*>(g->groupInfo)) {
+        for (float& v : d->areaValues) v = 1.0f;
         d->nameIndex = -1;
         d->stance = 2;
         d->health = 100.0f;
       }
     }
-    division = reinterpret_cast<DivisionInfoHead*>(g->groupInfo);
-    if (MissionFileHooks.createGroupBrain) {
-      g->controller = MissionFileHooks.createGroupBrain();
-      g->AttachController();
-    }
+    division = reinterpret_cast<DivisionInfo*>(g->groupInfo);
+    if ((g->controller = CreateGroupBrain())) g->AttachController();
   }
   if (!g->members || !g->groupInfo) {
     m.Fail("no room for \"%.64s\" in the session", t);
@@ -620,16 +613,16 @@ GroupEntity* ReadAggregateBlock(MissionRead& m) {
     } else if (Is(t, ".NATION")) {
       m.Next(t);
       CopyField(GroupNationText(g), MissionNationSize, t);
-      GroupNationCode(g) = NationByName(t);
+      g->nation = NationByName(t);
     } else if (Is(t, ".BRAINOFF")) {
-      GroupBrainSwitch(g) = 0;
+      g->brainSwitch = 0;
     } else if (Is(t, ".AirbaseIndex")) {
       int32_t n = ReadInt(m);
-      if (n < -1 || n >= AirbaseRowCount) {
+      if (n < -1 || n >= AirbaseCount) {
         m.Message(".AirbaseIndex %d names no airbase", n);
         n = -1;
       }
-      GroupAirbaseIndex(g) = n;
+      g->reservedAirbase = n;
     } else if (Is(t, ".SquadNameIndex") || Is(t, ".FlightNameIndex")) {
       bool squad = Is(t, ".SquadNameIndex");
       int32_t n = ReadInt(m);
@@ -668,7 +661,7 @@ GroupEntity* ReadAggregateBlock(MissionRead& m) {
         g->side = army->side;
       } else {
         ReadDivisionInfo(m, division);
-        SetDivisionStanceFlag(g, division->stance == 1 ? 1u : 0u);
+        if (g->controller) g->controller->flags = division->stance == 1 ? 1u : 0u;
       }
     } else {
       UnknownKey(m, t, "a group");
@@ -697,11 +690,11 @@ void ReadFlightWaypoint(MissionRead& m) {
     } else if (Is(t, ".ID")) {
       point = ReadInt(m) - 1;
     } else if (Is(t, ".PosX")) {
-      p->position[0] = ReadReal(m);
+      p->x = ReadReal(m);
     } else if (Is(t, ".PosY")) {
-      p->position[1] = ReadReal(m);
+      p->y = ReadReal(m);
     } else if (Is(t, ".PosZ")) {
-      p->position[2] = ReadReal(m);
+      p->z = ReadReal(m);
     } else if (Is(t, ".Type")) {
       m.Next(t);
       int row = FindNameRow(WaypointTypeNames, 6, t);
@@ -717,9 +710,9 @@ void ReadFlightWaypoint(MissionRead& m) {
     } else if (Is(t, ".AirbaseName")) {
       text[0] = 0;
       ReadEndString(m, text, sizeof text);
-      int32_t id = MissionFileHooks.findAirbaseByName ? MissionFileHooks.findAirbaseByName(text) : -1;
-      if (id >= 0)
-        p->target = id;
+      int row = FindAirbaseByName(text);
+      if (row >= 0)
+        p->target = AirbaseTable[row].objectId;
       else
         m.Message("no airbase named \"%.64s\"", text);
     } else if (Is(t, ".TargetSpeed")) {
@@ -759,13 +752,13 @@ void ReadFlightWaypoint(MissionRead& m) {
       UnknownKey(m, t, "a waypoint");
     }
   }
-  if (set < 0 || set >= FlightWaypointSetCount || point < 0 || point >= FlightWaypointsPerSet) {
+  if (set < 0 || set >= WaypointSetCount || point < 0 || point >= FlightPointsPerSet) {
     m.Message("waypoint set %d point %d outside 1..48 and 1..20, left out", set + 1, point + 1);
     return;
   }
   p->pointNumber = point;
   p->set = set;
-  FlightWaypointSlot(set, point) = p;
+  StoreFlightWaypoint(set, point, p);
 }
 
 void ReadVehicleWaypoint(MissionRead& m) {
@@ -791,7 +784,7 @@ void ReadVehicleWaypoint(MissionRead& m) {
       UnknownKey(m, t, "a vehicle waypoint");
     }
   }
-  if (set < 0 || set >= VehicleWaypointSetCount || point < 0 || point >= VehicleWaypointsPerSet) {
+  if (set < 0 || set >= WaypointSetCount || point < 0 || point >= VehiclePointsPerSet) {
     m.Message("vehicle waypoint set %d point %d outside 1..48 and 1..100, left out", set + 1, point + 1);
     return;
   }
@@ -850,10 +843,10 @@ void ReadNetworkSummary(MissionRead& m) {
 }
 
 void ReadCinemaIntro(MissionRead& m) {
-  ReadEndString(m, MissionSettings.cinemaIntro, MissionTextSize);
-  if (!IsBareMissionName(MissionSettings.cinemaIntro)) {
-    m.Message("intro \"%.64s\" is no bare mission name, not played", MissionSettings.cinemaIntro);
-    MissionSettings.cinemaIntro[0] = 0;
+  ReadEndString(m, MissionHeader.cinemaIntro, MissionTextSize);
+  if (!IsBareMissionName(MissionHeader.cinemaIntro)) {
+    m.Message("intro \"%.64s\" is no bare mission name, not played", MissionHeader.cinemaIntro);
+    MissionHeader.cinemaIntro[0] = 0;
     return;
   }
   if (MissionNetworkGame()) return;
@@ -900,22 +893,18 @@ void Undo(MissionRead& m) {
       DestroyEntity(it->entity, 1);
   }
   m.created.clear();
-  for (int s = 0; s < VehicleWaypointSetCount; ++s)
-    for (int i = 0; i < VehicleWaypointsPerSet; ++i)
-      if (VehicleWaypoint* p = VehicleWaypointSets[s][i]) {
-        if (p->marker) DeleteMarkerEntity(p->marker);
-        p->marker = nullptr;
-      }
-  EmptyWaypointTables();
+  FreeVehicleWaypoints();
+  FreeFlightWaypoints();
   FreeKeptTriggers();
   MissionSummary[0] = 0;
 }
 
 void ResetForRead(const char* path) {
   MissionSettings.cinemaDay = 0;
-  MissionSettings.revives = MissionNetworkGame() ? 9999 : 0;
+  MissionSettings.reviveAllowance = MissionNetworkGame() ? 9999 : 0;
   EmptyWaypointTables();
-  CopyField(CurrentMissionFileName, MissionTextSize, path ? path : "");
+  ClearMissionState();
+  CopyField(CurrentMissionFile, MissionTextSize, path ? path : "");
 }
 
 int Finish(MissionRead& m) {
@@ -949,9 +938,9 @@ void ForgetEntityTags() { EntityTags().clear(); }
 
 int ReadMissionFile(const char* path) {
   FreeKeptTriggers();
-  MissionSettings.zoomPresent = 0;
+  MissionHeader.zoomPresent = 0;
   MissionSummary[0] = 0;
-  MissionSettings.visibility = 1;
+  MissionHeader.visibility = 1;
   ResetForRead(path);
   ForgetEntityTags();
   ForgetGroupNationTexts();
@@ -963,35 +952,35 @@ int ReadMissionFile(const char* path) {
     return 0;
   }
   Skip(m, 2);
-  MissionClock.hours = 9;
-  MissionClock.minutes = 0;
-  MissionClock.seconds = 0;
+  MissionSettings.startHour = 9;
+  MissionSettings.startMinute = 0;
+  MissionSettings.startSecond = 0;
 
   char t[TokenSize];
   while (!m.failed && m.Next(t) == 1 && !Is(t, ".EndMission")) {
     if (Is(t, ".CinemaIntro")) {
       ReadCinemaIntro(m);
     } else if (Is(t, ".ForceUnlimitedGuns")) {
-      MissionSettings.forceUnlimitedGuns = 1;
+      MissionHeader.forceUnlimitedGuns = 1;
     } else if (Is(t, ".TimeNDate")) {
       Skip(m, 1);
-      MissionClock.hours = ReadInt(m);
+      MissionSettings.startHour = ReadInt(m);
       Skip(m, 1);
-      MissionClock.minutes = ReadInt(m);
+      MissionSettings.startMinute = ReadInt(m);
     } else if (Is(t, ".Visibility")) {
-      MissionSettings.visibility = ReadInt(m);
+      MissionHeader.visibility = ReadInt(m);
     } else if (Is(t, ".Revives")) {
-      MissionSettings.revives = Clamp(ReadInt(m), 0, 9999);
+      MissionSettings.reviveAllowance = Clamp(ReadInt(m), 0, 9999);
     } else if (Is(t, ".CDay")) {
       MissionSettings.cinemaDay = Clamp(ReadInt(m), 0, 30);
     } else if (Is(t, ".ZoomInfo")) {
       Skip(m, 1);
-      MissionSettings.zoomCenterX = ReadReal(m);
+      MissionHeader.zoomCenterX = ReadReal(m);
       Skip(m, 1);
-      MissionSettings.zoomCenterY = ReadReal(m);
+      MissionHeader.zoomCenterY = ReadReal(m);
       Skip(m, 1);
-      MissionSettings.zoomLevel = ReadInt(m);
-      MissionSettings.zoomPresent = 1;
+      MissionHeader.zoomLevel = ReadInt(m);
+      MissionHeader.zoomPresent = 1;
     } else if (Is(t, ".Entity")) {
       ReadEntityBlock(m, 0);
     } else if (Is(t, ".Waypoint")) {
@@ -1009,11 +998,10 @@ int ReadMissionFile(const char* path) {
     }
   }
   if (!Finish(m)) return 0;
-  if (MissionFileHooks.addAirbaseParking)
-    for (SimEntity* e = FirstGroup(); e; e = NextGroup()) {
-      auto* g = static_cast<GroupEntity*>(e);
-      if (GroupAirbaseIndex(g) != -1) MissionFileHooks.addAirbaseParking(g);
-    }
+  for (SimEntity* e = FirstGroup(); e; e = NextGroup()) {
+    auto* g = static_cast<GroupEntity*>(e);
+    if (g->reservedAirbase != -1) AddAirbaseParking(g);
+  }
   return 1;
 }
 
@@ -1038,22 +1026,22 @@ int ReadNetworkMissionFile(const char* path, int playerSlot) {
   while (!m.failed && m.Next(t) == 1 && !Is(t, ".EndMission")) {
     int slave = SlaveDigit(t);
     if (Is(t, ".Revives")) {
-      MissionSettings.revives = ReadInt(m);
+      MissionSettings.reviveAllowance = ReadInt(m);
     } else if (Is(t, ".CDay")) {
       MissionSettings.cinemaDay = ReadInt(m);
     } else if (Is(t, ".TimeNDate")) {
       Skip(m, 1);
-      MissionSettings.networkTimeWords[0] = ReadInt(m);
+      MissionHeader.networkTimeWords[0] = ReadInt(m);
       Skip(m, 1);
-      MissionSettings.networkTimeWords[1] = ReadInt(m);
+      MissionHeader.networkTimeWords[1] = ReadInt(m);
       Skip(m, 1);
       MissionClock.days = ReadInt(m);
       Skip(m, 1);
-      MissionClock.hours = ReadInt(m);
+      MissionSettings.startHour = ReadInt(m);
       Skip(m, 1);
-      MissionClock.minutes = ReadInt(m);
+      MissionSettings.startMinute = ReadInt(m);
       Skip(m, 1);
-      MissionClock.seconds = ReadReal(m);
+      MissionSettings.startSecond = ReadReal(m);
     } else if (Is(t, ".Entity")) {
       if (rank == 8)
         ReadEntityBlock(m, 0);

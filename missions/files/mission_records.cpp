@@ -5,9 +5,9 @@
 #include <map>
 #include <string>
 
-MissionSettingsRecord MissionSettings = {1, 0, 0, 0, 0, 0, 0, 0, {}, {0, 0}};
-char MissionSummary[MissionSummarySize] = {};
-char CurrentMissionFileName[MissionTextSize] = {};
+#include "core/text/command_line.h"
+
+MissionHeaderRecord MissionHeader = {1, 0, 0, 0, 0, 0, {}, {0, 0}};
 int32_t MissionResultsMode = 0;
 int32_t CinemaIntroState = 0;
 int32_t CinemaRunning = 0;
@@ -48,7 +48,7 @@ void FreeKeptTriggers() {
   }
 }
 
-int MissionNetworkGame() { return EntityHooks.isNetworkGame && EntityHooks.isNetworkGame() ? 1 : 0; }
+int MissionNetworkGame() { return NetworkGame ? 1 : 0; }
 
 void CopyField(char* field, int size, const char* text) {
   if (size <= 0) return;

@@ -7,17 +7,18 @@
 #include <cstdint>
 
 #include "core/world/entity.h"
+#include "missions/session/session.h"
 
-constexpr int MissionSummarySize = 8192;   // 8191 characters
+constexpr int MissionSummarySize = static_cast<int>(sizeof MissionSummary);  // 8191 characters
 constexpr int MissionTextSize = 128;       // intro text, mission file name: 127
 constexpr int MissionNationSize = 32;      // 31
 constexpr int MissionTagSize = 20;         // 19
 constexpr int MissionCallSignSize = 30;    // 29
 
-struct MissionSettingsRecord {
+// The header values that the session does not keep (start time, revives
+// and cinema day are in MissionSettings).
+struct MissionHeaderRecord {
   int32_t visibility;       // 1..4
-  int32_t revives;          // revive allowance, 0..9999
-  int32_t cinemaDay;        // 0..30
   int32_t zoomPresent;      // the map zoom record exists
   float zoomCenterX, zoomCenterY;
   int32_t zoomLevel;
@@ -25,11 +26,7 @@ struct MissionSettingsRecord {
   char cinemaIntro[MissionTextSize];  // intro mission played once before this one
   int32_t networkTimeWords[2];        // the network reader's first two time values
 };
-// The header values; the start time is the mission clock.
-extern MissionSettingsRecord MissionSettings;
-extern char MissionSummary[MissionSummarySize];
-// The mission file read last (as named by the caller).
-extern char CurrentMissionFileName[MissionTextSize];
+extern MissionHeaderRecord MissionHeader;
 // Set by the caller around a write of the end-of-mission state.
 extern int32_t MissionResultsMode;
 // 0 no intro pending, 1 the mission names an intro not yet played, 2 the
@@ -62,14 +59,6 @@ struct ArmyGroupInfo {
   float worldX, worldY;
 };
 
-// The head of a division's info record, which the group-member code makes.
-struct DivisionInfoHead {
-  int32_t nameIndex;
-  int32_t stance;
-  float health;  // 0..100
-  int32_t size;
-};
-
 // Group subtypes.
 constexpr int32_t GroupFlight = 0x6000;
 constexpr int32_t GroupArmy = 0x6001;
@@ -77,11 +66,6 @@ constexpr int32_t GroupDivision = 0x6002;
 constexpr int32_t GroupAirbase = 0x6003;
 constexpr int DivisionMemberSlots = 19;
 
-// A group's words the mission sets: its nation number, the airbase whose
-// parking it holds (-1 none) and its brain switch (1 on).
-inline int32_t& GroupNationCode(GroupEntity* g) { return g->groupWords[0]; }
-inline int32_t& GroupAirbaseIndex(GroupEntity* g) { return g->groupWords[1]; }
-inline int32_t& GroupBrainSwitch(GroupEntity* g) { return g->groupWords[2]; }
 // A group's nation text as the mission named it ("" when none).
 char* GroupNationText(const SimEntity* group);
 void ForgetGroupNationTexts();
@@ -107,19 +91,12 @@ struct MissionFileServices {
   AircraftMotionFn motionAirborne;
   // The member records of a troop vehicle.
   void (*initTroopGroupMembers)(VehicleEntity* vehicle, int count);
-  // The controller of a division.
-  Brain* (*createGroupBrain)();
   // A division's 19 member slots and its info record (the group-member code).
   int (*initDivisionMembers)(GroupEntity* division);
   // Editor: name reservations and the trigger lists.
   void (*reserveFlightName)(GroupEntity* group, int32_t squadron, int32_t flight);
   void (*reserveDivisionName)(GroupEntity* group, int32_t index);
   void (*refreshTriggerLists)();
-  // Airbases: parking of a flight, the object id of a named airbase (-1
-  // none), the name of an airbase group.
-  void (*addAirbaseParking)(GroupEntity* flight);
-  int32_t (*findAirbaseByName)(const char* name);
-  const char* (*airbaseNameOf)(const SimEntity* airbase);
   // Network: the mask of active player slots, and whether this machine hosts.
   uint32_t (*activePlayerMask)();
   int (*isHost)();
@@ -132,7 +109,7 @@ struct MissionFileServices {
 };
 extern MissionFileServices MissionFileHooks;
 
-// 1 in a network game (the entity services' network slot).
+// 1 in a network game.
 int MissionNetworkGame();
 
 // Bounded copy of text into a field of `size` bytes; always terminated.

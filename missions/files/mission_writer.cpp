@@ -31,7 +31,9 @@
 #include "flight/armament.h"
 #include "missions/files/mission_records.h"
 #include "missions/files/mission_tables.h"
-#include "missions/files/waypoint_tables.h"
+#include "ai/airfield/airbases.h"
+#include "ai/brains/brains.h"
+#include "missions/waypoints/waypoints.h"
 #include "platform/win/files.h"
 
 namespace {
@@ -74,9 +76,9 @@ void WriteFlightWaypoint(FILE* f, const FlightWaypoint* p, int set, int point) {
   std::fprintf(f, ".WayPoint\n");
   std::fprintf(f, ".Set  %d\n", set + 1);
   std::fprintf(f, ".ID  %d\n", point + 1);
-  std::fprintf(f, ".Posx  %.0f\n", p->position[0]);
-  std::fprintf(f, ".Posy  %.0f\n", p->position[1]);
-  std::fprintf(f, ".Posz  %.0f\n", p->position[2]);
+  std::fprintf(f, ".Posx  %.0f\n", p->x);
+  std::fprintf(f, ".Posy  %.0f\n", p->y);
+  std::fprintf(f, ".Posz  %.0f\n", p->z);
   const char* type = TableName(WaypointTypeNames, 6, p->type);
   std::fprintf(f, ".Type \t%s\n", type ? type : WaypointTypeNames[0]);
   std::fprintf(f, ".TargetSpeed \t%.1f\n", p->targetSpeed);
@@ -87,9 +89,10 @@ void WriteFlightWaypoint(FILE* f, const FlightWaypoint* p, int set, int point) {
     int32_t sub = target->Subtype();
     if (sub == 0x2000 || sub == 0x2002 || sub == 0x2004) {
       if (const char* name = GetBridgeName(target->id)) std::fprintf(f, ".BridgeName %s .EndString\n", name);
-    } else if (sub == GroupAirbase && MissionFileHooks.airbaseNameOf) {
-      if (const char* name = MissionFileHooks.airbaseNameOf(target))
-        std::fprintf(f, ".AirbaseName %s .EndString\n", name);
+    } else if (sub == GroupAirbase) {
+      const auto* info = reinterpret_cast<const AirbaseInfo*>(static_cast<GroupEntity*>(target)->groupInfo);
+      if (info && info->airbaseIndex >= 0 && info->airbaseIndex < AirbaseCount)
+        std::fprintf(f, ".AirbaseName %s .EndString\n", AirbaseTable[info->airbaseIndex].name);
     }
   }
   const char* action = TableName(WaypointActionNames, 10, p->action);
@@ -116,9 +119,9 @@ void WriteVehicleWaypoint(FILE* f, const VehicleWaypoint* p, int set, int point)
   std::fprintf(f, "\t.TagIdentifier %u\n", TagOf(reinterpret_cast<const SimEntity*>(p->marker)));
   std::fprintf(f, "\t.Set  %d\n", set + 1);
   std::fprintf(f, "\t.ID  %d\n", point + 1);
-  std::fprintf(f, "\t.PosX  %.0f\n", p->position[0]);
-  std::fprintf(f, "\t.PosY  %.0f\n", p->position[1]);
-  std::fprintf(f, "\t.PosZ  %.0f\n", p->position[2]);
+  std::fprintf(f, "\t.PosX  %.0f\n", p->x);
+  std::fprintf(f, "\t.PosY  %.0f\n", p->y);
+  std::fprintf(f, "\t.PosZ  %.0f\n", p->z);
   static const char* const names[4] = {"Continue", "Halfspeed", "Quarterspeed", "Stop"};
   std::fprintf(f, "\t.Action \t%s\n", p->action >= 6 && p->action <= 9 ? names[p->action - 6] : "Stop");
   std::fprintf(f, ".EndWayPoint\n");
@@ -140,26 +143,26 @@ void WriteSummary(FILE* f) {
 
 void WriteHeader(FILE* f) {
   std::fprintf(f, ".Mission\t\t0.1\n\n");
-  if (MissionSettings.cinemaIntro[0]) std::fprintf(f, ".CinemaIntro %s .EndString\n", MissionSettings.cinemaIntro);
-  if (MissionSettings.forceUnlimitedGuns) std::fprintf(f, ".ForceUnlimitedGuns\n");
-  if (static_cast<uint32_t>(MissionClock.hours) > 24) MissionClock.hours = 24;
-  if (static_cast<uint32_t>(MissionClock.minutes) > 59) MissionClock.minutes = 59;
+  if (MissionHeader.cinemaIntro[0]) std::fprintf(f, ".CinemaIntro %s .EndString\n", MissionHeader.cinemaIntro);
+  if (MissionHeader.forceUnlimitedGuns) std::fprintf(f, ".ForceUnlimitedGuns\n");
+  if (static_cast<uint32_t>(MissionSettings.startHour) > 24) MissionSettings.startHour = 24;
+  if (static_cast<uint32_t>(MissionSettings.startMinute) > 59) MissionSettings.startMinute = 59;
   std::fprintf(f, ".TimeNDate\n");
   std::fprintf(f, ".Hour\t");
-  std::fprintf(f, "%d\n", MissionClock.hours);
+  std::fprintf(f, "%d\n", MissionSettings.startHour);
   std::fprintf(f, ".Minute\t");
-  std::fprintf(f, "%d\n", MissionClock.minutes);
+  std::fprintf(f, "%d\n", MissionSettings.startMinute);
   std::fprintf(f, "\n\n");
-  if (static_cast<uint32_t>(MissionSettings.visibility) > 4) MissionSettings.visibility = 1;
-  std::fprintf(f, ".Visibility  %d\n", MissionSettings.visibility);
-  std::fprintf(f, ".Revives  %d\n", MissionSettings.revives);
+  if (static_cast<uint32_t>(MissionHeader.visibility) > 4) MissionHeader.visibility = 1;
+  std::fprintf(f, ".Visibility  %d\n", MissionHeader.visibility);
+  std::fprintf(f, ".Revives  %d\n", MissionSettings.reviveAllowance);
   std::fprintf(f, ".CDay  %d\n", MissionSettings.cinemaDay);
   std::fprintf(f, "\n\n");
-  if (MissionSettings.zoomPresent) {
+  if (MissionHeader.zoomPresent) {
     std::fprintf(f, ".ZoomInfo\n");
-    std::fprintf(f, ".Centerx  %f\n", MissionSettings.zoomCenterX);
-    std::fprintf(f, ".Centery  %f\n", MissionSettings.zoomCenterY);
-    std::fprintf(f, ".ZoomLevel %d\n\n", MissionSettings.zoomLevel);
+    std::fprintf(f, ".Centerx  %f\n", MissionHeader.zoomCenterX);
+    std::fprintf(f, ".Centery  %f\n", MissionHeader.zoomCenterY);
+    std::fprintf(f, ".ZoomLevel %d\n\n", MissionHeader.zoomLevel);
   }
 }
 
@@ -188,7 +191,7 @@ void WriteArmyGroupInfo(FILE* f, const GroupEntity* g) {
 }
 
 void WriteDivisionInfo(FILE* f, const GroupEntity* g) {
-  const auto* info = reinterpret_cast<const DivisionInfoHead*>(g->groupInfo);
+  const auto* info = reinterpret_cast<const DivisionInfo*>(g->groupInfo);
   if (!info) return;
   const char* name = TableName(g->side == 1 ? AlliedDivisionNames : AxisDivisionNames, DivisionTableSize,
                                info->nameIndex);
@@ -300,7 +303,7 @@ int WriteFlightAggregate(FILE* f, GroupEntity* g) {
   std::fprintf(f, ".Aggregate\n");
   std::fprintf(f, ".Type Flight\n");
   std::fprintf(f, ".TagIdentifier %u\n", TagOf(g));
-  if (GroupBrainSwitch(g) == 0) std::fprintf(f, ".BrainOff\n");
+  if (g->brainSwitch == 0) std::fprintf(f, ".BrainOff\n");
   std::fprintf(f, ".PositionX %.2f\n", place->position[0]);
   std::fprintf(f, ".PositionY %.2f\n", place->position[1]);
   std::fprintf(f, ".PositionZ %.2f\n", place->position[2]);
@@ -309,7 +312,7 @@ int WriteFlightAggregate(FILE* f, GroupEntity* g) {
   std::fprintf(f, ".Side = %s\n", SideName(g->side));
   std::fprintf(f, ".Nation\t %s\n", GroupNationText(g));
   if (g->iconHidden) std::fprintf(f, ".ICONHIDDEN\n");
-  if (GroupAirbaseIndex(g) != -1) std::fprintf(f, ".AirBaseIndex   %d\n", GroupAirbaseIndex(g));
+  if (g->reservedAirbase != -1) std::fprintf(f, ".AirBaseIndex   %d\n", g->reservedAirbase);
   std::fprintf(f, ".Info\n");
   if (const auto* info = reinterpret_cast<const FlightInfo*>(g->groupInfo)) {
     bool allied = g->side == 1;
@@ -387,16 +390,16 @@ int WriteMissionFile(const char* name) {
   for (SimEntity* e = FirstInactiveEntity(); e; e = NextInactiveEntity())
     if (e->Category() == CategoryVehicle && !e->owningGroup) WriteEntity(f, e);
   std::fprintf(f, "\n\n");
-  for (int s = 0; s < FlightWaypointSetCount; ++s) {
-    if (!FlightWaypointSlot(s, 0)) continue;
-    for (int i = 0; i < FlightWaypointsPerSet; ++i)
-      if (const FlightWaypoint* p = FlightWaypointSlot(s, i)) WriteFlightWaypoint(f, p, s, i);
+  for (int s = 0; s < WaypointSetCount; ++s) {
+    if (!FlightPoint(s, 0)) continue;
+    for (int i = 0; i < FlightPointsPerSet; ++i)
+      if (const FlightWaypoint* p = FlightPoint(s, i)) WriteFlightWaypoint(f, p, s, i);
   }
   std::fprintf(f, "\n\n");
-  for (int s = 0; s < VehicleWaypointSetCount; ++s) {
-    if (!VehicleWaypointSets[s][0]) continue;
-    for (int i = 0; i < VehicleWaypointsPerSet; ++i)
-      if (const VehicleWaypoint* p = VehicleWaypointSets[s][i]) WriteVehicleWaypoint(f, p, s, i);
+  for (int s = 0; s < WaypointSetCount; ++s) {
+    if (!VehiclePoint(s, 0)) continue;
+    for (int i = 0; i < VehiclePointsPerSet; ++i)
+      if (const VehicleWaypoint* p = VehiclePoint(s, i)) WriteVehicleWaypoint(f, p, s, i);
   }
   bool client = MissionNetworkGame() && !(MissionFileHooks.isHost && MissionFileHooks.isHost());
   if (!client) WriteTriggers(f);

@@ -23,7 +23,7 @@
 #include "core/input/keyboard.h"
 #include "core/base/memory_pools.h"
 #include "editor/editor_tables.h"
-#include "missions/mission_session.h"
+#include "missions/mission_reader.h"
 #include "objects/cockpits.h"
 #include "scene/views.h"
 #include "gui/gui_system.h"
@@ -169,7 +169,7 @@ TEST_F(SpineTest, RestartReloadsTheNamedMissionAndClearsTheFlightFlags) {
   int loads = CockpitModelLoads;
   RestartMission();
   EXPECT_EQ(RestartRequest, 0);
-  EXPECT_STREQ(CurrentMissionFileName, "restart.mis");
+  EXPECT_STREQ(CurrentMissionFile, "restart.mis");
   EXPECT_EQ(CockpitModelLoads, loads + 1);
   EXPECT_EQ(CinemaState.cinema, 0);
   EXPECT_EQ(CinemaState.cinemaFade, 0);

@@ -103,10 +103,13 @@ TEST_F(EntityClassesTest, DestroyedAndAlive) {
   a.totalDamage = 150.0f;
   EXPECT_EQ(a.IsDestroyed(), 1);
   EXPECT_EQ(a.IsAlive(), 0);
-  PilotBrain pilot;
+  struct TestPilot : Brain {
+    int status = 3;
+    int PilotStatus() const override { return status; }
+  } pilot;
   a.controller = &pilot;
   for (int status : {3, 0, 2}) {
-    pilot.pilotStatus = status;
+    pilot.status = status;
     EXPECT_EQ(a.IsDestroyed(), status != 3) << status;
   }
 
@@ -196,11 +199,12 @@ TEST_F(EntityClassesTest, GroupUpdatesMembersInOrder) {
   EXPECT_EQ(order[2], &m3);
 }
 
-struct CountingBrain : GroundBrain {
+// Its own attach hook does not store the entity: the base's must still run.
+struct CountingBrain : VehicleController {
   int thinks = 0;
   SimEntity* told = nullptr;
   void Think() override { ++thinks; }
-  void AttachEntity(SimEntity* e) override { told = e; }
+  void Attach(SimEntity* e) override { told = e; }
 };
 CountingBrain MadeBrain;
 int MadeKind = -1;

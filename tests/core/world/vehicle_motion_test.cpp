@@ -23,7 +23,7 @@ float Plane(const float* p, float* n, uint32_t) {
   return PlaneHeight + PlaneSlopeX * p[0];
 }
 
-struct TestGroundBrain : GroundBrain {
+struct TestGroundBrain : VehicleController {
   int clamps = 0;
   void ClampGunAngles(GunNode*) override { ++clamps; }
 };

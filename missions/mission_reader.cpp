@@ -1,0 +1,3 @@
+#include "missions/mission_reader.h"
+
+CinemaStateRecord CinemaState = {};
