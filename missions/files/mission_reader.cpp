@@ -102,7 +102,6 @@ std::vector<EntityTag>& EntityTags() {
 struct MissionRead {
   TextReader reader;
   const char* file = "";
-  int line = 0;
   int messages = 0;
   bool failed = false;
   bool network = false;  // the network variant
@@ -114,8 +113,8 @@ struct MissionRead {
   };
   std::vector<Created> created;
 
-  // The next token: 1, or -1 at the end of the input (token empty). Counts
-  // the lines that hold tokens.
+  // The next token: 1, or -1 at the end of the input (token empty); notes
+  // whether it started a line.
   int Next(char* token) {
     bool newLine = !reader.linePending;
     if (!newLine) {
@@ -125,7 +124,6 @@ struct MissionRead {
       if (probe.NextToken(word, sizeof word) < 0 && word[0] == 0) newLine = true;
     }
     int r = reader.NextToken(token, TokenSize);
-    if (r == 1 && newLine) ++line;
     lastStartedLine = newLine;
     return r;
   }
@@ -137,7 +135,7 @@ struct MissionRead {
     char text[512];
     va_list args;
     va_start(args, format);
-    int n = std::snprintf(text, sizeof text, "%s:%d: ", file, line);
+    int n = std::snprintf(text, sizeof text, "%s:%d: ", file, static_cast<int>(reader.lineNumber));
     if (n < 0 || n >= static_cast<int>(sizeof text)) n = 0;
     std::vsnprintf(text + n, sizeof text - static_cast<size_t>(n), format, args);
     va_end(args);
@@ -592,7 +590,9 @@ GroupEntity* ReadAggregateBlock(MissionRead& m) {
   };
 
   while (!m.failed && m.Next(t) == 1 && !Is(t, ".EndAggregate")) {
-    if (Is(t, ".Entity")) {
+    if (Is(t, ".TagIdentifier")) {
+      g->missionTag = ReadInt(m);
+    } else if (Is(t, ".Entity")) {
       if (!registerGroup()) break;
       SimEntity* member = ReadEntityBlock(m, 1);
       if (!member) break;
@@ -791,19 +791,32 @@ void ReadVehicleWaypoint(MissionRead& m) {
   AddVehicleWaypoint(set, position, point, tag);
 }
 
-// Keeps a trigger block as read: its tokens (quotes kept), one line of the
-// file per line, up to and with ".EndTrigger".
-void ReadTriggerBlock(MissionRead& m, const char* first) {
-  std::string text = first;
+// Keeps a trigger block as read: the lines of the file from ".Trigger" to
+// ".EndTrigger", as they stand.
+void ReadTriggerBlock(MissionRead& m) {
+  auto line = [&m](std::string& text) {
+    text += m.reader.Line();
+    if (text.empty() || text.back() != '\n') text += '\n';
+  };
+  std::string text;
+  bool partial = !m.lastStartedLine;  // ".Trigger" did not start its line
+  if (partial)
+    text = ".Trigger";
+  else
+    line(text);
   char t[TokenSize];
-  m.reader.tokenizer.keepQuotes = 1;
   while (m.Next(t) == 1) {
-    text += m.lastStartedLine ? "\n" : " ";
-    text += t;
+    if (m.lastStartedLine) {
+      if (partial) text += '\n';
+      partial = false;
+      line(text);
+    } else if (partial) {
+      text += ' ';
+      text += t;
+    }
     if (Is(t, ".EndTrigger")) break;
   }
-  m.reader.tokenizer.keepQuotes = 0;
-  text += "\n";
+  if (partial) text += '\n';
   AppendKeptTrigger(text.c_str());
 }
 
@@ -816,7 +829,11 @@ void ReadSummary(MissionRead& m) {
   char t[TokenSize];
   while (m.Next(t) == 1 && !Is(t, ".EndMissionSummary")) {
     if (std::strcmp(t, "\n") == 0) {
-      if (MissionSummary[0]) AppendWord(MissionSummary, MissionSummarySize, "\n", 0);
+      size_t used = std::strlen(MissionSummary);
+      if (used > 0 && used + 1 < MissionSummarySize) {
+        MissionSummary[used] = '\n';
+        MissionSummary[used + 1] = 0;
+      }
     } else if (t[0]) {
       size_t used = std::strlen(MissionSummary);
       CopyField(MissionSummary + used, MissionSummarySize - static_cast<int>(used), t);
@@ -990,7 +1007,7 @@ int ReadMissionFile(const char* path) {
     } else if (Is(t, ".Aggregate")) {
       ReadAggregateBlock(m);
     } else if (Is(t, ".Trigger")) {
-      ReadTriggerBlock(m, t);
+      ReadTriggerBlock(m);
     } else if (Is(t, ".MissionSummary")) {
       ReadSummary(m);
     } else {
@@ -1062,7 +1079,7 @@ int ReadNetworkMissionFile(const char* path, int playerSlot) {
       else
         SkipBlock(m, ".EndAggregate");
     } else if (Is(t, ".Trigger")) {
-      ReadTriggerBlock(m, t);
+      ReadTriggerBlock(m);
     } else if (Is(t, ".MissionSummary")) {
       ReadNetworkSummary(m);
     } else {
