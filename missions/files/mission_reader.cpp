@@ -80,7 +80,8 @@
 namespace {
 
 constexpr size_t TokenSize = Tokenizer::DefaultTokenSize;
-constexpr float DegreesToRadians = 0.0174533f;
+// Exact conversions, so that an angle read and written again keeps its digits.
+constexpr double DegreesToRadians = 3.14159265358979323846 / 180.0;
 constexpr float SpeedCap = 205.0f;
 constexpr int MaxGroupDepth = 8;
 constexpr int MaxMessagesPerRead = 32;
@@ -188,6 +189,9 @@ float ParseReal(const char* s) {
   return std::isfinite(v) ? v : 0.0f;
 }
 
+// An angle of the file (degrees) in radians.
+float ReadAngle(MissionRead& m);
+
 int32_t ReadInt(MissionRead& m) {
   char t[TokenSize];
   m.Next(t);
@@ -197,6 +201,12 @@ float ReadReal(MissionRead& m) {
   char t[TokenSize];
   m.Next(t);
   return ParseReal(t);
+}
+float ReadAngle(MissionRead& m) {
+  char t[TokenSize];
+  m.Next(t);
+  double degrees = std::strtod(t, nullptr);
+  return std::isfinite(degrees) ? static_cast<float>(degrees * DegreesToRadians) : 0.0f;
 }
 void Skip(MissionRead& m, int count) {
   char t[TokenSize];
@@ -335,11 +345,11 @@ SimEntity* ReadEntityBlock(MissionRead& m, int inGroup) {
     } else if (Is(t, ".PositionZ")) {
       e->position[2] = ReadReal(m);
     } else if (Is(t, ".Yaw")) {
-      e->yaw = ReadReal(m) * DegreesToRadians;
+      e->yaw = ReadAngle(m);
     } else if (Is(t, ".Pitch")) {
-      e->pitch = ReadReal(m) * DegreesToRadians;
+      e->pitch = ReadAngle(m);
     } else if (Is(t, ".Roll")) {
-      e->roll = ReadReal(m) * DegreesToRadians;
+      e->roll = ReadAngle(m);
     } else if (Is(t, ".Speed")) {
       float s = ReadReal(m);
       if (s > SpeedCap) s = SpeedCap;
@@ -640,11 +650,11 @@ GroupEntity* ReadAggregateBlock(MissionRead& m) {
     } else if (Is(t, ".SIDE")) {
       g->side = ReadSide(m);
     } else if (Is(t, ".Yaw")) {
-      g->yaw = ReadReal(m) * DegreesToRadians;
+      g->yaw = ReadAngle(m);
     } else if (Is(t, ".Pitch")) {
-      g->pitch = ReadReal(m) * DegreesToRadians;
+      g->pitch = ReadAngle(m);
     } else if (Is(t, ".Roll")) {
-      g->roll = ReadReal(m) * DegreesToRadians;
+      g->roll = ReadAngle(m);
     } else if (Is(t, ".Speed")) {
       float s = ReadReal(m);
       if (s > SpeedCap) s = SpeedCap;
@@ -924,6 +934,15 @@ void ResetForRead(const char* path) {
   CopyField(CurrentMissionFile, MissionTextSize, path ? path : "");
 }
 
+void NotFound(const char* path) {
+  char text[MissionTextSize + 64];
+  std::snprintf(text, sizeof text, "Cannot find the mission file \"%.*s\".", MissionTextSize - 1, path ? path : "");
+  if (MessageHandler)
+    MessageHandler(text);
+  else
+    std::fprintf(stderr, "%s\n", text);
+}
+
 int Finish(MissionRead& m) {
   m.reader.Close();
   if (m.failed) {
@@ -965,7 +984,7 @@ int ReadMissionFile(const char* path) {
   MissionRead m;
   m.file = path ? path : "";
   if (!path || (!m.reader.Open(path, 0) && !m.reader.Open(path, 1))) {
-    m.Message("cannot find the mission file%s", "");
+    NotFound(path);
     return 0;
   }
   Skip(m, 2);
@@ -1035,7 +1054,7 @@ int ReadNetworkMissionFile(const char* path, int playerSlot) {
   m.network = true;
   m.rank = rank;
   if (!path || !m.reader.Open(path, 0)) {
-    m.Message("cannot find the mission file%s", "");
+    NotFound(path);
     return 0;
   }
   Skip(m, 2);

@@ -38,7 +38,8 @@
 
 namespace {
 
-constexpr float RadiansToDegrees = 57.29578f;
+// Exact conversions, so that an angle read and written again keeps its digits.
+constexpr double RadiansToDegrees = 180.0 / 3.14159265358979323846;
 constexpr int NoteLineBreak = 42;
 
 uint32_t TagOf(const SimEntity* e) {

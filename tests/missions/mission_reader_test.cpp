@@ -350,7 +350,7 @@ TEST_F(MissionReaderTest, AnUnknownTypeRefusesTheWholeMission) {
 
 TEST_F(MissionReaderTest, MissingFileIsNotRead) {
   EXPECT_EQ(ReadMissionFile((UniqueTempPath("absent").string() + ".mis").c_str()), 0);
-  EXPECT_TRUE(AnyMessage("cannot find the mission file"));
+  EXPECT_TRUE(AnyMessage("Cannot find the mission file \""));
 }
 
 TEST_F(MissionReaderTest, SummaryKeepsLinesAndQuotesAndIsBounded) {
