@@ -52,6 +52,7 @@
 // its range is refused.
 #include "missions/files/mission_reader.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -196,6 +197,11 @@ int32_t ReadInt(MissionRead& m) {
   char t[TokenSize];
   m.Next(t);
   return ParseInt(t);
+}
+// A 1-based number of the file as a table index.
+int32_t ReadIndex(MissionRead& m) {
+  int32_t n = ReadInt(m);
+  return n > INT32_MIN ? n - 1 : -1;
 }
 float ReadReal(MissionRead& m) {
   char t[TokenSize];
@@ -696,9 +702,9 @@ void ReadFlightWaypoint(MissionRead& m) {
   char t[TokenSize], text[MissionTextSize];
   while (m.Next(t) == 1 && !Is(t, ".EndWaypoint")) {
     if (Is(t, ".Set")) {
-      set = ReadInt(m) - 1;
+      set = ReadIndex(m);
     } else if (Is(t, ".ID")) {
-      point = ReadInt(m) - 1;
+      point = ReadIndex(m);
     } else if (Is(t, ".PosX")) {
       p->x = ReadReal(m);
     } else if (Is(t, ".PosY")) {
@@ -777,7 +783,7 @@ void ReadVehicleWaypoint(MissionRead& m) {
   char t[TokenSize];
   while (m.Next(t) == 1 && !Is(t, ".EndWaypoint")) {
     if (Is(t, ".Set")) {
-      set = ReadInt(m) - 1;
+      set = ReadIndex(m);
     } else if (Is(t, ".TagIdentifier")) {
       tag = ReadInt(m);
     } else if (Is(t, ".PosX")) {
@@ -787,7 +793,7 @@ void ReadVehicleWaypoint(MissionRead& m) {
     } else if (Is(t, ".PosZ")) {
       position[2] = ReadReal(m);
     } else if (Is(t, ".ID")) {
-      point = ReadInt(m) - 1;
+      point = ReadIndex(m);
     } else if (Is(t, ".Action")) {
       Skip(m, 1);  // the path's actions follow from its points
     } else {
