@@ -100,6 +100,8 @@ void CloseSubsystems() {
   }
   ApplicationTrace("GUIShutdown");
   GUIShutdown();
+  // A program closed during a flight still has its session.
+  if (SessionLive()) TearDownSession();
   ApplicationTrace("UnmountAllResources");
   UnmountAllResources();
   ApplicationTrace("ShutdownMemoryPools");

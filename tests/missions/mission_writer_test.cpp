@@ -178,4 +178,36 @@ TEST_F(MissionWriterTest, EntityLinesAndTags) {
   EXPECT_TRUE(Has(Written(), "\t.TypeName P51\n\t.TagIdentifier 40\n"));
 }
 
+TEST_F(MissionWriterTest, AGroupInsideAnArmyGroupIsWrittenOnceInsideIt) {
+  ASSERT_EQ(Read(Mission(".Aggregate label ArmyGroup .TagIdentifier 1 .Side = Axis\n"
+                         ".Aggregate label Flight .TagIdentifier 2 .Side = Axis\n"
+                         ".Entity label BF109 .TagIdentifier 3 .PlaneAI 0 .EndEntity\n.EndAggregate\n"
+                         ".Info\n.Name  Kampfgruppe .EndName\nWaypoint = 6\nNext Waypoint = 2\nOrders = RETREAT\n"
+                         "Side = AXIS\n.EndInfo\n.EndAggregate\n")),
+            1);
+  std::string text = Written();
+  size_t army = text.find(".Type ArmyGroup");
+  size_t flight = text.find(".Type Flight");
+  ASSERT_NE(army, std::string::npos);
+  ASSERT_NE(flight, std::string::npos);
+  EXPECT_LT(army, flight);
+  EXPECT_EQ(flight, text.rfind(".Type Flight"));  // not again as a group of its own
+  EXPECT_TRUE(Has(text, "Waypoint = 2\nNext Waypoint = 0\nNext Waypoint = 2\n"));  // the last line read won
+  EXPECT_TRUE(Has(text, "Orders = RETREAT\n"));
+  Renew();
+  ASSERT_EQ(Read(text), 1);
+  int groups = 0;
+  for (SimEntity* e = FirstGroup(); e; e = NextGroup()) groups += e->Subtype() == 0x6000 || e->Subtype() == 0x6001;
+  EXPECT_EQ(groups, 2);
+  auto* g = static_cast<GroupEntity*>(FirstGroup());
+  while (g && g->Subtype() != 0x6001) g = static_cast<GroupEntity*>(NextGroup());
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(g->memberCount, 1);
+  EXPECT_EQ(g->members[0]->Subtype(), 0x6000);
+  auto* info = reinterpret_cast<ArmyGroupInfo*>(g->groupInfo);
+  EXPECT_EQ(info->waypoint, 2);  // kept through the second line
+  EXPECT_EQ(info->orders, 3);
+  EXPECT_STREQ(info->name, "Kampfgruppe");
+}
+
 }  // namespace
