@@ -179,9 +179,9 @@ TEST_F(MissionWriterTest, EntityLinesAndTags) {
 }
 
 TEST_F(MissionWriterTest, AGroupInsideAnArmyGroupIsWrittenOnceInsideIt) {
-  ASSERT_EQ(Read(Mission(".Aggregate label ArmyGroup .TagIdentifier 1 .Side = Axis\n"
-                         ".Aggregate label Flight .TagIdentifier 2 .Side = Axis\n"
-                         ".Entity label BF109 .TagIdentifier 3 .PlaneAI 0 .EndEntity\n.EndAggregate\n"
+  ASSERT_EQ(Read(Mission(".Aggregate label ArmyGroup .TagIdentifier 1 .Side = Axis .Nation German\n"
+                         ".Aggregate label Flight .TagIdentifier 2 .Side = Axis .Nation German\n"
+                         ".Entity label BF109 .TagIdentifier 3 .PlaneAI 0 .CallSign Hans .EndEntity\n.EndAggregate\n"
                          ".Info\n.Name  Kampfgruppe .EndName\nWaypoint = 6\nNext Waypoint = 2\nOrders = RETREAT\n"
                          "Side = AXIS\n.EndInfo\n.EndAggregate\n")),
             1);
