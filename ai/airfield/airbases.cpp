@@ -175,6 +175,10 @@ void ResetAirbaseTable() {
 void SetAirbaseMessageHandler(AirbaseMessageHandler handler) { Report = handler ? handler : DefaultMessage; }
 
 int LoadAirbases() {
+  // The ids of an earlier session's airbase entities would name other
+  // entities of the new registry; the positions stay until the file says
+  // otherwise.
+  for (AirbaseRecord& r : AirbaseTable) r.objectId = 0;
   TextReader reader;
   // A missing table gives no tokens: no airbase.
   if (!CurrentStructureTableOpener()(&reader, "airbases.dat")) {

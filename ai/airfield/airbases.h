@@ -60,7 +60,8 @@ void ResetAirbaseTable();
 
 // Reads airbases.dat from the mounted data (through the structure-table
 // opener) and creates one registered Airbase entity per record: the number
-// created. Clears the parking loads.
+// created. The object ids of an earlier session are forgotten first (rows
+// the file does not name keep their positions); the parking loads cleared.
 int LoadAirbases();
 int LoadAirbasesFrom(TextReader* reader);
 

@@ -32,6 +32,7 @@ int TextReader::Open(const char* name, int fromFile) {
   Close();
   linePending = 0;
   lineNumber = 0;
+  midLine_ = false;
   if (!name) return 0;
   if (fromFile) {
     file_ = WinOpenFile(name, "r");
@@ -85,7 +86,10 @@ int TextReader::NextLine() {
       if (cursor_ < dataEnd_ && (*cursor_ == '\n' || *cursor_ == 0)) line_[n++] = *cursor_++;
       line_[n] = 0;
     }
-    ++lineNumber;
+    // A line longer than the buffer arrives in pieces: only its first counts.
+    if (!midLine_) ++lineNumber;
+    size_t length = std::strlen(line_);
+    midLine_ = length > 0 && line_[length - 1] != '\n';
     tokenizer.SetLine(line_);
     tokenizer.NextToken(probe, sizeof probe);
     if (probe[0] != 0) break;

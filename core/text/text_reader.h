@@ -61,4 +61,5 @@ class TextReader {
   FILE* file_ = nullptr;
   int32_t fromFile_ = 0;
   int32_t resourceSize_ = 0;
+  bool midLine_ = false;  // the last piece read did not end its line
 };

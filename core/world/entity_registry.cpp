@@ -282,11 +282,7 @@ void PurgeEntities() {
   for (SimEntity* e = First(m, ListMarkers); e;) {
     SimEntity* next = Next(m);
     auto* marker = static_cast<MarkerEntity*>(e);
-    if (!(e->flags & EntityFlagKeep)) {
-      if (marker->linkFlag == 0 && marker->routePoint && EntityHooks.routePointClearMarker)
-        EntityHooks.routePointClearMarker(marker->routePoint);
-      DeleteMarkerEntity(marker);
-    }
+    if (!(e->flags & EntityFlagKeep)) DeleteMarkerEntity(marker);
     e = next;
   }
   PlayerEntity = nullptr;
@@ -375,6 +371,10 @@ int RegisterMarkerEntity(MarkerEntity* marker) {
 
 void DeleteMarkerEntity(MarkerEntity* marker) {
   if (!marker) return;
+  // However the marker goes (purge, the registry's end, its owner), the
+  // route point it stands for must not keep pointing at it.
+  if (marker->linkFlag == 0 && marker->routePoint && EntityHooks.routePointClearMarker)
+    EntityHooks.routePointClearMarker(marker->routePoint);
   RemoveFromList(ListMarkers, marker);
   DestroyEntity(marker, 1);
 }

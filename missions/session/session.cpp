@@ -2,7 +2,6 @@
 #include "missions/session/session.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "ai/airfield/airbases.h"
 #include "ai/brains/brains.h"
@@ -16,9 +15,7 @@
 #include "core/resources/shape_cache.h"
 #include "core/base/timer.h"
 #include "core/world/world_events.h"
-#include "editor/editor_tables.h"
 #include "missions/waypoints/waypoints.h"
-#include "multi/net_interface.h"
 #include "scene/views.h"
 
 MissionSettingsRecord MissionSettings = {12, 0, 0.0f, 0, 0, 0};
@@ -62,10 +59,8 @@ void ClearFlightCaches() {
 }
 
 void SetIdBase() {
-  NetPlayerList players{};
   uint32_t base = 0;
-  if (TheNetInterface.getPlayers && TheNetInterface.getPlayers(&players))
-    base = static_cast<uint32_t>(players.ownSlot & 0xFF) << 24;
+  if (SessionSteps.localPlayerNumber) base = static_cast<uint32_t>(SessionSteps.localPlayerNumber() & 0xFF) << 24;
   SetEntityIdBase(base);
 }
 
@@ -84,8 +79,6 @@ void ResetMissionClock() {
 void Bridges() { LoadBridges(); }
 void Buildings() { LoadBuildings(); }
 void Airbases() { LoadAirbases(); }
-
-void ClearEditorMissionState() { std::memset(&EditorFlightTable, 0, sizeof EditorFlightTable); }
 
 void Run(void (*step)()) {
   if (step) step();
@@ -118,11 +111,11 @@ SessionStepsRecord DefaultSessionSteps() {
   s.resetKeyboardStateAtEnd = ResetKeyboardState;
   s.destroyEntityRegistry = DestroyEntityRegistry;
   s.freePools = FreePools;
-  s.clearEditorMissionState = ClearEditorMissionState;
   // The joystick history word, the collision tables, the flak zones, the
-  // armament sync list, the edit mode, the trigger list, the mission sound,
-  // the editor's flight names, the radio and the scene's mission state have
-  // no owner in this program yet: their slots stay empty.
+  // network's local player, the armament sync list, the edit mode, the
+  // trigger list, the mission sound, the editor's tables, the radio and the
+  // scene's mission state have no owner in this program yet: their slots
+  // stay empty.
   return s;
 }
 
@@ -180,9 +173,10 @@ void TearDownSession() {
   Run(s.radioShutdown);
   Run(s.freePools);
   // Nothing may point into the freed pools: the waypoints and the loaded
-  // entity types went with SimNoFree.
+  // entity types went with SimNoFree, the cached shapes with SimShapeData.
   ForgetAllWaypoints();
   ResetEntityTypes();
+  ResetShapeCache();
 }
 
 int SessionLive() { return Live; }

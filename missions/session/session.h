@@ -73,6 +73,9 @@ struct SessionStepsRecord {
   void (*clearSceneMissionState)();      // crater count, blackout, red-out, sun glare
   // What FreeMissionWaypoints tells the editor.
   void (*refreshEditorTriggerLists)();
+  // The network's local-player operation: the local player number (its
+  // top byte of new object ids); null outside a network session.
+  int (*localPlayerNumber)();
 };
 // Filled with this program's steps; tests and later subsystems replace slots.
 extern SessionStepsRecord SessionSteps;
