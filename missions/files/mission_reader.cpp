@@ -190,8 +190,6 @@ float ParseReal(const char* s) {
   return std::isfinite(v) ? v : 0.0f;
 }
 
-// An angle of the file (degrees) in radians.
-float ReadAngle(MissionRead& m);
 
 int32_t ReadInt(MissionRead& m) {
   char t[TokenSize];
@@ -208,6 +206,7 @@ float ReadReal(MissionRead& m) {
   m.Next(t);
   return ParseReal(t);
 }
+// An angle of the file (degrees) in radians.
 float ReadAngle(MissionRead& m) {
   char t[TokenSize];
   m.Next(t);
@@ -259,6 +258,28 @@ void SetVelocityAlongHeading(SimEntity* e, float s) {
   e->velocity[0] = std::sin(e->yaw) * s;
   e->velocity[1] = 0;
   e->velocity[2] = std::cos(e->yaw) * s;
+}
+
+// The position and attitude keys of entities and groups: 1 when `t` was one.
+int ReadPlaceKey(MissionRead& m, const char* t, SimEntity* e) {
+  static const char* const PositionKeys[3] = {".PositionX", ".PositionY", ".PositionZ"};
+  for (int i = 0; i < 3; ++i)
+    if (Is(t, PositionKeys[i])) {
+      e->position[i] = ReadReal(m);
+      return 1;
+    }
+  float* angle = Is(t, ".Yaw") ? &e->yaw : Is(t, ".Pitch") ? &e->pitch : Is(t, ".Roll") ? &e->roll : nullptr;
+  if (!angle) return 0;
+  *angle = ReadAngle(m);
+  return 1;
+}
+
+// `.Speed`: capped, along the heading read so far; the speed.
+float ReadSpeed(MissionRead& m, SimEntity* e) {
+  float s = ReadReal(m);
+  if (s > SpeedCap) s = SpeedCap;
+  SetVelocityAlongHeading(e, s);
+  return s;
 }
 
 // A set number of the file (1-based; 0 none) as a table row, -1 none.
@@ -344,23 +365,9 @@ SimEntity* ReadEntityBlock(MissionRead& m, int inGroup) {
       e->position[0] = static_cast<float>(tx) * TerrainTileSize - 2002.0f;
       e->position[2] = static_cast<float>(tz) * TerrainTileSize - 2002.0f;
       e->position[1] = ReadReal(m);
-    } else if (Is(t, ".PositionX")) {
-      e->position[0] = ReadReal(m);
-    } else if (Is(t, ".PositionY")) {
-      e->position[1] = ReadReal(m);
-    } else if (Is(t, ".PositionZ")) {
-      e->position[2] = ReadReal(m);
-    } else if (Is(t, ".Yaw")) {
-      e->yaw = ReadAngle(m);
-    } else if (Is(t, ".Pitch")) {
-      e->pitch = ReadAngle(m);
-    } else if (Is(t, ".Roll")) {
-      e->roll = ReadAngle(m);
+    } else if (ReadPlaceKey(m, t, e)) {
     } else if (Is(t, ".Speed")) {
-      float s = ReadReal(m);
-      if (s > SpeedCap) s = SpeedCap;
-      SetVelocityAlongHeading(e, s);
-      e->speed = s;
+      e->speed = ReadSpeed(m, e);
     } else if (Is(t, ".Group")) {
       e->groupNumber = ReadInt(m);
     } else if (Is(t, ".ICONHIDDEN")) {
@@ -559,6 +566,7 @@ GroupEntity* ReadAggregateBlock(MissionRead& m) {
     return nullptr;
   }
   m.Track(g);
+  GroupNationText(g)[0] = 0;  // nothing of a group that had this block before
   g->flags = 0;
   g->id = 0;
   g->type = type;
@@ -647,24 +655,11 @@ GroupEntity* ReadAggregateBlock(MissionRead& m) {
       } else if (flight) {
         (squad ? flight->squadronIndex : flight->flightIndex) = n;
       }
-    } else if (Is(t, ".PositionX")) {
-      g->position[0] = ReadReal(m);
-    } else if (Is(t, ".PositionY")) {
-      g->position[1] = ReadReal(m);
-    } else if (Is(t, ".PositionZ")) {
-      g->position[2] = ReadReal(m);
+    } else if (ReadPlaceKey(m, t, g)) {
     } else if (Is(t, ".SIDE")) {
       g->side = ReadSide(m);
-    } else if (Is(t, ".Yaw")) {
-      g->yaw = ReadAngle(m);
-    } else if (Is(t, ".Pitch")) {
-      g->pitch = ReadAngle(m);
-    } else if (Is(t, ".Roll")) {
-      g->roll = ReadAngle(m);
     } else if (Is(t, ".Speed")) {
-      float s = ReadReal(m);
-      if (s > SpeedCap) s = SpeedCap;
-      SetVelocityAlongHeading(g, s);
+      ReadSpeed(m, g);  // a group keeps no scalar speed
     } else if (Is(t, ".ICONHIDDEN")) {
       g->iconHidden = 1;
     } else if (Is(t, ".Info")) {
@@ -985,7 +980,6 @@ int ReadMissionFile(const char* path) {
   MissionHeader.visibility = 1;
   ResetForRead(path);
   ForgetEntityTags();
-  ForgetGroupNationTexts();
 
   MissionRead m;
   m.file = path ? path : "";

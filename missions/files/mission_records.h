@@ -66,7 +66,8 @@ constexpr int32_t GroupDivision = 0x6002;
 constexpr int32_t GroupAirbase = 0x6003;
 constexpr int DivisionMemberSlots = 19;
 
-// A group's nation text as the mission named it ("" when none).
+// A group's nation text as the mission named it ("" when none). The group
+// record has no field for it, so it is kept beside the group.
 char* GroupNationText(const SimEntity* group);
 void ForgetGroupNationTexts();
 

@@ -204,6 +204,15 @@ void WriteDivisionInfo(FILE* f, const GroupEntity* g) {
   std::fprintf(f, ".EndInfo\n");
 }
 
+// A group's position and heading (those of `place`) and its speed.
+void WriteGroupPlace(FILE* f, const SimEntity* place, const GroupEntity* g) {
+  std::fprintf(f, ".PositionX %.2f\n", place->position[0]);
+  std::fprintf(f, ".PositionY %.2f\n", place->position[1]);
+  std::fprintf(f, ".PositionZ %.2f\n", place->position[2]);
+  std::fprintf(f, ".Yaw %.5f\n", place->yaw * RadiansToDegrees);
+  std::fprintf(f, ".Speed %.4f\n", HorizontalSpeed(g));
+}
+
 bool EditModeActive() { return MissionFileHooks.editModeActive && MissionFileHooks.editModeActive(); }
 
 void WriteGroup(FILE* f, SimEntity* e, bool resultsMemberTest) {
@@ -305,11 +314,7 @@ int WriteFlightAggregate(FILE* f, GroupEntity* g) {
   std::fprintf(f, ".Type Flight\n");
   std::fprintf(f, ".TagIdentifier %u\n", TagOf(g));
   if (g->brainSwitch == 0) std::fprintf(f, ".BrainOff\n");
-  std::fprintf(f, ".PositionX %.2f\n", place->position[0]);
-  std::fprintf(f, ".PositionY %.2f\n", place->position[1]);
-  std::fprintf(f, ".PositionZ %.2f\n", place->position[2]);
-  std::fprintf(f, ".Yaw %.5f\n", place->yaw * RadiansToDegrees);
-  std::fprintf(f, ".Speed %.4f\n", HorizontalSpeed(g));
+  WriteGroupPlace(f, place, g);
   std::fprintf(f, ".Side = %s\n", SideName(g->side));
   std::fprintf(f, ".Nation\t %s\n", GroupNationText(g));
   if (g->iconHidden) std::fprintf(f, ".ICONHIDDEN\n");
@@ -340,11 +345,7 @@ int WriteDivisionAggregate(FILE* f, GroupEntity* g) {
   std::fprintf(f, ".Aggregate\n");
   std::fprintf(f, army ? ".Type ArmyGroup\n" : ".Type Division\n");
   std::fprintf(f, ".TagIdentifier %u\n", TagOf(g));
-  std::fprintf(f, ".PositionX %.2f\n", g->position[0]);
-  std::fprintf(f, ".PositionY %.2f\n", g->position[1]);
-  std::fprintf(f, ".PositionZ %.2f\n", g->position[2]);
-  std::fprintf(f, ".Yaw %.5f\n", g->yaw * RadiansToDegrees);
-  std::fprintf(f, ".Speed %.4f\n", HorizontalSpeed(g));
+  WriteGroupPlace(f, g, g);
   std::fprintf(f, ".SIDE = %s\n", SideName(g->side));
   std::fprintf(f, ".Nation\t %s\n", GroupNationText(g));
   if (g->iconHidden) std::fprintf(f, ".ICONHIDDEN\n");
