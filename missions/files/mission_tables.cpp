@@ -1,5 +1,7 @@
 #include "missions/files/mission_tables.h"
 
+#include <cstring>
+
 #include "core/base/strings.h"
 #include "missions/files/mission_records.h"
 
@@ -109,7 +111,7 @@ const char* LoadOutKeyword(int32_t number) {
 
 int FindNameRow(const char* const* table, int count, const char* name) {
   for (int i = 0; i < count; ++i)
-    if (EqualNoCase(table[i], name)) return i;
+    if (std::strcmp(table[i], " ") != 0 && EqualNoCase(table[i], name)) return i;  // blank rows match nothing
   return -1;
 }
 

@@ -43,7 +43,7 @@ struct LoadOutRow {
   int32_t number;
   const char* label;
 };
-constexpr int LoadOutRowCount = 58;
+constexpr int LoadOutRowCount = 56;
 extern const LoadOutRow LoadOutTable[LoadOutRowCount + 1];  // ends at a row with an empty keyword
 
 // Load-out numbers of the keywords that every type accepts.

@@ -145,6 +145,28 @@ TEST_F(MissionReaderTest, AircraftKeys) {
   EXPECT_EQ(c->controller, nullptr);  // no brain key: no brain
 }
 
+TEST_F(MissionReaderTest, OverlongTextsAreCutToTheirFields) {
+  std::string word(200, 'N');
+  std::string words;
+  for (int i = 0; i < 20; ++i) words += word.substr(0, 30) + " ";
+  ASSERT_EQ(Read(Mission(".CinemaIntro " + words + ".EndString\n" +
+                         Entity("P51", 1, ".NATION " + word + " .TAG " + word + " .MPCallSign " + word) +
+                         ".Aggregate label Flight .TagIdentifier 2 .Nation " + word + " .EndAggregate\n"
+                         ".Aggregate label ArmyGroup .TagIdentifier 3 .Info .Name " + words + ".EndName .EndInfo "
+                         ".EndAggregate\n.Waypoint .Set 1 .ID 1 .Notes " + words + ".EndNotes .EndWaypoint\n")),
+            1);
+  EXPECT_EQ(std::strlen(MissionHeader.cinemaIntro), 127u);
+  auto* a = static_cast<AircraftEntity*>(ByTag(1));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(std::strlen(a->nationName), 31u);
+  EXPECT_EQ(std::strlen(a->mpCallSign), 29u);
+  EXPECT_EQ(FindEntityTag(word.substr(0, 19).c_str()), a->id);  // the tag keeps its first 19 characters
+  EXPECT_EQ(std::strlen(GroupNationText(ByTag(2))), 31u);
+  auto* army = reinterpret_cast<ArmyGroupInfo*>(static_cast<GroupEntity*>(ByTag(3))->groupInfo);
+  EXPECT_EQ(std::strlen(army->name), 39u);
+  EXPECT_EQ(std::strlen(FlightPoint(0, 0)->notes), 255u);
+}
+
 TEST_F(MissionReaderTest, StructuresGetExtentsAndTiles) {
   ASSERT_EQ(Read(Mission(Entity("CHATEAU", 5, ".TileXYAlt 3 4 25.5") + Entity("CHATEAU", 6, ".PositionX -1e30"))), 1);
   auto* s = static_cast<StructureEntity*>(ByTag(5));
