@@ -114,6 +114,16 @@ struct MissionRead {
     bool registered;
   };
   std::vector<Created> created;
+  // The settings as they were before the keys of the file.
+  MissionSettingsRecord settings = MissionSettings;
+  MissionHeaderRecord header = MissionHeader;
+  int32_t introState = CinemaIntroState, cinemaRunning = CinemaRunning;
+  void KeepSettings() {
+    settings = MissionSettings;
+    header = MissionHeader;
+    introState = CinemaIntroState;
+    cinemaRunning = CinemaRunning;
+  }
 
   // The next token: 1, or -1 at the end of the input (token empty); notes
   // whether it started a line.
@@ -925,6 +935,10 @@ void Undo(MissionRead& m) {
   FreeFlightWaypoints();
   FreeKeptTriggers();
   MissionSummary[0] = 0;
+  MissionSettings = m.settings;
+  MissionHeader = m.header;
+  CinemaIntroState = m.introState;
+  CinemaRunning = m.cinemaRunning;
 }
 
 void ResetForRead(const char* path) {
@@ -991,6 +1005,7 @@ int ReadMissionFile(const char* path) {
   MissionSettings.startHour = 9;
   MissionSettings.startMinute = 0;
   MissionSettings.startSecond = 0;
+  m.KeepSettings();
 
   char t[TokenSize];
   while (!m.failed && m.Next(t) == 1 && !Is(t, ".EndMission")) {
@@ -1058,6 +1073,7 @@ int ReadNetworkMissionFile(const char* path, int playerSlot) {
     return 0;
   }
   Skip(m, 2);
+  m.KeepSettings();
   char t[TokenSize];
   while (!m.failed && m.Next(t) == 1 && !Is(t, ".EndMission")) {
     int slave = SlaveDigit(t);

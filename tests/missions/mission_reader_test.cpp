@@ -349,7 +349,8 @@ TEST_F(MissionReaderTest, AnUnknownTypeRefusesTheWholeMission) {
                              ".EndAggregate\n" + Entity("KINGTIGER", 3, "") +
                              ".WaypointVeh .Set 1 .ID 1 .PosX 1 .PosZ 1 .EndWaypoint\n"
                              ".Waypoint .Set 1 .ID 1 .EndWaypoint\n.Trigger .Name x .EndString .EndTrigger\n"
-                             ".MissionSummary words .EndMissionSummary\n" +
+                             ".MissionSummary words .EndMissionSummary\n.TimeNDate .Hour 14 .Minute 30\n"
+                             ".Visibility 3 .CinemaIntro intro.mis .EndString\n" +
                              Entity("SOPWITHCAMEL", 4, ""));
   std::string path = File("refused", text);
   EXPECT_EQ(ReadMissionFile(path.c_str()), 0);
@@ -360,7 +361,12 @@ TEST_F(MissionReaderTest, AnUnknownTypeRefusesTheWholeMission) {
   EXPECT_EQ(VehiclePoint(0, 0), nullptr);
   EXPECT_EQ(KeptTriggers, nullptr);
   EXPECT_STREQ(MissionSummary, "");
-  EXPECT_TRUE(AnyMessage(path + ":16: unknown entity type \"SOPWITHCAMEL\""));
+  EXPECT_TRUE(AnyMessage(path + ":18: unknown entity type \"SOPWITHCAMEL\""));
+  // The header keys read before the refusal are taken back too.
+  EXPECT_EQ(MissionSettings.startHour, 9);
+  EXPECT_EQ(MissionHeader.visibility, 1);
+  EXPECT_STREQ(MissionHeader.cinemaIntro, "");
+  EXPECT_EQ(CinemaIntroState, 0);
   // A group type that is no group, and an effect as an entity.
   for (const std::string& bad : {std::string(".Aggregate label P51 .EndAggregate\n"), Entity("BOOM", 1, "")}) {
     Messages.clear();
