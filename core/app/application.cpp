@@ -106,6 +106,8 @@ void CloseSubsystems() {
   }
   ApplicationTrace("GUIShutdown");
   GUIShutdown();
+  // A program closed during a flight still has its session.
+  if (SessionLive()) TearDownSession();
   ApplicationTrace("UnmountAllResources");
   UnmountAllResources();
   ApplicationTrace("ShutdownMemoryPools");
@@ -143,7 +145,7 @@ void ChooseFirstMode() {
     RegisterMissionDataPaths();
     SetUpSession();
     ResetMissionTables();
-    ReadMissionFile(CommandLine.missionPath, 0, 0);
+    ReadMissionFile(CommandLine.missionPath);
     MissionLoaded = 1;
     if (EntityRegistryLive()) {
       for (SimEntity* group = FirstLocalGroup(); group; group = NextLocalGroup()) {
@@ -397,7 +399,7 @@ void ErrorExitShutdown() {
 void RestartMission() {
   ApplicationTrace("RestartMission");
   ClearMissionWorld();
-  ReadMissionFile(RestartMissionPath, 0, 0);
+  ReadMissionFile(RestartMissionPath);
   LoadCockpitModels();
   RestartRequest = 0;
   CinemaState.cinema = 0;

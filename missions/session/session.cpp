@@ -21,7 +21,7 @@
 MissionSettingsRecord MissionSettings = {12, 0, 0.0f, 0, 0, 0};
 int32_t MissionLoaded = 0;
 char CurrentMissionFile[260] = {};
-char MissionSummary[1024] = {};
+char MissionSummary[8192] = {};
 
 namespace {
 

@@ -30,8 +30,8 @@ extern MissionSettingsRecord MissionSettings;
 extern int32_t MissionLoaded;
 // The current mission file name (the last one read).
 extern char CurrentMissionFile[260];
-// The mission's summary text.
-extern char MissionSummary[1024];
+// The mission's summary text (8191 characters).
+extern char MissionSummary[8192];
 
 // The steps, in the order SetUpSession runs them (set-up 1..21), then the
 // tear-down's. Slots left null are skipped.

@@ -149,6 +149,16 @@ FlightWaypoint* DefaultWaypoint() { return DefaultPoint; }
 
 void FlightWaypoint::RemoveMarker() { DeleteMarkerOf(this); }
 
+FlightWaypoint* NewFlightWaypoint() { return NewPoint<FlightWaypoint>(); }
+
+int StoreFlightWaypoint(int set, int index, FlightWaypoint* point) {
+  if (set == DefaultWaypointSet) return 0;
+  FlightWaypoint** slot = FlightSlot(set, index);
+  if (!slot) return 0;
+  *slot = point;
+  return 1;
+}
+
 void CreateDefaultWaypoint() {
   FlightWaypoint* p = NewFlightPoint(300.0f);
   if (!p) return;

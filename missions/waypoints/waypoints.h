@@ -124,6 +124,12 @@ int AddVehicleWaypoint(int set, const float* position, int index, int32_t tag);
 int32_t FollowVehiclePath(VehicleEntity* vehicle);
 int VehicleWaypointReached(VehicleEntity* vehicle);
 
+// A point with the constructor's values from SimNoFree, or null.
+FlightWaypoint* NewFlightWaypoint();
+// Puts a point read from a mission at [set][index] (a point there before
+// is replaced): 1, or 0 outside the 48 x 20 table.
+int StoreFlightWaypoint(int set, int index, FlightWaypoint* point);
+
 // Deletes every vehicle point with its marker and empties the table.
 void FreeVehicleWaypoints();
 // Deletes every flight point of the 48 sets with its marker (the default

@@ -1,0 +1,32 @@
+// The mission file reader: turns a mission file into the live mission of
+// the current session (entities, groups, waypoints, kept trigger blocks,
+// the settings of the header and the summary).
+#pragma once
+
+#include <cstdint>
+
+class SimEntity;
+class GroupEntity;
+
+// Reads a mission (a resource item, else a file on disk). 1 when it was
+// read; 0 when it was not found or could not be read (an unknown entity or
+// group type, no room in the session): then everything the read created
+// is taken out again and the reason is reported with the file and line.
+int ReadMissionFile(const char* path);
+// The multiplayer variant for one player slot (0..7, 8 the whole mission):
+// a resource item only; the slot's rank among the active players chooses
+// which ".Slave<n>Aggregate" block is read.
+int ReadNetworkMissionFile(const char* path, int playerSlot);
+
+// 1 when a name that a mission gives for another mission file is a bare
+// name: no folder separator, no drive, no "..", not empty.
+int IsBareMissionName(const char* name);
+
+// The object id of the entity that a mission named with `.TAG`, or 0.
+uint32_t FindEntityTag(const char* tag);
+void ForgetEntityTags();
+
+// Where the reader's messages go ("<file>:<line>: <text>"); null restores
+// the default, the error stream.
+using MissionMessageHandler = void (*)(const char* text);
+void SetMissionMessageHandler(MissionMessageHandler handler);

@@ -1,0 +1,70 @@
+#include "missions/files/mission_records.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "core/text/command_line.h"
+
+MissionHeaderRecord MissionHeader = {1, 0, 0, 0, 0, 0, {}, {0, 0}};
+int32_t MissionResultsMode = 0;
+int32_t CinemaIntroState = 0;
+int32_t CinemaRunning = 0;
+KeptTriggerBlock* KeptTriggers = nullptr;
+MissionFileServices MissionFileHooks = {};
+
+namespace {
+std::map<const SimEntity*, std::string>& NationTexts() {
+  static std::map<const SimEntity*, std::string> texts;
+  return texts;
+}
+}  // namespace
+
+char* GroupNationText(const SimEntity* group) {
+  std::string& text = NationTexts()[group];
+  if (text.size() != MissionNationSize) text.assign(MissionNationSize, '\0');
+  return text.data();
+}
+
+void ForgetGroupNationTexts() { NationTexts().clear(); }
+
+void AppendKeptTrigger(const char* text) {
+  auto* block = new KeptTriggerBlock{nullptr, nullptr};
+  size_t n = std::strlen(text);
+  block->text = new char[n + 1];
+  std::memcpy(block->text, text, n + 1);
+  KeptTriggerBlock** tail = &KeptTriggers;
+  while (*tail) tail = &(*tail)->next;
+  *tail = block;
+}
+
+void FreeKeptTriggers() {
+  while (KeptTriggers) {
+    KeptTriggerBlock* next = KeptTriggers->next;
+    delete[] KeptTriggers->text;
+    delete KeptTriggers;
+    KeptTriggers = next;
+  }
+}
+
+int MissionNetworkGame() { return NetworkGame ? 1 : 0; }
+
+void CopyField(char* field, int size, const char* text) {
+  if (size <= 0) return;
+  size_t n = text ? std::strlen(text) : 0;
+  if (n > static_cast<size_t>(size - 1)) n = static_cast<size_t>(size - 1);
+  if (n) std::memcpy(field, text, n);
+  field[n] = 0;
+}
+
+void AppendWord(char* field, int size, const char* text, int blankFirst) {
+  size_t used = strnlen(field, static_cast<size_t>(size));
+  if (used >= static_cast<size_t>(size)) return;
+  if (used > 0 || blankFirst) {
+    if (used + 1 >= static_cast<size_t>(size)) return;
+    field[used++] = ' ';
+    field[used] = 0;
+  }
+  CopyField(field + used, size - static_cast<int>(used), text);
+}
