@@ -1,11 +1,14 @@
 # Helpers shared by every subsystem's CMakeLists.
 
 # The environment every test runs in: no display, no sound card, software GL.
+# llvmpipe draws on the calling thread: its worker threads ending at exit race
+# with the leak checker, which then crashes now and again.
 set(VARNHOLD_TEST_ENV
   "SDL_VIDEODRIVER=offscreen"
   "SDL_AUDIODRIVER=dummy"
   "LIBGL_ALWAYS_SOFTWARE=1"
   "GALLIUM_DRIVER=llvmpipe"
+  "LP_NUM_THREADS=0"
   "MESA_SHADER_CACHE_DISABLE=true"
   "VARNHOLD_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"

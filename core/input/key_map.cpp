@@ -424,8 +424,10 @@ void ReadKeystrokes(TextReader& reader, char* word, size_t size, int id, int joy
         if (reader.NextToken(word, size) < 0 || EqualNoCase(word, ";")) break;
         if (FindCommandByName(word)) { pendingName = true; break; }
         // Any other word is the separator; the next one starts a keystroke.
+        // A ";" there ends the command only when it ends the line: "; ;"
+        // after a separator is the ";" key, as it is in first place.
         if (reader.NextToken(word, size) < 0) break;
-        if (EqualNoCase(word, ";")) break;
+        if (EqualNoCase(word, ";") && !reader.linePending) break;
     }
     if (!pendingName) word[0] = 0;
     // A line that yields neither a key nor a button keeps the default.

@@ -106,6 +106,21 @@ TEST(KeyMap, NamesInAnyCaseSecondNamesAndBothCtrlWords) {
     EXPECT_EQ(k.shift + k.ctrl + k.alt, 3);
 }
 
+// The ";" key is written "; ;": in second place, after a separator, too.
+TEST(KeyMap, TheSemicolonKeyAfterASeparatorSurvivesTheRoundTrip) {
+    LoadText("YawHeadDown e || ; ;\nYawHeadUp f || ;\n");
+    const KeyBinding& down = KeyBindings[CmdYawHeadDown];
+    ASSERT_EQ(down.count, 2);
+    EXPECT_EQ(down.keys[0].key, KeyCode::E);
+    EXPECT_EQ(down.keys[1].key, KeyCode::Semicolon);
+    ASSERT_EQ(KeyBindings[CmdYawHeadUp].count, 1) << "a \";\" that ends its line ends the command";
+    std::string first = KeyMapText();
+    std::string path = TempPath("vrnkeys_semicolon.txt");
+    ASSERT_EQ(SaveKeyMapTo(path.c_str()), 1);
+    ASSERT_EQ(LoadKeyMapFrom(path.c_str()), 1);
+    EXPECT_EQ(KeyMapText(), first);
+}
+
 TEST(KeyMap, BadLinesKeepTheDefaultAndDoNotSwallowTheNextCommand) {
     // "SPACE;" names no key and the ";" is missing: FireMainGun keeps its
     // default, and the next line still binds its own command.
