@@ -44,6 +44,9 @@ case "${1:-}" in
     mkdir -p build/game/bin
     cp build/bin/varnhold build/game/bin/varnhold
     cd build/game/bin
+    # Until the front end's screens exist, the game starts on the sample
+    # dogfight; any arguments given replace that.
+    [ $# -eq 0 ] && set -- -M dogfight
     exec ./varnhold "$@"
     ;;
   test)
