@@ -11,15 +11,12 @@
 #include <string>
 
 #include "tests/support/temp_path.h"
+#include "tests/support/program_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-  int status = -1;
-  std::string output;
-};
 
 class MissionStart : public ::testing::Test {
  protected:
@@ -37,18 +34,8 @@ class MissionStart : public ::testing::Test {
     fs::remove_all(root, ec);
   }
   RunResult Start(const std::string& arguments) {
-    std::string command = "cd '" + (root / "bin").string() +
-                          "' && VARNHOLD_EXIT_AFTER_FRAMES=5 VARNHOLD_TRACE=1 timeout 120 ./varnhold " + arguments +
-                          " 2>&1";
-    RunResult run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), n);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return RunCommand("cd '" + (root / "bin").string() +
+                      "' && VARNHOLD_EXIT_AFTER_FRAMES=5 VARNHOLD_TRACE=1 timeout 120 ./varnhold " + arguments);
   }
   fs::path root;
 };

@@ -32,6 +32,7 @@
 #include "gx/null/GXNullBackEnd.h"
 #include "multi/net_session.h"
 #include "platform/win/window.h"
+#include "tests/support/program_run.h"
 
 #ifndef VARNHOLD_PROGRAM
 #error "VARNHOLD_PROGRAM must name the built program"
@@ -202,10 +203,6 @@ TEST(SpineDeathTest, ErrorExitClosesTheSubsystemsWithoutSavingAndExitsMinusOne) 
 
 // ---- whole runs of the program --------------------------------------------
 
-struct RunResult {
-  int status;
-  std::string output;  // stderr and stdout
-};
 
 class ProgramRun : public ::testing::Test {
  protected:
@@ -220,17 +217,8 @@ class ProgramRun : public ::testing::Test {
     fs::remove_all(dir, ec);
   }
   RunResult Start(const std::string& environment, const std::string& arguments) {
-    std::string command = "cd '" + (dir / "start").string() + "' && env VARNHOLD_TRACE=1 " + environment +
-                          " timeout 60 '" + (dir / "varnhold").string() + "' " + arguments + " 2>&1";
-    RunResult run{-1, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), n);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return RunCommand("cd '" + (dir / "start").string() + "' && env VARNHOLD_TRACE=1 " + environment +
+                      " timeout 60 '" + (dir / "varnhold").string() + "' " + arguments);
   }
   static std::vector<std::string> Steps(const std::string& output) {
     std::vector<std::string> steps;
