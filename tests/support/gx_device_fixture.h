@@ -22,7 +22,8 @@ inline void* LoadFile(int32_t* size, const char* name) {
   auto it = Files().find(name ? name : "");
   if (it == Files().end()) return nullptr;
   void* copy = std::malloc(it->second.size() + 1);
-  std::memcpy(copy, it->second.data(), it->second.size());
+  if (!copy) return nullptr;
+  if (!it->second.empty()) std::memcpy(copy, it->second.data(), it->second.size());
   *size = int32_t(it->second.size());
   return copy;
 }
