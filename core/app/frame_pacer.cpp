@@ -5,6 +5,12 @@
 
 FramePacer FlightFramePacer;
 
+namespace {
+int32_t gCapOverride = -1;
+}
+
+void SetFlightFrameCap(int32_t framesPerSecond) { gCapOverride = framesPerSecond < 0 ? -1 : framesPerSecond; }
+
 int32_t FramePacer::Pace(int32_t framesPerSecond) {
   const int64_t frequency = QueryCounterFrequency();
   if (framesPerSecond <= 0 || frequency <= 0) return 0;
@@ -23,6 +29,7 @@ int32_t FramePacer::Pace(int32_t framesPerSecond) {
 }
 
 int32_t FlightFrameCap() {
+  if (gCapOverride >= 0) return gCapOverride;
   const int rate = WinDisplayRefreshRate();
   return rate > 0 ? rate : 60;
 }

@@ -20,6 +20,9 @@ struct FramePacer {
 };
 
 // The flight loop's pacer, and the cap it uses: the display's refresh rate,
-// or 60 frames a second where the rate is unknown.
+// or 60 frames a second where the rate is unknown. SetFlightFrameCap gives a
+// cap of its own (0: unpaced, for unattended runs); below 0 goes back to the
+// display's.
 extern FramePacer FlightFramePacer;
 int32_t FlightFrameCap();
+void SetFlightFrameCap(int32_t framesPerSecond);

@@ -6,12 +6,15 @@
 //   VARNHOLD_EXIT_AFTER_SECONDS=s  close the window after s seconds
 //   VARNHOLD_TRACE=1               name each start-up and shut-down step on
 //                                  the error stream
+//   VARNHOLD_FRAME_CAP=n           hold flight frames to n a second instead
+//                                  of the display's refresh; 0 runs unpaced
 // A closed window ends the game through the normal shut-down, so the
 // settings file and the key map are written as after a player's quit.
 #include <cstdio>
 #include <cstdlib>
 
 #include "core/app/application.h"
+#include "core/app/frame_pacer.h"
 #include "gx/d3d/GXD3D.h"
 #include "gx/glide/GXGlide.h"
 #include "gx/opengl/GXOpenGL.h"
@@ -51,6 +54,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "varnhold: ignoring VARNHOLD_EXIT_AFTER_SECONDS=\"%s\" (not a positive number)\n", seconds);
   }
   SetRunLimit(frames, milliseconds);
+  if (const char* cap = std::getenv("VARNHOLD_FRAME_CAP"); cap && cap[0]) {
+    char* end = nullptr;
+    long value = std::strtol(cap, &end, 10);
+    if (end != cap && *end == 0 && value >= 0)
+      SetFlightFrameCap(static_cast<int32_t>(value));
+    else
+      std::fprintf(stderr, "varnhold: ignoring VARNHOLD_FRAME_CAP=\"%s\" (not a whole number from 0)\n", cap);
+  }
   const char* trace = std::getenv("VARNHOLD_TRACE");
   if (trace && trace[0] && trace[0] != '0') SetApplicationTraceHook(PrintStep);
   // The 3D back ends this program carries join the device list.

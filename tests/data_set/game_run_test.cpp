@@ -1,7 +1,7 @@
-// Runs the built program on the generated game folder once with each 3D
-// back end: it must open its display, fly a few frames, shut down through the
-// normal chain and leave nothing behind (under the sanitizers a leak or a bad
-// access makes the exit code non-zero).
+// Runs the built program on the generated game folder with each 3D back end
+// and each sample mission: it must open its display, fly a few hundred
+// frames, shut down through the normal chain and leave nothing behind (under
+// the sanitizers a leak or a bad access makes the exit code non-zero).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -18,9 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-RunResult Start(const fs::path& bin, const std::string& arguments) {
-  return RunCommand("cd '" + bin.string() + "' && VARNHOLD_EXIT_AFTER_FRAMES=20 VARNHOLD_TRACE=1 timeout 120 ./varnhold " +
-                    arguments);
+RunResult Start(const fs::path& bin, const std::string& arguments, int frames = 20) {
+  return RunCommand("cd '" + bin.string() + "' && VARNHOLD_EXIT_AFTER_FRAMES=" + std::to_string(frames) +
+                    " VARNHOLD_FRAME_CAP=0 VARNHOLD_TRACE=1 timeout 300 ./varnhold " + arguments);
 }
 
 // A game folder of its own: the archives of the built one, and a bin/ folder
@@ -36,6 +36,8 @@ class GameRun : public ::testing::Test {
     fs::copy_file(VARNHOLD_PROGRAM, root / "bin" / "varnhold");
     fs::copy_file(VARNHOLD_GLIDE_LIBRARY, root / "bin" / fs::path(VARNHOLD_GLIDE_LIBRARY).filename());
     fs::copy_file(fs::path(VARNHOLD_GAME_DIR) / "bin" / "forcefeedback.ifr", root / "bin" / "forcefeedback.ifr");
+    fs::create_directories(root / "data");
+    fs::create_directory_symlink(fs::path(VARNHOLD_GAME_DIR) / "data" / "missions", root / "data" / "missions");
   }
   void TearDown() override {
     std::error_code ec;
@@ -57,11 +59,15 @@ TEST_F(GameRun, EachBackEndOpensItsDisplayAndShutsDownCleanly) {
     SCOPED_TRACE(std::string("API ") + api);
     ini[at + key.size()] = api;
     std::ofstream(root / "bin" / "vrn.ini", std::ios::binary) << ini;
-    RunResult run = Start(root / "bin", "-Msample");
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output.find("No 3D device"), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("failed"), std::string::npos) << run.output;  // every texture and font found
-    EXPECT_NE(run.output.find("EnterFlightMode"), std::string::npos) << run.output;
+    for (const char* mission : {"freeflight", "dogfight", "groundattack", "escort"}) {
+      SCOPED_TRACE(mission);
+      RunResult run = Start(root / "bin", std::string("-M") + mission, 300);
+      EXPECT_EQ(run.status, 0) << run.output;
+      EXPECT_EQ(run.output.find("No 3D device"), std::string::npos) << run.output;
+      EXPECT_EQ(run.output.find("failed"), std::string::npos) << run.output;  // every texture and font found
+      EXPECT_EQ(run.output.find("Cannot find the mission file"), std::string::npos) << run.output;
+      EXPECT_NE(run.output.find("EnterFlightMode"), std::string::npos) << run.output;
+    }
   }
 }
 

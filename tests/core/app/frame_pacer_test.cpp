@@ -68,4 +68,13 @@ TEST_F(FramePacerTest, NoCapOrNoClockPacesNothing) {
   EXPECT_EQ(gSlept, 0);
 }
 
+TEST(FlightFrameCap, AGivenCapReplacesTheDisplaysUntilTakenBack) {
+  SetFlightFrameCap(0);
+  EXPECT_EQ(FlightFrameCap(), 0);
+  SetFlightFrameCap(25);
+  EXPECT_EQ(FlightFrameCap(), 25);
+  SetFlightFrameCap(-1);
+  EXPECT_GT(FlightFrameCap(), 0);  // the display's rate, or 60 without one
+}
+
 }  // namespace
