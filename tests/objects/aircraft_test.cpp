@@ -15,6 +15,7 @@
 #include "core/text/settings.h"
 #include "core/world/entity.h"
 #include "core/world/entity_models.h"
+#include "core/world/world_events.h"
 #include "flight/armament.h"
 #include "flight/model/flight_records.h"
 #include "objects/aircraft/aircraft_callbacks.h"
@@ -463,6 +464,32 @@ TEST_F(Aircraft, FlyingBombWithoutItsEngine) {
   GXPopMatrix();
   a->engines[0].damage = 40;
   ExpectRows(*this, {{"Jet_Grp", 2, 3, 0}});
+}
+
+std::vector<int> Sounds;
+void RecordSound(int effect, SimEntity*, int, int) { Sounds.push_back(effect); }
+
+// The Me 262's hinged canopy swings open by itself once the canopy is gone
+// and shut again when it is closed, with its sounds at the first step.
+TEST_F(Aircraft, Me262CanopySwingsByItself) {
+  Make(ME262);
+  Sounds.clear();
+  WorldEventHooks.playEffect = RecordSound;
+  ModelNode canopy{};
+  canopy.partId = ClassifyPartName("CanopyMoving");
+  FrameStep = 0.5f;
+  a->canopyState = 2;
+  a->canopyTravel = 0;
+  for (int i = 0; i < 10; ++i) a->animateNode(a, &canopy);
+  EXPECT_EQ(a->canopyTravel, 100.0f);
+  EXPECT_EQ(Sounds, std::vector<int>{38});
+  a->canopyState = 1;
+  a->animateNode(a, &canopy);
+  EXPECT_FLOAT_EQ(a->canopyTravel, 100.0f - 0.5f * 27.625f);
+  for (int i = 0; i < 10; ++i) a->animateNode(a, &canopy);
+  EXPECT_EQ(a->canopyTravel, 0.0f);
+  EXPECT_EQ(Sounds, (std::vector<int>{38, 39}));
+  WorldEventHooks.playEffect = nullptr;
 }
 
 }  // namespace
