@@ -147,9 +147,13 @@ bool Is(Fighter t, std::initializer_list<Fighter> set) {
 
 float Retraction(AircraftEntity* a, int leg) { return a->gearRetraction[LegGroup(leg)]; }
 
-bool IsPivot(const FighterType& t, int32_t id) {
-  for (const char* p : t.pivots)
-    if (PartId(p) == id) return true;
+// The part ids of each type's pivots, looked up once.
+bool IsPivot(Fighter t, int32_t id) {
+  static std::vector<int32_t> ids[FighterCount];
+  if (ids[t].empty())
+    for (const char* p : Types[t].pivots) ids[t].push_back(PartId(p));
+  for (int32_t pivot : ids[t])
+    if (pivot == id) return true;
   return false;
 }
 
@@ -215,7 +219,7 @@ int FighterChoose(Fighter t, void** out, SimEntity* e, ModelNode* node, int p) {
     return Daylight(out);
   }
   if (id & PartClassMarking) return p == PassDamaged ? ChooseMarkingNodeDamage(a, node) : ChooseMarkingNodeMain(a, node);
-  if (p == PassMain && a->armament && IsPivot(Types[t], id)) return DrawStoreAtPivot(a, id);
+  if (p == PassMain && a->armament && IsPivot(t, id)) return DrawStoreAtPivot(a, id);
   const bool p38 = t == FP38, me262 = t == FME262, p51 = t == FP51;
   switch (KindOf(id)) {
     case KAileronLft: return Ladder(AircraftDamage(a, DamageLeftAileron), 40, 95, p);

@@ -212,6 +212,12 @@ TEST_F(Aircraft, P51LaddersAndGear) {
   ExpectRows(*this, {{"CanopyFrameMov", 0, 0, 0}, {"CanopyFrameMovRfl", 1, 1, 3}});
   a->pilotAboard = 0;
   ExpectRows(*this, {{"Pilot_Grp", 1, 1, 0}});
+  // Hardpoint pivots ask the armament for their store in pass 0 only; a
+  // pivot of another type is not the P-51's.
+  ExpectRows(*this, {{"HpvtLft", 0, 0, 0}});
+  Armament arm{a, 0, nullptr};
+  a->armament = &arm;
+  ExpectRows(*this, {{"HpvtLft", 1, 0, 0}, {"RpvtRgt03", 1, 0, 0}, {"HpvtCtr", 0, 0, 0}});
 }
 
 // Rows in which the fighters differ from the P-51, in an undamaged state
