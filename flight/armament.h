@@ -47,6 +47,9 @@ struct Armament {
   int32_t loadOut;
   GunNode* guns;  // first gun, null without guns
   StoreNode* stores = nullptr;  // first station, null without stations
+  // Bit (gun id & 31) for every gun that fired this frame, 0x40000000 while
+  // machine guns fire, 0x20000000 while cannons fire.
+  uint32_t firingBits = 0;
 
   // The gun with that id, or null.
   GunNode* FindGun(int32_t id) const {

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "core/world/entity.h"
+#include "flight/model/flight_records.h"
 
 namespace {
 std::unordered_map<const SimEntity*, AircraftModelState>& States() {
@@ -23,3 +24,15 @@ AircraftModelState* ModelStateOf(SimEntity* entity) {
 }
 
 void ResetModelStates() { States().clear(); }
+
+float AircraftDamage(SimEntity* entity, int c) {
+  AircraftEntity* a = AsAircraftEntity(entity);
+  return a && c >= 0 && c < AircraftDamageComponents ? a->componentDamage[c] : 0.0f;
+}
+
+float GearRetraction(SimEntity* entity, int leg) {
+  AircraftEntity* a = AsAircraftEntity(entity);
+  return a ? a->gearRetraction[LegGroup(leg)] : 0.0f;
+}
+
+float GearLegDamage(SimEntity* entity, int leg) { return AircraftDamage(entity, DamageLeftGear + LegGroup(leg)); }

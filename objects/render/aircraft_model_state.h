@@ -1,10 +1,10 @@
-// The per-aircraft values the model code animates and chooses from: gear
-// legs, bomb bay, the component damage it reads, the markings' squad index
-// and kill tally, and the animation state that advances once per frame.
-//
-// The flight and damage models write these; until they keep them in the
-// aircraft record, each aircraft's values live in a side table of the model
-// code, found by the entity (a record whose entity id changed starts fresh).
+// The per-aircraft values the model code animates and chooses from. The
+// gear lever and legs, the rudder and the component damage are the aircraft
+// entity's own (the flight and damage models write them); what nothing else
+// keeps yet (the bomb bay, the markings' squad index and kill tally, and the
+// animation state that advances once per frame) lives in a side table of the
+// model code, found by the entity (a record whose entity id changed starts
+// fresh).
 #pragma once
 
 #include <cstdint>
@@ -17,15 +17,8 @@ inline int LegGroup(int leg) { return leg == 1 ? 0 : leg == 0 ? 1 : 2; }
 
 struct AircraftModelState {
   uint32_t entityId = 0;
-  uint8_t gearLever = 1;                // 1 down, 0 up
-  float retraction[3] = {0, 0, 0};      // per cent: 0 extended, 100 retracted
-  float legDamage[3] = {0, 0, 0};       // per cent
   float wheelAngle[3] = {0, 0, 0};      // degrees
   float wheelStamp[3] = {-1, -1, -1};   // game clock of the last advance
-  float rudder = 0;                     // -1..1
-  float leftWingDamage = 0, rightWingDamage = 0;
-  float frontFuselageDamage = 0, aftFuselageDamage = 0;
-  float leftBoomFrontDamage = 0, rightBoomFrontDamage = 0;
   uint8_t bombBayOpen = 0;
   float bombBayClosed = 100.0f;  // per cent, 100 closed
   float bombBayStamp = 0;
@@ -33,7 +26,43 @@ struct AircraftModelState {
   int32_t killTally = 0;         // 0..20
   int32_t squadIndex = -1;       // 0..9 of the flight, -1 without a flight
   float figureStamp = -1.0f;     // game clock of a figure's last frame step
+  // Propellers, one set per engine: blade and disc angles (degrees) and the
+  // game clock of their last advance.
+  float bladeAngle[4] = {0, 0, 0, 0};
+  float discAngle[4] = {0, 0, 0, 0};
+  float bladeStamp[4] = {-1, -1, -1, -1};
+  float discStamp[4] = {-1, -1, -1, -1};
 };
+
+// The component damage accumulators beside those the flight model names
+// (flight/model/flight_records.h).
+enum : int {
+  DamageSecondLeftWing = 4,
+  DamageSecondRightWing = 5,
+  DamageLeftBoomFront = 6,
+  DamageRightBoomFront = 7,
+  DamageLeftBoomAft = 8,
+  DamageRightBoomAft = 9,
+  DamageSecondFin = 10,
+  DamageSecondRudder = 11,
+  DamageFin = 12,
+  DamageLeftElevator = 17,
+  DamageRightElevator = 18,
+  DamageRudder = 19,
+  DamageLeftAileron = 20,
+  DamageRightAileron = 21,
+  DamageCockpit1 = 22,
+  DamageCockpit2 = 23,
+  DamageCockpit3 = 24,
+  DamagePilot = 28,
+};
+// A component damage accumulator of an aircraft (the damage model's layout,
+// flight/model/flight_records.h), 0 for other entities.
+float AircraftDamage(SimEntity* entity, int component);
+// Retraction (per cent, 0 extended) and damage of a leg's group; 0 for an
+// entity that is not an aircraft.
+float GearRetraction(SimEntity* entity, int leg);
+float GearLegDamage(SimEntity* entity, int leg);
 
 // The record of an entity (created on first use), null for null.
 AircraftModelState* ModelStateOf(SimEntity* entity);

@@ -10,6 +10,7 @@
 #include "core/base/timer.h"
 #include "core/base/vector_math.h"
 #include "gx/GX.h"
+#include "flight/model/flight_records.h"
 #include "objects/render/aircraft_model_state.h"
 #include "objects/render/model_tree.h"
 #include "objects/render/object_sounds.h"
@@ -28,12 +29,12 @@ const float FlapTable[FlapTableRows][3] = {
 
 namespace {
 
-constexpr int32_t SubtypeME262 = 0x1004;
-
 float Radians(float degrees) { return degrees * DegToRad; }
 
-// The retraction, damage and wheel angle of a leg's group.
-float& Retraction(AircraftModelState* s, int leg) { return s->retraction[LegGroup(leg)]; }
+float Rudder(SimEntity* e) {
+  AircraftEntity* a = AsAircraftEntity(e);
+  return a ? a->rudder : 0.0f;
+}
 
 int FlapRow(AircraftModelState* s, float rate, bool restart) {
   if (s->flapStart < 0) s->flapStart = GameTime;
@@ -66,17 +67,16 @@ float MovingGearDoorAngle(float c) {
 float GearDroop(float d) { return d > 40.0f ? std::min(1.0f, (d - 40.0f) / 60.0f) : 0.0f; }
 
 void AnimateGearLeg(SimEntity* aircraft, int leg, int kind, float sweep) {
-  AircraftModelState* s = ModelStateOf(aircraft);
-  if (!s) return;
-  const float r = Retraction(s, leg);
-  if (leg == 3 || leg == 4) GXRotateY(s->rudder * 1.8f * DegToRad * 0.9f);
+  if (!aircraft) return;
+  const float r = GearRetraction(aircraft, leg);
+  if (leg == 3 || leg == 4) GXRotateY(Rudder(aircraft) * 1.8f * DegToRad * 0.9f);
   if (leg == 4) {
     const float f = ObjectScale;
     GXTranslate(0, f * r * sweep * 0.6060606f, f * r * sweep * 0.24242425f);
     return;
   }
   RotateAboutAxis(kind, r * sweep * 0.0085f);
-  const float m = GearDroop(s->legDamage[LegGroup(leg)]);
+  const float m = GearDroop(GearLegDamage(aircraft, leg));
   if (m <= 0.0f || leg == 3) return;
   const bool me262 = aircraft->Subtype() == SubtypeME262;
   if (leg == 0 && !me262) {
@@ -97,8 +97,7 @@ float GearDoorAngle(float r, float scale, float sweep, int invert) {
 }
 
 void AnimateGearDoor(SimEntity* aircraft, int leg, int kind, float scale, float sweep, int invert) {
-  AircraftModelState* s = ModelStateOf(aircraft);
-  if (s) RotateAboutAxis(kind, GearDoorAngle(Retraction(s, leg), scale, sweep, invert));
+  if (aircraft) RotateAboutAxis(kind, GearDoorAngle(GearRetraction(aircraft, leg), scale, sweep, invert));
 }
 
 float WrapWheelAngle(float angle) {
@@ -114,7 +113,7 @@ void SpinGearWheel(SimEntity* aircraft, int leg, float rate, float size, float t
   // and views pose it.
   if (s->wheelStamp[g] != GameTime) {
     s->wheelStamp[g] = GameTime;
-    const float r = s->retraction[g];
+    const float r = GearRetraction(aircraft, leg);
     float step = 0.0f;
     if (ObjectHooks.isOnWheels && ObjectHooks.isOnWheels(aircraft))
       step = aircraft->speed / (size * ObjectScale * 3.14159f) * 360.0f * 0.5f * FrameStep;
@@ -123,12 +122,11 @@ void SpinGearWheel(SimEntity* aircraft, int leg, float rate, float size, float t
     s->wheelAngle[g] = WrapWheelAngle(s->wheelAngle[g] + step);
   }
   GXRotateX(Radians(s->wheelAngle[g]));
-  if (s->legDamage[g] >= 40.0f) GXRotateY(Radians(tilt));
+  if (GearLegDamage(aircraft, leg) >= 40.0f) GXRotateY(Radians(tilt));
 }
 
 void SteerGearStrut(SimEntity* aircraft, int leg) {
-  AircraftModelState* s = ModelStateOf(aircraft);
-  if (s && leg == 2) GXRotateY(-Radians(s->rudder * 1.8f));
+  if (aircraft && leg == 2) GXRotateY(-Radians(Rudder(aircraft) * 1.8f));
 }
 
 void UpdateBombBayDoors(SimEntity* aircraft) {
@@ -187,18 +185,18 @@ void TurnPilotHead(SimEntity* aircraft, ModelNode*) {
 }
 
 void ShakeDamagedFrontFuselage(SimEntity* aircraft) {
-  AircraftModelState* s = ModelStateOf(aircraft);
-  if (!s || s->frontFuselageDamage <= 95.0f) return;
-  const float x = s->frontFuselageDamage - 95.0f;
+  const float front = AircraftDamage(aircraft, DamageFrontFuselage);
+  if (front <= 95.0f) return;
+  const float x = front - 95.0f;
   GXRotateY(x * 0.008726f);
   GXRotateX(x * 0.003491f);
   GXRotateZ(std::sin(100.0f * GameTime) * 0.05235f);
 }
 
 void DroopDamagedAftFuselage(SimEntity* aircraft) {
-  AircraftModelState* s = ModelStateOf(aircraft);
-  if (!s || s->aftFuselageDamage <= 75.0f) return;
-  const float c = std::min(15.0f, s->aftFuselageDamage - 75.0f);
+  const float aft = AircraftDamage(aircraft, DamageAftFuselage);
+  if (aft <= 75.0f) return;
+  const float c = std::min(15.0f, aft - 75.0f);
   GXRotateY(c * 0.003491f);
   GXRotateZ(c * 0.001745f);
   GXRotateX(c * 0.008726f);
@@ -221,9 +219,9 @@ void FlapWingTip(SimEntity* aircraft, int mirror, float rate) {
 }
 
 void MoveGearLeg(SimEntity* aircraft, int leg, float retractRate, float extendRate) {
-  AircraftModelState* s = ModelStateOf(aircraft);
+  AircraftEntity* s = AsAircraftEntity(aircraft);
   if (!s) return;
-  float& r = Retraction(s, leg);
+  float& r = s->gearRetraction[LegGroup(leg)];
   const bool player = aircraft == PlayerAircraft();
   if (s->gearLever && r > 0.0f) {
     if (r >= 100.0f) {

@@ -9,6 +9,7 @@
 #include "core/base/timer.h"
 #include "flight/armament.h"
 #include "gx/GX.h"
+#include "flight/model/flight_records.h"
 #include "objects/render/aircraft_model_state.h"
 #include "objects/render/model_tree.h"
 #include "objects/render/object_sounds.h"
@@ -21,11 +22,9 @@ const GXMaterial NoLightMaterial = {{0.3f, 0.3f, 0.3f, 1}, {0, 0, 0, 1}, {0, 0, 
 namespace {
 
 int GearChoice(SimEntity* aircraft, int leg, bool damagePass) {
-  AircraftModelState* s = ModelStateOf(aircraft);
-  if (!s) return ChoiceSkip;
-  const int g = LegGroup(leg);
-  if (s->retraction[g] >= 100.0f && leg != 4) return ChoiceSkip;
-  if (s->legDamage[g] >= 40.0f) {
+  if (!AsAircraftEntity(aircraft)) return ChoiceSkip;
+  if (GearRetraction(aircraft, leg) >= 100.0f && leg != 4) return ChoiceSkip;
+  if (GearLegDamage(aircraft, leg) >= 40.0f) {
     StopObjectSound(SoundGearMove, aircraft);
     return damagePass ? ChoiceShow : ChoiceHide;
   }
@@ -33,9 +32,9 @@ int GearChoice(SimEntity* aircraft, int leg, bool damagePass) {
 }
 
 bool CenterFuselageDamaged(SimEntity* aircraft) {
-  AircraftModelState* s = ModelStateOf(aircraft);
-  return s && (s->leftWingDamage >= 40 || s->rightWingDamage >= 40 || s->frontFuselageDamage >= 40 ||
-               s->aftFuselageDamage >= 40);
+  for (int c : {DamageLeftWing, DamageRightWing, DamageFrontFuselage, DamageAftFuselage})
+    if (AircraftDamage(aircraft, c) >= 40) return true;
+  return false;
 }
 
 struct OffsetRow {
@@ -73,14 +72,12 @@ int IsMarkingShown(SimEntity* aircraft, ModelNode* node) {
 
 int ChooseMarkingNodeMain(SimEntity* aircraft, ModelNode* node) {
   if (!IsMarkingShown(aircraft, node)) return ChoiceSkip;
-  AircraftModelState* s = ModelStateOf(aircraft);
-  return s && s->frontFuselageDamage >= 40 ? ChoiceHide : ChoiceShow;
+  return AircraftDamage(aircraft, DamageFrontFuselage) >= 40 ? ChoiceHide : ChoiceShow;
 }
 
 int ChooseMarkingNodeDamage(SimEntity* aircraft, ModelNode* node) {
   if (!IsMarkingShown(aircraft, node)) return ChoiceSkip;
-  AircraftModelState* s = ModelStateOf(aircraft);
-  return s && s->frontFuselageDamage >= 40 ? ChoiceShow : ChoiceHide;
+  return AircraftDamage(aircraft, DamageFrontFuselage) >= 40 ? ChoiceShow : ChoiceHide;
 }
 
 int ChooseCenterFuselageMain(SimEntity* aircraft) { return CenterFuselageDamaged(aircraft) ? ChoiceHide : ChoiceShow; }
@@ -136,20 +133,19 @@ void PushNoLightRenderState(void** out) {
 }
 
 int IsEngineIntact(SimEntity* aircraft, int n) {
-  AircraftModelState* s = ModelStateOf(aircraft);
-  auto* a = dynamic_cast<AircraftEntity*>(aircraft);
-  if (!s || !a) return 0;
+  auto* a = AsAircraftEntity(aircraft);
+  if (!a) return 0;
   const int c = a->engineCount;
   float value, limit;
   if (c == 1) {
-    value = s->frontFuselageDamage;
+    value = a->componentDamage[DamageFrontFuselage];
     limit = 120.0f;
   } else if (aircraft->Subtype() == 0x1001) {
-    value = n == 0 ? s->leftBoomFrontDamage : s->rightBoomFrontDamage;
+    value = a->componentDamage[n == 0 ? DamageLeftBoomFront : DamageRightBoomFront];
     limit = 120.0f;
   } else {
     const bool left = (c == 2 && n == 0) || (c == 4 && (n == 0 || n == 1));
-    value = left ? s->leftWingDamage : s->rightWingDamage;
+    value = a->componentDamage[left ? DamageLeftWing : DamageRightWing];
     limit = (c == 2 || (c == 4 && (n == 1 || n == 2))) ? 95.0f : 75.0f;
   }
   return value < limit;

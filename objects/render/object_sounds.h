@@ -5,6 +5,8 @@
 class SimEntity;
 
 enum ObjectSound : int {
+  SoundCanopyOpen = 38,
+  SoundCanopyClose = 39,
   SoundParachuteOpen = 40,
   SoundParachuteWind = 41,
   SoundJumpLanding = 42,

@@ -5,6 +5,7 @@
 #include "core/world/entity_models.h"
 #include "core/world/entity_services.h"
 #include "core/world/world_events.h"
+#include "objects/aircraft/aircraft_callbacks.h"
 #include "objects/render/articulation.h"
 #include "objects/render/model_tree.h"
 #include "objects/types/figures.h"
@@ -29,6 +30,7 @@ void InstallObjectTypes() {
   RegisterVehicleCallbacks();
   RegisterStructureCallbacks();
   RegisterFigureCallbacks();
+  RegisterAircraftCallbacks();
   EntityHooks.defaultChooseNode = DefaultChooseNode;
   EntityHooks.setTroopMemberState = TroopMemberState;
   WorldEventHooks.setSoldierState = SetSoldierState;

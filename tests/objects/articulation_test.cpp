@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/world/entity.h"
+#include "flight/model/flight_records.h"
 #include "core/text/settings.h"
 #include "core/base/timer.h"
 #include "objects/render/aircraft_model_state.h"
@@ -24,6 +25,7 @@ struct Articulation : ::testing::Test {
     GameTime = 0;
     FrameStep = 0;
     aircraft->id = 0x01000001;
+    for (float& r : aircraft->gearRetraction) r = 0;  // legs extended
   }
   void TearDown() override {
     ResetModelStates();
@@ -58,7 +60,7 @@ TEST_F(Articulation, LegDroopGrowsFromFortyToHundred) {
   EXPECT_FLOAT_EQ(GearDroop(100), 1);
   EXPECT_FLOAT_EQ(GearDroop(130), 1);
   // Leg 2 at damage 70 droops half way: -5 degrees about z, 12.5 about x.
-  State().legDamage[2] = 70;
+  aircraft->componentDamage[DamageLeftGear + 2] = 70;
   GXPushIdentity();
   AnimateGearLeg(aircraft, 2, 2, 90);
   GXMatrix got;
@@ -71,7 +73,7 @@ TEST_F(Articulation, LegDroopGrowsFromFortyToHundred) {
     for (int c = 0; c < 4; ++c) EXPECT_NEAR(got[r][c], Top(r, c), 1e-6);
   GXPopMatrix();
   // Legs 3 and 4 never droop.
-  State().legDamage[2] = 100;
+  aircraft->componentDamage[DamageLeftGear + 2] = 100;
   GXPushIdentity();
   AnimateGearLeg(aircraft, 3, 2, 90);
   EXPECT_NEAR(AngleX(), 0, 1e-9);
@@ -79,7 +81,7 @@ TEST_F(Articulation, LegDroopGrowsFromFortyToHundred) {
 }
 
 TEST_F(Articulation, TailWheelSlidesInsteadOfTurning) {
-  State().retraction[2] = 50;
+  aircraft->gearRetraction[2] = 50;
   GXPushIdentity();
   AnimateGearLeg(aircraft, 4, 2, 1.0f);
   EXPECT_NEAR(AngleX(), 0, 1e-9);
@@ -108,16 +110,16 @@ TEST_F(Articulation, WheelWrapsAt360AndAdvancesOncePerFrame) {
 }
 
 TEST_F(Articulation, GearLegMotionAndItsSounds) {
-  State().retraction[0] = 100;
-  State().gearLever = 1;
+  aircraft->gearRetraction[0] = 100;
+  aircraft->gearLever = 1;
   FrameStep = 1.0f;
   MoveGearLeg(aircraft, 1, 13, 12);
-  EXPECT_FLOAT_EQ(State().retraction[0], 100 - 13 * 0.87f);
+  EXPECT_FLOAT_EQ(aircraft->gearRetraction[0], 100 - 13 * 0.87f);
   for (int i = 0; i < 20; ++i) MoveGearLeg(aircraft, 1, 13, 12);
-  EXPECT_EQ(State().retraction[0], 0);  // locked down
-  State().gearLever = 0;
+  EXPECT_EQ(aircraft->gearRetraction[0], 0);  // locked down
+  aircraft->gearLever = 0;
   for (int i = 0; i < 20; ++i) MoveGearLeg(aircraft, 1, 13, 12);
-  EXPECT_EQ(State().retraction[0], 100);
+  EXPECT_EQ(aircraft->gearRetraction[0], 100);
 }
 
 TEST_F(Articulation, FlapCycleIsKeptPerAircraft) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/world/entity.h"
+#include "flight/model/flight_records.h"
 #include "core/resources/model_part_names.h"
 #include "core/text/settings.h"
 #include "core/base/timer.h"
@@ -24,6 +25,7 @@ struct Choices : ::testing::Test {
     ResetModelStates();
     ObjectHooks = {};
     aircraft->id = 0x01000007;
+    for (float& r : aircraft->gearRetraction) r = 0;  // legs extended
   }
   void TearDown() override {
     ResetModelStates();
@@ -41,16 +43,16 @@ struct Choices : ::testing::Test {
 };
 
 TEST_F(Choices, GearLegs) {
-  State().retraction[0] = 100;  // leg 1
+  aircraft->gearRetraction[0] = 100;  // leg 1
   EXPECT_EQ(ChooseGearNodeMain(aircraft, 1), ChoiceSkip);
   EXPECT_EQ(ChooseGearNodeDamage(aircraft, 1), ChoiceSkip);
-  State().retraction[2] = 100;  // the fixed tail wheel still shows
+  aircraft->gearRetraction[2] = 100;  // the fixed tail wheel still shows
   EXPECT_EQ(ChooseGearNodeMain(aircraft, 4), ChoiceShow);
   EXPECT_EQ(ChooseGearNodeMain(aircraft, 2), ChoiceSkip);
-  State().legDamage[1] = 40;  // leg 0 moves to the damaged shape
+  aircraft->componentDamage[DamageLeftGear + 1] = 40;  // leg 0 moves to the damaged shape
   EXPECT_EQ(ChooseGearNodeMain(aircraft, 0), ChoiceHide);
   EXPECT_EQ(ChooseGearNodeDamage(aircraft, 0), ChoiceShow);
-  State().legDamage[1] = 39.9f;
+  aircraft->componentDamage[DamageLeftGear + 1] = 39.9f;
   EXPECT_EQ(ChooseGearNodeMain(aircraft, 0), ChoiceShow);
   EXPECT_EQ(ChooseGearNodeDamage(aircraft, 0), ChoiceHide);
 }
@@ -86,7 +88,7 @@ TEST_F(Choices, SquadronMarkingsAndKillMarks) {
   n.partId = ClassifyPartName("mark_US01_Lft_Grp");
   EXPECT_EQ(ChooseMarkingNodeMain(aircraft, &n), ChoiceShow);
   EXPECT_EQ(ChooseMarkingNodeDamage(aircraft, &n), ChoiceHide);
-  State().frontFuselageDamage = 40;
+  aircraft->componentDamage[DamageFrontFuselage] = 40;
   EXPECT_EQ(ChooseMarkingNodeMain(aircraft, &n), ChoiceHide);
   EXPECT_EQ(ChooseMarkingNodeDamage(aircraft, &n), ChoiceShow);
   n.partId = ClassifyPartName("mark_US02_Lft_Grp");
@@ -94,10 +96,10 @@ TEST_F(Choices, SquadronMarkingsAndKillMarks) {
 }
 
 TEST_F(Choices, CentreFuselage) {
-  State().aftFuselageDamage = 39.9f;
+  aircraft->componentDamage[DamageAftFuselage] = 39.9f;
   EXPECT_EQ(ChooseCenterFuselageMain(aircraft), ChoiceShow);
   EXPECT_EQ(ChooseCenterFuselageDamage(aircraft), ChoiceHide);
-  State().aftFuselageDamage = 40;
+  aircraft->componentDamage[DamageAftFuselage] = 40;
   EXPECT_EQ(ChooseCenterFuselageMain(aircraft), ChoiceHide);
   EXPECT_EQ(ChooseCenterFuselageDamage(aircraft), ChoiceShow);
 }
@@ -177,17 +179,17 @@ TEST_F(Choices, DaylightRenderStateOnlyFromSevenToFifteen) {
 
 TEST_F(Choices, EngineIntactLimits) {
   aircraft->engineCount = 4;
-  State().leftWingDamage = 80;
+  aircraft->componentDamage[DamageLeftWing] = 80;
   EXPECT_EQ(IsEngineIntact(aircraft, 0), 0);  // outer, limit 75
   EXPECT_EQ(IsEngineIntact(aircraft, 1), 1);  // inner, limit 95
-  State().leftWingDamage = 0;
-  State().rightWingDamage = 80;
+  aircraft->componentDamage[DamageLeftWing] = 0;
+  aircraft->componentDamage[DamageRightWing] = 80;
   EXPECT_EQ(IsEngineIntact(aircraft, 3), 0);
   EXPECT_EQ(IsEngineIntact(aircraft, 2), 1);
   aircraft->engineCount = 1;
-  State().frontFuselageDamage = 119;
+  aircraft->componentDamage[DamageFrontFuselage] = 119;
   EXPECT_EQ(IsEngineIntact(aircraft, 0), 1);
-  State().frontFuselageDamage = 120;
+  aircraft->componentDamage[DamageFrontFuselage] = 120;
   EXPECT_EQ(IsEngineIntact(aircraft, 0), 0);
 }
 

@@ -1,14 +1,14 @@
 // Pictures of the generated sample models drawn by the model code through
 // the OpenGL back end (headless), compared with reference images of our own
 // (tests/data/objects/*.png): a tank with its turret turned and its gun
-// raised, and a building intact and destroyed.
+// raised, a building intact and destroyed, a P-51 at three damage levels
+// and a B-17 with its bomb bay open.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 
 #include "core/world/entity.h"
 #include "core/base/memory_pools.h"
@@ -17,6 +17,12 @@
 #include "core/resources/shape_cache.h"
 #include "flight/armament.h"
 #include "gx/GX.h"
+#include "core/base/timer.h"
+#include "core/world/entity_models.h"
+#include "flight/model/flight_records.h"
+#include "objects/aircraft/aircraft_callbacks.h"
+#include "objects/render/aircraft_model_state.h"
+#include "objects/render/articulation.h"
 #include "objects/render/model_tree.h"
 #include "objects/render/render_services.h"
 #include "objects/types/structures.h"
@@ -45,26 +51,6 @@ std::string GameFolderPattern(const char* pattern) {
   for (char& c : s)
     if (c == '/') c = '\\';
   return s;
-}
-
-// The sample vehicle models keep the turret's and the gun's meshes on their
-// group nodes, which the walk never draws itself (a group's meshes belong on
-// its parts): move each group's meshes onto a new first child part.
-void MoveGroupMeshesToParts(Shape* shape, std::deque<ModelNode>& extra) {
-  for (int i = 0; i < shape->nodeCount; ++i) {
-    ModelNode& g = shape->nodes[i];
-    if (!(g.partId & PartClassGroup) || !g.meshes) continue;
-    extra.push_back(ModelNode{});
-    ModelNode& part = extra.back();
-    part.partId = 1;
-    part.parent = &g;
-    part.sibling = g.child;
-    part.shape = shape;
-    part.meshes = g.meshes;
-    part.flags = NodeFlagTextured;
-    g.child = &part;
-    g.meshes = nullptr;
-  }
 }
 
 float CameraAt[3];
@@ -144,8 +130,6 @@ TEST_F(Golden, TankWithItsTurretTurned) {
   VehicleEntity* tank = new VehicleEntity;
   tank->model = LoadShape("KINGTIGER.k7d", ObjectScale);
   ASSERT_NE(tank->model, nullptr);
-  std::deque<ModelNode> parts;
-  MoveGroupMeshesToParts(tank->model, parts);
   tank->animateNode = TurretAnimateNode;
   tank->chooseNode = TankGunChooseNode;
   GunNode gun{};
@@ -188,6 +172,81 @@ TEST_F(Golden, BuildingIntactAndDestroyed) {
   ExpectMatches("building_destroyed", destroyed);
   EXPECT_GT(Differing(intact, destroyed), 1000);
   delete house;
+}
+
+// An aircraft bound through the model binding with the sample model list,
+// gear down, pilot aboard, engines stopped, at noon.
+AircraftEntity* MakeAircraft(EntityType& type, int32_t subtype, const char* list) {
+  ClearEntityCallbacks();
+  RegisterAircraftCallbacks();
+  MissionClock.hours = 12;
+  GameTime = 0;
+  FrameStep = 0;
+  type.category = 0x1000;
+  type.subtype = subtype;
+  AircraftEntity* a = new AircraftEntity;
+  a->type = &type;
+  BindEntityModel(a, 0);
+  a->id = 0x01000000u | uint32_t(subtype);
+  a->model = LoadShape(list, ObjectScale);
+  for (float& r : a->gearRetraction) r = 0;
+  a->gearLever = 1;
+  a->pilotAboard = 1;
+  for (AircraftEngine& e : a->engines) e.rpm = 0;
+  return a;
+}
+
+void DrawAircraft(AircraftEntity* a) {
+  for (int pass : {0, 1, 2})
+    if (pass != 1 || a->totalDamage > 0) a->drawModel(a, pass);
+}
+
+// Intact, at 45 (every ladder part drawn from the damaged model) and at
+// 96 (wings and tailplanes gone, the fuselage from the damaged model).
+TEST_F(Golden, P51AtThreeDamageLevels) {
+  EntityType type{};
+  AircraftEntity* a = MakeAircraft(type, 0x1000, "P51.LST");
+  ASSERT_NE(a->model, nullptr);
+  ASSERT_NE(DamagedListEntry(a->model), a->model);
+  const float eye[3] = {-13, 6, 15}, target[3] = {0, 0.5f, 0};
+  std::vector<std::vector<uint8_t>> frames;
+  for (float damage : {0.0f, 45.0f, 96.0f}) {
+    SCOPED_TRACE(damage);
+    for (float& d : a->componentDamage) d = damage;
+    a->totalDamage = damage;
+    BeginScene(eye, target);
+    DrawAircraft(a);
+    frames.push_back(Finish());
+    EXPECT_EQ(gx.materialTop, &gx.materialStack[0]);
+    ExpectMatches("p51_damage_" + std::to_string(int(damage)), frames.back());
+  }
+  EXPECT_GT(Differing(frames[0], frames[1]), 300);
+  EXPECT_GT(Differing(frames[1], frames[2]), 1000);
+  ClearEntityCallbacks();
+  ResetModelStates();
+  delete a;
+}
+
+TEST_F(Golden, B17WithItsBombBayOpen) {
+  EntityType type{};
+  AircraftEntity* a = MakeAircraft(type, 0x100a, "B17.LST");
+  ASSERT_NE(a->model, nullptr);
+  const float eye[3] = {-14, -40, 8}, target[3] = {0, 0, 0};
+  BeginScene(eye, target);
+  DrawAircraft(a);
+  const auto closed = Finish();
+  OpenBombBayDoors(a);
+  GameTime = 3.0f;  // 35 per cent a second: fully open
+  BeginScene(eye, target);
+  DrawAircraft(a);
+  const auto open = Finish();
+  EXPECT_EQ(ModelStateOf(a)->bombBayClosed, 0.0f);
+  ExpectMatches("b17_bomb_bay_open", open);
+  EXPECT_GT(Differing(closed, open), 40);  // the doors swing out of the small bay
+  EXPECT_EQ(gx.materialTop, &gx.materialStack[0]);
+  ClearEntityCallbacks();
+  ResetModelStates();
+  delete a;
 }
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "arkpress/K7.h"
+#include "core/resources/model_part_names.h"
 #include "tools/modelgen/aircraft.h"
 #include "tools/modelgen/ground.h"
 #include "tools/modelgen/misc.h"
@@ -69,7 +70,17 @@ bool Add(const std::string& name, std::vector<uint8_t> bytes, int type) {
   return true;
 }
 
-bool AddModel(const std::string& name, const Model& m) {
+// The program draws a node's own faces unless its part id marks it as a
+// group or a point (flame, hardpoint, light, exhaust, tyre and the like);
+// names it does not know draw.
+bool DrawsOwnFaces(const std::string& name) {
+  const int32_t id = ClassifyPartName(name.c_str());
+  return (id & 0x1FF0000) == 0;
+}
+
+bool AddModel(const std::string& name, const Model& built) {
+  Model m = built;
+  m.MoveFacesOffGroups(DrawsOwnFaces);
   if (m.FaceCount() == 0) return Fail("model without faces: " + name);
   gBitmaps.insert(m.Bitmaps().begin(), m.Bitmaps().end());
   bool cockpit = name.find(".k7p") != std::string::npos || name.find(".K7P") != std::string::npos;

@@ -126,6 +126,20 @@ void Model::Cone(int node, V3 base, V3 apex, float radius, int sides, int bitmap
   }
 }
 
+void Model::MoveFacesOffGroups(bool (*drawsOwnFaces)(const std::string&)) {
+  const size_t count = nodes_.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (nodes_[i].faces.empty() || drawsOwnFaces(nodes_[i].name)) continue;
+    std::string name = nodes_[i].name;
+    const size_t at = name.find("_Grp");
+    name = (at == std::string::npos ? name : name.substr(0, at) + name.substr(at + 4)) + "Skin";
+    if (!drawsOwnFaces(name)) name = "Skin";
+    const int part = Node(name, int(i), nodes_[i].pivot);
+    nodes_[size_t(part)].faces = std::move(nodes_[i].faces);
+    nodes_[i].faces.clear();
+  }
+}
+
 int Model::FaceCount() const {
   int n = 0;
   for (const NodeData& d : nodes_) n += int(d.faces.size());

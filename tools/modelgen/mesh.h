@@ -55,6 +55,12 @@ class Model {
   // A cone from a base circle at `base` to the apex.
   void Cone(int node, V3 base, V3 apex, float radius, int sides, int bitmap);
 
+  // Hands the faces of every node that `drawsOwnFaces` says the program
+  // does not draw itself (groups and points) to a new child part at the
+  // same pivot, named after the node with "Skin" in place of "_Grp" (or
+  // "Skin" when that name would mean something to the program).
+  void MoveFacesOffGroups(bool (*drawsOwnFaces)(const std::string& name));
+
   int FaceCount() const;
   arkpress::K7DModel ToK7D() const;
   arkpress::K7PModel ToK7P() const;
