@@ -4,6 +4,7 @@
 // a contact radius per type and a fixed frame step.
 #pragma once
 
+#include <cmath>
 #include <deque>
 
 #include "ai/pilot/combat_helpers.h"
