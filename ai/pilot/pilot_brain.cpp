@@ -10,6 +10,7 @@
 #include "core/base/vector_math.h"
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
+#include "core/world/world_events.h"
 #include "flight/armament.h"
 #include "flight/model/flight_records.h"
 
@@ -59,7 +60,10 @@ PilotBrain* PilotBrainOf(SimEntity* aircraft) {
 
 AircraftEntity* PilotBrain::Aircraft() const { return AsAircraftEntity(controlled); }
 
-bool PilotBrain::PlayerFlies() const { return IsLocalPlayerAircraft(controlled) && !PlayerAutopilotOn(); }
+bool PilotBrain::PlayerFlies() const {
+  const bool autopilot = WorldEventHooks.playerAutopilot && WorldEventHooks.playerAutopilot() != 0;
+  return IsLocalPlayerAircraft(controlled) && !autopilot;
+}
 
 void PilotBrain::Reset() {
   pilotStatus = PilotFlying;

@@ -89,6 +89,10 @@ struct PilotHookTable {
   void (*jettisonStores)(SimEntity* aircraft);
   void (*armRocketPair)(SimEntity* aircraft);
   void (*releaseStores)(SimEntity* aircraft);
+  // The collision shape row of an aircraft type (its first value is the
+  // contact radius); the collision code installs the same source as for
+  // the flight model. Empty: no radius.
+  const float* (*shapeRow)(int32_t subtype);
   // Share of the kill of `victim` owed to `attackerId` (empty: from the
   // victim's two last-attacker slots).
   float (*killCreditShare)(SimEntity* victim, int32_t attackerId);

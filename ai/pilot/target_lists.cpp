@@ -62,7 +62,7 @@ void ForgetCurrentTarget(Brain* brain) {
 }
 
 float ContactRadius(const SimEntity* target) {
-  const float* row = FindAircraftShapeRow(target->Subtype());
+  const float* row = PilotHooks.shapeRow ? PilotHooks.shapeRow(target->Subtype()) : nullptr;
   return row ? row[0] : 0.0f;
 }
 

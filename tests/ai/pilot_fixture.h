@@ -28,12 +28,11 @@ class PilotTest : public world_test::WorldTest {
     Pools::SimHeavyUsage = CreateMemoryPool(0);
     PilotHooks = {};
     PilotTally = {};
-    SetAircraftShapeRowSource(ShapeRow);
+    PilotHooks.shapeRow = ShapeRow;
     FrameTime = FrameStep = 0.05f;
     SeedRandom(7);
   }
   void TearDown() override {
-    SetAircraftShapeRowSource(nullptr);
     PilotHooks = {};
     FrameTime = FrameStep = 0;
     WorldTest::TearDown();
