@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "flight/model/flight_records.h"
+
 class SimEntity;
 class AircraftEntity;
 class PilotBrain;
@@ -20,13 +22,11 @@ bool IsBomberType(int32_t subtype);         // heavy or medium
 bool IsHeavyBomber(const SimEntity* aircraft);
 bool IsMediumBomber(const SimEntity* aircraft);
 
-// Damage values the assessment reads that the flight model does not name.
+// The elevator damage values the assessment reads, beside the components
+// the flight model names.
 enum PilotDamageComponent : int {
-  DamageFin = 4,
   DamageLeftElevator = 17,
   DamageRightElevator = 18,
-  DamageLeftAileron = 19,
-  DamageRightAileron = 20,
 };
 
 enum FlightDamageLevel : int { FlightAirworthy = 0, FlightDisabled = 1, FlightDoomed = 2 };
