@@ -66,6 +66,35 @@ float ContactRadius(const SimEntity* target) {
   return row ? row[0] : 0.0f;
 }
 
+// The target's position less the shooter's.
+Vector3 Relative(const SimEntity* shooter, const SimEntity* target) {
+  return Vector3{target->position[0] - shooter->position[0], target->position[1] - shooter->position[1],
+                 target->position[2] - shooter->position[2]};
+}
+
+// Straight distance between the two, or the far distance beyond the
+// per-axis cut-off (no root is taken for far objects).
+float ScanDistance(const SimEntity* shooter, const SimEntity* candidate) {
+  if (!shooter) return TargetFarDistance;
+  const Vector3 d = Relative(shooter, candidate);
+  if (std::fabs(d.z) > TargetAxisCutoff || std::fabs(d.x) > TargetAxisCutoff) return TargetFarDistance;
+  return Length(d);
+}
+
+// The first node of the list whose aircraft `inCone` accepts, leading each
+// node not yet aimed at this frame; a node without an aircraft pointer ends
+// the walk. -1 when none qualifies.
+template <typename InCone>
+int32_t FirstInCone(Brain* brain, TargetNode* list, InCone inCone) {
+  for (TargetNode* n = list; n; n = n->next) {
+    if (!n->object) return -1;
+    if (!(n->flags & TargetAimedThisFrame) && !LeadTarget(brain, n)) continue;
+    SimEntity* target = NodeAircraft(n);
+    if (target && inCone(n, ContactRadius(target))) return n->objectId;
+  }
+  return -1;
+}
+
 // rel plus the target's motion over t seconds and the rounds' drop.
 void AddFlight(Vector3* rel, const SimEntity* target, float t) {
   rel->x += t * target->velocity[0];
@@ -132,13 +161,7 @@ void ScanTargets(Brain* brain, float radius, int withFriends) {
     const bool enemy = shooter && c->side != shooter->side;
     if (!withFriends && !enemy) continue;
     auto* candidate = static_cast<AircraftEntity*>(c);
-    float d = TargetFarDistance;
-    if (shooter) {
-      const float dx = c->position[0] - shooter->position[0], dy = c->position[1] - shooter->position[1],
-                  dz = c->position[2] - shooter->position[2];
-      if (std::fabs(dz) <= TargetAxisCutoff && std::fabs(dx) <= TargetAxisCutoff)
-        d = std::sqrt(dx * dx + dy * dy + dz * dz);
-    }
+    float d = ScanDistance(shooter, c);
     const bool excluded = candidate->totalDamage > 100.0f || AssessFlightDamage(candidate) == FlightDoomed;
     if (c != PlayerEntity) {
       PilotBrain* theirs = PilotBrainOf(c);
@@ -180,13 +203,7 @@ void ScanVehicles(Brain* brain, float radius, int withFriends) {
   for (SimEntity* c = FirstVehicle(); c; c = NextVehicle()) {
     const bool enemy = shooter && c->side != shooter->side;
     if (!withFriends && !enemy) continue;
-    float d = TargetFarDistance;
-    if (shooter) {
-      const float dx = c->position[0] - shooter->position[0], dy = c->position[1] - shooter->position[1],
-                  dz = c->position[2] - shooter->position[2];
-      if (std::fabs(dz) <= TargetAxisCutoff && std::fabs(dx) <= TargetAxisCutoff)
-        d = std::sqrt(dx * dx + dy * dy + dz * dz);
-    }
+    const float d = ScanDistance(shooter, c);
     auto* vehicle = dynamic_cast<VehicleEntity*>(c);
     const bool excluded = vehicle && vehicle->damage > 60.0f;
     TargetNode** list = enemy ? &brain->enemyVehicles : &brain->friendVehicles;
@@ -209,8 +226,7 @@ int LeadTarget(Brain* brain, TargetNode* node) {
   SimEntity* shooter = brain->controlled;
   SimEntity* target = NodeAircraft(node);
   if (!target || !shooter) return 0;
-  Vector3 rel{target->position[0] - shooter->position[0], target->position[1] - shooter->position[1],
-              target->position[2] - shooter->position[2]};
+  Vector3 rel = Relative(shooter, target);
   node->distance = Length(rel);
   AddFlight(&rel, target, node->distance * 0.0014285714f);
   Vector3 aim;
@@ -228,8 +244,7 @@ int LeadTargetWithOwnSpeed(Brain* brain, TargetNode* node) {
   SimEntity* target = NodeTarget(node);
   if (!target || !shooter) return 0;
   const Attitude att = AttitudeOf(shooter);
-  Vector3 rel{target->position[0] - shooter->position[0], target->position[1] - shooter->position[1],
-              target->position[2] - shooter->position[2]};
+  Vector3 rel = Relative(shooter, target);
   node->distance = Length(rel);
   Vector3 aim;
   RotateIntoFrame(att, rel, &aim);
@@ -308,8 +323,7 @@ int BearingToTarget(Brain* brain, TargetNode* node) {
   SimEntity* shooter = brain->controlled;
   SimEntity* target = NodeTarget(node);
   if (!target || !shooter) return 0;
-  Vector3 rel{target->position[0] - shooter->position[0], target->position[1] - shooter->position[1],
-              target->position[2] - shooter->position[2]};
+  Vector3 rel = Relative(shooter, target);
   node->distance = Length(rel);
   Vector3 aim;
   RotateIntoFrame(AttitudeOf(shooter), rel, &aim);
@@ -325,8 +339,7 @@ int PursuitPoint(Brain* brain, TargetNode* node) {
   SimEntity* shooter = brain->controlled;
   SimEntity* target = NodeTarget(node);
   if (!target || !shooter) return 0;
-  Vector3 rel{target->position[0] - shooter->position[0], target->position[1] - shooter->position[1],
-              target->position[2] - shooter->position[2]};
+  Vector3 rel = Relative(shooter, target);
   node->distance = Length(rel);
   for (int i = 0; i < 3; ++i) (&rel.x)[i] += 2.0f * (target->velocity[i] - shooter->velocity[i]);
   Vector3 aim;
@@ -350,33 +363,23 @@ float BombMissDistance(Brain* brain, SimEntity* target) {
 }
 
 int32_t FirstTargetInGunCone(Brain* brain, float range, TargetNode* list) {
-  for (TargetNode* n = list; n; n = n->next) {
-    if (!n->object) return -1;
-    if (!(n->flags & TargetAimedThisFrame) && !LeadTarget(brain, n)) continue;
-    SimEntity* target = NodeAircraft(n);
-    if (!target) continue;
-    const float r = ContactRadius(target) * (2.0f + 0.004f * n->aim[2]);
-    if (n->distance < range && n->aim[2] > 0 && n->aim[0] * n->aim[0] + n->aim[1] * n->aim[1] <= r * r)
-      return n->objectId;
-  }
-  return -1;
+  // Twice the target's radius at the muzzle, widening by 0.004 radii per metre.
+  return FirstInCone(brain, list, [range](const TargetNode* n, float radius) {
+    const float r = radius * (2.0f + 0.004f * n->aim[2]);
+    return n->distance < range && n->aim[2] > 0 && n->aim[0] * n->aim[0] + n->aim[1] * n->aim[1] <= r * r;
+  });
 }
 
 int32_t FirstTargetInTurretCone(Brain* brain, const GunNode* gun, float range, TargetNode* list) {
   if (!gun) return -1;
-  for (TargetNode* n = list; n; n = n->next) {
-    if (!n->object) return -1;
-    if (!(n->flags & TargetAimedThisFrame) && !LeadTarget(brain, n)) continue;
-    SimEntity* target = NodeAircraft(n);
-    if (!target) continue;
-    const float size = std::atan2(2.0f * ContactRadius(target), n->distance);
+  return FirstInCone(brain, list, [gun, range](const TargetNode* n, float radius) {
+    const float size = std::atan2(2.0f * radius, n->distance);
     const float yawError = WrapPi(std::atan2(n->aim[0], n->aim[2]) - gun->mountYaw);
     float pitchError = std::atan2(n->aim[1], std::hypot(n->aim[0], n->aim[2])) - gun->mountPitch;
     if (pitchError > Pi / 2) pitchError = Pi - pitchError;
     if (pitchError < -Pi / 2) pitchError = -Pi - pitchError;
-    if (n->distance < range && std::fabs(yawError) <= size && std::fabs(pitchError) <= size / 2) return n->objectId;
-  }
-  return -1;
+    return n->distance < range && std::fabs(yawError) <= size && std::fabs(pitchError) <= size / 2;
+  });
 }
 
 void RefreshBearings(Brain* brain, TargetNode** list) {
