@@ -14,27 +14,12 @@
 
 #include <cstdint>
 
+#include "ai/pilot/pilot_brain.h"
 #include "core/world/entity_services.h"
 
 class SimEntity;
 class GroupEntity;
 class GroupBrain;
-
-// Pilot condition of a pilot brain.
-enum PilotStatusValue : int32_t { PilotBailedOut = 0, PilotDead = 2, PilotFlying = 3 };
-
-// Flies an aircraft; the player's aircraft carries one too, which flies it
-// only while the autopilot is on. Its state machine comes with the pilot
-// states; here it keeps the patrol state (4) it was made with.
-class PilotBrain : public PilotController {
- public:
-  PilotBrain() = default;
-  void Think() override {}
-  void Attach(SimEntity*) override {}  // nothing of its own
-
-  float steerPoint[3] = {0, 0, 0};  // world point to fly to (x, height y, z)
-  float targetSpeed = 0;            // wanted speed, miles per hour
-};
 
 // Group bits of a ground brain's base flags.
 constexpr uint32_t GroundFlagStarted = 0x20000;     // set by GroupBrain::StartMembers

@@ -23,6 +23,7 @@
 //               | ".MPCallSign" word | ".SIDE" label word | ".NATION" word
 //               | ".PlaneAI" int | ".VehicleAI" int
 //               | ".PlaneWayPoints" int | ".VehicleWayPoints" int | ".TAG" word
+//               | ".KillCounted" int (aircraft: the loss was counted already)
 //   aggregate  := ".Aggregate" label ("Flight"|"ArmyGroup"|"Division")
 //                 { entity | aggregate | gkey | info } ".EndAggregate"
 //   gkey       := ".TagIdentifier" int | ".NATION" word | ".BRAINOFF"
@@ -419,6 +420,9 @@ SimEntity* ReadEntityBlock(MissionRead& m, int inGroup) {
     } else if (Is(t, ".PlaneAI")) {
       int32_t kind = ReadInt(m);
       if (aircraft) aircraft->AttachBrain(kind);
+    } else if (Is(t, ".KillCounted")) {
+      int32_t counted = ReadInt(m);
+      if (aircraft) aircraft->killCounted = counted != 0;
     } else if (Is(t, ".VehicleAI")) {
       int32_t kind = ReadInt(m);
       if (vehicle) vehicle->AttachBrain(kind);

@@ -267,6 +267,9 @@ int WriteEntity(FILE* f, SimEntity* e) {
     if (MissionResultsMode) {
       std::fprintf(f, "\t.Damage %f\n", aircraft->totalDamage);
       std::fprintf(f, "\t.KillCounted %d\n", aircraft->killCounted);
+    } else if (aircraft->killCounted) {
+      // A saved mission keeps its counted losses, so a reload counts none again.
+      std::fprintf(f, "\t.KillCounted %d\n", aircraft->killCounted);
     }
     if (e == PlayerEntity)
       std::fprintf(f, "\t.IsPlayer\n");

@@ -144,6 +144,22 @@ TEST_F(MissionWriterTest, ResultsModeLeavesOutEmptyFlights) {
   EXPECT_FALSE(Has(results, ".Skill"));
 }
 
+TEST_F(MissionWriterTest, ACountedLossSurvivesSaveAndReload) {
+  ASSERT_EQ(Read(Mission(".Entity label P51 .TagIdentifier 1 .PlaneAI 0 .EndEntity\n"
+                         ".Entity label P51 .TagIdentifier 2 .PlaneAI 0 .EndEntity\n")),
+            1);
+  static_cast<AircraftEntity*>(ByTag(1))->killCounted = 1;
+  std::string saved = Written();
+  EXPECT_EQ(saved.find(".KillCounted"), saved.rfind(".KillCounted"));  // only the counted one
+  Renew();
+  ASSERT_EQ(Read(saved), 1);
+  int counted = 0, aircraft = 0;  // the writer renumbers the tags: look at every aircraft
+  for (SimEntity* e = FirstAircraft(); e; e = NextAircraft(), ++aircraft)
+    counted += static_cast<AircraftEntity*>(e)->killCounted;
+  EXPECT_EQ(aircraft, 2);
+  EXPECT_EQ(counted, 1);
+}
+
 TEST_F(MissionWriterTest, KeptTriggersAreWrittenBackButNotByANetworkClient) {
   std::string block = ".Trigger\n\t.Name Go \"now\" .EndString\n\t.Check\n\t\t.TIME 5.000000 // soon\n\t.EndCheck\n"
                       ".EndTrigger\n";

@@ -1,0 +1,212 @@
+// The pilot brain's record, its per-frame Think, loss counting, bail-out
+// and the terrain look-ahead.
+#include "ai/pilot/pilot_brain.h"
+
+#include <cmath>
+
+#include "ai/pilot/combat_helpers.h"
+#include "core/base/random.h"
+#include "core/base/timer.h"
+#include "core/base/vector_math.h"
+#include "core/world/entity.h"
+#include "core/world/entity_registry.h"
+#include "core/world/world_events.h"
+#include "flight/armament.h"
+#include "flight/model/flight_records.h"
+
+PilotHookTable PilotHooks = {};
+PilotLossTally PilotTally = {};
+
+namespace {
+
+constexpr int32_t StoreRocket = 0x5007;
+constexpr int32_t StoreRocket262 = 0x5008;
+
+bool CarriesStore(SimEntity* aircraft, int32_t storeType) {
+  Armament* a = aircraft ? aircraft->GetArmament() : nullptr;
+  for (StoreNode* s = a ? a->stores : nullptr; s; s = s->next)
+    if (s->storeType == storeType && s->count > 0) return true;
+  return false;
+}
+
+// 1 when the attacker was the victim's only recent attacker, 0.5 for each
+// of the two last-attacker slots it holds otherwise.
+float CreditFromAttackerSlots(SimEntity* victim, int32_t attackerId) {
+  auto* a = AsAircraftEntity(victim);
+  if (!a || attackerId < 0) return 0.0f;
+  const bool last = a->lastAttacker == attackerId, previous = a->previousAttacker == attackerId;
+  if ((last && (previous || a->previousAttacker < 0)) || (previous && a->lastAttacker < 0)) return 1.0f;
+  return (last ? 0.5f : 0.0f) + (previous ? 0.5f : 0.0f);
+}
+
+bool OnTheGround(const AircraftEntity* a) { return a->onWheels != 0 || a->grounded != 0; }
+
+}  // namespace
+
+bool CarriesJetRockets(SimEntity* aircraft) {
+  if (PilotHooks.hasRocket262) return PilotHooks.hasRocket262(aircraft) != 0;
+  return CarriesStore(aircraft, StoreRocket262);
+}
+
+bool CarriesRockets(SimEntity* aircraft) {
+  if (PilotHooks.hasRockets) return PilotHooks.hasRockets(aircraft) != 0;
+  return CarriesStore(aircraft, StoreRocket);
+}
+
+PilotBrain* PilotBrainOf(SimEntity* aircraft) {
+  auto* a = AsAircraftEntity(aircraft);
+  return a ? dynamic_cast<PilotBrain*>(a->controller) : nullptr;
+}
+
+AircraftEntity* PilotBrain::Aircraft() const { return AsAircraftEntity(controlled); }
+
+bool PilotBrain::PlayerFlies() const {
+  const bool autopilot = WorldEventHooks.playerAutopilot && WorldEventHooks.playerAutopilot() != 0;
+  return IsLocalPlayerAircraft(controlled) && !autopilot;
+}
+
+void PilotBrain::Reset() {
+  pilotStatus = PilotFlying;
+  wantedRoll = wantedPitch = wantedRudder = wantedThrottle = wantedFlap = 0;
+  controlMode = ControlSteady;
+  tactic = 0;
+  attackMethod = 0;
+  activityTimer = 999.0f;
+  skill = 50;
+  flakAttackerId = -1;
+  landingCleared = 0;
+  state = PilotPatrol;
+  step = 0;
+  for (int i = 0; i < 12; ++i) {
+    targetIds[i] = -1;
+    targetSlotValues[i] = 0;
+  }
+}
+
+void PilotBrain::CountLoss() {
+  AircraftEntity* a = Aircraft();
+  if (!a || a->killCounted) return;
+  a->killCounted = 1;
+  if (a == PlayerEntity && PilotHooks.announcePlayerKilled) PilotHooks.announcePlayerKilled(a);
+  SimEntity* player = PlayerEntity;
+  const int32_t playerId = player ? static_cast<int32_t>(player->id) : -1;
+  const float credit = PilotHooks.killCreditShare ? PilotHooks.killCreditShare(a, playerId)
+                                                  : CreditFromAttackerSlots(a, playerId);
+  const int32_t type = a->Subtype();
+  if (PilotHooks.tallyKill) PilotHooks.tallyKill(type, credit);
+  const bool enemy = player && player->side != a->side;
+  PilotLossTally& t = PilotTally;
+  if (IsFighterType(type)) {
+    if (enemy) {
+      t.fighterKills += 1;
+      t.fighterKillCredit += credit;
+      if (a->velocity[0] > 20.0f || a->velocity[1] > 20.0f || a->velocity[2] > 20.0f) t.fastKillCredit += credit;
+      if (t.fastKillCredit >= 7.0f && PilotHooks.rollUfoChance && PilotHooks.rollUfoChance() && PilotHooks.spawnUfo)
+        PilotHooks.spawnUfo(player, RandomOneToN(2) - 1);
+      if (a->flags & EntityFlagPlayerToo)
+        t.playerFlownCredit += credit;
+      else
+        t.otherFighterCredit += credit;
+    } else {
+      t.fighterLosses += 1;
+      t.fighterLossCredit += credit;
+    }
+  } else if (IsBomberType(type)) {
+    if (enemy) {
+      t.bomberKills += 1;
+      t.bomberKillCredit += credit;
+    } else {
+      t.bomberLosses += 1;
+      t.bomberLossCredit += credit;
+    }
+  } else if (type == SubtypeC47 || type == SubtypeV1) {
+    if (enemy) {
+      t.otherKills += 1;
+      t.otherKillCredit += credit;
+    } else {
+      t.otherLosses += 1;
+      t.otherLossCredit += credit;
+    }
+  }
+}
+
+void PilotBrain::BailOut() {
+  if (PilotHooks.bailOutCall) PilotHooks.bailOutCall(controlled);
+  state = PilotBailedOutState;
+  step = 0;
+  pilotStatus = PilotBailedOut;
+  CountLoss();
+  activityTimer = 4.0f;
+  if (controlled && controlled == PlayerEntity && EntityHooks.clearTargetLock) EntityHooks.clearTargetLock();
+}
+
+float PilotBrain::TerrainLookAhead() const {
+  const AircraftEntity* a = Aircraft();
+  if (!a) return 0;
+  const float v = a->speed;
+  const int32_t type = a->Subtype();
+  int horizon;
+  if (type == SubtypeP38 || type == SubtypeP47 || type == SubtypeME262)
+    horizon = v > 223 ? 13 : v > 190 ? 9 : v > 156 ? 7 : 6;
+  else if (type == SubtypeBF109)
+    horizon = v > 223 ? 15 : v > 190 ? 10 : v > 156 ? 8 : 6;
+  else
+    horizon = v > 223 ? 11 : v > 190 ? 8 : 6;
+  if (a->position[1] > 1700.0f && a->position[1] + 6.0f * a->velocity[1] > 1700.0f) return 0;
+  float p[3] = {a->position[0], a->position[1], a->position[2]};
+  for (int i = 1; i < horizon; ++i) {
+    for (int k = 0; k < 3; ++k) p[k] += a->velocity[k];
+    if (p[1] < EntityTerrainHeight(p, nullptr, a->id) + 50.0f) return static_cast<float>(i + 1);
+  }
+  return 0;
+}
+
+void PilotBrain::Think() {
+  if (activityTimer <= 0) return;
+  AircraftEntity* a = Aircraft();
+  if (!a) return;
+  const int32_t type = a->Subtype();
+  const bool bomberCrew = IsBomberType(type) || type == SubtypeC47;
+
+  if (a->totalDamage > 150.0f && pilotStatus != PilotBailedOut && pilotStatus != PilotDead) {
+    if (a == PlayerEntity && PilotHooks.statusLine) PilotHooks.statusLine("Your Pilot Has Died", 3.0f);
+    if (PilotHooks.cancelRadioChannel) PilotHooks.cancelRadioChannel(a);
+    pilotStatus = PilotDead;
+  }
+
+  const int damage = AssessFlightDamage(a);
+  if (damage != FlightAirworthy) {
+    const bool grounded = OnTheGround(a);
+    if (state != PilotDestroyed && state != PilotBailedOutState && !grounded) {
+      state = PilotDestroyed;
+      CountLoss();
+      step = 0;
+    }
+    if (damage == FlightDoomed && state != PilotBailedOutState && !(a->flags & EntityFlagPlayer) && !grounded &&
+        a->position[1] - EntityTerrainHeight(a->position, nullptr, a->id) > 45.0f &&
+        (bomberCrew || pilotStatus != PilotDead) && ChanceThisFrame(2.5f))
+      BailOut();
+  }
+
+  ClearTargetFlags(enemyAircraft, TargetAimedThisFrame);
+  ClearTargetFlags(friendAircraft, TargetAimedThisFrame);
+
+  if (controlMode == ControlCanned) {
+    ScanTargets(this, 3800.0f, 1);
+    PilotRoutine guns = nullptr;
+    if (type == SubtypeP51 || type == SubtypeP47)
+      guns = PilotHooks.shortRangeFighterGuns;
+    else if (IsBomberType(type))
+      guns = type == SubtypeAR234 ? nullptr : PilotHooks.gunners;
+    else
+      guns = PilotHooks.fighterGuns;
+    if (guns) guns(this);
+    RunCannedManeuver();
+    return;
+  }
+  if (controlMode == ControlTerrainPullUp || controlMode == ControlUnload) {
+    Recover();
+    return;
+  }
+  if (state >= 0 && state < PilotStateCount && PilotHooks.state[state]) PilotHooks.state[state](this);
+}
