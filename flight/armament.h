@@ -47,6 +47,13 @@ struct Armament {
   int32_t loadOut;
   GunNode* guns;  // first gun, null without guns
   StoreNode* stores = nullptr;  // first station, null without stations
+  // Stores left by class (bombs include the 500-lb ones) and rounds left
+  // per gun group, as the head-up display shows them.
+  int32_t rocketCount = 0;
+  int32_t otherCount = 0;
+  int32_t bombCount = 0;
+  int32_t bomb500LbCount = 0;
+  float ammoGroup[3] = {0, 0, 0};
 
   // The gun with that id, or null.
   GunNode* FindGun(int32_t id) const {
