@@ -123,8 +123,8 @@ void ApplyAircraftDamage(SimEntity* aircraft, int kind, float amount) {
                                        left ? PartCode::LeftFlap : PartCode::RightFlap);
     if (lost) {
       const int node = left ? 55 : 59;  // FlapLft, FlapRgt
-      if (DamageHooks.modelHasNode && DamageHooks.modelHasNode(a, node) && DamageHooks.playEffect)
-        DamageHooks.playEffect(EffectRivetPop, a, left ? Pi / 4 : -Pi / 4);
+      if (DamageHooks.modelHasNode && DamageHooks.modelHasNode(a, node))
+        PlayDamageEffect(EffectRivetPop, a, left ? Pi / 4 : -Pi / 4);
       // Either flap's loss shows the flaps text.
       if (player) Status(StatusFlapsDamaged);
     }

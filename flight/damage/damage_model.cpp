@@ -7,6 +7,7 @@
 #include "core/text/settings.h"
 #include "core/world/entity_registry.h"
 #include "core/world/entity_types.h"
+#include "core/world/world_events.h"
 #include "flight/armament.h"
 #include "flight/damage/gun_failures.h"
 #include "flight/model/flight_model.h"
@@ -58,6 +59,16 @@ constexpr ModelPartRow ModelParts[] = {
 };
 
 }  // namespace
+
+void PlayDamageEffect(int effect, SimEntity* entity, float argument) {
+  if (DamageHooks.playEffect) DamageHooks.playEffect(effect, entity, argument);
+  else if (WorldEventHooks.playEffect) WorldEventHooks.playEffect(effect, entity, 0, 0);
+}
+
+void AddDamageMessage(const char* text, uint32_t colour) {
+  if (DamageHooks.addMessage) DamageHooks.addMessage(text, colour);
+  else if (WorldEventHooks.addMessage) WorldEventHooks.addMessage(text, colour);
+}
 
 bool DamageSuppressed(const AircraftEntity* a) { return a == PlayerEntity && Settings.Invulnerable == 2; }
 
@@ -288,8 +299,7 @@ int CheckCockpitDamage(AircraftEntity* a, float extra) {
   const float* d = a->componentDamage;
   const float c = d[DamageCanopyRight] + d[DamageCanopyFront] + d[DamageCanopyLeft] + d[DamageFrontFuselage];
   const float t = a->totalDamage;
-  if (((c < 30 && 30 <= c + extra) || (t < 75 && 75 <= t + extra)) && DamageHooks.playEffect)
-    DamageHooks.playEffect(EffectHitCockpit, a, 0);
+  if ((c < 30 && 30 <= c + extra) || (t < 75 && 75 <= t + extra)) PlayDamageEffect(EffectHitCockpit, a, 0);
   return c + extra >= 30 || t + extra >= 75;
 }
 

@@ -105,5 +105,13 @@ void MoveTimedEffects(SimEntity* from, SimEntity* to, int32_t node);
 // Frees every node and empties the list; a null pointer is ignored.
 void FreeTimedEffects(TimedEffect** head);
 
+// Plays a sound effect on the aircraft, with the extra argument some
+// effects take (without a damage service, through the world events' sound
+// slot, which takes no argument).
+void PlayDamageEffect(int effect, SimEntity* entity, float argument);
+// A line of the in-flight message log (the world events' message slot
+// without a damage service).
+void AddDamageMessage(const char* text, uint32_t colour);
+
 // 1 for the player's aircraft while invulnerability is fully on.
 bool DamageSuppressed(const AircraftEntity* a);

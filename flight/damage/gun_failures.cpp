@@ -193,7 +193,7 @@ void ReportGunFailure(AircraftEntity* a, int mode) {
     if (counts[kind] > 1) std::snprintf(plural, sizeof plural, "%ss", name);
     else std::snprintf(plural, sizeof plural, "%s", name);
     std::snprintf(line, sizeof line, "%s %s %s!", count, plural, state);
-    if (DamageHooks.addMessage) DamageHooks.addMessage(line, GunReportColour);
+    AddDamageMessage(line, GunReportColour);
   }
 }
 

@@ -76,7 +76,7 @@ struct Piece {
   // A canopy panel: the first hit on it is heard; half the hits reach the
   // pilot.
   void Canopy(int panel, bool silent = false) const {
-    if (!silent && d()[panel] == 0 && DamageHooks.playEffect) DamageHooks.playEffect(EffectHitCanopy, a, 0);
+    if (!silent && d()[panel] == 0) PlayDamageEffect(EffectHitCanopy, a, 0);
     Add(panel, 4, PartCode::Canopy);
     if (RandomOneToN(10) <= 5) Pilot();
   }

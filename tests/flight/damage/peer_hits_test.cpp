@@ -96,3 +96,18 @@ TEST_F(PeerHitsTest, ZonesAreCheckedOnAircraftOnly) {
 }
 
 }  // namespace
+
+#include "flight/damage/hit_handlers.h"
+
+namespace {
+
+TEST_F(PeerHitsTest, InstalledHandlersAreBoundByType) {
+  InstallDamageModel();
+  auto* fighter = Spawn<AircraftEntity>("BF109");
+  EXPECT_EQ(reinterpret_cast<AircraftHitFn>(fighter->hitHandler), BF109ApplyHit);
+  EXPECT_NE(WorldEventHooks.applyAircraftDamage, nullptr);
+  EXPECT_NE(WorldEventHooks.killCreditShare, nullptr);
+  EXPECT_NE(WorldEventHooks.repairAircraft, nullptr);
+}
+
+}  // namespace
