@@ -200,11 +200,25 @@ void P51Nose(const Piece& h) {
   else if (In(r, 8, 9)) h.Coolant(0);
 }
 
+// A wing draw of n: which r hits the flap, aileron, the engine's oil,
+// propeller and engine, and the main gear leg (inclusive ranges; {0, 0}
+// for none).
+struct WingItems {
+  int n;
+  int flap[2], aileron[2], oil[2], prop[2], engine[2], gear[2];
+};
+void WingDraw(const Piece& h, bool left, int e, const WingItems& w) {
+  const int r = RandomOneToN(w.n);
+  if (In(r, w.flap[0], w.flap[1])) h.Flap(left);
+  else if (In(r, w.aileron[0], w.aileron[1])) h.Aileron(left);
+  else if (In(r, w.oil[0], w.oil[1])) h.Oil(e);
+  else if (In(r, w.prop[0], w.prop[1])) h.Prop(e);
+  else if (In(r, w.engine[0], w.engine[1])) h.Engine(e);
+  else if (In(r, w.gear[0], w.gear[1])) left ? h.LeftGear() : h.RightGear();
+}
 // Outer wing of most types: flap 1-3, aileron 4-9 of a draw of n.
 void FlapAileron(const Piece& h, bool left, int n) {
-  const int r = RandomOneToN(n);
-  if (In(r, 1, 3)) h.Flap(left);
-  else if (In(r, 4, 9)) h.Aileron(left);
+  WingDraw(h, left, 0, {n, {1, 3}, {4, 9}, {0, 0}, {0, 0}, {0, 0}, {0, 0}});
 }
 
 void P51Pass(const Piece& h, int zone) {
@@ -336,12 +350,7 @@ void BF109Pass(const Piece& h, int zone) {
 
 // The inner wing of the jet twins: oil, engine, gear, flap of a draw of 36.
 void JetInnerWing(const Piece& h, bool left) {
-  const int r = RandomOneToN(36);
-  const int e = left ? 0 : 1;
-  if (In(r, 1, 2)) h.Oil(e);
-  else if (In(r, 3, 8)) h.Engine(e);
-  else if (In(r, 9, 12)) left ? h.LeftGear() : h.RightGear();
-  else if (In(r, 13, 24)) h.Flap(left);
+  WingDraw(h, left, left ? 0 : 1, {36, {13, 24}, {0, 0}, {1, 2}, {0, 0}, {3, 8}, {9, 12}});
 }
 
 void ME262Pass(const Piece& h, int zone) {
@@ -577,16 +586,7 @@ void B17Pass(const Piece& h, int zone) {
     case 1:
     case 3: FourEngineInnerWing(h, left, 2); break;
     case 2:
-    case 4: {
-      const int r = RandomOneToN(30);
-      const int outer = left ? 0 : 3;
-      if (In(r, 1, 3)) h.Flap(left);
-      else if (In(r, 4, 9)) h.Aileron(left);
-      else if (In(r, 24, 26)) h.Engine(outer);
-      else if (r == 27) h.Prop(outer);
-      else if (r == 28) h.Oil(outer);
-      break;
-    }
+    case 4: WingDraw(h, left, left ? 0 : 3, {30, {1, 3}, {4, 9}, {28, 28}, {27, 27}, {24, 26}, {0, 0}}); break;
     case 5: {
       const int r = RandomOneToN(20);
       if (r == 1) h.Canopy(DamageCanopyFront, true);
@@ -626,16 +626,7 @@ void B24Pass(const Piece& h, int zone) {
     case 1: FourEngineInnerWing(h, true, 2); break;
     case 3: FourEngineInnerWing(h, false, 4); break;
     case 2:
-    case 4: {
-      const int r = RandomOneToN(30);
-      const int outer = left ? 0 : 3;
-      if (In(r, 1, 3)) h.Flap(left);
-      else if (In(r, 4, 9)) h.Aileron(left);
-      else if (In(r, 10, 12)) h.Engine(outer);
-      else if (r == 13) h.Prop(outer);
-      else if (r == 14) h.Oil(outer);
-      break;
-    }
+    case 4: WingDraw(h, left, left ? 0 : 3, {30, {1, 3}, {4, 9}, {14, 14}, {13, 13}, {10, 12}, {0, 0}}); break;
     case 5: {
       const int r = RandomOneToN(8);
       if (r == 1) h.Pilot();
@@ -668,7 +659,7 @@ void B24Pass(const Piece& h, int zone) {
   }
 }
 
-// Inner wing of the B26 and HE111 style twins handled per type below.
+// The B26: losing the nose also takes the nose leg.
 void B26Pass(const Piece& h, int zone) {
   PartLoss nose;
   if (!h.Main(zone, &nose)) return;
@@ -680,25 +671,9 @@ void B26Pass(const Piece& h, int zone) {
   const int e = left ? 0 : 1;
   switch (zone) {
     case 1:
-    case 3: {
-      const int r = RandomOneToN(24);
-      if (In(r, 1, 2)) h.Oil(e);
-      else if (In(r, 3, 4)) h.Prop(e);
-      else if (In(r, 5, 8)) h.Engine(e);
-      else if (In(r, 9, 12)) left ? h.LeftGear() : h.RightGear();
-      else if (In(r, 13, 18)) h.Flap(left);
-      break;
-    }
+    case 3: WingDraw(h, left, e, {24, {13, 18}, {0, 0}, {1, 2}, {3, 4}, {5, 8}, {9, 12}}); break;
     case 2:
-    case 4: {
-      const int r = RandomOneToN(16);
-      if (In(r, 1, 3)) h.Flap(left);
-      else if (In(r, 4, 9)) h.Aileron(left);
-      else if (r == 10) h.Oil(e);
-      else if (r == 11) h.Prop(e);
-      else if (In(r, 12, 14)) h.Engine(e);
-      break;
-    }
+    case 4: WingDraw(h, left, e, {16, {1, 3}, {4, 9}, {10, 10}, {11, 11}, {12, 14}, {0, 0}}); break;
     case 5: {
       const int r = RandomOneToN(20);
       if (r == 1) h.Gun(0);
@@ -736,24 +711,9 @@ void C47Pass(const Piece& h, int zone) {
   if (!h.Main(zone)) return;
   switch (zone) {
     case 1:
-    case 3: {
-      const int r = RandomOneToN(12);
-      if (r == 1) h.Oil(e);
-      else if (r == 2) h.Prop(e);
-      else if (In(r, 3, 4)) h.Engine(e);
-      else if (In(r, 5, 6)) left ? h.LeftGear() : h.RightGear();
-      break;
-    }
+    case 3: WingDraw(h, left, e, {12, {0, 0}, {0, 0}, {1, 1}, {2, 2}, {3, 4}, {5, 6}}); break;
     case 2:
-    case 4: {
-      const int r = RandomOneToN(16);
-      if (In(r, 1, 6)) h.Flap(left);
-      else if (In(r, 7, 9)) h.Aileron(left);
-      else if (r == 10) h.Oil(e);
-      else if (r == 11) h.Prop(e);
-      else if (In(r, 12, 14)) h.Engine(e);
-      break;
-    }
+    case 4: WingDraw(h, left, e, {16, {1, 6}, {7, 9}, {10, 10}, {11, 11}, {12, 14}, {0, 0}}); break;
     case 6: h.Tail(RandomOneToN(16), BomberTail); break;
   }
 }
