@@ -50,6 +50,13 @@ struct Armament {
   // Bit (gun id & 31) for every gun that fired this frame, 0x40000000 while
   // machine guns fire, 0x20000000 while cannons fire.
   uint32_t firingBits = 0;
+  // Stores left by class (bombs include the 500-lb ones) and rounds left
+  // per gun group, as the head-up display shows them.
+  int32_t rocketCount = 0;
+  int32_t otherCount = 0;
+  int32_t bombCount = 0;
+  int32_t bomb500LbCount = 0;
+  float ammoGroup[3] = {0, 0, 0};
 
   // The gun with that id, or null.
   GunNode* FindGun(int32_t id) const {

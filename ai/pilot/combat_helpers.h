@@ -22,13 +22,6 @@ bool IsBomberType(int32_t subtype);         // heavy or medium
 bool IsHeavyBomber(const SimEntity* aircraft);
 bool IsMediumBomber(const SimEntity* aircraft);
 
-// The elevator damage values the assessment reads, beside the components
-// the flight model names.
-enum PilotDamageComponent : int {
-  DamageLeftElevator = 17,
-  DamageRightElevator = 18,
-};
-
 enum FlightDamageLevel : int { FlightAirworthy = 0, FlightDisabled = 1, FlightDoomed = 2 };
 // 0 airworthy, 1 disabled, 2 doomed.
 int AssessFlightDamage(const AircraftEntity* aircraft);

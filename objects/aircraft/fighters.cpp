@@ -231,13 +231,13 @@ int FighterChoose(Fighter t, void** out, SimEntity* e, ModelNode* node, int p) {
     case KRudder_Grp: return p38 && p == PassDamaged ? ChoiceInherit : Ladder(AircraftDamage(a, DamageRudder), 40, 95, p);
     case KRudderLft_Grp: return p38 && p == PassDamaged ? Ladder(AircraftDamage(a, DamageRudder), 40, 95, p) : ChoiceInherit;
     case KRudderRgt_Grp:
-      return p38 && p == PassDamaged ? Ladder(AircraftDamage(a, DamageSecondRudder), 40, 95, p) : ChoiceInherit;
+      return p38 && p == PassDamaged ? Ladder(AircraftDamage(a, DamageRightRudder), 40, 95, p) : ChoiceInherit;
     case KVstab_Grp: return p38 ? ChoiceInherit : Ladder(AircraftDamage(a, DamageFin), 40, 95, p);
     case KWingLft_Grp:
     case KWingRgt_Grp: {
       const bool left = KindOf(id) == KWingLft_Grp;
       if (!p38) return Ladder(AircraftDamage(a, left ? DamageLeftWing : DamageRightWing), 40, 95, p);
-      int r = Ladder(AircraftDamage(a, left ? DamageSecondLeftWing : DamageSecondRightWing), 40, 95, PassMain);
+      int r = Ladder(AircraftDamage(a, left ? DamageLeftWingRoot : DamageRightWingRoot), 40, 95, PassMain);
       if (r == ChoiceShow && AircraftDamage(a, left ? DamageLeftBoomFront : DamageRightBoomFront) >= 120.0f) r = ChoiceHide;
       return MirrorChoice(r, p);
     }
@@ -256,11 +256,11 @@ int FighterChoose(Fighter t, void** out, SimEntity* e, ModelNode* node, int p) {
       if (Is(t, {FBF109, FFW190, FSPITFIRE})) return AntennaRule(a, DamageAftFuselage, DamageFin, 75, p);
       return AntennaRule(a, DamageFrontFuselage, DamageFin, 40, p);
     case KAntennaLft_Grp: return p38 ? AntennaRule(a, DamageFrontFuselage, DamageFin, 40, p) : ChoiceInherit;
-    case KAntennaRgt_Grp: return p38 ? AntennaRule(a, DamageFrontFuselage, DamageSecondFin, 40, p) : ChoiceInherit;
+    case KAntennaRgt_Grp: return p38 ? AntennaRule(a, DamageFrontFuselage, DamageRightFin, 40, p) : ChoiceInherit;
     case KFuseCtr_Grp:
       if (p38)
         return MirrorChoice(
-            AircraftDamage(a, DamageSecondLeftWing) < 40 && AircraftDamage(a, DamageSecondRightWing) < 40 ? ChoiceShow : ChoiceHide, p);
+            AircraftDamage(a, DamageLeftWingRoot) < 40 && AircraftDamage(a, DamageRightWingRoot) < 40 ? ChoiceShow : ChoiceHide, p);
       return p == PassDamaged ? ChooseCenterFuselageDamage(a) : ChooseCenterFuselageMain(a);
     case KGearMainLft_Grp: return GearNode(a, 1, p);
     case KGearMainRgt_Grp: return GearNode(a, 0, p);
@@ -443,13 +443,13 @@ int FighterTranslucent(Fighter t, void** out, SimEntity* e, ModelNode* node) {
     case KCanopy_Grp:
       return AircraftDamage(a, DamageFrontFuselage) < 50.0f ? CanopyGlassChooseNode(out, a, node->child) : ChoiceSkip;
     case KCrack_Front_Grp:
-      return Overlay(out, a, node, AircraftDamage(a, DamageCockpit1) >= 50.0f || AircraftDamage(a, DamageFrontFuselage) >= 120.0f);
-    case KCrack_L_Grp: return Overlay(out, a, node, AircraftDamage(a, DamageCockpit2) >= 50.0f);
-    case KCrack_R_Grp: return Overlay(out, a, node, AircraftDamage(a, DamageCockpit3) >= 50.0f);
+      return Overlay(out, a, node, AircraftDamage(a, DamageCanopyFront) >= 50.0f || AircraftDamage(a, DamageFrontFuselage) >= 120.0f);
+    case KCrack_L_Grp: return Overlay(out, a, node, AircraftDamage(a, DamageCanopyLeft) >= 50.0f);
+    case KCrack_R_Grp: return Overlay(out, a, node, AircraftDamage(a, DamageCanopyRight) >= 50.0f);
     case KBlood_L_Grp:
-      return Overlay(out, a, node, AircraftDamage(a, DamagePilot) >= 25.0f && AircraftDamage(a, DamageCockpit3) >= 50.0f);
+      return Overlay(out, a, node, AircraftDamage(a, DamagePilot) >= 25.0f && AircraftDamage(a, DamageCanopyRight) >= 50.0f);
     case KBlood_R_Grp:
-      return Overlay(out, a, node, AircraftDamage(a, DamagePilot) >= 25.0f && AircraftDamage(a, DamageCockpit2) >= 50.0f);
+      return Overlay(out, a, node, AircraftDamage(a, DamagePilot) >= 25.0f && AircraftDamage(a, DamageCanopyLeft) >= 50.0f);
     case KOil_Grp:
       return Overlay(out, a, node,
                      AircraftEffectHooks.checkCockpitDamage && AircraftEffectHooks.checkCockpitDamage(a, 0));
@@ -470,7 +470,7 @@ int FighterTranslucent(Fighter t, void** out, SimEntity* e, ModelNode* node) {
       if (!p38) return ChoiceInherit;
       const bool left = k == KPropEffectLft;
       if (AircraftDamage(a, left ? DamageLeftBoomFront : DamageRightBoomFront) < 120.0f &&
-          AircraftDamage(a, left ? DamageSecondLeftWing : DamageSecondRightWing) < 95.0f)
+          AircraftDamage(a, left ? DamageLeftWingRoot : DamageRightWingRoot) < 95.0f)
         return PropDrawEffectDisc(a, node, left ? 0 : 1, 3, 1);
       return ChoiceSkip;
     }

@@ -34,28 +34,6 @@ struct AircraftModelState {
   float discStamp[4] = {-1, -1, -1, -1};
 };
 
-// The component damage accumulators beside those the flight model names
-// (flight/model/flight_records.h).
-enum : int {
-  DamageSecondLeftWing = 4,
-  DamageSecondRightWing = 5,
-  DamageLeftBoomFront = 6,
-  DamageRightBoomFront = 7,
-  DamageLeftBoomAft = 8,
-  DamageRightBoomAft = 9,
-  DamageSecondFin = 10,
-  DamageSecondRudder = 11,
-  DamageFin = 12,
-  DamageLeftElevator = 17,
-  DamageRightElevator = 18,
-  DamageRudder = 19,
-  DamageLeftAileron = 20,
-  DamageRightAileron = 21,
-  DamageCockpit1 = 22,
-  DamageCockpit2 = 23,
-  DamageCockpit3 = 24,
-  DamagePilot = 28,
-};
 // A component damage accumulator of an aircraft (the damage model's layout,
 // flight/model/flight_records.h), 0 for other entities.
 float AircraftDamage(SimEntity* entity, int component);
