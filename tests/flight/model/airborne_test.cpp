@@ -225,6 +225,19 @@ TEST_F(AirborneTest, StallWarningShowsByAngleOfAttack) {
   EXPECT_TRUE(Prints.empty());
 }
 
+TEST_F(AirborneTest, CompressibilityShakesFromMachSevenTenths) {
+  const float feet = 1000 * 3.275f;
+  const float sound = std::sqrt(2402.82f * 519 * (1 - 7.03e-6f * feet)) / 3.275f;  // units/s
+  for (float mach : {0.69f, 0.71f}) {
+    Level(2);
+    a->speed = a->velocity[2] = mach * sound;
+    MotionAirborne(a, 0.01f);
+    EXPECT_NEAR(FlightScratch.machNumber, mach, 1e-4f);
+    EXPECT_EQ(a->buffet->active[1] != 0, mach >= 0.7f) << mach;
+  }
+  EXPECT_NEAR(a->buffet->amplitude[1], 0.0005f + 0.01f * (0.71f - 0.65f), 1e-5f);
+}
+
 TEST_F(AirborneTest, TrimMomentFollowsTheRequiredLift) {
   // Lift falling 0.1 per 5 degrees from 0 at -10 degrees; moments 1, 2, 3 ...
   static const float cz[12] = {0, -0.1f, -0.2f, -0.3f, -0.4f, -0.5f, -0.6f, -0.7f, -0.8f, -0.9f, -1.0f, -1.1f};
