@@ -191,25 +191,32 @@ void StallWarning(AircraftEntity* a, float alpha0) {
     FlightModelHooks.printAt("STALL", Settings.Width / 2 - 15, 20, alpha0 > 17.5f ? StallRed : StallYellow);
 }
 
-void GSounds(AircraftEntity* a, float nz) {
-  if (!Player(a)) return;
-  if (nz > 8.9f)
-    Play(SoundRivetPop, a, 0);
-  else if (nz > 8.31f && Settings.FlightModelLevel >= 3)
-    Play(SoundHighGCreak, a, 0);
-  else if (nz > 6.9f)
-    Play(SoundHeartbeat, a, 0);
-  else if (nz > 5.7f)
-    Play(SoundHighGBreath, a, 0);
+}  // namespace
+
+int GSoundFor(float nz, int32_t level) {
+  if (nz > 8.9f) return SoundRivetPop;
+  if (nz > 8.31f && level >= 3) return SoundHighGCreak;
+  if (nz > 6.9f) return SoundHeartbeat;
+  if (nz > 5.7f) return SoundHighGBreath;
+  return 0;
 }
 
+namespace {
 float Wrap180(float angle) {
   if (angle > 180.0f) return angle - 360.0f;
   if (angle < -180.0f) return angle + 360.0f;
   return angle;
 }
-
 }  // namespace
+
+void WrapFlowAngles(float* alpha, float* beta) {
+  *alpha = Wrap180(*alpha);
+  *beta = Wrap180(*beta);
+  if (std::fabs(*beta) > 90.0f) {
+    *beta = *beta > 0 ? 180.0f - *beta : -180.0f - *beta;
+    *alpha = *alpha > 0 ? *alpha - 180.0f : *alpha + 180.0f;
+  }
+}
 
 bool OutsideFlightEnvelope(float alpha, float beta, float p, float q, float r) {
   return std::fabs(beta) > 82.0f || std::fabs(q) > 10.0f || std::fabs(p) > 10.0f ||
@@ -414,8 +421,9 @@ int MotionAirborne(SimEntity* aircraft, float dt) {
   a->lateralG = ay / Gravity;
   a->loadFactor = -az / Gravity;
 
-  // 21: g sounds.
-  GSounds(a, a->loadFactor);
+  // 21: g sounds, every sub-step while the load lasts.
+  if (Player(a))
+    if (int sound = GSoundFor(a->loadFactor, Settings.FlightModelLevel)) Play(sound, a, 0);
 
   // 22: derivatives.
   const float du = r * v - q * w - Gravity * sTh + ax;
@@ -445,12 +453,9 @@ int MotionAirborne(SimEntity* aircraft, float dt) {
                    FeetPerUnit;
 
   // 23: integration.
-  float alpha = Wrap180(alpha0 + dAlpha * dt);
-  float beta = Wrap180(beta0 + dBeta * dt);
-  if (std::fabs(beta) > 90.0f) {
-    beta = beta > 0 ? 180.0f - beta : -180.0f - beta;
-    alpha = alpha > 0 ? alpha - 180.0f : alpha + 180.0f;
-  }
+  float alpha = alpha0 + dAlpha * dt;
+  float beta = beta0 + dBeta * dt;
+  WrapFlowAngles(&alpha, &beta);
   f->alpha = alpha;
   f->beta = beta;
   f->speedChange = dV / FeetPerUnit;

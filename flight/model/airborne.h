@@ -56,6 +56,14 @@ float ComputeAtmosphere(float speed, float altitude);
 // `mass` in slugs. The third argument is not used.
 float ComputeTrimMoment(SimEntity* aircraft, float mass, float axialForce);
 
+// The g sound of the player's aircraft at load factor nz, or 0 for none.
+int GSoundFor(float nz, int32_t flightModelLevel);
+
+// Angle of attack and sideslip (degrees) after integration brought into
+// range: each wrapped into [-180, 180]; a sideslip past 90 degrees is the
+// flow from behind, taken as sideslip 180 - beta with alpha turned by 180.
+void WrapFlowAngles(float* alpha, float* beta);
+
 // 1 when the state of the sub-step leaves the envelope of the tables: the
 // sub-step then goes to the ballistic model.
 bool OutsideFlightEnvelope(float alpha, float beta, float p, float q, float r);

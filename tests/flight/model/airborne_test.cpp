@@ -87,6 +87,32 @@ TEST(AtmosphereTest, DensityTemperatureAndMach) {
   EXPECT_TRUE(std::isfinite(FlightScratch.machNumber));
 }
 
+TEST(FlowAngleTest, WrapAndFlowFromBehind) {
+  struct Case {
+    float alpha, beta, wrappedAlpha, wrappedBeta;
+  } cases[] = {
+      {182, 0, -178, 0},    {-181, 10, 179, 10},  {10, 91, -170, 89},
+      {-10, -91, 170, -89}, {0, 90, 0, 90},               {190, 271, -170, -89}, {179, 95, -1, 85},
+  };
+  for (const Case& c : cases) {
+    float alpha = c.alpha, beta = c.beta;
+    WrapFlowAngles(&alpha, &beta);
+    EXPECT_FLOAT_EQ(alpha, c.wrappedAlpha) << c.alpha << " " << c.beta;
+    EXPECT_FLOAT_EQ(beta, c.wrappedBeta) << c.alpha << " " << c.beta;
+  }
+}
+
+TEST(GSoundTest, LoadFactorThresholds) {
+  struct Case {
+    float nz;
+    int level, sound;
+  } cases[] = {
+      {8.91f, 1, SoundRivetPop}, {8.9f, 3, SoundHighGCreak}, {8.9f, 2, SoundHeartbeat}, {8.5f, 3, SoundHighGCreak},
+      {8.5f, 2, SoundHeartbeat}, {6.9f, 5, SoundHighGBreath}, {5.7f, 5, 0},            {-9, 5, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GSoundFor(c.nz, c.level), c.sound) << c.nz << " " << c.level;
+}
+
 TEST_F(AirborneTest, StatesOutsideTheEnvelopeTumbleForOneSubStep) {
   struct Case {
     float alpha, beta, p, q, r;
@@ -112,7 +138,10 @@ TEST_F(AirborneTest, StatesOutsideTheEnvelopeTumbleForOneSubStep) {
     EXPECT_EQ(BallisticSteps - before, c.outside ? 1 : 0);
     EXPECT_EQ(a->motionModel, MotionAirborne);  // the slot is left alone
     // A handed-over step leaves the airborne state as it was.
-    if (c.outside) EXPECT_EQ(a->position[0] == x && a->position[2] == z, true);
+    if (c.outside) {
+      EXPECT_EQ(a->position[0], x);
+      EXPECT_EQ(a->position[2], z);
+    }
   }
   // Without a ballistic model the step does nothing.
   FlightModelHooks.motionBallistic = nullptr;
@@ -151,7 +180,9 @@ TEST_F(AirborneTest, FlapsOffTheirDetentBuffet) {
     MotionAirborne(a, 0.01f);
     EXPECT_EQ(a->buffet->active[1] != 0, c.buffet);
     // Detent buffet at 7 degrees is half as strong.
-    if (c.buffet && c.setting == 7) EXPECT_LT(a->buffet->amplitude[1], 0.0015f * 0.5f + 1e-6f);
+    if (c.buffet && c.setting == 7) {
+      EXPECT_LT(a->buffet->amplitude[1], 0.0015f * 0.5f + 1e-6f);
+    }
   }
 }
 
@@ -192,6 +223,19 @@ TEST_F(AirborneTest, StallWarningShowsByAngleOfAttack) {
   Level(17.6f);
   MotionAirborne(a, 0.01f);
   EXPECT_TRUE(Prints.empty());
+}
+
+TEST_F(AirborneTest, CompressibilityShakesFromMachSevenTenths) {
+  const float feet = 1000 * 3.275f;
+  const float sound = std::sqrt(2402.82f * 519 * (1 - 7.03e-6f * feet)) / 3.275f;  // units/s
+  for (float mach : {0.69f, 0.71f}) {
+    Level(2);
+    a->speed = a->velocity[2] = mach * sound;
+    MotionAirborne(a, 0.01f);
+    EXPECT_NEAR(FlightScratch.machNumber, mach, 1e-4f);
+    EXPECT_EQ(a->buffet->active[1] != 0, mach >= 0.7f) << mach;
+  }
+  EXPECT_NEAR(a->buffet->amplitude[1], 0.0005f + 0.01f * (0.71f - 0.65f), 1e-5f);
 }
 
 TEST_F(AirborneTest, TrimMomentFollowsTheRequiredLift) {

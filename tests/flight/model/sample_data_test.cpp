@@ -1,5 +1,8 @@
 // Every aircraft type of the generated game folder sets up a whole flight
-// model, and every lookup gives finite values across its envelope.
+// model, every lookup gives finite values across its envelope, and the
+// airborne model flies them: trimmed level flight holds, a full pull
+// stalls, idle throttle glides down. Headless, fixed step, no input but
+// the scripted stick.
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -7,6 +10,8 @@
 #include <vector>
 
 #include "core/resources/resource_manager.h"
+#include "flight/model/airborne.h"
+#include "flight/model/attitude.h"
 #include "flight/model/extra_terms.h"
 #include "flight/model/lookups.h"
 #include "tests/flight/model/flight_fixture.h"
@@ -86,6 +91,205 @@ TEST_F(SampleDataTest, EveryAircraftTypeInitialisesWithoutAMissingKey) {
     // The engine curves come from the type.
     EXPECT_GT(LookupCurve(a, 1.5f, 1), 0.0f);
     EXPECT_GT(LookupCurve(a, 5000, 2), 0.0f);
+  }
+}
+
+// Flight scenarios: the player's aircraft flown through the airborne model
+// at a fixed sub-step with a scripted stick.
+constexpr float Step = 1.0f / 30.0f;
+constexpr float FeetPerUnit = 3.275f;
+constexpr float UnitsPerMph = 1.0f / (0.6818f * FeetPerUnit);
+
+std::vector<std::string> Prints;
+SimEntity* MainSubject = nullptr;
+
+class SampleFlightTest : public SampleDataTest {
+ protected:
+  void SetUp() override {
+    SampleDataTest::SetUp();
+    FlightModelHooks = {};
+    FlightModelHooks.printAt = [](const char* text, int32_t, int32_t, uint32_t) { Prints.emplace_back(text); };
+    Prints.clear();
+    EntityHooks = {};
+    EntityHooks.mainViewSubject = [] { return MainSubject; };
+    FrameStep = Step;
+    TimeFactor = 1;
+    Settings.Width = 640;
+  }
+  void TearDown() override {
+    FlightModelHooks = {};
+    EntityHooks = {};
+    MainSubject = nullptr;
+    SampleDataTest::TearDown();
+  }
+
+  AircraftEntity* Player(const char* name) {
+    AircraftEntity* a = Make(name, EntityFlagPlayer);
+    if (a && a->aeroModel) {
+      a->controller = &pilot;
+      a->motionModel = MotionAirborne;
+      MainSubject = a;
+    }
+    return a;
+  }
+
+  // Wings level, heading north at `mph` and `feet`, at the angle of attack
+  // whose lift carries the weight, the stick held at `stick` (pull
+  // positive) and the throttle lever at `axis` (-256 full power .. 255
+  // idle) with the engines turning and the elevator where the stick and
+  // the air load hold it.
+  void StartLevel(AircraftEntity* a, float mph, float feet, int32_t axis, int32_t stick = 0) {
+    FlightState* f = a->flightState;
+    a->speed = mph * UnitsPerMph;
+    a->position[0] = a->position[2] = 0;
+    a->position[1] = feet / FeetPerUnit;
+    a->velocity[0] = a->velocity[1] = 0;
+    a->velocity[2] = a->speed;
+    a->yaw = a->roll = 0;
+    f->beta = 0;
+    f->rollRate = f->pitchRate = f->yawRate = 0;
+    f->slipstreamSpeed = 0;
+    a->aileron = a->rudder = a->elevator = 0;
+    a->flapAngle = a->slatAngle = 0;
+    a->throttle = ThrottleTarget(axis);
+    GetJoystickState() = {};
+    GetJoystickState().throttle = axis;
+    GetJoystickState().y = stick;
+    ComputeAtmosphere(a->speed * FeetPerUnit, feet);
+    f->indicatedAirspeed = a->speed * std::sqrt(FlightScratch.airDensity / 0.002377f);
+    const float weight = a->aeroModel->mass * 32.17f;
+    const float qS = FlightScratch.dynamicPressure * a->aeroModel->wingArea;
+    float lo = -5, hi = 15;
+    for (int i = 0; i < 40; ++i) {
+      f->alpha = 0.5f * (lo + hi);
+      (LookupLiftWithElevator(a) * qS + weight < 0 ? hi : lo) = f->alpha;
+    }
+    a->pitch = f->alpha * 0.0174533f;
+    ResetAttitudeQuaternion(a);
+    // The player's elevator settles where the air load balances the stick.
+    const float target = -0.098039f * static_cast<float>(StickResponse(stick));
+    a->elevator = target / (1 + 0.8f * FlightScratch.dynamicPressure * 0.0174533f);
+    for (int i = 0; i < a->engineCount; ++i) {
+      a->engines[i].running = 1;
+      a->engines[i].rpm = a->engineKind == 2 ? a->throttle * 8740 : (a->aeroModel->maxRPM - 800) * a->throttle + 800;
+    }
+  }
+
+  void Fly(AircraftEntity* a, float seconds) {
+    for (int n = static_cast<int>(seconds / Step + 0.5f); n > 0; --n) MotionAirborne(a, Step);
+  }
+
+  // Trims as a pilot does before letting go: the stick that holds the
+  // height and the throttle that holds the speed over 10 s, each found by
+  // bisection, three rounds in turn.
+  void Trim(AircraftEntity* a, float mph, float feet, int32_t* axis, int32_t* stick) {
+    *axis = 0;
+    *stick = 0;
+    for (int round = 0; round < 3; ++round) {
+      int32_t lo = -256, hi = 256;  // push .. pull
+      while (hi - lo > 1) {
+        int32_t mid = (lo + hi) / 2;
+        StartLevel(a, mph, feet, *axis, mid);
+        Fly(a, 10);
+        (a->position[1] * FeetPerUnit > feet ? hi : lo) = mid;
+      }
+      *stick = lo;
+      lo = -256;
+      hi = 255;  // full power .. idle
+      while (hi - lo > 1) {
+        int32_t mid = (lo + hi) / 2;
+        StartLevel(a, mph, feet, mid, *stick);
+        Fly(a, 10);
+        (a->speed > mph * UnitsPerMph ? lo : hi) = mid;
+      }
+      *axis = lo;
+    }
+  }
+
+  bool Finite(const AircraftEntity* a) {
+    const FlightState* f = a->flightState;
+    for (float v : {a->position[0], a->position[1], a->position[2], a->velocity[0], a->velocity[1], a->velocity[2],
+                    a->speed, a->yaw, a->pitch, a->roll, f->alpha, f->beta, f->rollRate, f->pitchRate, f->yawRate,
+                    a->loadFactor, a->engines[0].thrust})
+      if (!std::isfinite(v)) return false;
+    return true;
+  }
+
+  PilotController pilot;
+};
+
+TEST_F(SampleFlightTest, TrimmedLevelFlightHoldsHeightAndSpeed) {
+  for (const char* name : {"P51", "ME262"}) {
+    SCOPED_TRACE(name);
+    AircraftEntity* a = Player(name);
+    ASSERT_NE(a->aeroModel, nullptr);
+    int32_t axis = 0, stick = 0;
+    Trim(a, 250, 10000, &axis, &stick);
+    EXPECT_GT(axis, -256) << "not enough power for 250 mph";
+    StartLevel(a, 250, 10000, axis, stick);
+    float lowest = 1e9f, highest = -1e9f, slowest = 1e9f, fastest = -1e9f;
+    for (int n = 0; n < 60 * 30; ++n) {
+      MotionAirborne(a, Step);
+      ASSERT_TRUE(Finite(a)) << n;
+      lowest = std::min(lowest, a->position[1] * FeetPerUnit);
+      highest = std::max(highest, a->position[1] * FeetPerUnit);
+      slowest = std::min(slowest, a->speed / UnitsPerMph);
+      fastest = std::max(fastest, a->speed / UnitsPerMph);
+    }
+    EXPECT_GT(lowest, 10000 - 300.0f);
+    EXPECT_LT(highest, 10000 + 300.0f);
+    EXPECT_GT(slowest, 250 - 15.0f);
+    EXPECT_LT(fastest, 250 + 15.0f);
+    EXPECT_TRUE(Prints.empty());
+  }
+}
+
+TEST_F(SampleFlightTest, FullPullStallsWithTheWarning) {
+  AircraftEntity* a = Player("P51");
+  ASSERT_NE(a->aeroModel, nullptr);
+  StartLevel(a, 250, 10000, 0);
+  GetJoystickState().y = 256;
+  float highest = 0;
+  for (int n = 0; n < 8 * 30 && Prints.empty(); ++n) {
+    MotionAirborne(a, Step);
+    ASSERT_TRUE(Finite(a)) << n;
+    highest = std::max(highest, a->flightState->alpha);
+  }
+  EXPECT_GT(highest, 15.5f);
+  ASSERT_FALSE(Prints.empty());
+  EXPECT_EQ(Prints[0], "STALL");
+  EXPECT_TRUE(a->buffet->active[1]);
+}
+
+TEST_F(SampleFlightTest, IdleThrottleDescends) {
+  AircraftEntity* a = Player("P51");
+  ASSERT_NE(a->aeroModel, nullptr);
+  StartLevel(a, 250, 10000, 255);
+  Fly(a, 60);
+  ASSERT_TRUE(Finite(a));
+  EXPECT_LT(a->position[1] * FeetPerUnit, 10000 - 1000.0f);
+  EXPECT_LT(a->engines[0].rpm, 900.0f);
+  EXPECT_EQ(a->engines[0].thrust, 0.0f);
+}
+
+TEST_F(SampleFlightTest, EveryTypeFliesAMinuteWithoutNaN) {
+  std::vector<std::string> names = AircraftRows();
+  ASSERT_GE(names.size(), 9u);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    AircraftEntity* a = Player(name.c_str());
+    ASSERT_NE(a->aeroModel, nullptr);
+    // The flying bomb is flown at its cruise; the rest at 200 mph.
+    const float mph = name == "V1" ? 350.0f : 200.0f;
+    int32_t axis = 0, stick = 0;
+    Trim(a, mph, 8000, &axis, &stick);
+    StartLevel(a, mph, 8000, axis, stick);
+    for (int n = 0; n < 60 * 30; ++n) {
+      MotionAirborne(a, Step);
+      ASSERT_TRUE(Finite(a)) << n;
+    }
+    EXPECT_NEAR(a->position[1] * FeetPerUnit, 8000.0f, 500.0f);
+    EXPECT_NEAR(a->speed / UnitsPerMph, mph, 25.0f);
   }
 }
 
