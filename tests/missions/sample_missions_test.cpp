@@ -91,7 +91,7 @@ std::string World() {
   return out;
 }
 
-const char* const Samples[] = {"freeflight", "dogfight", "groundattack", "escort"};
+const char* const Samples[] = {"freeflight", "dogfight", "groundattack", "escort", "patrol"};
 
 TEST_F(SampleMissionsTest, EachReadsWritesAndReadsBackToTheSameWorld) {
   for (const char* name : Samples) {
