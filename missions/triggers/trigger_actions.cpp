@@ -46,17 +46,6 @@ constexpr uint32_t LogColour = 0xFF00AF00;  // alpha 255, red 0, green 175, blue
 constexpr int EffectsPerCinema = 10;
 constexpr int32_t FirstMissionEffect = 106;
 
-SimEntity* Live(int32_t id) {
-  if (!EntityRegistryLive() || id <= 0) return nullptr;
-  return FindEntity(static_cast<uint32_t>(id));
-}
-SimEntity* LiveOrInactive(int32_t id) {
-  if (!EntityRegistryLive() || id <= 0) return nullptr;
-  return FindEntityOrInactive(static_cast<uint32_t>(id), 1);
-}
-GroupEntity* GroupOf(SimEntity* e) {
-  return e && e->Category() == CategoryGroup ? static_cast<GroupEntity*>(e) : nullptr;
-}
 float Now() { return TriggerMissionTime(); }
 
 void Log(const char* text) {
@@ -88,7 +77,7 @@ void ChangeWaypoint(char*, int32_t p1, int32_t, TriggerAction* a) {
 }
 
 void ChangeFlightWaypoint(char*, int32_t p1, int32_t, TriggerAction* a) {
-  GroupEntity* g = GroupOf(LiveOrInactive(p1));
+  GroupEntity* g = TriggerGroup(TriggerObjectOrInactive(p1));
   if (!g) {
     Log("Invalid flight waypoint action.");
     return;
@@ -98,11 +87,11 @@ void ChangeFlightWaypoint(char*, int32_t p1, int32_t, TriggerAction* a) {
 }
 
 void ChangeWayset(char* s, int32_t p1, int32_t, TriggerAction*) {
-  SimEntity* e = LiveOrInactive(p1);
+  SimEntity* e = TriggerObjectOrInactive(p1);
   int32_t set = SlotInt(s) - 1;
   if (e && e->Category() == CategoryAircraft) {
     PostPair(EventSetWaypointSet, static_cast<int32_t>(e->id), set);
-  } else if (GroupEntity* g = GroupOf(e); g && g->Subtype() == GroupFlight) {
+  } else if (GroupEntity* g = TriggerGroup(e); g && g->Subtype() == GroupFlight) {
     ForEachChainMember(g, [set](SimEntity* m) { PostPair(EventSetWaypointSet, static_cast<int32_t>(m->id), set); });
   } else {
     Log("Invalid entity referenced in Change Wayset");
@@ -162,7 +151,7 @@ void EndSim(char*, int32_t, int32_t, TriggerAction*) {
 }
 
 void DamageObj(char*, int32_t p1, int32_t, TriggerAction* a) {
-  SimEntity* e = Live(p1);
+  SimEntity* e = TriggerObject(p1);
   if (!e) return;
   int32_t source = SlotInt(a->slot[2]);
   int32_t third = SlotInt(a->slot[3]);
@@ -215,7 +204,7 @@ void LoadNextMission(char* s, int32_t, int32_t, TriggerAction*) {
 }
 
 void ChangeSide(char*, int32_t p1, int32_t, TriggerAction*) {
-  SimEntity* e = Live(p1);
+  SimEntity* e = TriggerObject(p1);
   if (!e) return;
   if (e->side == 1)
     e->side = 2;
@@ -231,7 +220,7 @@ DropNode* DropOf(SimEntity* aircraft) {
 }
 
 void ParachuteDrop(char*, int32_t p1, int32_t, TriggerAction*) {
-  SimEntity* e = LiveOrInactive(p1);
+  SimEntity* e = TriggerObjectOrInactive(p1);
   if (!e || !Triggers) return;
   auto drop = [](SimEntity* m) {
     if (m->Category() != CategoryAircraft || static_cast<AircraftEntity*>(m)->totalDamage >= 100.0f) return;
@@ -244,7 +233,7 @@ void ParachuteDrop(char*, int32_t p1, int32_t, TriggerAction*) {
         d->nextJumpTime = Now() + 1.5f + RandomFloat(0.5f) + RandomFloat(0.5f);
       }
   };
-  if (GroupEntity* g = GroupOf(e))
+  if (GroupEntity* g = TriggerGroup(e))
     ForEachChainMember(g, drop);
   else
     drop(e);
@@ -272,12 +261,12 @@ void AwakeObj(char*, int32_t p1, int32_t p2, TriggerAction* a) {
   if (!e) return;
   ReactivateEntity(e);
   if (e->Category() == CategoryAircraft && p2 >= 0 && a->present[1] == 1) {
-    SimEntity* reference = Live(p2);
+    SimEntity* reference = TriggerObject(p2);
     if (!reference) return;
     PlaceRelativeTo(e, reference, SlotInt(a->slot[1]), SlotInt(a->slot[2]), SlotInt(a->slot[3]),
                     SlotInt(a->slot[4]));
   }
-  if (GroupEntity* g = GroupOf(e))
+  if (GroupEntity* g = TriggerGroup(e))
     for (int i = 0; i < g->memberCount; ++i)
       if (g->members[i] && g->members[i]->inactive) Reactivate(g->members[i]);
 }
@@ -293,7 +282,7 @@ void DamagePlane(char*, int32_t p1, int32_t, TriggerAction* a) {
 }
 
 void BrainSet(char* s, int32_t p1, int32_t, TriggerAction*) {
-  if (GroupEntity* g = GroupOf(Live(p1))) g->brainSwitch = SlotInt(s) ? 1 : 0;
+  if (GroupEntity* g = TriggerGroup(TriggerObject(p1))) g->brainSwitch = SlotInt(s) ? 1 : 0;
 }
 
 const ActionRun Actions[25] = {
@@ -335,7 +324,7 @@ void ApplyCameraWord(TriggerAction* a) {
   const char* word = a->slot[0];
   if (EqualNoCase(word, "TRACKVIEW") && TriggerServices.setTrackView) TriggerServices.setTrackView();
   if (EqualNoCase(word, "CHASEVIEW") && TriggerServices.setChaseView) TriggerServices.setChaseView();
-  SimEntity* subject = Live(a->param1);
+  SimEntity* subject = TriggerObject(a->param1);
   if (!subject && EntityRegistryLive() && a->param1 > 0) subject = FindMarkerEntity(static_cast<uint32_t>(a->param1));
   if (!subject) {
     if (TriggerServices.setCameraSubject) TriggerServices.setCameraSubject(PlayerEntity);

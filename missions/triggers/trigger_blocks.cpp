@@ -180,23 +180,6 @@ void FlightNames(BlockRead& b, Part* p, int first, int32_t* param, int bit, bool
     b.Waits(&p->waiting, bit);
 }
 
-// Finds the named vehicle of a division: a member of that type (the second
-// name), else the division's first vehicle; 0 when there is none.
-int32_t DivisionVehicle(const char* division, const char* typeName) {
-  GroupEntity* g = FindDivisionByName(division);
-  if (!g) return 0;
-  int32_t category = 0, subtype = -1;
-  if (!LookupTypeCode(typeName, &category, &subtype)) subtype = -1;
-  SimEntity* first = nullptr;
-  for (int i = 0; i < g->memberCount; ++i) {
-    SimEntity* m = g->members[i];
-    if (!m || m->Category() != CategoryVehicle) continue;
-    if (m->Subtype() == subtype) return static_cast<int32_t>(m->id);
-    if (!first) first = m;
-  }
-  return first ? static_cast<int32_t>(first->id) : 0;
-}
-
 void BridgeTarget(BlockRead& b, char* slot, int32_t* param) {
   b.Words(slot);
   *param = FindBridgeByName(slot, 0);
@@ -237,8 +220,13 @@ void ReadCheckOperands(BlockRead& b, TriggerCondition* c, int kind) {
       b.LabelWords(c->slot[1]);
       SetSlotInt(c->slot[2], b.LabelInt());
       if (kind == CondTankDamaged) c->present[0] = c->present[1] = c->present[2] = 1;
+      // The vehicle the check watches (its division's members may come
+      // later: the reference waits for them).
       c->param1 = DivisionVehicle(c->slot[0], c->slot[1]);
-      if (!c->param1) c->param1 = -1;
+      if (!c->param1) {
+        c->param1 = -1;
+        b.Waits(&c->waiting, 1);
+      }
       break;
     case CondObjectDamaged: case CondObjectNotDamaged:
       b.Next(t);

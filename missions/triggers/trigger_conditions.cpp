@@ -25,20 +25,9 @@
 
 namespace {
 
-SimEntity* Live(int32_t id) {
-  if (!EntityRegistryLive() || id <= 0) return nullptr;
-  return FindEntity(static_cast<uint32_t>(id));
-}
-SimEntity* LiveOrInactive(int32_t id) {
-  if (!EntityRegistryLive() || id <= 0) return nullptr;
-  return FindEntityOrInactive(static_cast<uint32_t>(id), 1);
-}
 AircraftEntity* LiveAircraft(int32_t id) {
-  SimEntity* e = Live(id);
+  SimEntity* e = TriggerObject(id);
   return e && e->Category() == CategoryAircraft ? static_cast<AircraftEntity*>(e) : nullptr;
-}
-GroupEntity* GroupOf(SimEntity* e) {
-  return e && e->Category() == CategoryGroup ? static_cast<GroupEntity*>(e) : nullptr;
 }
 
 // Calls `f` for every live member of a group's chain until it returns true.
@@ -97,19 +86,19 @@ int32_t SquadSurvivors(const TriggerCondition* c) {
   if (c->param2 < 1 || c->param2 > 2 || c->param1 < 0 || c->param1 >= 10) return -1;
   int32_t sum = 0;
   for (int32_t id : FlightTable[c->param2 - 1][c->param1])
-    if (id != -1) sum += SurvivingMembers(GroupOf(LiveOrInactive(id)));
+    if (id != -1) sum += SurvivingMembers(TriggerGroup(TriggerObjectOrInactive(id)));
   return sum;
 }
 
 float DivisionHealth(int32_t id) {
-  GroupEntity* g = GroupOf(LiveOrInactive(id));
+  GroupEntity* g = TriggerGroup(TriggerObjectOrInactive(id));
   DivisionInfo* info = g ? DivisionInfoOf(g) : nullptr;
   return info ? info->health : -1;
 }
 
 // A target of kinds 28-30: a live object, else a waypoint marker.
 SimEntity* Target(int32_t id) {
-  SimEntity* e = Live(id);
+  SimEntity* e = TriggerObject(id);
   if (!e && EntityRegistryLive() && id > 0) e = FindMarkerEntity(static_cast<uint32_t>(id));
   return e;
 }
@@ -120,30 +109,30 @@ int TestTime(char* s, int32_t, int32_t, TriggerCondition* c) {
   return TriggerMissionTime() - c->owner->startTime > SlotReal(s);
 }
 int TestPlaneReached(char*, int32_t p1, int32_t, TriggerCondition* c) {
-  return ReachedWaypoint(Live(p1), SlotInt(c->slot[3]));
+  return ReachedWaypoint(TriggerObject(p1), SlotInt(c->slot[3]));
 }
 int TestFlightReached(char*, int32_t p1, int32_t, TriggerCondition* c) {
   int32_t n = SlotInt(c->slot[2]);
-  return AnyLiveMember(GroupOf(Live(p1)), [n](SimEntity* m) { return ReachedWaypoint(m, n); });
+  return AnyLiveMember(TriggerGroup(TriggerObject(p1)), [n](SimEntity* m) { return ReachedWaypoint(m, n); });
 }
 int TestMinAlt(char*, int32_t p1, int32_t, TriggerCondition* c) {
-  SimEntity* e = Live(p1);
+  SimEntity* e = TriggerObject(p1);
   return e && HeightAboveGround(e) <= static_cast<float>(SlotInt(c->slot[3]));
 }
 int TestMaxAlt(char*, int32_t p1, int32_t, TriggerCondition* c) {
-  SimEntity* e = Live(p1);
+  SimEntity* e = TriggerObject(p1);
   return e && HeightAboveGround(e) >= static_cast<float>(SlotInt(c->slot[3]));
 }
 int TestMinSpeed(char*, int32_t p1, int32_t, TriggerCondition* c) {
-  SimEntity* e = Live(p1);
+  SimEntity* e = TriggerObject(p1);
   return e && e->speed <= static_cast<float>(SlotInt(c->slot[3]));
 }
 int TestMaxSpeed(char*, int32_t p1, int32_t, TriggerCondition* c) {
-  SimEntity* e = Live(p1);
+  SimEntity* e = TriggerObject(p1);
   return e && e->speed >= static_cast<float>(SlotInt(c->slot[3]));
 }
 int TestPlaneDamaged(char*, int32_t p1, int32_t, TriggerCondition* c) {
-  SimEntity* e = LiveOrInactive(p1);
+  SimEntity* e = TriggerObjectOrInactive(p1);
   return e && e->Category() == CategoryAircraft &&
          static_cast<AircraftEntity*>(e)->totalDamage >= SlotReal(c->slot[3]);
 }
@@ -154,31 +143,31 @@ int TestPlaneNotDamaged(char*, int32_t p1, int32_t, TriggerCondition* c) {
 // The tank checks test the vehicle their reference names (the reader keeps
 // the tagged vehicle there).
 int TestTankDamaged(char*, int32_t p1, int32_t, TriggerCondition* c) {
-  SimEntity* e = LiveOrInactive(p1);
+  SimEntity* e = TriggerObjectOrInactive(p1);
   return e && e->Category() == CategoryVehicle &&
          static_cast<VehicleEntity*>(e)->damage >= static_cast<float>(SlotInt(c->slot[2]));
 }
 int TestTankNotDamaged(char*, int32_t p1, int32_t, TriggerCondition* c) {
-  SimEntity* e = Live(p1);
+  SimEntity* e = TriggerObject(p1);
   return e && e->Category() == CategoryVehicle &&
          static_cast<VehicleEntity*>(e)->damage <= static_cast<float>(SlotInt(c->slot[2]));
 }
 int TestObjectDamaged(char*, int32_t p1, int32_t, TriggerCondition* c) {
-  SimEntity* e = Live(p1);
+  SimEntity* e = TriggerObject(p1);
   float d = e ? ObjectDamage(e) : -1;
   return d >= 0 && d >= SlotReal(c->slot[1]);
 }
 int TestObjectNotDamaged(char*, int32_t p1, int32_t, TriggerCondition* c) {
-  SimEntity* e = Live(p1);
+  SimEntity* e = TriggerObject(p1);
   float d = e ? ObjectDamage(e) : -1;
   return d >= 0 && d <= SlotReal(c->slot[1]);
 }
 int TestPlanesRemaining(char*, int32_t p1, int32_t, TriggerCondition* c) {
-  GroupEntity* g = GroupOf(LiveOrInactive(p1));
+  GroupEntity* g = TriggerGroup(TriggerObjectOrInactive(p1));
   return g && SurvivingMembers(g) <= SlotInt(c->slot[2]);
 }
 int TestPlanesAlive(char*, int32_t p1, int32_t, TriggerCondition* c) {
-  GroupEntity* g = GroupOf(LiveOrInactive(p1));
+  GroupEntity* g = TriggerGroup(TriggerObjectOrInactive(p1));
   return g && SurvivingMembers(g) >= SlotInt(c->slot[2]);
 }
 int TestSquadRemaining(char*, int32_t, int32_t, TriggerCondition* c) {
@@ -225,20 +214,20 @@ int TestFuel(char*, int32_t p1, int32_t, TriggerCondition* c) {
 }
 int TestRandom(char* s, int32_t, int32_t, TriggerCondition*) { return RandomOneToN(100) <= SlotInt(s); }
 int TestCloseToFlight(char*, int32_t p1, int32_t p2, TriggerCondition* c) {
-  SimEntity* a = Live(p1);
+  SimEntity* a = TriggerObject(p1);
   if (!a) return 0;
   float limit = static_cast<float>(SlotInt(c->slot[5]));
-  return AnyLiveMember(GroupOf(Live(p2)), [a, limit](SimEntity* m) { return Distance2(a, m) < limit; });
+  return AnyLiveMember(TriggerGroup(TriggerObject(p2)), [a, limit](SimEntity* m) { return Distance2(a, m) < limit; });
 }
 int TestFlightCloseToFlight(char*, int32_t p1, int32_t p2, TriggerCondition* c) {
-  GroupEntity* other = GroupOf(Live(p2));
+  GroupEntity* other = TriggerGroup(TriggerObject(p2));
   float limit = static_cast<float>(SlotInt(c->slot[4]));
-  return AnyLiveMember(GroupOf(Live(p1)), [other, limit](SimEntity* a) {
+  return AnyLiveMember(TriggerGroup(TriggerObject(p1)), [other, limit](SimEntity* a) {
     return AnyLiveMember(other, [a, limit](SimEntity* b) { return Distance2(a, b) < limit; });
   });
 }
 int TestCloseToTarget(char*, int32_t p1, int32_t p2, TriggerCondition* c) {
-  SimEntity* a = Live(p1);
+  SimEntity* a = TriggerObject(p1);
   SimEntity* t = Target(p2);
   return a && t && Horizontal2(a, t) < SlotReal(c->slot[4]);
 }
@@ -247,7 +236,7 @@ int TestFlightCloseToTarget(char*, int32_t p1, int32_t p2, TriggerCondition* c) 
   if (!t) return 0;
   float reduce = t->Subtype() == GroupDivision ? 16000000.0f : 0.0f;
   float limit = SlotReal(c->slot[3]);
-  return AnyLiveMember(GroupOf(Live(p1)),
+  return AnyLiveMember(TriggerGroup(TriggerObject(p1)),
                        [t, reduce, limit](SimEntity* m) { return Horizontal2(m, t) - reduce < limit; });
 }
 

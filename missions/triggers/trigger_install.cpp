@@ -25,7 +25,10 @@ void Destroy() {
   DestroyTriggerList();
   Resolved = false;
 }
-void FreeTriggers() { FreeAllTriggers(Triggers); }
+void FreeTriggers() {
+  FreeAllTriggers(Triggers);
+  Resolved = false;  // a mission read again is bound again
+}
 void Release(SimEntity* e) { ReleaseWaitingTriggers(e, Triggers); }
 void Schedule(const HitRecord* hit, float delay) {
   if (hit) ScheduleDamage(delay, *hit);

@@ -11,6 +11,7 @@
 #include "core/base/vector_math.h"
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
+#include "core/world/entity_types.h"
 #include "core/world/world_events.h"
 #include "missions/files/mission_records.h"
 #include "missions/files/mission_tables.h"
@@ -272,6 +273,21 @@ GroupEntity* FindDivisionByName(const char* name) {
 
 int32_t DivisionExists(const char* name) { return FindDivisionByName(name) ? 1 : -1; }
 
+int32_t DivisionVehicle(const char* division, const char* typeName) {
+  GroupEntity* g = FindDivisionByName(division);
+  if (!g) return 0;
+  int32_t category = 0, subtype = -1;
+  if (!LookupTypeCode(typeName, &category, &subtype)) subtype = -1;
+  SimEntity* first = nullptr;
+  for (int i = 0; i < g->memberCount; ++i) {
+    SimEntity* m = g->members[i];
+    if (!m || m->Category() != CategoryVehicle) continue;
+    if (m->Subtype() == subtype) return static_cast<int32_t>(m->id);
+    if (!first) first = m;
+  }
+  return first ? static_cast<int32_t>(first->id) : 0;
+}
+
 int32_t CountLiveMembers(GroupEntity* group) {
   if (!group) return -1;
   int32_t n = 0;
@@ -302,6 +318,18 @@ bool HasCameraAction(const Trigger* t) {
   for (const TriggerAction* a : t->actions)
     if (a->kind >= ActChangeCam && a->kind <= ActEndCinema) return true;
   return false;
+}
+
+SimEntity* TriggerObject(int32_t id) {
+  if (!EntityRegistryLive() || id <= 0) return nullptr;
+  return FindEntity(static_cast<uint32_t>(id));
+}
+SimEntity* TriggerObjectOrInactive(int32_t id) {
+  if (!EntityRegistryLive() || id <= 0) return nullptr;
+  return FindEntityOrInactive(static_cast<uint32_t>(id), 1);
+}
+GroupEntity* TriggerGroup(SimEntity* e) {
+  return e && e->Category() == CategoryGroup ? static_cast<GroupEntity*>(e) : nullptr;
 }
 
 uint32_t IdOfMissionTag(int32_t tag) {
@@ -365,7 +393,11 @@ int ResolveConditionReferences(TriggerCondition* c) {
         ResolveTag(&c->param1, w, 1);
       break;
     case CondTankDamaged: case CondTankNotDamaged:
-      ResolveTag(&c->param1, w, 1);
+      if (*w & 1)
+        if (int32_t id = DivisionVehicle(c->slot[0], c->slot[1])) {
+          c->param1 = id;
+          *w &= ~1;
+        }
       break;
     case CondObjectDamaged: case CondObjectNotDamaged:
       if (EqualNoCase(c->slot[2], "TagIdentifier")) ResolveTag(&c->param1, w, 1);
@@ -442,11 +474,6 @@ bool AnyWaiting(const Trigger* t) {
   return false;
 }
 
-SimEntity* LiveOrInactive(int32_t id) {
-  if (!EntityRegistryLive() || id <= 0) return nullptr;
-  return FindEntityOrInactive(static_cast<uint32_t>(id), 1);
-}
-
 }  // namespace
 
 int TriggerReferencesValid(Trigger* t) {
@@ -511,7 +538,7 @@ Trigger* FindTriggerNamed(TriggerList* list, const char* name) {
 bool CannotSleep(SimEntity* e) { return (e->flags & 0x100) || (e->flags & 0x20); }
 
 void PutToSleep(Trigger* t, TriggerAction* a) {
-  SimEntity* e = LiveOrInactive(a->param1);
+  SimEntity* e = TriggerObjectOrInactive(a->param1);
   if (!e) {
     t->flags &= ~TriggerArmed;
     return;
@@ -573,7 +600,7 @@ void ResolveTriggers(TriggerList* list) {
           break;
         }
         case ActParachuteDrop: {
-          SimEntity* e = LiveOrInactive(a->param1);
+          SimEntity* e = TriggerObjectOrInactive(a->param1);
           if (!e) break;
           if (e->Category() == CategoryGroup) {
             auto* g = static_cast<GroupEntity*>(e);

@@ -162,12 +162,20 @@ int32_t FindFlightMemberId(const char* squadName, const char* flightName, const 
 int32_t FindMemberIdInChain(GroupEntity* group, const char* memberName);
 GroupEntity* FindDivisionByName(const char* name);
 int32_t DivisionExists(const char* name);
+// The vehicle a tank check watches: the member of the named division of
+// that type, else its first vehicle; 0 when there is none (yet).
+int32_t DivisionVehicle(const char* division, const char* typeName);
 int32_t CountLiveMembers(GroupEntity* group);
 int32_t GroundClassFromWord(const char* word);
 void GroundClassToWord(char* text, int32_t groundClass);
 bool HasCameraAction(const Trigger* trigger);
 // 1 when every reference of the trigger names something that exists.
 int TriggerReferencesValid(Trigger* trigger);
+// The live object of an id (null for none, or outside a session), the same
+// among the inactive ones too, and an object as a group (null when not one).
+SimEntity* TriggerObject(int32_t id);
+SimEntity* TriggerObjectOrInactive(int32_t id);
+GroupEntity* TriggerGroup(SimEntity* entity);
 // The object of a mission tag, by id (0 when none).
 uint32_t IdOfMissionTag(int32_t tag);
 // Retries the references of a check: 1 when none is waiting any more.

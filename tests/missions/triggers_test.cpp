@@ -236,6 +236,50 @@ TEST_F(TriggersTest, WaitingReferencesAreReleasedOnceTheirObjectExists) {
   EXPECT_EQ(t->conditions[0]->waiting, 0);
 }
 
+TEST_F(TriggersTest, ReferencesByNameFindMembersFlightsAndDivisionVehicles) {
+  ASSERT_EQ(Read(Mission(".Aggregate label Flight .TagIdentifier 10 .SIDE = Allied .Info .SquadName Darkfold "
+                         ".EndSquadName .FlightName Yellow .EndFlightName .EndInfo\n"
+                         ".Entity label P51 .TagIdentifier 11 .CallSign Darkfold1 .EndEntity\n"
+                         ".Entity label P51 .TagIdentifier 12 .CallSign Darkfold2 .EndEntity\n.EndAggregate\n"
+                         ".Aggregate label Division .TagIdentifier 20 .SIDE = Axis .Info .Name Lehr PzD .EndName "
+                         ".EndInfo\n.EndAggregate\n"
+                         ".Entity label GMCTRUCK .TagIdentifier 21 .EndEntity\n"
+                         ".Entity label KINGTIGER .TagIdentifier 22 .EndEntity\n"
+                         ".Trigger .Check .PLANEDAMAGED .Squad Darkfold .EndString label yellow .EndString "
+                         "label DARKFOLD2 .EndString .Amount 50 .EndCheck\n"
+                         ".Check .TANKDAMAGED .Division Lehr PzD .EndString .Tank KINGTIGER .EndString .Amount 60 "
+                         ".EndCheck .Action .CHANGEFLIGHTWAYPOINT .Squad Darkfold .EndString .Flight Yellow "
+                         ".EndString .Waypoint 2 .EndAction .EndTrigger\n")),
+            1);
+  Trigger* t = First();
+  EXPECT_EQ(t->conditions[0]->param1, static_cast<int32_t>(ByTag(12)->id));
+  EXPECT_EQ(t->conditions[0]->waiting, 0);
+  EXPECT_EQ(t->actions[0]->param1, static_cast<int32_t>(ByTag(10)->id));
+  // The tank checks watch the named vehicle of the division; the division's
+  // members come later (the group code gives them), so the check waits.
+  auto* division = static_cast<GroupEntity*>(ByTag(20));
+  auto* tank = static_cast<VehicleEntity*>(ByTag(22));
+  TriggerCondition* c = t->conditions[1];
+  EXPECT_EQ(c->waiting, 1);
+  SimEntity* members[2] = {ByTag(21), tank};
+  division->members = members;
+  division->memberCount = 2;
+  EXPECT_EQ(ResolveConditionReferences(c), 1);
+  division->members = nullptr;
+  division->memberCount = 0;
+  ASSERT_EQ(c->param1, static_cast<int32_t>(tank->id));
+  EXPECT_EQ(c->test(c->slot[0], c->param1, c->param2, c), 0);
+  tank->damage = 60;
+  EXPECT_NE(c->test(c->slot[0], c->param1, c->param2, c), 0);
+  // The flight's action reaches every member.
+  Events();
+  t->actions[0]->run(t->actions[0]->slot[0], t->actions[0]->param1, 0, t->actions[0]);
+  std::vector<Posted> e = Events();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[0].payload, Words({static_cast<int32_t>(ByTag(11)->id), 1}));
+  EXPECT_EQ(e[1].payload, Words({static_cast<int32_t>(ByTag(12)->id), 1}));
+}
+
 TEST_F(TriggersTest, AReferenceToNothingDisarmsItsTriggerWithAMessage) {
   ASSERT_EQ(Read(Mission(".Trigger .Name lost .EndString .Check .PLANEDAMAGED .TagIdentifier 99 .Amount 1 .EndCheck "
                          ".Action .ENDSIM .EndAction .EndTrigger\n")),
