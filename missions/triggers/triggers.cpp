@@ -26,6 +26,7 @@ void (*TriggerMessageHandler)(const char* text) = nullptr;
 namespace {
 
 float DefaultClock() { return GameTime; }
+float FrameTimeSincePass = 0;  // mission time since the last evaluation pass
 float (*Clock)() = DefaultClock;
 
 template <typename T>
@@ -165,6 +166,7 @@ bool Trigger::Evaluate() {
 void CreateTriggerList() {
   DestroyTriggerList();
   Triggers = new TriggerList;
+  FrameTimeSincePass = 0;
   TriggerCinema = CinemaStateOfTriggers{};
   ResetCameraSweeps();
   for (auto& side : FlightTable)
@@ -705,7 +707,7 @@ void UpdateTriggers(TriggerList* list) {
 }
 
 void UpdateTriggersForFrame(float step) {
-  static float accumulated = 0;
+  float& accumulated = FrameTimeSincePass;
   if (!Triggers) return;
   accumulated += step;
   if (accumulated < 0.25f) return;

@@ -621,4 +621,89 @@ TEST_F(TriggersTest, TheResultsFileHasItsTwentySevenLines) {
   EXPECT_EQ(AircraftTypeKills[4].count, 1);
 }
 
+TEST_F(TriggersTest, TheFlightFrameEvaluatesFourTimesASecond) {
+  Trigger* t = Add(CondTime, ActEndCinema);
+  static int evaluations = 0;
+  evaluations = 0;
+  t->conditions[0]->test = [](char*, int32_t, int32_t, TriggerCondition*) {
+    ++evaluations;
+    return 0;
+  };
+  for (int frame = 0; frame < 40; ++frame) UpdateTriggersForFrame(0.05f);  // two seconds
+  EXPECT_EQ(evaluations, 8);
+}
+
+TEST_F(TriggersTest, RadioLinesChooseTheirSpeaker) {
+  struct Said {
+    int32_t kind, channel, argument;
+  };
+  static std::vector<Said> said;
+  said.clear();
+  TriggerServices.radioSay = [](int32_t kind, int32_t channel, int32_t a, int32_t b, int32_t argument) {
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 1);
+    said.push_back({kind, channel, argument});
+  };
+  TriggerServices.playerFlightPosition = [] { return 2; };
+  TriggerServices.randomWingman = [] { return 3; };
+  Trigger t;
+  SetActionKind(t.actions[0], ActPlaySound);
+  for (int32_t line : {3, 9, 12, 17, 21, 27, 28, -1}) {
+    SetSlotInt(t.actions[0]->slot[0], line);
+    t.FireActions();
+  }
+  ASSERT_EQ(said.size(), 6u);  // no row for 28 or -1
+  const Said expected[6] = {{35, 8, 3}, {35, 6, 9}, {35, 3, 12}, {13, 2, 5}, {13, 2, 4}, {13, 2, 11}};
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(said[i].kind, expected[i].kind);
+    EXPECT_EQ(said[i].channel, expected[i].channel);
+    EXPECT_EQ(said[i].argument, expected[i].argument);
+  }
+}
+
+TEST_F(TriggersTest, ACinemaAtTimeZeroStartsAtLoad) {
+  ASSERT_EQ(Read(Mission(".Entity label P51 .TagIdentifier 41 .EndEntity\n"
+                         ".Trigger .Check .TIME 0 .EndCheck .Action .STARTCINEMA .CamType CHASEVIEW .TagIdentifier 41 "
+                         "NOEXIT .Yaw 0.5 .Pitch 0.25 .Dist 30 .EndAction .EndTrigger\n")),
+            1);
+  static float angles[3];
+  static SimEntity* subject;
+  TriggerServices.setCameraAngles = [](int32_t which, float v) { angles[which] = v; };
+  TriggerServices.setCameraSubject = [](SimEntity* e) { subject = e; };
+  TriggerCinema.exitAllowed = 1;
+  ResolveTriggers(Triggers);
+  EXPECT_EQ(TriggerCinema.running, 1);
+  EXPECT_EQ(TriggerCinema.exitAllowed, 0);
+  EXPECT_FALSE(First()->flags & TriggerArmed);  // it does not run again
+  EXPECT_EQ(subject, ByTag(41));
+  EXPECT_FLOAT_EQ(angles[0], 0.5f);
+  EXPECT_FLOAT_EQ(angles[1], 0.25f);
+  EXPECT_FLOAT_EQ(angles[2], 30.0f);
+}
+
+TEST_F(TriggersTest, TransportsDropTheirJumpersOneByOne) {
+  ASSERT_EQ(Read(Mission(".Entity label C47 .TagIdentifier 41 .PositionY 800 .EndEntity\n"
+                         ".Entity label P51 .TagIdentifier 42 .EndEntity\n"
+                         ".Trigger .Check .TIME 0 .EndCheck .Action .PARACHUTEDROP .TagIdentifier 41 .Number 9 "
+                         ".EndAction .Action .PARACHUTEDROP .TagIdentifier 42 .Number 9 .EndAction .EndTrigger\n")),
+            1);
+  static int jumpers = 0;
+  static uint32_t owner = 0;
+  jumpers = 0;
+  TriggerServices.spawnParachute = [](const float* p, const float*, float, float, float, float value, uint32_t id) {
+    EXPECT_LT(p[1], 801.0f);
+    EXPECT_FLOAT_EQ(value, 50.0f);
+    owner = id;
+    ++jumpers;
+  };
+  ResolveTriggers(Triggers);
+  for (Now = 1; Now < 200; Now += 0.25f) UpdateTriggers(Triggers);
+  // 11 to 24 jumpers from the transport; the fighter counts but drops none.
+  EXPECT_GE(jumpers, 11);
+  EXPECT_LE(jumpers, 24);
+  EXPECT_EQ(owner, ByTag(41)->id);
+  EXPECT_EQ(Triggers->pendingDrops, 1);
+}
+
 }  // namespace
