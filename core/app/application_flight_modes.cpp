@@ -68,6 +68,8 @@ void FlightModeHandler(int32_t, int32_t) {
     return;
   }
   MeasureFrameTime();
+  // Mission code of the frame (the triggers), through its slot.
+  if (MissionFlightSlots.frame) MissionFlightSlots.frame(FrameStep);
   TextLayerDraw(GameTextLayer);
   if (GXCurrent) GXCurrent->present();
   DrawFrameStats(FrameTime);
@@ -77,6 +79,8 @@ void FlightModeHandler(int32_t, int32_t) {
 
 void LeaveFlightMode(int32_t, int32_t) {
   ApplicationTrace("LeaveFlightMode");
+  // The mission's end: results and the outcome, through its slot.
+  if (MissionFlightSlots.missionEnd) MissionFlightSlots.missionEnd();
   TextLayerDestroy();
   StopDisplay();
   TheModeStack.Pop();

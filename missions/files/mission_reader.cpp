@@ -42,7 +42,7 @@
 //               | ".Condition" word | ".ICONHIDDEN" | ".TAG" word } ".EndWaypoint"
 //   vehpoint   := ".WaypointVeh" { ".Set" int | ".TagIdentifier" int
 //               | ".PosX|Y|Z" real | ".ID" int | ".Action" word } ".EndWaypoint"
-//   trigger    := ".Trigger" ... ".EndTrigger"   (kept as read)
+//   trigger    := ".Trigger" ... ".EndTrigger"   (missions/triggers/trigger_blocks.cpp)
 //   summary    := ".MissionSummary" text ".EndMissionSummary"
 //
 // The network variant also knows ".Slave0Aggregate" .. ".Slave7Aggregate"
@@ -816,33 +816,16 @@ void ReadVehicleWaypoint(MissionRead& m) {
   AddVehicleWaypoint(set, position, point, tag);
 }
 
-// Keeps a trigger block as read: the lines of the file from ".Trigger" to
-// ".EndTrigger", as they stand.
+void SkipBlock(MissionRead& m, const char* end);
+
+// A trigger block goes to the trigger code; without it the block is
+// passed over.
 void ReadTriggerBlock(MissionRead& m) {
-  auto line = [&m](std::string& text) {
-    text += m.reader.Line();
-    if (text.empty() || text.back() != '\n') text += '\n';
-  };
-  std::string text;
-  bool partial = !m.lastStartedLine;  // ".Trigger" did not start its line
-  if (partial)
-    text = ".Trigger";
-  else
-    line(text);
-  char t[TokenSize];
-  while (m.Next(t) == 1) {
-    if (m.lastStartedLine) {
-      if (partial) text += '\n';
-      partial = false;
-      line(text);
-    } else if (partial) {
-      text += ' ';
-      text += t;
-    }
-    if (Is(t, ".EndTrigger")) break;
+  if (MissionFileHooks.readTriggerBlock) {
+    MissionFileHooks.readTriggerBlock(m.reader);
+    return;
   }
-  if (partial) text += '\n';
-  AppendKeptTrigger(text.c_str());
+  SkipBlock(m, ".EndTrigger");
 }
 
 // The summary with line feeds as tokens of their own and quotes kept.
@@ -937,7 +920,7 @@ void Undo(MissionRead& m) {
   m.created.clear();
   FreeVehicleWaypoints();
   FreeFlightWaypoints();
-  FreeKeptTriggers();
+  FreeMissionTriggers();
   MissionSummary[0] = 0;
   MissionSettings = m.settings;
   MissionHeader = m.header;
@@ -992,7 +975,7 @@ uint32_t FindEntityTag(const char* tag) {
 void ForgetEntityTags() { EntityTags().clear(); }
 
 int ReadMissionFile(const char* path) {
-  FreeKeptTriggers();
+  FreeMissionTriggers();
   MissionHeader.zoomPresent = 0;
   MissionSummary[0] = 0;
   MissionHeader.visibility = 1;

@@ -1,5 +1,5 @@
 // The mission file reader: turns a mission file into the live mission of
-// the current session (entities, groups, waypoints, kept trigger blocks,
+// the current session (entities, groups, waypoints, triggers,
 // the settings of the header and the summary).
 #pragma once
 

@@ -11,7 +11,6 @@ MissionHeaderRecord MissionHeader = {1, 0, 0, 0, 0, 0, {}, {0, 0}};
 int32_t MissionResultsMode = 0;
 int32_t CinemaIntroState = 0;
 int32_t CinemaRunning = 0;
-KeptTriggerBlock* KeptTriggers = nullptr;
 MissionFileServices MissionFileHooks = {};
 
 namespace {
@@ -29,23 +28,8 @@ char* GroupNationText(const SimEntity* group) {
 
 void ForgetGroupNationTexts() { NationTexts().clear(); }
 
-void AppendKeptTrigger(const char* text) {
-  auto* block = new KeptTriggerBlock{nullptr, nullptr};
-  size_t n = std::strlen(text);
-  block->text = new char[n + 1];
-  std::memcpy(block->text, text, n + 1);
-  KeptTriggerBlock** tail = &KeptTriggers;
-  while (*tail) tail = &(*tail)->next;
-  *tail = block;
-}
-
-void FreeKeptTriggers() {
-  while (KeptTriggers) {
-    KeptTriggerBlock* next = KeptTriggers->next;
-    delete[] KeptTriggers->text;
-    delete KeptTriggers;
-    KeptTriggers = next;
-  }
+void FreeMissionTriggers() {
+  if (MissionFileHooks.freeTriggers) MissionFileHooks.freeTriggers();
 }
 
 int MissionNetworkGame() { return NetworkGame ? 1 : 0; }

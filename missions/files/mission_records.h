@@ -1,10 +1,11 @@
 // What a mission file holds besides its entities: the mission settings of
 // the header, the summary, the cinema intro state, the info records of
-// flights and army groups, the trigger blocks kept as read, and the
-// services of later subsystems that the reader and writer call.
+// flights and army groups, and the services of later subsystems that the
+// reader and writer call (the trigger blocks among them).
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "core/world/entity.h"
 #include "missions/session/session.h"
@@ -71,16 +72,7 @@ constexpr int DivisionMemberSlots = 19;
 char* GroupNationText(const SimEntity* group);
 void ForgetGroupNationTexts();
 
-// Trigger blocks are read by the trigger code; until then each block is
-// kept as read, one entry per line of tokens (a line feed ends each line),
-// and written back in file order.
-struct KeptTriggerBlock {
-  KeptTriggerBlock* next;
-  char* text;
-};
-extern KeptTriggerBlock* KeptTriggers;
-void AppendKeptTrigger(const char* text);
-void FreeKeptTriggers();
+class TextReader;
 
 // What the reader and writer use of later subsystems. An empty slot does
 // nothing (no armament, no airbases, no editor lists, no network).
@@ -107,8 +99,17 @@ struct MissionFileServices {
   void (*setPilotSkill)(Brain* brain, int32_t skill);
   // The in-flight edit mode is active.
   int (*editModeActive)();
+  // The trigger code: reads one ".Trigger" block (its keyword already
+  // read) up to ".EndTrigger", writes every trigger of the session in file
+  // order, and frees them all. Without it a block is passed over.
+  void (*readTriggerBlock)(TextReader& reader);
+  int (*writeTriggers)(FILE* file);
+  void (*freeTriggers)();
 };
 extern MissionFileServices MissionFileHooks;
+
+// Frees the session's triggers (a mission is cleared or read again).
+void FreeMissionTriggers();
 
 // 1 in a network game.
 int MissionNetworkGame();

@@ -370,10 +370,7 @@ int WriteDivisionAggregate(FILE* f, GroupEntity* g) {
   return 1;
 }
 
-int WriteTriggers(FILE* f) {
-  for (const KeptTriggerBlock* b = KeptTriggers; b; b = b->next) std::fputs(b->text, f);
-  return 1;
-}
+int WriteTriggers(FILE* f) { return MissionFileHooks.writeTriggers ? MissionFileHooks.writeTriggers(f) : 1; }
 
 int WriteMissionFile(const char* name) {
   if (!name) return 0;

@@ -1,6 +1,8 @@
 // The simulation session's set-up and tear-down and the mission tables.
 #include "missions/session/session.h"
 
+#include <vector>
+
 #include <cstdio>
 
 #include "ai/airfield/airbases.h"
@@ -203,7 +205,22 @@ void FreeMissionWaypoints() {
   MissionSummary[0] = 0;
 }
 
+MissionFlightSlotsRecord MissionFlightSlots = {};
+
+namespace {
+// Filled during static set-up: a function-local table has no order problem.
+std::vector<void (*)()>& Installers() {
+  static std::vector<void (*)()> installers;
+  return installers;
+}
+}  // namespace
+
+void AddSessionInstaller(void (*install)()) {
+  if (install) Installers().push_back(install);
+}
+
 void InstallSessionServices() {
   InstallBrainServices();
   InstallWaypointServices();
+  for (auto install : Installers()) install();
 }

@@ -17,6 +17,7 @@
 #include "core/world/entity_data.h"
 #include "core/world/entity_models.h"
 #include "core/world/entity_registry.h"
+#include "missions/triggers/triggers.h"
 #include "missions/files/mission_reader.h"
 #include "missions/files/mission_records.h"
 #include "missions/files/mission_writer.h"
@@ -66,15 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MissionFileHooks.activePlayerMask = Mask;
   InstallSessionServices();
   SessionSteps = DefaultSessionSteps();
+  InstallTriggerServices();
   ResetBridgeTable();
   if (SetUpSession()) {
     std::string out = std::filesystem::temp_directory_path() / ("mission_fuzz_" + std::to_string(getpid()) + ".mis");
     if (ReadMissionFile("fuzz.mis")) WriteMissionFile(out.c_str());
-    FreeKeptTriggers();
+    FreeMissionTriggers();
     if (ReadNetworkMissionFile("fuzz.mpm", static_cast<int>(size % 9))) WriteMissionFile(out.c_str());
     std::remove(out.c_str());
   }
-  FreeKeptTriggers();
+  FreeMissionTriggers();
   ForgetEntityTags();
   ForgetGroupNationTexts();
   TearDownSession();

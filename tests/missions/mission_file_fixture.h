@@ -23,6 +23,7 @@
 #include "core/world/entity_data.h"
 #include "core/world/entity_models.h"
 #include "core/world/entity_registry.h"
+#include "missions/triggers/triggers.h"
 #include "missions/files/mission_reader.h"
 #include "missions/files/mission_records.h"
 #include "missions/files/mission_writer.h"
@@ -70,6 +71,8 @@ class MissionFileTest : public ::testing::Test {
     MissionFileHooks = {};
     InstallSessionServices();
     SessionSteps = DefaultSessionSteps();
+  InstallTriggerServices();
+    InstallTriggerServices();
     NetworkGame = 0;
     CinemaIntroState = 0;
     CinemaRunning = 0;
@@ -80,7 +83,7 @@ class MissionFileTest : public ::testing::Test {
     ASSERT_EQ(SetUpSession(), 1);
   }
   void TearDown() override {
-    FreeKeptTriggers();
+    FreeMissionTriggers();
     ForgetEntityTags();
     ForgetGroupNationTexts();
     TearDownSession();
@@ -99,7 +102,7 @@ class MissionFileTest : public ::testing::Test {
 
   // A new session, as a new mission start makes one.
   void Renew() {
-    FreeKeptTriggers();
+    FreeMissionTriggers();
     ForgetEntityTags();
     TearDownSession();
     ASSERT_EQ(SetUpSession(), 1);

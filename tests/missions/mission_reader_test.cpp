@@ -359,7 +359,7 @@ TEST_F(MissionReaderTest, AnUnknownTypeRefusesTheWholeMission) {
   EXPECT_EQ(PlayerEntity, nullptr);
   EXPECT_EQ(FlightPoint(0, 0), nullptr);
   EXPECT_EQ(VehiclePoint(0, 0), nullptr);
-  EXPECT_EQ(KeptTriggers, nullptr);
+  EXPECT_EQ(Triggers->triggers, nullptr);
   EXPECT_STREQ(MissionSummary, "");
   EXPECT_TRUE(AnyMessage(path + ":18: unknown entity type \"SOPWITHCAMEL\""));
   // The header keys read before the refusal are taken back too.

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 #include <string>
 
 #include "tests/support/temp_path.h"
@@ -33,15 +35,15 @@ class MissionStart : public ::testing::Test {
     std::error_code ec;
     fs::remove_all(root, ec);
   }
-  RunResult Start(const std::string& arguments) {
-    return RunCommand("cd '" + (root / "bin").string() +
-                      "' && VARNHOLD_EXIT_AFTER_FRAMES=5 VARNHOLD_TRACE=1 timeout 120 ./varnhold " + arguments);
+  RunResult Start(const std::string& arguments, const std::string& limit = "VARNHOLD_EXIT_AFTER_FRAMES=5") {
+    return RunCommand("cd '" + (root / "bin").string() + "' && " + limit + " VARNHOLD_TRACE=1 timeout 180 ./varnhold " +
+                      arguments);
   }
   fs::path root;
 };
 
 TEST_F(MissionStart, EverySampleMissionIsReadAndItsSessionEndsCleanly) {
-  for (const char* name : {"freeflight", "dogfight", "groundattack", "escort"}) {
+  for (const char* name : {"freeflight", "dogfight", "groundattack", "escort", "patrol"}) {
     SCOPED_TRACE(name);
     RunResult run = Start(std::string("-M") + name);
     EXPECT_EQ(run.status, 0) << run.output;
@@ -57,6 +59,44 @@ TEST_F(MissionStart, AMissingMissionIsReportedAndTheProgramStillEndsCleanly) {
   RunResult run = Start("-Mnowhere");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("Cannot find the mission file \"nowhere.mis\"."), std::string::npos) << run.output;
+}
+
+// The patrol mission ends itself a minute in (a TIME check firing ENDSIM):
+// the mission end writes the results, then the mission in results mode, and
+// the program quits by itself long before its run limit.
+TEST_F(MissionStart, AMissionEndedByItsTriggerWritesItsResults) {
+  // The results go beside the missions: a folder of this test, not the
+  // generated game folder.
+  fs::remove(root / "data" / "missions");
+  fs::create_directory(root / "data" / "missions");
+  for (const auto& entry : fs::directory_iterator(fs::path(VARNHOLD_GAME_DIR) / "data" / "missions"))
+    if (entry.path().extension() == ".mis")
+      fs::create_symlink(entry.path(), root / "data" / "missions" / entry.path().filename());
+  RunResult run = Start("-Mpatrol", "VARNHOLD_EXIT_AFTER_SECONDS=150");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("LeaveFlightMode"), std::string::npos) << run.output;
+  std::ifstream in(root / "data" / "missions" / "results.txt");
+  ASSERT_TRUE(in) << run.output;
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_GT(lines.size(), 28u);
+  const char* const keys[27] = {
+      "Fighters", "FightersByPlayer", "Bombers", "BombersByPlayer", "Other", "OtherByPlayer", "FighterLosses",
+      "BomberLosses", "OtherLosses", "Revives", "Hotseats", "AlliedArmor", "AlliedArmorByPlayer",
+      "AlliedArtillery", "AlliedArtilleryByPlayer", "AlliedFlak", "AlliedFlakByPlayer", "AlliedOther",
+      "AlliedOtherByPlayer", "AxisArmor", "AxisArmorByPlayer", "AxisArtillery", "AxisArtilleryByPlayer",
+      "AxisFlak", "AxisFlakByPlayer", "AxisOther", "AxisOtherByPlayer"};
+  for (int i = 0; i < 27; ++i) {
+    bool credit = std::string(keys[i]).find("ByPlayer") != std::string::npos;
+    EXPECT_EQ(lines[i], std::string(keys[i]) + (credit ? ": 0.000000" : ": 0"));
+  }
+  EXPECT_EQ(lines[27], ".Mission\t\t0.1");
+  std::string rest;
+  for (size_t i = 27; i < lines.size(); ++i) rest += lines[i] + "\n";
+  // The fired trigger is written disarmed, with the results-mode lines.
+  EXPECT_NE(rest.find(".Trigger\n\t.TRIGGEROFF\n\t.TRIGGERAWAKE\n\t.Name Patrol over .EndString\n"), std::string::npos)
+      << rest;
+  EXPECT_NE(rest.find("\t.Damage "), std::string::npos);
 }
 
 }  // namespace

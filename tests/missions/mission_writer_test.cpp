@@ -160,16 +160,18 @@ TEST_F(MissionWriterTest, ACountedLossSurvivesSaveAndReload) {
   EXPECT_EQ(counted, 1);
 }
 
-TEST_F(MissionWriterTest, KeptTriggersAreWrittenBackButNotByANetworkClient) {
-  std::string block = ".Trigger\n\t.Name Go \"now\" .EndString\n\t.Check\n\t\t.TIME 5.000000 // soon\n\t.EndCheck\n"
-                      ".EndTrigger\n";
-  ASSERT_EQ(Read(Mission(block + ".Trigger .Name Second .EndString .EndTrigger\n")), 1);
+TEST_F(MissionWriterTest, TriggersAreWrittenInFileOrderButNotByANetworkClient) {
+  std::string first = ".Trigger\n\t.Name Go now .EndString\n\t.Check\n\t\t.TIME 5.000000\n\t.EndCheck\n.EndTrigger\n";
+  std::string second = ".Trigger\n\t.Name Trigger Unnamed .EndString\n.EndTrigger\n";
+  ASSERT_EQ(Read(Mission(".Trigger .Name Go \"now\" .EndString .Check .TIME 5 // soon\n .EndCheck .EndTrigger\n"
+                         ".Trigger .EndTrigger\n")),
+            1);
   std::string text = Written();
-  EXPECT_TRUE(Has(text, "\n\n" + block + ".Trigger .Name Second .EndString .EndTrigger\n.MissionSummary\n"));
+  EXPECT_TRUE(Has(text, "\n\n" + first + second + ".MissionSummary\n")) << text;
   NetworkGame = 1;
   EXPECT_FALSE(Has(Written(), ".Trigger"));  // a client
   MissionFileHooks.isHost = [] { return 1; };
-  EXPECT_TRUE(Has(Written(), block));
+  EXPECT_TRUE(Has(Written(), first));
 }
 
 TEST_F(MissionWriterTest, EntityLinesAndTags) {

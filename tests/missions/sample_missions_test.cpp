@@ -6,6 +6,7 @@
 #include <map>
 
 #include "ai/brains/brains.h"
+#include "missions/triggers/triggers.h"
 #include "tests/missions/mission_file_fixture.h"
 
 using namespace mission_test;
@@ -82,12 +83,15 @@ std::string World() {
   Add(out, "time %d:%d visibility %d revives %d day %d intro [%s] guns %d", MissionSettings.startHour,
       MissionSettings.startMinute, MissionHeader.visibility, MissionSettings.reviveAllowance,
       MissionSettings.cinemaDay, MissionHeader.cinemaIntro, MissionHeader.forceUnlimitedGuns);
-  for (const KeptTriggerBlock* b = KeptTriggers; b; b = b->next) out += b->text;
+  for (TriggerNode* n = Triggers->triggers; n; n = n->next)
+    Add(out, "trigger [%s] flags %d logic %d checks %d %d actions %d %d", n->trigger->name, n->trigger->flags,
+        n->trigger->logic, n->trigger->conditions[0]->kind, n->trigger->conditions[1]->kind,
+        n->trigger->actions[0]->kind, n->trigger->actions[1]->kind);
   out += MissionSummary;
   return out;
 }
 
-const char* const Samples[] = {"freeflight", "dogfight", "groundattack", "escort"};
+const char* const Samples[] = {"freeflight", "dogfight", "groundattack", "escort", "patrol"};
 
 TEST_F(SampleMissionsTest, EachReadsWritesAndReadsBackToTheSameWorld) {
   for (const char* name : Samples) {
@@ -129,7 +133,10 @@ TEST_F(SampleMissionsTest, TheSamplesFitTheSampleWorld) {
   EXPECT_NE(FlightPoint(0, 1)->target, 0);
   EXPECT_EQ(FlightPoint(0, 1)->action, ActionStrike);
   EXPECT_EQ(VehiclePoint(0, 2)->action, ActionStop);
-  EXPECT_NE(KeptTriggers, nullptr);
+  ASSERT_NE(Triggers->triggers, nullptr);
+  TriggerCondition* drop = Triggers->triggers->trigger->conditions[0];
+  EXPECT_EQ(drop->kind, CondObjectDamaged);
+  EXPECT_EQ(drop->param1, FindBridgeByName("Liege_1", 0));
   // Until the weapons code builds armaments the bombs are not loaded.
   EXPECT_EQ(PlayerEntity->GetArmament(), nullptr);
   ASSERT_EQ(ReadInNewSession((SourceData() / "missions" / "escort.mis").string()), 1);

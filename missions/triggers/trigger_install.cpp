@@ -1,0 +1,90 @@
+// Puts the trigger code into the slots of the mission files, the session,
+// the world events and the flight frame.
+#include <cstdio>
+
+#include "core/app/application_flight_modes.h"
+#include "core/app/mode_stack.h"
+#include "core/text/text_reader.h"
+#include "core/world/world_events.h"
+#include "missions/files/mission_records.h"
+#include "missions/files/mission_writer.h"
+#include "missions/session/results.h"
+#include "missions/session/session.h"
+#include "missions/triggers/trigger_actions.h"
+#include "missions/triggers/triggers.h"
+
+namespace {
+
+bool Resolved = false;
+
+void Create() {
+  CreateTriggerList();
+  Resolved = false;
+}
+void Destroy() {
+  DestroyTriggerList();
+  Resolved = false;
+}
+void FreeTriggers() {
+  FreeAllTriggers(Triggers);
+  Resolved = false;  // a mission read again is bound again
+}
+void Release(SimEntity* e) { ReleaseWaitingTriggers(e, Triggers); }
+void Schedule(const HitRecord* hit, float delay) {
+  if (hit) ScheduleDamage(delay, *hit);
+}
+
+// The first frame of a flight binds the triggers to the loaded world.
+void Frame(float step) {
+  if (!Triggers) return;
+  if (!Resolved) {
+    ResolveTriggers(Triggers);
+    MissionHasObjectives = Triggers->objectiveState != 0;
+    Resolved = true;
+  }
+  if (!TriggerCinema.fading) UpdateTriggersForFrame(step);
+}
+
+void EndMission() {
+  if (TheModeStack.Top() != ModeIdMissionEnd) TheModeStack.Push(ModeIdMissionEnd, LeaveFlightMode, 0);
+}
+
+// The mission end: the statistics, the mission's end state after them, and
+// the outcome from the objectives.
+void MissionEnd() {
+  const char* path = "DATA\\missions\\results.txt";
+  if (!WriteResultsFile(path)) {
+    std::fprintf(stderr, "Cannot write the mission results \"%s\".\n", path);
+    return;
+  }
+  MissionResultsMode = 1;
+  WriteMissionFile(path);
+  MissionResultsMode = 0;
+  MissionSucceeded = CheckObjectives(Triggers) ? 1 : 0;
+}
+
+void Install() { InstallTriggerServices(); }
+
+// Registered during static set-up, run by InstallSessionServices.
+struct Registration {
+  Registration() { AddSessionInstaller(Install); }
+} TheRegistration;
+
+}  // namespace
+
+int32_t MissionSucceeded = 0;
+
+extern "C" void VarnholdTriggerRoom() {}
+
+void InstallTriggerServices() {
+  MissionFileHooks.readTriggerBlock = ReadTriggerBlock;
+  MissionFileHooks.writeTriggers = WriteTriggerBlocks;
+  MissionFileHooks.freeTriggers = FreeTriggers;
+  SessionSteps.createTriggerList = Create;
+  SessionSteps.destroyTriggerList = Destroy;
+  WorldEventHooks.scheduleDamage = Schedule;
+  WorldEventHooks.releaseWaitingTriggers = Release;
+  MissionFlightSlots.frame = Frame;
+  MissionFlightSlots.missionEnd = MissionEnd;
+  TriggerServices.endMission = EndMission;
+}

@@ -1,0 +1,709 @@
+// Mission triggers: the blocks of every check and action kind read and
+// written, the evaluation, the references, the objectives, the cinema and
+// the events the actions post.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/world/world_events.h"
+#include "missions/session/results.h"
+#include "missions/triggers/trigger_actions.h"
+#include "tests/missions/mission_file_fixture.h"
+
+using namespace mission_test;
+
+namespace {
+
+float Now = 0;
+float Clock() { return Now; }
+
+struct Posted {
+  int32_t code;
+  std::vector<uint8_t> payload;
+};
+
+class TriggersTest : public MissionFileTest {
+ protected:
+  void SetUp() override {
+    MissionFileTest::SetUp();
+    Now = 0;
+    SetTriggerClock(Clock);
+    TriggerServices = TriggerServicesRecord{};
+    LoadNextMissionPending = 0;
+    NextMissionPath[0] = 0;
+    TriggerMessageHandler = Collect;
+    ASSERT_NE(Triggers, nullptr);
+  }
+  void TearDown() override {
+    SetTriggerClock(nullptr);
+    TriggerServices = TriggerServicesRecord{};
+    TriggerMessageHandler = nullptr;
+    MissionFileTest::TearDown();
+  }
+  // The local queue's events, drained.
+  static std::vector<Posted> Events() {
+    std::vector<Posted> out;
+    WorldEvent e;
+    while (ReadWorldEvent(0, &e) == 1) out.push_back({e.code, std::vector<uint8_t>(e.payload, e.payload + e.length)});
+    return out;
+  }
+  // The text of the triggers as the writer writes them.
+  static std::string TriggerText() {
+    std::string text = Slurp(WrittenPath());
+    size_t from = text.find(".Trigger\n");
+    size_t to = text.find(".MissionSummary");
+    return from == std::string::npos ? "" : text.substr(from, to - from);
+  }
+  static std::string& WrittenPath() {
+    static std::string path;
+    return path;
+  }
+  std::string WriteAll() {
+    WrittenPath() = OutPath("triggers");
+    EXPECT_EQ(WriteMissionFile(WrittenPath().c_str()), 1);
+    return TriggerText();
+  }
+  Trigger* First() { return Triggers->triggers ? Triggers->triggers->trigger : nullptr; }
+  // A trigger of the list with a check and an action of the given kinds.
+  Trigger* Add(int32_t check, int32_t action) {
+    auto* t = new Trigger;
+    SetConditionKind(t->conditions[0], check);
+    SetActionKind(t->actions[0], action);
+    AddTrigger(Triggers, t);
+    return t;
+  }
+};
+
+std::vector<uint8_t> Words(std::initializer_list<int32_t> words) {
+  std::vector<uint8_t> out;
+  for (int32_t w : words)
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(w) >> (8 * i)));
+  return out;
+}
+std::vector<uint8_t> Real(float v) {
+  int32_t w;
+  std::memcpy(&w, &v, 4);
+  return Words({w});
+}
+std::vector<uint8_t> Cat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Every check kind as the writer writes it: reading the text and writing
+// it again gives the same text, with the kind read from its keyword.
+struct BlockCase {
+  int32_t kind;
+  const char* lines;
+};
+const BlockCase CheckCases[] = {
+    {0, "\t\t.TIME 30.500000\n"},
+    {1, "\t\t.PLANEREACHED\n\t\t\t.TagIdentifier 41\n\t\t\t.Waypoint 3\n"},
+    {2, "\t\t.FLIGHTREACHED\n\t\t\t.TagIdentifier 42\n\t\t\t.Waypoint 2\n"},
+    {3, "\t\t.REACHEDMINALT\n\t\t\t.TagIdentifier 41\n\t\t\t.Altitude 300\n"},
+    {4, "\t\t.REACHEDMAXALT\n\t\t\t.TagIdentifier 41\n\t\t\t.Altitude 6000\n"},
+    {5, "\t\t.REACHEDMINSPEED\n\t\t\t.TagIdentifier 41\n\t\t\t.Speed 50\n"},
+    {6, "\t\t.REACHEDMAXSPEED\n\t\t\t.TagIdentifier 41\n\t\t\t.Speed 180\n"},
+    {7, "\t\t.PLANEDAMAGED\n\t\t\t.TagIdentifier 41\n\t\t\t.Amount 75.000000\n"},
+    {8, "\t\t.TANKDAMAGED\n\t\t\t.Division Lehr PzD .EndString\n\t\t\t.Tank KINGTIGER .EndString\n\t\t\t.Amount 60\n"},
+    {9, "\t\t.OBJECTDAMAGED\n\t\t\t.BridgeName Liege_1 .EndString\n\t\t\t.Amount 80.000000\n"},
+    {9, "\t\t.OBJECTDAMAGED\n\t\t\t.BuildingAt Malmedy depot .EndString\n\t\t\t.Amount 50.000000\n"},
+    {9, "\t\t.OBJECTDAMAGED\n\t\t\t.TagIdentifier 43\n\t\t\t.Amount 50.000000\n"},
+    {10, "\t\t.OBJECTNOTDAMAGED\n\t\t\t.TagIdentifier 43\n\t\t\t.Amount 20.000000\n"},
+    {11, "\t\t.PLANENOTDAMAGED\n\t\t\t.TagIdentifier 41\n\t\t\t.Amount 10.000000\n"},
+    {12, "\t\t.TANKNOTDAMAGED\n\t\t\t.Division Lehr PzD .EndString\n\t\t\t.Tank PANTHER .EndString\n\t\t\t.Amount 20\n"},
+    {13, "\t\t.PLANESREMAINING\n\t\t\t.Squad Darkfold .EndString\n\t\t\t.Flight Yellow .EndString\n\t\t\t.Amount 0\n"},
+    {14, "\t\t.PLANESALIVEMO\n\t\t\t.Squad Darkfold .EndString\n\t\t\t.Flight Yellow .EndString\n\t\t\t.Amount 2\n"},
+    {15, "\t\t.PLANESREMAININGINSQUAD\n\t\t\t.Squad Darkfold .EndString\n\t\t\t.Amount 1\n"},
+    {16, "\t\t.PLANESALIVEINSQUADMO\n\t\t\t.Squad Darkfold .EndString\n\t\t\t.Amount 3\n"},
+    {17, "\t\t.DIVISIONHEALTHGREATERTHAN\n\t\t\t.Division Lehr PzD .EndString\n\t\t\t.Amount 50.000000\n"},
+    {18, "\t\t.DIVISIONHEALTHLESSTHAN\n\t\t\t.Division Lehr PzD .EndString\n\t\t\t.Amount 25.000000\n"},
+    {19, "\t\t.ALLIEDVEHICLESDESTROYED\n\t\t\t.Type ARMOR .EndString\n\t\t\t.Number 4\n"},
+    {20, "\t\t.AXISVEHICLESDESTROYED\n\t\t\t.Type FLAK .EndString\n\t\t\t.Number 2\n"},
+    {21, "\t\t.DIVISIONVEHICLESDESTROYED\n\t\t\t.Division 2nd Armd Div .EndString\n\t\t\t.Type ARTILLERY .EndString\n"
+         "\t\t\t.Number 3\n"},
+    {22, "\t\t.ALLMOCOMPLETE\n"},
+    {23, "\t\t.UNITSDESTROYED\n\t\t\t.UnitType BF109 .EndString\n\t\t\t.Number 5\n"},
+    {24, "\t\t.FUELLEVEL\n\t\t\t.TagIdentifier 41\n\t\t\t.Amount 40\n"},
+    {25, "\t\t.RANDOM 50\n"},
+    {26, "\t\t.CLOSETOFLIGHT\n\t\t\t.TagIdentifier 41\n\t\t\t.TagIdentifier 42\n\t\t\t.Distance 1500\n"},
+    {27, "\t\t.FLIGHTCLOSETOFLIGHT\n\t\t\t.Squad Darkfold .EndString\n\t\t\t.Flight Yellow .EndString\n"
+         "\t\t\t.Squad Blackthorn .EndString\n\t\t\t.Flight Red .EndString\n\t\t\t.Distance 2000\n"},
+    {28, "\t\t.CLOSETOTARGET\n\t\t\t.TagIdentifier 41\n\t\t\t.TagIdentifier 43\n\t\t\t.Distance 800.000000\n"},
+    {28, "\t\t.CLOSETOTARGET\n\t\t\t.TagIdentifier 41\n\t\t\t.BridgeName Liege_1 .EndString\n"
+         "\t\t\t.Distance 800.000000\n"},
+    {29, "\t\t.FLIGHTCLOSETOTARGET\n\t\t\t.Squad Darkfold .EndString\n\t\t\t.Flight Yellow .EndString\n"
+         "\t\t\t.TagIdentifier 43\n\t\t\t.Distance 3000.000000\n"},
+    {30, "\t\t.FLIGHTCLOSETODIVISION\n\t\t\t.Squad Darkfold .EndString\n\t\t\t.Flight Yellow .EndString\n"
+         "\t\t\t.TagIdentifier 44\n\t\t\t.Distance 4000.000000\n"},
+};
+
+const BlockCase ActionCases[] = {
+    {0, "\t\t.CHANGEWAYPOINT\n\t\t\t.TagIdentifier 41\n\t\t\t.Waypoint 2\n"},
+    {1, "\t\t.CHANGEFLIGHTWAYPOINT\n\t\t\t.Squad Darkfold .EndString\n\t\t\t.Flight Yellow .EndString\n"
+        "\t\t\t.Waypoint 3\n"},
+    {2, "\t\t.CHANGEWAYSET\n\t\t\t.TagIdentifier 42\n\t\t\t.Wayset 2\n"},
+    {3, "\t\t.PLAYSOUND\n\t\t\t.SoundID 17\n"},
+    {4, "\t\t.PLAYEFFECT\n\t\t\t.EffectID 2\n"},
+    {5, "\t\t.DISPLAYTEXT\n\t\t\t.StartString The bridge is down. .EndString\n"},
+    {6, "\t\t.DISPLAYSCROLLINGTEXT\n\t\t\t.TimeDuration 2.500000\n\t\t\t.RightCorner 1\n"},
+    {7, "\t\t.DISPLAYFADINGTEXT\n\t\t\t.StartString Malmedy .EndString\n\t\t\t.XPos 0.250\n\t\t\t.YPos 0.750\n"},
+    {8, "\t\t.DISPLAYLOGO\n"},
+    {9, "\t\t.ENDSIM\n"},
+    {10, "\t\t.DAMAGEOBJ\n\t\t\t.BridgeName Liege_1 .EndString\n\t\t\t.Amount 100.000000\n"},
+    {10, "\t\t.DAMAGEOBJ\n\t\t\t.TagIdentifier 43\n\t\t\t.Amount 40.000000\n"},
+    {11, "\t\t.CHANGECAM\n\t\t\t.CamType TRACKVIEW\n\t\t\t.TagIdentifier 41\n"},
+    {12, "\t\t.ROTATECAMYAW\n\t\t\t.StartYaw 0.000000\n\t\t\t.EndYaw 1.500000\n\t\t\t.Time 4.000000\n"},
+    {13, "\t\t.ROTATECAMPITCH\n\t\t\t.StartPitch -0.200000\n\t\t\t.EndPitch 0.200000\n\t\t\t.Time 2.000000\n"},
+    {14, "\t\t.MOVECAMDIST\n\t\t\t.StartDist 50.000000\n\t\t\t.EndDist 20.000000\n\t\t\t.Time 3.000000\n"},
+    {15, "\t\t.STARTCINEMA\n\t\t\t.CamType CHASEVIEW\n\t\t\t.TagIdentifier 41\n\t\t\tEXIT\n\t\t\t.Yaw 0.500000\n"
+         "\t\t\t.Pitch 0.100000\n\t\t\t.Dist 30.000000\n"},
+    {16, "\t\t.ENDCINEMA\n"},
+    {17, "\t\t.LOADNEXTMISSION\n\t\t\t.MissionName escort .EndString\n"},
+    {18, "\t\t.CHANGESIDE\n\t\t\t.TagIdentifier 43\n"},
+    {19, "\t\t.PARACHUTEDROP\n\t\t\t.TagIdentifier 41\n\t\t\t.Number 0\n"},
+    {20, "\t\t.TRIGGERATRIGGER\n\t\t\t.TriggerName Second wave .EndString\n"},
+    {21, "\t\t.AWAKEOBJ\n\t\t\t.TagIdentifier 41\n"},
+    {21, "\t\t.AWAKEOBJ\n\t\t\t.TagIdentifier 41\n\t\t\t.Placement\n\t\t\t\t.TagIdentifier 42\n\t\t\t\t.Angle 90\n"
+         "\t\t\t\t.Distance 500\n"},
+    {21, "\t\t.AWAKEOBJ\n\t\t\t.TagIdentifier 41\n\t\t\t.Placement\n\t\t\t\t.TagIdentifier 42\n\t\t\t\t.Angle 90\n"
+         "\t\t\t\t.Distance 500\n\t\t\t\t.RelativeOrientation TOWARDS\n\t\t\t\t.HEIGHT 200\n"},
+    {23, "\t\t.DAMAGEPLANE\n\t\t\t.TagIdentifier 41\n\t\t\t.Amount 30.000000\n"},
+    {24, "\t\t.BRAINSET\n\t\t\t.TagIdentifier 42\n.Brain  OFF\n"},
+};
+
+TEST_F(TriggersTest, EveryCheckAndActionBlockReadsAndWritesBack) {
+  auto roundTrip = [this](const std::string& block, bool check, int32_t kind) {
+    SCOPED_TRACE(block);
+    std::string trigger = ".Trigger\n\t.Name Case .EndString\n" + block + ".EndTrigger\n";
+    ASSERT_EQ(Read(Mission(trigger)), 1);
+    ASSERT_NE(First(), nullptr);
+    EXPECT_EQ(check ? First()->conditions[0]->kind : First()->actions[0]->kind, kind);
+    EXPECT_EQ(WriteAll(), trigger);
+  };
+  for (const BlockCase& c : CheckCases) roundTrip(std::string("\t.Check\n") + c.lines + "\t.EndCheck\n", true, c.kind);
+  for (const BlockCase& c : ActionCases)
+    roundTrip(std::string("\t.Action\n") + c.lines + "\t.EndAction\n", false, c.kind);
+}
+
+TEST_F(TriggersTest, ValuesAreStoredAsTheChecksUseThem) {
+  ASSERT_EQ(Read(Mission(".Trigger .Check .TIME 30.5 .EndCheck .Check .CLOSETOFLIGHT .TagIdentifier 41 "
+                         ".TagIdentifier 42 .Distance 1500 .EndCheck AND .Action .PARACHUTEDROP .TagIdentifier 41 "
+                         ".Number 12 .EndAction .EndTrigger\n")),
+            1);
+  Trigger* t = First();
+  EXPECT_FLOAT_EQ(SlotReal(t->conditions[0]->slot[0]), 30.5f);
+  EXPECT_EQ(SlotInt(t->conditions[1]->slot[5]), 1500 * 1500);
+  // Nothing carries the tags yet: both wait, and so does the trigger.
+  EXPECT_EQ(t->conditions[1]->waiting, 3);
+  EXPECT_TRUE(t->flags & TriggerWaiting);
+  EXPECT_EQ(t->logic, 2);
+  std::string text = WriteAll();
+  EXPECT_NE(text.find("\t\t.TIME 30.500000\n"), std::string::npos);
+  EXPECT_NE(text.find("\t\t\t.Distance 1500\n"), std::string::npos);
+  EXPECT_NE(text.find("\t.EndCheck\n\tAND\n\t.Check\n"), std::string::npos);
+  EXPECT_NE(text.find("\t\t\t.Number 0\n"), std::string::npos);  // the jumper count is not kept
+  EXPECT_NE(text.find("\t.Name Trigger Unnamed .EndString\n"), std::string::npos);
+}
+
+TEST_F(TriggersTest, TriggerBlocksKeepTheirOrderNameAndMarks) {
+  std::string longName(100, 'n');
+  ASSERT_EQ(Read(Mission(".Trigger .Name first .EndString .MISSIONOBJECTIVE .Hidden .EndTrigger\n"
+                         ".Trigger .Name " + longName + " .EndString\n .Check .RANDOM 5 .EndCheck OR .EndTrigger\n")),
+            1);
+  Trigger* second = First();
+  EXPECT_EQ(std::strlen(second->name), static_cast<size_t>(TriggerNameSize - 1));  // cut to its field
+  EXPECT_EQ(second->logic, 1);
+  std::string text = WriteAll();
+  EXPECT_EQ(text.find(".Trigger\n\t.MISSIONOBJECTIVE\n\t.Name first .EndString\n.Hidden\n.EndTrigger\n"), 0u) << text;
+  // An OR line follows the place of the first check even without one.
+  EXPECT_NE(text.find("\t\t.RANDOM 5\n\t.EndCheck\n\tOR\n.EndTrigger\n"), std::string::npos) << text;
+}
+
+TEST_F(TriggersTest, WaitingReferencesAreReleasedOnceTheirObjectExists) {
+  // The trigger comes before the aircraft in the file: the tag is not
+  // there yet when the block is read.
+  ASSERT_EQ(Read(Mission(".Trigger .Check .PLANEDAMAGED .TagIdentifier 41 .Amount 50 .EndCheck .EndTrigger\n" +
+                         std::string(".Entity label P51 .TagIdentifier 41 .EndEntity\n"))),
+            1);
+  Trigger* t = First();
+  ASSERT_TRUE(t->flags & TriggerWaiting);
+  EXPECT_EQ(t->conditions[0]->param1, 41);
+  ReleaseWaitingTriggers(nullptr, Triggers);
+  EXPECT_FALSE(t->flags & TriggerWaiting);
+  EXPECT_EQ(t->conditions[0]->param1, static_cast<int32_t>(ByTag(41)->id));
+  EXPECT_EQ(t->conditions[0]->waiting, 0);
+}
+
+TEST_F(TriggersTest, ReferencesByNameFindMembersFlightsAndDivisionVehicles) {
+  ASSERT_EQ(Read(Mission(".Aggregate label Flight .TagIdentifier 10 .SIDE = Allied .Info .SquadName Darkfold "
+                         ".EndSquadName .FlightName Yellow .EndFlightName .EndInfo\n"
+                         ".Entity label P51 .TagIdentifier 11 .CallSign Darkfold1 .EndEntity\n"
+                         ".Entity label P51 .TagIdentifier 12 .CallSign Darkfold2 .EndEntity\n.EndAggregate\n"
+                         ".Aggregate label Division .TagIdentifier 20 .SIDE = Axis .Info .Name Lehr PzD .EndName "
+                         ".EndInfo\n.EndAggregate\n"
+                         ".Entity label GMCTRUCK .TagIdentifier 21 .EndEntity\n"
+                         ".Entity label KINGTIGER .TagIdentifier 22 .EndEntity\n"
+                         ".Trigger .Check .PLANEDAMAGED .Squad Darkfold .EndString label yellow .EndString "
+                         "label DARKFOLD2 .EndString .Amount 50 .EndCheck\n"
+                         ".Check .TANKDAMAGED .Division Lehr PzD .EndString .Tank KINGTIGER .EndString .Amount 60 "
+                         ".EndCheck .Action .CHANGEFLIGHTWAYPOINT .Squad Darkfold .EndString .Flight Yellow "
+                         ".EndString .Waypoint 2 .EndAction .EndTrigger\n")),
+            1);
+  Trigger* t = First();
+  EXPECT_EQ(t->conditions[0]->param1, static_cast<int32_t>(ByTag(12)->id));
+  EXPECT_EQ(t->conditions[0]->waiting, 0);
+  EXPECT_EQ(t->actions[0]->param1, static_cast<int32_t>(ByTag(10)->id));
+  // The tank checks watch the named vehicle of the division; the division's
+  // members come later (the group code gives them), so the check waits.
+  auto* division = static_cast<GroupEntity*>(ByTag(20));
+  auto* tank = static_cast<VehicleEntity*>(ByTag(22));
+  TriggerCondition* c = t->conditions[1];
+  EXPECT_EQ(c->waiting, 1);
+  SimEntity* members[2] = {ByTag(21), tank};
+  division->members = members;
+  division->memberCount = 2;
+  EXPECT_EQ(ResolveConditionReferences(c), 1);
+  division->members = nullptr;
+  division->memberCount = 0;
+  ASSERT_EQ(c->param1, static_cast<int32_t>(tank->id));
+  EXPECT_EQ(c->test(c->slot[0], c->param1, c->param2, c), 0);
+  tank->damage = 60;
+  EXPECT_NE(c->test(c->slot[0], c->param1, c->param2, c), 0);
+  // The flight's action reaches every member.
+  Events();
+  t->actions[0]->run(t->actions[0]->slot[0], t->actions[0]->param1, 0, t->actions[0]);
+  std::vector<Posted> e = Events();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[0].payload, Words({static_cast<int32_t>(ByTag(11)->id), 1}));
+  EXPECT_EQ(e[1].payload, Words({static_cast<int32_t>(ByTag(12)->id), 1}));
+}
+
+TEST_F(TriggersTest, AReferenceToNothingDisarmsItsTriggerWithAMessage) {
+  ASSERT_EQ(Read(Mission(".Trigger .Name lost .EndString .Check .PLANEDAMAGED .TagIdentifier 99 .Amount 1 .EndCheck "
+                         ".Action .ENDSIM .EndAction .EndTrigger\n")),
+            1);
+  Messages.clear();
+  ResolveTriggers(Triggers);
+  EXPECT_FALSE(First()->flags & TriggerArmed);
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_NE(Messages[0].find("\"lost\""), std::string::npos);
+}
+
+// Checks that hold when the test says so.
+int Held[2];
+int HeldTest0(char*, int32_t, int32_t, TriggerCondition*) { return Held[0]; }
+int HeldTest1(char*, int32_t, int32_t, TriggerCondition*) { return Held[1]; }
+int Fired = 0;
+void CountFiring(char*, int32_t, int32_t, TriggerAction*) { ++Fired; }
+
+TEST_F(TriggersTest, LogicModesCombineTheChecks) {
+  struct Case {
+    int logic;
+    std::vector<std::pair<int, int>> passes;  // what the two checks give on each pass
+    int firedOnPass;                          // 0: never
+  };
+  const Case cases[] = {
+      {0, {{0, 1}, {1, 0}}, 2},          // the first check only
+      {1, {{0, 0}, {0, 1}}, 2},          // either
+      {2, {{1, 0}, {0, 0}, {0, 1}}, 3},  // each has held once, not together
+      {2, {{1, 0}, {1, 0}}, 0},
+      {3, {{1, 1}}, 0},                  // no such logic
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logic);
+    FreeAllTriggers(Triggers);
+    Trigger* t = Add(CondTime, ActEndCinema);
+    SetConditionKind(t->conditions[1], CondTime);
+    t->conditions[0]->test = HeldTest0;
+    t->conditions[1]->test = HeldTest1;
+    t->actions[0]->run = CountFiring;
+    t->SetLogic(c.logic);
+    Fired = 0;
+    int firedOn = 0;
+    for (size_t pass = 0; pass < c.passes.size(); ++pass) {
+      Held[0] = c.passes[pass].first;
+      Held[1] = c.passes[pass].second;
+      UpdateTriggers(Triggers);
+      if (Fired && !firedOn) firedOn = static_cast<int>(pass) + 1;
+    }
+    EXPECT_EQ(firedOn, c.firedOnPass);
+    EXPECT_EQ(Fired, c.firedOnPass ? 1 : 0);  // a fired trigger is disarmed
+  }
+}
+
+TEST_F(TriggersTest, ARandomCheckRollsOnce) {
+  Trigger* never = Add(CondRandom, ActEndCinema);
+  SetSlotInt(never->conditions[0]->slot[0], 0);
+  never->actions[0]->run = CountFiring;
+  Trigger* always = Add(CondRandom, ActEndCinema);
+  SetSlotInt(always->conditions[0]->slot[0], 100);
+  always->actions[0]->run = CountFiring;
+  // AND with a random check: the roll is made when the other check holds.
+  Trigger* paired = Add(CondRandom, ActEndCinema);
+  SetSlotInt(paired->conditions[0]->slot[0], 0);
+  SetConditionKind(paired->conditions[1], CondTime);
+  paired->conditions[1]->test = HeldTest1;
+  paired->SetLogic(2);
+  paired->actions[0]->run = CountFiring;
+  Held[1] = 0;
+  Fired = 0;
+  UpdateTriggers(Triggers);
+  EXPECT_EQ(Fired, 1);
+  EXPECT_FALSE(never->flags & TriggerArmed);
+  EXPECT_FALSE(always->flags & TriggerArmed);
+  EXPECT_TRUE(paired->flags & TriggerArmed);  // not rolled yet
+  Held[1] = 1;
+  UpdateTriggers(Triggers);
+  EXPECT_FALSE(paired->flags & TriggerArmed);
+  EXPECT_EQ(Fired, 1);
+}
+
+TEST_F(TriggersTest, TimeCountsFromTheFirstEvaluationAndSleepersWaitToBeWoken) {
+  ASSERT_EQ(Read(Mission(".Trigger .Name Second wave .EndString .Check .TIME 10 .EndCheck .Action .ENDCINEMA .EndAction "
+                         ".EndTrigger\n"
+                         ".Trigger .Name waker .EndString .Check .TIME 100 .EndCheck .Action .TRIGGERATRIGGER "
+                         ".TriggerName second WAVE .EndString .EndAction .EndTrigger\n")),
+            1);
+  ResolveTriggers(Triggers);
+  Trigger* waker = First();
+  Trigger* wave = Triggers->triggers->next->trigger;
+  ASSERT_TRUE(wave->flags & TriggerSleeping);
+  for (float t : {1.0f, 50.0f, 101.0f}) {
+    Now = t;
+    UpdateTriggers(Triggers);
+  }
+  EXPECT_TRUE(waker->flags & TriggerArmed);  // exactly 100 s is not more than 100
+  EXPECT_EQ(wave->startTime, 0.0f);         // not evaluated while it sleeps
+  Now = 101.5f;
+  UpdateTriggers(Triggers);
+  EXPECT_FALSE(waker->flags & TriggerArmed);
+  EXPECT_FALSE(wave->flags & TriggerSleeping);
+  // Woken, it is evaluated from where it stands in the list: here later in
+  // the same pass, which starts its clock.
+  EXPECT_EQ(wave->startTime, 101.5f);
+  Now = 111.5f;
+  UpdateTriggers(Triggers);
+  EXPECT_TRUE(wave->flags & TriggerArmed);
+  Now = 112;
+  UpdateTriggers(Triggers);
+  EXPECT_FALSE(wave->flags & TriggerArmed);
+  EXPECT_EQ(TriggerCinema.fading, 1);
+}
+
+TEST_F(TriggersTest, ScheduledDamageFiresOnceAndLeavesTheList) {
+  ASSERT_EQ(Read(Mission(".Entity label P51 .TagIdentifier 41 .EndEntity\n")), 1);
+  int32_t target = static_cast<int32_t>(ByTag(41)->id);
+  Trigger* older = Add(CondTime, ActEndCinema);
+  SetSlotReal(older->conditions[0]->slot[0], 2);
+  older->actions[0]->run = CountFiring;
+  Events();
+  HitRecord hit{7, target, 2, 4, 12.5f, {0, 0, 0}, 0};
+  ScheduleDamage(2.0f, hit);
+  ASSERT_STREQ(First()->name, "DAMAGEME");
+  Now = 1;
+  UpdateTriggers(Triggers);
+  Now = 4;
+  Fired = 0;
+  UpdateTriggers(Triggers);
+  // Gone in the frame it fired; the trigger after it was still evaluated.
+  EXPECT_EQ(First(), older);
+  EXPECT_EQ(Fired, 1);
+  std::vector<Posted> events = Events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].code, EventEntityHit);
+  EXPECT_EQ(events[0].payload, Cat(Cat(Words({7, target, 2, 4}), Real(12.5f)), Words({0, 0, 0, 0})));
+}
+
+TEST_F(TriggersTest, ObjectivesCompletePostsOnceAndUnmetOnesFail) {
+  Trigger* met = Add(CondTime, ActEndCinema);
+  met->flags |= TriggerObjective;
+  Trigger* sleeper = Add(CondTime, ActEndCinema);
+  sleeper->flags |= TriggerObjective;
+  ResolveTriggers(Triggers);
+  EXPECT_EQ(Triggers->objectiveState, 1);
+  EXPECT_EQ(Triggers->unmetObjectives, 2);
+  sleeper->flags |= TriggerSleeping;
+  Events();
+  for (Now = 1; Now <= 2; ++Now) UpdateTriggers(Triggers);  // TIME 0: more than 0 s after the first pass
+  EXPECT_EQ(Triggers->unmetObjectives, 1);
+  EXPECT_FALSE(CheckObjectives(Triggers));  // a sleeping objective is unmet
+  sleeper->flags &= ~TriggerSleeping;
+  for (Now = 3; Now <= 5; ++Now) UpdateTriggers(Triggers);
+  EXPECT_TRUE(CheckObjectives(Triggers));
+  int completions = 0;
+  for (const Posted& e : Events())
+    if (e.code == EventObjectivesComplete) {
+      ++completions;
+      EXPECT_EQ(e.payload, Words({0}));
+    }
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(Triggers->objectiveState, 2);
+}
+
+TEST_F(TriggersTest, ActionsPostTheirEventsByteForByte) {
+  ASSERT_EQ(Read(Mission(".Entity label P51 .TagIdentifier 41 .EndEntity\n"
+                         ".Entity label KINGTIGER .TagIdentifier 43 .EndEntity\n")),
+            1);
+  int32_t plane = static_cast<int32_t>(ByTag(41)->id), tank = static_cast<int32_t>(ByTag(43)->id);
+  Events();
+  auto run = [](int32_t kind, std::initializer_list<std::pair<int, float>> reals, int32_t p1, const char* text,
+                std::initializer_list<std::pair<int, int32_t>> ints = {}) {
+    Trigger t;
+    TriggerAction* a = t.actions[0];
+    SetActionKind(a, kind);
+    for (auto [i, v] : reals) SetSlotReal(a->slot[i], v);
+    for (auto [i, v] : ints) SetSlotInt(a->slot[i], v);
+    if (text) SetSlotText(a->slot[0], text);
+    a->param1 = p1;
+    t.FireActions();
+  };
+  run(ActChangeWaypoint, {}, plane, nullptr, {{3, 1}});
+  run(ActDamagePlane, {{3, 30.0f}}, 12345, nullptr);  // posted even for nothing
+  run(ActDamageObj, {{1, 40.0f}}, tank, nullptr);
+  run(ActDamageObj, {{1, 40.0f}}, plane, nullptr);
+  run(ActDisplayText, {}, 0, "The bridge is down.");
+  std::vector<Posted> e = Events();
+  ASSERT_EQ(e.size(), 5u);
+  EXPECT_EQ(e[0].code, EventSetWaypoint);
+  EXPECT_EQ(e[0].payload, Words({plane, 0}));  // waypoint 1 is index 0
+  EXPECT_EQ(e[1].code, EventEntityHit);
+  EXPECT_EQ(e[1].payload, Cat(Cat(Words({-1, 12345, 5, 6}), Real(30.0f)), Words({0, 0, 0, 0})));
+  EXPECT_EQ(e[2].payload, Cat(Cat(Words({-1, tank, 0, 6}), Real(40.0f)), Words({0, 0, 0, 0})));
+  EXPECT_EQ(e[3].payload, Cat(Cat(Words({-1, plane, 5, 6}), Real(40.0f)), Words({0, 0, 0, 0})));
+  EXPECT_EQ(e[4].code, EventChatLine);
+  std::vector<uint8_t> chat = Words({-1});
+  chat.resize(132, 0);
+  std::memcpy(chat.data() + 4, "The bridge is down.", 19);
+  EXPECT_EQ(e[4].payload, chat);
+}
+
+TEST_F(TriggersTest, SidesFlipAndBrainsSwitch) {
+  ASSERT_EQ(Read(Mission(".Entity label KINGTIGER .TagIdentifier 43 .SIDE = Axis .EndEntity\n")), 1);
+  SimEntity* tank = ByTag(43);
+  Trigger t;
+  SetActionKind(t.actions[0], ActChangeSide);
+  t.actions[0]->param1 = static_cast<int32_t>(tank->id);
+  t.FireActions();
+  EXPECT_EQ(tank->side, 1);
+  t.FireActions();
+  EXPECT_EQ(tank->side, 2);
+  for (const char* word : {"on", "ON", "Off"}) {
+    SCOPED_TRACE(word);
+    ASSERT_EQ(Read(Mission(".Trigger .Action .BRAINSET .TagIdentifier 7 .Brain " + std::string(word) +
+                           " .EndAction .EndTrigger\n")),
+              1);
+    EXPECT_EQ(SlotInt(First()->actions[0]->slot[0]), word[1] == 'f' ? 0 : 1);
+  }
+}
+
+TEST_F(TriggersTest, CinemaEffectsSkipsAndTheNextMission) {
+  static int effects = 0;
+  TriggerServices.playEffect = [](int32_t effect, SimEntity*) {
+    EXPECT_GE(effect, 106);
+    ++effects;
+  };
+  Trigger t;
+  SetActionKind(t.actions[0], ActPlayEffect);
+  effects = 0;
+  for (int i = 0; i < 12; ++i) t.FireActions();
+  EXPECT_EQ(effects, 12);  // no limit outside a cinema
+  TriggerCinema.running = 1;
+  effects = 0;
+  for (int i = 0; i < 11; ++i) t.FireActions();
+  EXPECT_EQ(effects, 10);
+
+  SetActionKind(t.actions[0], ActEndCinema);
+  TriggerCinema.skipCount = 1;
+  t.FireActions();
+  EXPECT_EQ(TriggerCinema.skipCount, 0);
+  EXPECT_EQ(TriggerCinema.fading, 0);
+  t.FireActions();
+  EXPECT_EQ(TriggerCinema.fading, 1);
+
+  // A next-mission trigger that never fired is not taken when the cinema ends.
+  Add(CondNone, ActLoadNextMission);
+  SetSlotText(First()->actions[0]->slot[0], "escort");
+  LeaveCinema();
+  EXPECT_EQ(TriggerCinema.running, 0);
+  EXPECT_EQ(TriggerCinema.effectCount, 0);
+  EXPECT_EQ(LoadNextMissionPending, 0);
+  // The name comes from the file: only a bare mission name is taken.
+  for (const char* name : {"../secret", "C:\\autoexec", "/etc/passwd", "data/missions/escort"}) {
+    SCOPED_TRACE(name);
+    SetSlotText(First()->actions[0]->slot[0], name);
+    First()->FireActions();
+    EXPECT_EQ(LoadNextMissionPending, 0);
+  }
+  SetSlotText(First()->actions[0]->slot[0], "escort");
+  First()->FireActions();
+  EXPECT_EQ(LoadNextMissionPending, 1);
+  EXPECT_STREQ(NextMissionPath, "escort");
+}
+
+TEST_F(TriggersTest, AWokenAircraftIsPlacedByItsReference) {
+  ASSERT_EQ(Read(Mission(".Entity label P51 .TagIdentifier 41 .EndEntity\n"
+                         ".Entity label P51 .TagIdentifier 42 .PositionX 1000 .PositionY 500 .PositionZ 2000 "
+                         ".EndEntity\n")),
+            1);
+  SimEntity* plane = ByTag(41);
+  SimEntity* reference = ByTag(42);
+  reference->yaw = 0;
+  TriggerServices.groundHeight = [](float, float) { return 495.0f; };
+  // Bearing 0 is straight ahead along the reference's heading (+z at
+  // heading 0); below ground + 10 m the object is lifted to ground + 30 m.
+  PlaceRelativeTo(plane, reference, 0, 300, 0, 0);
+  EXPECT_NEAR(plane->position[0], 1000.0f, 0.1f);
+  EXPECT_NEAR(plane->position[2], 2300.0f, 0.1f);
+  EXPECT_FLOAT_EQ(plane->position[1], 525.0f);
+  // Facing the reference, at a height above it.
+  PlaceRelativeTo(plane, reference, 90, 300, 1, 200);
+  EXPECT_NEAR(plane->position[0], 1300.0f, 0.5f);
+  EXPECT_NEAR(plane->position[2], 2000.0f, 0.5f);
+  EXPECT_FLOAT_EQ(plane->position[1], 700.0f);
+  EXPECT_NEAR(std::remainder(plane->yaw - (1.5708f + 3.1416f), 6.2832f), 0.0f, 0.01f);
+}
+
+TEST_F(TriggersTest, ChecksReadTheWorld) {
+  ASSERT_EQ(Read(Mission(".Entity label P51 .TagIdentifier 41 .PositionY 340 .EndEntity\n")), 1);
+  auto* plane = static_cast<AircraftEntity*>(ByTag(41));
+  TriggerServices.groundHeight = [](float, float) { return 40.0f; };
+  struct Case {
+    int32_t kind;
+    int32_t value;
+    int held;
+  };
+  const Case cases[] = {
+      {CondReachedMinAlt, 300, 1}, {CondReachedMaxAlt, 300, 1}, {CondReachedMinAlt, 299, 0},
+      {CondReachedMaxAlt, 301, 0}, {CondFuelLevel, 50, 0}, {CondFuelLevel, 51, 1},
+  };
+  plane->fuelTank[0] = 30;
+  plane->fuelTank[3] = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    Trigger t;
+    TriggerCondition* cond = t.conditions[0];
+    SetConditionKind(cond, c.kind);
+    SetSlotInt(cond->slot[3], c.value);
+    cond->param1 = static_cast<int32_t>(plane->id);
+    EXPECT_EQ(cond->test(cond->slot[0], cond->param1, 0, cond) != 0, c.held != 0);
+  }
+  // A removed object fails; waypoint number 0 never holds.
+  Trigger t;
+  TriggerCondition* cond = t.conditions[0];
+  SetConditionKind(cond, CondPlaneDamaged);
+  cond->param1 = static_cast<int32_t>(plane->id);
+  plane->totalDamage = 80;
+  SetSlotReal(cond->slot[3], 75);
+  EXPECT_NE(cond->test(cond->slot[0], cond->param1, 0, cond), 0);
+  SetConditionKind(cond, CondPlaneReached);
+  EXPECT_EQ(cond->test(cond->slot[0], cond->param1, 0, cond), 0);
+  SetConditionKind(cond, CondPlaneDamaged);
+  cond->param1 = 0x7FFFFF;
+  EXPECT_EQ(cond->test(cond->slot[0], cond->param1, 0, cond), 0);
+}
+
+TEST_F(TriggersTest, TheResultsFileHasItsTwentySevenLines) {
+  ResetMissionStatistics();
+  ResetKillTables();
+  TallyKill(0x3009, 1.0f);  // an Allied flak gun by the player
+  TallyKill(0x3000, 0.0f);  // an Axis armour kill by someone else
+  TallyKill(0x1004, 1.0f);  // an aircraft type: not a ground line
+  std::string path = OutPath("results");
+  ASSERT_EQ(WriteResultsFile(path.c_str()), 1);
+  std::string text = Slurp(path);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 27);
+  EXPECT_EQ(text.rfind("Fighters: 0\nFightersByPlayer: 0.000000\n", 0), 0u);
+  EXPECT_NE(text.find("\nAlliedFlak: 1\nAlliedFlakByPlayer: 1.000000\nAlliedOther: 0\n"), std::string::npos);
+  EXPECT_NE(text.find("\nAxisArmor: 1\nAxisArmorByPlayer: 0.000000\n"), std::string::npos);
+  EXPECT_EQ(text.substr(text.size() - 28), "AxisOtherByPlayer: 0.000000\n");
+  EXPECT_EQ(AircraftTypeKills[4].count, 1);
+}
+
+TEST_F(TriggersTest, TheFlightFrameEvaluatesFourTimesASecond) {
+  Trigger* t = Add(CondTime, ActEndCinema);
+  static int evaluations = 0;
+  evaluations = 0;
+  t->conditions[0]->test = [](char*, int32_t, int32_t, TriggerCondition*) {
+    ++evaluations;
+    return 0;
+  };
+  for (int frame = 0; frame < 40; ++frame) UpdateTriggersForFrame(0.05f);  // two seconds
+  EXPECT_EQ(evaluations, 8);
+}
+
+TEST_F(TriggersTest, RadioLinesChooseTheirSpeaker) {
+  struct Said {
+    int32_t kind, channel, argument;
+  };
+  static std::vector<Said> said;
+  said.clear();
+  TriggerServices.radioSay = [](int32_t kind, int32_t channel, int32_t a, int32_t b, int32_t argument) {
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 1);
+    said.push_back({kind, channel, argument});
+  };
+  TriggerServices.playerFlightPosition = [] { return 2; };
+  TriggerServices.randomWingman = [] { return 3; };
+  Trigger t;
+  SetActionKind(t.actions[0], ActPlaySound);
+  for (int32_t line : {3, 9, 12, 17, 21, 27, 28, -1}) {
+    SetSlotInt(t.actions[0]->slot[0], line);
+    t.FireActions();
+  }
+  ASSERT_EQ(said.size(), 6u);  // no row for 28 or -1
+  const Said expected[6] = {{35, 8, 3}, {35, 6, 9}, {35, 3, 12}, {13, 2, 5}, {13, 2, 4}, {13, 2, 11}};
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(said[i].kind, expected[i].kind);
+    EXPECT_EQ(said[i].channel, expected[i].channel);
+    EXPECT_EQ(said[i].argument, expected[i].argument);
+  }
+}
+
+TEST_F(TriggersTest, ACinemaAtTimeZeroStartsAtLoad) {
+  ASSERT_EQ(Read(Mission(".Entity label P51 .TagIdentifier 41 .EndEntity\n"
+                         ".Trigger .Check .TIME 0 .EndCheck .Action .STARTCINEMA .CamType CHASEVIEW .TagIdentifier 41 "
+                         "NOEXIT .Yaw 0.5 .Pitch 0.25 .Dist 30 .EndAction .EndTrigger\n")),
+            1);
+  static float angles[3];
+  static SimEntity* subject;
+  TriggerServices.setCameraAngles = [](int32_t which, float v) { angles[which] = v; };
+  TriggerServices.setCameraSubject = [](SimEntity* e) { subject = e; };
+  TriggerCinema.exitAllowed = 1;
+  ResolveTriggers(Triggers);
+  EXPECT_EQ(TriggerCinema.running, 1);
+  EXPECT_EQ(TriggerCinema.exitAllowed, 0);
+  EXPECT_FALSE(First()->flags & TriggerArmed);  // it does not run again
+  EXPECT_EQ(subject, ByTag(41));
+  EXPECT_FLOAT_EQ(angles[0], 0.5f);
+  EXPECT_FLOAT_EQ(angles[1], 0.25f);
+  EXPECT_FLOAT_EQ(angles[2], 30.0f);
+}
+
+TEST_F(TriggersTest, TransportsDropTheirJumpersOneByOne) {
+  ASSERT_EQ(Read(Mission(".Entity label C47 .TagIdentifier 41 .PositionY 800 .EndEntity\n"
+                         ".Entity label P51 .TagIdentifier 42 .EndEntity\n"
+                         ".Trigger .Check .TIME 0 .EndCheck .Action .PARACHUTEDROP .TagIdentifier 41 .Number 9 "
+                         ".EndAction .Action .PARACHUTEDROP .TagIdentifier 42 .Number 9 .EndAction .EndTrigger\n")),
+            1);
+  static int jumpers = 0;
+  static uint32_t owner = 0;
+  jumpers = 0;
+  TriggerServices.spawnParachute = [](const float* p, const float*, float, float, float, float value, uint32_t id) {
+    EXPECT_LT(p[1], 801.0f);
+    EXPECT_FLOAT_EQ(value, 50.0f);
+    owner = id;
+    ++jumpers;
+  };
+  ResolveTriggers(Triggers);
+  for (Now = 1; Now < 200; Now += 0.25f) UpdateTriggers(Triggers);
+  // 11 to 24 jumpers from the transport; the fighter counts but drops none.
+  EXPECT_GE(jumpers, 11);
+  EXPECT_LE(jumpers, 24);
+  EXPECT_EQ(owner, ByTag(41)->id);
+  EXPECT_EQ(Triggers->pendingDrops, 1);
+}
+
+}  // namespace
