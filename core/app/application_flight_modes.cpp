@@ -68,6 +68,7 @@ void FlightModeHandler(int32_t, int32_t) {
     return;
   }
   MeasureFrameTime();
+  DrawFlightFrame();
   TextLayerDraw(GameTextLayer);
   if (GXCurrent) GXCurrent->present();
   DrawFrameStats(FrameTime);
