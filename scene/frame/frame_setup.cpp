@@ -24,6 +24,7 @@ int32_t SceneFogMode = 3;
 float SceneFogDensityValue = 0;
 int32_t CinemaClearFrames = 0;
 int32_t CameraJitter = 0;
+int32_t ForceDayUpdate = 1;
 
 namespace {
 
@@ -93,7 +94,7 @@ void ResetSceneRenderState() {
     if (n > 0)
       for (int i = 0; i < 3; ++i) l->direction[i] /= n;
   }
-  ResetDayColours();
+  ForceDayUpdate = 1;
   if (!ViewSubject) ViewSubject = PlayerEntity;
 }
 
@@ -186,7 +187,10 @@ void SetupSceneFrame() {
   GXResetMatrixStack();
   GXSetState(6, 0);
   SetupFrustum(&SceneBounds);
-  if (IntervalTickFlags[kTickTwoSeconds]) UpdateDayColours();
+  if (IntervalTickFlags[kTickTwoSeconds] || ForceDayUpdate) {
+    ForceDayUpdate = 0;
+    UpdateDayColours();
+  }
   ApplyRenderOptions();
   if (visibility >= 3) {
     for (int c = 0; c < 3; ++c) SceneSunLight.specular[c] = 0.6f * SunColour[c];
@@ -209,8 +213,7 @@ void SetupSceneFrame() {
   GXSetState(6, 1);
   GXSetState(9, 2);
   GXSetState(8, 2);
-  GXPopMaterial();
-  GXPushMaterial(&SceneObjectMaterial);
+  if (GXCurrent && GXCurrent->materialTop) *GXCurrent->materialTop = SceneObjectMaterial;
 }
 
 Shape* ChooseLodForSize(SimEntity* e, int pass, float size) {

@@ -43,6 +43,8 @@ void ApplySceneFog();
 extern int32_t CinemaClearFrames;
 // Set by explosions near the camera during a frame, read by the next one.
 extern int32_t CameraJitter;
+// Set by the render reset: the next frame brings the time-of-day colours up.
+extern int32_t ForceDayUpdate;
 
 int SetLightAsAmbient(int slot, const GXLight* light);
 int SetLightBlend(int slot, const GXLight* light, float t);
