@@ -1,3 +1,4 @@
+#include "core/input/key_commands.h"
 #include "core/world/entity_registry.h"
 #include "objects/render/render_services.h"
 #include "scene/frame/scene_frame.h"
@@ -28,6 +29,9 @@ void InstallSceneServices() {
   ObjectHooks.restoreVehicleLights = RestoreVehicleLights;
   ObjectHooks.drawTankGunBlast = DrawTankGunBlast;
   if (!ObjectHooks.playerAircraft) ObjectHooks.playerAircraft = Player;
+  // The in-flight key events: the screen commands until the other command
+  // handlers of the flight join this slot.
+  if (!TheInputServices.handleCommandKey) TheInputServices.handleCommandKey = HandleScreenCommand;
 }
 
 void DrawFlightScene() {

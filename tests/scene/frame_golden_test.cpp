@@ -94,28 +94,37 @@ std::string Reference(const char* name) {
   return std::string(root ? root : "tests/data") + "/scene/" + name + ".png";
 }
 
-class FrameGolden : public ::testing::TestWithParam<BackEnd> {
+// One frame per back end, in one process and this order: the Glide board
+// library started first, before any GL library, leaves the leak checker
+// unable to stop the process at exit.
+class FrameGolden : public ::testing::Test {
  protected:
   GXC gx{};
   samplescene::Scene scene;
-  void SetUp() override {
+  void Start(BackEnd b) {
     ASSERT_EQ(scene.Start(VARNHOLD_GAME_DIR), 1);
     ForgetModelTextures();
-    ASSERT_EQ(StartBackEnd(&gx, GetParam()), 1);
+    ASSERT_EQ(StartBackEnd(&gx, b), 1);
     ASSERT_EQ(scene.Build(0), 1);
   }
-  void TearDown() override {
-    GXShutdown(&gx);
+  void Stop() {
+    if (GXCurrent) GXShutdown(&gx);
     GXCurrent = nullptr;
     ForgetModelTextures();
     scene.Stop();
     for (int api = 0; api < 3; ++api) GXUnregisterBackEnd(api);
   }
+  void TearDown() override {
+    if (GXCurrent) Stop();
+  }
+  void ExpectFrame(BackEnd b);
 };
 
-TEST_P(FrameGolden, SampleDogfightFrame) {
+void FrameGolden::ExpectFrame(BackEnd b) {
   static const char* names[] = {"frame_opengl", "frame_d3d", "frame_glide"};
-  const char* name = names[GetParam()];
+  const char* name = names[b];
+  SCOPED_TRACE(name);
+  Start(b);
   ResetSceneRenderState();
   DrawFlightScene();
   EXPECT_GE(ObjectsDrawn, 3);  // the wingman and the two coming at them; the player too in the track view
@@ -155,10 +164,12 @@ TEST_P(FrameGolden, SampleDogfightFrame) {
   EXPECT_LE(differing, 200) << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(BackEnds, FrameGolden, ::testing::Values(OpenGL, Direct3D, Glide),
-                         [](const ::testing::TestParamInfo<BackEnd>& i) {
-                           return std::string(i.param == OpenGL ? "OpenGL" : i.param == Direct3D ? "Direct3D" : "Glide");
-                         });
+TEST_F(FrameGolden, SampleDogfightOnEachBackEnd) {
+  for (BackEnd b : {OpenGL, Direct3D, Glide}) {
+    ExpectFrame(b);
+    Stop();
+  }
+}
 
 // The screenshot never replaces an earlier picture, and a folder it cannot
 // write to gives none.

@@ -53,7 +53,6 @@ struct Chain {
 };
 
 EntityType TankType{0x3000, 0x3001};
-EntityType TowerType{0x3000, 0x3002};
 EntityType FighterType{0x1000, 0x1000};
 EntityType HouseType{0x2000, 0x2001};
 
@@ -62,7 +61,6 @@ TEST(SceneFrame, LevelOfDetailBySize) {
   ViewSubject = LockedTarget = TargetWindowSubject = nullptr;
   Chain c({20, 8, 3});
   SimEntity e;
-  e.type = &HouseType;  // neither vehicle (0.8) nor the small-structure limits
   e.type = &FighterType;
   e.model = &c.shapes[0];
   struct Case {

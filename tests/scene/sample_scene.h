@@ -53,8 +53,14 @@ inline void DrawThroughLod(SimEntity* e, int pass) {
   if (Shape* s = SelectLod(e, pass)) DrawModel(e, s, pass);
 }
 
-inline EntityType P51Type{0x1000, 0x1000};
-inline EntityType BF109Type{0x1000, 0x1003};
+inline EntityType TypeOf(int32_t category, int32_t subtype) {
+  EntityType t{};
+  t.category = category;
+  t.subtype = subtype;
+  return t;
+}
+inline EntityType P51Type = TypeOf(0x1000, 0x1000);
+inline EntityType BF109Type = TypeOf(0x1000, 0x1003);
 
 struct Scene {
   std::vector<SimEntity*> aircraft;
