@@ -1,30 +1,31 @@
 #include "scene/views.h"
 
-#include <cstring>
+#include "scene/frame/scene_frame.h"
 
 int32_t AutopilotOn = 0;
 DisplayOptionRecord DisplayOptions = {};
-ViewRecordLeast ViewRecords[2] = {};
 FrameRateStatsRecord FrameRateStats = {};
+void (*FlightSceneDraw)() = DrawFlightScene;
 
-void ResetRenderState() { ++DisplayOptions.renderResets; }
-void InitCamera() {}
-
-void ResetViews(int32_t width, int32_t height) {
-  std::memset(ViewRecords, 0, sizeof ViewRecords);
-  ViewRecords[0] = ViewRecordLeast{0, 6, 0, 0, width, height};
-  int w = width < 1024 ? 200 : 290, h = width < 1024 ? 150 : 220;
-  ViewRecords[1] = ViewRecordLeast{0, 0, width - w - 10, height - h - 10, w, h};
+void ResetRenderState() {
+  ++DisplayOptions.renderResets;
+  InstallSceneServices();
+  ResetSceneRenderState();
 }
-
-void ActivateView(int32_t index) {
-  if (index >= 0 && index < 2) ViewRecords[index].inUse = 1;
-}
+void InitCamera() { InitCameraViews(); }
+void ResetViews(int32_t width, int32_t height) { ResetViewsRecords(width, height); }
+void ActivateView(int32_t index) { ActivateViewRecord(index); }
 
 void InitParticleEffects() {}
 void FreeParticleEffects() {}
 void SelectCloudTextures() {}
-void SetCockpitView() { ViewRecords[0].viewMode = 6; }
+void SetCockpitView() { SetCockpitViewMode(); }
+
+void DrawFlightFrame() {
+  if (FlightSceneDraw) FlightSceneDraw();
+}
+
+void HandleScreenKey(int key, int shift, int ctrl, int alt) { HandleScreenCommand(key, shift, ctrl, alt); }
 
 void DrawFrameStats(double seconds) {
   FrameRateStatsRecord& s = FrameRateStats;

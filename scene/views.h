@@ -1,11 +1,11 @@
 // The scene and view services the application spine and the display
-// start-up call. Least form until the scene renderer arrives: the view and
-// display records are kept, nothing is drawn, and the frame statistics
-// count frames for the frame-rate log.
+// start-up call: the display records, the start-up of the views and the
+// scene, the frame of the flight picture and the frame statistics.
 #pragma once
 
 #include <cstdint>
 
+#include "scene/views/views.h"
 #include "scene/world/day_colours.h"
 
 // The player's autopilot flag.
@@ -18,13 +18,6 @@ struct DisplayOptionRecord {
   int32_t renderResets;
 };
 extern DisplayOptionRecord DisplayOptions;
-
-struct ViewRecordLeast {
-  int32_t inUse;
-  int32_t viewMode;
-  int32_t x, y, width, height;
-};
-extern ViewRecordLeast ViewRecords[2];
 
 // Frame-rate figures the overlay gathers and WriteFrameRateLog writes.
 struct FrameRateStatsRecord {
@@ -44,3 +37,10 @@ void SelectCloudTextures();
 void SetCockpitView();
 // Counts a drawn frame of `seconds` real time into FrameRateStats.
 void DrawFrameStats(double seconds);
+
+// The 3D picture of a flight frame: camera, set-up, objects. The slot holds
+// the scene's frame; the spine calls it once per flight frame.
+extern void (*FlightSceneDraw)();
+void DrawFlightFrame();
+// The screen commands of a key event (screenshot, message recall).
+void HandleScreenKey(int key, int shift, int ctrl, int alt);

@@ -70,6 +70,7 @@ void FlightModeHandler(int32_t, int32_t) {
   MeasureFrameTime();
   // Mission code of the frame (the triggers), through its slot.
   if (MissionFlightSlots.frame) MissionFlightSlots.frame(FrameStep);
+  DrawFlightFrame();
   TextLayerDraw(GameTextLayer);
   if (GXCurrent) GXCurrent->present();
   DrawFrameStats(FrameTime);

@@ -131,7 +131,7 @@ TEST_F(StartDisplayTest, StartsWithTheSettingsAndSetsUpTheViews) {
   EXPECT_EQ(GXCurrent->screenHeight, 768);
   EXPECT_EQ(Starts(), 1);
   EXPECT_EQ(DisplayOptions.width, 1024);
-  EXPECT_EQ(ViewRecords[0].width, 1024);
+  EXPECT_EQ(ViewRecords[0].viewport[2], 1024);
   EXPECT_EQ(ViewRecords[0].inUse, 1);
   EXPECT_NE(Pools::K7GX, nullptr);
   StopDisplay();

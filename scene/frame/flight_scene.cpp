@@ -1,0 +1,43 @@
+#include "core/input/key_commands.h"
+#include "core/world/entity_registry.h"
+#include "objects/render/render_services.h"
+#include "scene/frame/scene_frame.h"
+#include "scene/views/views.h"
+#include "scene/world/day_colours.h"
+
+namespace {
+
+int MainMode() { return ViewRecords[0].mode; }
+void Camera(float out[3]) { GetCameraPosition(out); }
+float Yaw() { return HeadYaw; }
+float Pitch() { return HeadPitch; }
+float Emissive() { return EmissiveLevel; }
+void Lights(SimEntity* v, Shape* s, const float p[3][3], int32_t node) { SetVehicleLights(v, s, p, node); }
+SimEntity* Player() { return PlayerEntity; }
+
+}  // namespace
+
+void InstallSceneServices() {
+  ObjectHooks.mainViewMode = MainMode;
+  ObjectHooks.cameraPosition = Camera;
+  ObjectHooks.headYaw = Yaw;
+  ObjectHooks.headPitch = Pitch;
+  ObjectHooks.emissiveLevel = Emissive;
+  ObjectHooks.selectLod = SceneSelectLod;
+  ObjectHooks.setVehicleLights = Lights;
+  ObjectHooks.drawVehicleLightSpot = DrawVehicleLightSpot;
+  ObjectHooks.restoreVehicleLights = RestoreVehicleLights;
+  ObjectHooks.drawTankGunBlast = DrawTankGunBlast;
+  if (!ObjectHooks.playerAircraft) ObjectHooks.playerAircraft = Player;
+  // The in-flight key events: the screen commands until the other command
+  // handlers of the flight join this slot.
+  if (!TheInputServices.handleCommandKey) TheInputServices.handleCommandKey = HandleScreenCommand;
+}
+
+void DrawFlightScene() {
+  if (!GXCurrent) return;
+  UpdateCamera();
+  SetupSceneFrame();
+  DrawSceneObjects();
+  GXEndScene();
+}

@@ -1,0 +1,181 @@
+#include <cmath>
+#include <cstdio>
+
+#include "core/resources/shape_cache.h"
+#include "objects/render/model_tree.h"
+#include "core/world/entity.h"
+#include "core/world/entity_registry.h"
+#include "core/world/entity_types.h"
+#include "scene/frame/scene_frame.h"
+#include "scene/text/text_layer.h"
+#include "scene/views/views.h"
+#include "scene/world/day_colours.h"
+#include "scene/world/terrain.h"
+
+ShadowState SceneShadow = {};
+
+namespace {
+
+float FadeTable[800];
+bool FadeBuilt = false;
+
+void BuildFade() {
+  for (int i = 0; i < 500; ++i) FadeTable[i] = 0.4f - float(i) * 0.000571428f;
+  const float v = FadeTable[499];
+  for (int k = 0; k < 300; ++k) FadeTable[500 + k] = v - v * float(k) * 0.0033333334f;
+  FadeBuilt = true;
+}
+
+constexpr float kDegrees = 57.29578f;
+
+GXMaterial ShadowMaterial = {{0, 0, 0.001f, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, 20};
+
+void ShadowPose(SimEntity* e) {
+  const float* n = SceneShadow.normal;
+  const float h = e->yaw;
+  float lift;
+  if (e->position[1] < SceneShadow.ground + 36.0f)
+    lift = std::fmax(0.01f, 2.0f - (SceneShadow.ground + 36.0f - e->position[1]) * 0.8625f);
+  else
+    lift = SceneShadow.first ? 2.0f : 1.3f;
+  const float u = n[2] * std::sin(h) - n[0] * std::cos(h), v = n[2] * std::cos(h) + n[0] * std::sin(h);
+  GXTranslate(SceneShadow.point[0], SceneShadow.ground + lift, SceneShadow.point[2]);
+  GXRotateY(h);
+  GXRotateX(std::atan2(v, n[1]));
+  GXRotateZ(1.5708f - std::atan2(n[1], u));
+  if (e->Category() == CategoryAircraft) {
+    if (SceneShadow.flip != 0) GXRotateZ(-SceneShadow.flip);
+    GXScale(SceneShadow.bankScale, 1, SceneShadow.pitchScale);
+  }
+}
+
+void DrawTree(SimEntity* e, ModelNode* node, int root) {
+  for (; node; node = node->sibling) {
+    if (node->partId & 0x1F20000) continue;
+    GXPushMatrix();
+    if (root) {
+      ShadowPose(e);
+    } else {
+      GXTranslate(node->offsetX, node->offsetY, node->offsetZ);
+      if (e->animateNode) e->animateNode(e, node);
+    }
+    if (node->meshes && !(node->partId & 0x10000)) DrawFrameMeshes(node);
+    DrawTree(e, node->child, 0);
+    GXPopMatrix();
+    if (root) break;
+  }
+}
+
+}  // namespace
+
+float ShadowFade(float h) {
+  if (!FadeBuilt) BuildFade();
+  if (h < 0) h = 0;
+  const int i = int(h);
+  return i >= 800 ? 0.0f : FadeTable[i];
+}
+
+void ShadowScales(float r, float p, int second, int p38, float* bank, float* pitchScale, float* flip, int rollPositive) {
+  *bank = 1, *pitchScale = 1, *flip = 0;
+  if (!second) {
+    if (r < 90) *bank = 1 - r / 90;
+    else if (r < 180) *flip = kPi, *bank = (r - 90) / 90;
+    else if (r < 270) *bank = 1 - (r - 180) / 90;
+    else *flip = kPi, *bank = (r - 270) / 90;
+  } else {
+    if (rollPositive) *flip = kPi;
+    if (p38 && r >= 80 && r <= 90) *bank = (r - 80) * 0.1f;
+    else if (p38 && r > 90 && r <= 100) *bank = (100 - r) * 0.1f;
+    else if (r <= 90) *bank = r / 90;
+    else if (r <= 180) *bank = 1 - (r - 90) / 90;
+    else if (r <= 270) *bank = (r - 180) / 90;
+    else *bank = 1 - (r - 270) / 90;
+  }
+  if (p < 90) *pitchScale = 1 - p / 90;
+}
+
+int ComputeShadowPoint(SimEntity* e, int second) {
+  float camera[3];
+  GetCameraPosition(camera);
+  if (e->position[1] > 1750.0f || !e->shadowModel || Distance3D(camera, e->position) > 1500.0f) return 0;
+  if (!second) SceneShadow.ground = TerrainGetHeight(e->position, nullptr, e->id);
+  const float g = SceneShadow.ground;
+  const float h = e->position[1] - g;
+  SceneShadow.height = h;
+  const float s = MoonUp ? MoonVector[0] : SunVector[0];
+  const float L[3] = {e->position[0] - (1 - s * 0.00025f) * 20.0f, 1000.0f, e->position[2]};
+  if (h >= 800.0f) {
+    SceneShadow.point[0] = -1;
+    return 0;
+  }
+  SceneShadow.bankScale = SceneShadow.pitchScale = 1;
+  SceneShadow.flip = 0;
+  if (!second) {
+    SceneShadow.first = 1;
+    const float t = (1000.0f - g) / (1000.0f - e->position[1]);
+    for (int i = 0; i < 3; ++i) SceneShadow.point[i] = L[i] + (e->position[i] - L[i]) * t;
+    SceneShadow.ground = TerrainGetHeight(SceneShadow.point, SceneShadow.normal, e->id);
+    SceneShadow.point[1] = SceneShadow.ground;
+  } else {
+    SceneShadow.first = 0;
+  }
+  if (e->Category() == CategoryAircraft) {
+    float r = std::fabs(e->roll) * kDegrees, p = std::fabs(e->pitch) * kDegrees;
+    r = std::fmod(r, 360.0f);
+    ShadowScales(r, p, second, e->Subtype() == 0x1001, &SceneShadow.bankScale, &SceneShadow.pitchScale,
+                 &SceneShadow.flip, e->roll > 0);
+    if ((h >= 750 && SceneShadow.bankScale <= 0.4f) || (h <= 1 && SceneShadow.bankScale <= 0.5f) ||
+        (second && h <= 20))
+      return 0;
+  }
+  return 1;
+}
+
+void DrawModelShadow(SimEntity* e, Shape* shadow, int) {
+  if (!shadow || !shadow->root) return;
+  GXPushState();
+  GXSetState(6, 2);
+  GXSetState(17, 1);
+  GXSetState(4, SceneShadow.first && SceneShadow.height > 2 ? 1 : 0);
+  ShadowMaterial.diffuse[3] = ShadowFade(SceneShadow.height);
+  GXPushMaterial(&ShadowMaterial);
+  GXPushNullTexture();
+  DrawTree(e, shadow->root, 1);
+  GXPopTexture();
+  GXPopMaterial();
+  GXPopState();
+}
+
+void DrawObjectLabel(SimEntity* e) {
+  if (!e || (SceneHooks.cinemaRunning && SceneHooks.cinemaRunning()) || !GameTextLayer || GameTextLayer->hidden)
+    return;
+  float camera[3];
+  GetCameraPosition(camera);
+  const float d = SceneHooks.cameraDistance ? SceneHooks.cameraDistance(e) : Distance3D(camera, e->position);
+  if (d < 2) return;
+  const int32_t cat = e->Category();
+  const bool viewed = e == ViewSubject || e == LockedTarget || e == TargetWindowSubject;
+  if (cat != CategoryAircraft && cat != CategoryVehicle && !viewed) return;
+  if (e->IsDestroyed() && e != PlayerEntity) return;
+  if (cat == CategoryAircraft) {
+    auto* a = dynamic_cast<AircraftEntity*>(e);
+    if ((a && a->killCounted) || d > 7200) return;
+  } else if (d > 5000) {
+    return;
+  }
+  const uint32_t colour = PlayerEntity && e->side == PlayerEntity->side ? LabelColourFriend : LabelColourFoe;
+  const GXVec4 p{e->position[0], e->position[1], e->position[2], 1};
+  GXVec4 s{};
+  if (!GXProjectWorldPoint(&s, &p)) return;
+  if (!(s.x > 0 && s.x < 2200 && s.y > 0 && s.y < 1600)) return;
+  const int x = int(std::lround(s.x)), y = int(std::lround(s.y));
+  const char* first = GetEntityDisplayName(e);
+  auto* structure = dynamic_cast<StructureEntity*>(e);
+  if (structure && (e->Subtype() == 0x2000 || e->Subtype() == 0x2002 || e->Subtype() == 0x2004))
+    first = structure->cityName;
+  TextLayerPrintAt(GameTextLayer, first ? first : "", x, y, colour, 0);
+  if (auto* a = dynamic_cast<AircraftEntity*>(e)) {
+    const bool net = SceneHooks.networkGame && SceneHooks.networkGame();
+    TextLayerPrintAt(GameTextLayer, net ? a->mpCallSign : a->callSign, x, y + 11, colour, 0);
+  }
+}

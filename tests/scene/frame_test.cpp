@@ -1,0 +1,317 @@
+// The figures of the frame set-up, the objects pass, the shadows, the
+// tracer batches and the gun blasts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "core/base/timer.h"
+#include "core/resources/shape_cache.h"
+#include "core/text/settings.h"
+#include "core/world/entity.h"
+#include "scene/frame/scene_frame.h"
+#include "scene/views/views.h"
+#include "tests/gx/gx_null_context.h"
+
+namespace {
+
+TEST(SceneFrame, FarPlaneAndFog) {
+  struct Case {
+    float y;
+    int visibility, detail, width;
+    float far;
+  } cases[] = {
+      {0, 2, 4, 800, 0.87f * (-100 + 17900)},       {1700, 2, 4, 800, 0.87f * (-100 + 17900)},
+      {1800, 2, 4, 800, 0.87f * (100 - 100 + 17900)}, {12200, 2, 4, 800, 0.87f * (10500 - 100 + 17900)},
+      {20000, 2, 4, 800, 0.87f * (10500 - 100 + 17900)}, {0, 0, 0, 640, 0.63f * (1700 + 16900)},
+      {0, 4, 0, 640, 0.63f * (-1900 + 16900)},      {5000, 3, 2, 1024, 0.75f * (3300 - 600 + 17900)},
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(SceneFarPlane(c.y, c.visibility, c.detail, c.width), c.far, 0.01f) << c.y << " " << c.visibility;
+  // Visibility 4 is the shortest far plane and the densest fog.
+  for (int v = 0; v < 4; ++v) {
+    EXPECT_LT(SceneFarPlane(3000, 4, 2, 800), SceneFarPlane(3000, v, 2, 800));
+    EXPECT_GT(SceneFogDensity(3000, 4, 2), SceneFogDensity(3000, v, 2));
+  }
+  EXPECT_NEAR(SceneFogDensity(0, 4, 0), 1.1f * 0.00014f * 3.8f, 1e-9f);
+  EXPECT_NEAR(SceneFogDensity(9000, 0, 3), (1.1f - 9000 * 0.000022222222f) * 0.000117f * 0.88f, 1e-9f);
+}
+
+// A chain of levels with thresholds, then the damaged model.
+struct Chain {
+  Shape shapes[6] = {};
+  explicit Chain(std::vector<float> thresholds) {
+    const int n = int(thresholds.size());
+    for (int i = 0; i <= n; ++i) {
+      shapes[i].threshold = i < n ? thresholds[size_t(i)] : 0;
+      shapes[i].listLength = int16_t(n);
+      shapes[i].next = i < n ? &shapes[i + 1] : nullptr;
+    }
+  }
+};
+
+EntityType TankType{0x3000, 0x3001};
+EntityType FighterType{0x1000, 0x1000};
+EntityType HouseType{0x2000, 0x2001};
+
+TEST(SceneFrame, LevelOfDetailBySize) {
+  SetSettingsDefaults();
+  ViewSubject = LockedTarget = TargetWindowSubject = nullptr;
+  Chain c({20, 8, 3});
+  SimEntity e;
+  e.type = &FighterType;
+  e.model = &c.shapes[0];
+  struct Case {
+    int pass;
+    float size;
+    int level;  // -1 none
+  } cases[] = {
+      {0, 25, 0}, {0, 20.5f, 0}, {0, 20, 1}, {0, 8.5f, 1}, {0, 8, 2}, {0, 3.5f, 2},
+      {0, 3.3f, -1},  // 3.3 x 0.88 is below the last threshold
+      {0, 1.9f, -1}, {1, 3, 3}, {1, 2.9f, -1}, {3, 50, 3}, {2, 25, 0},
+  };
+  for (const Case& k : cases) {
+    Shape* s = ChooseLodForSize(&e, k.pass, k.size);
+    EXPECT_EQ(s, k.level < 0 ? nullptr : &c.shapes[k.level]) << k.pass << " " << k.size;
+  }
+  // The subject keeps its size for the last level.
+  ViewSubject = &e;
+  EXPECT_EQ(ChooseLodForSize(&e, 0, 3.3f), &c.shapes[2]);
+  ViewSubject = nullptr;
+  // A vehicle shrinks by 0.8 before the last level.
+  e.type = &TankType;
+  EXPECT_EQ(ChooseLodForSize(&e, 0, 3.6f), nullptr);
+  EXPECT_EQ(ChooseLodForSize(&e, 0, 3.9f), &c.shapes[2]);
+}
+
+TEST(SceneFrame, WrecksAndStructuresAndTheSuperLevel) {
+  SetSettingsDefaults();
+  ViewSubject = LockedTarget = TargetWindowSubject = nullptr;
+  Chain c({1, 0.5f, 0.1f});
+  AircraftEntity wreck;
+  wreck.type = &FighterType;
+  wreck.model = &c.shapes[0];
+  wreck.totalDamage = 151;
+  EXPECT_EQ(ChooseLodForSize(&wreck, 0, 3.9f), nullptr);
+  EXPECT_EQ(ChooseLodForSize(&wreck, 0, 4.1f), &c.shapes[0]);
+  wreck.speed = 10;  // still flying: drawn
+  EXPECT_NE(ChooseLodForSize(&wreck, 0, 3.9f), nullptr);
+
+  StructureEntity house;
+  house.type = &HouseType;
+  house.model = &c.shapes[0];
+  EXPECT_EQ(ChooseLodForSize(&house, 0, 0.19f), nullptr);
+  EXPECT_EQ(ChooseLodForSize(&house, 0, 0.25f), &c.shapes[2]);
+  EXPECT_EQ(ChooseLodForSize(&house, 1, 0.3f), &c.shapes[3]);
+  EXPECT_EQ(ChooseLodForSize(&house, 1, 0.29f), nullptr);
+
+  Chain five({30, 20, 10, 5, 2.5f});
+  SimEntity plane;
+  plane.type = &FighterType;
+  plane.model = &five.shapes[0];
+  Settings.ObjectDetail = 4;
+  EXPECT_EQ(ChooseLodForSize(&plane, 0, 40), &five.shapes[0]);
+  Settings.ObjectDetail = 3;
+  EXPECT_EQ(ChooseLodForSize(&plane, 0, 40), &five.shapes[1]);  // not the subject
+  ViewSubject = &plane;
+  EXPECT_EQ(ChooseLodForSize(&plane, 0, 40), &five.shapes[0]);
+  Settings.ObjectDetail = 1;
+  EXPECT_EQ(ChooseLodForSize(&plane, 0, 40), &five.shapes[1]);
+  ViewSubject = nullptr;
+}
+
+TEST(SceneFrame, DistanceCulling) {
+  EntityType soldier{0x3000, 0x301D}, troops{0x3000, 0x3025}, smoke{0x4000, 0x4001}, bomb{0x5000, 0x5001};
+  struct Case {
+    EntityType* type;
+    float distance;
+    int kept;
+  } cases[] = {
+      {&HouseType, 10999, 1}, {&HouseType, 11001, 0}, {&soldier, 1199, 1}, {&soldier, 1201, 0},
+      {&troops, 1201, 0},     {&TankType, 3999, 1},   {&TankType, 4001, 0}, {&smoke, 4499, 1},
+      {&bomb, 4501, 0},       {&FighterType, 5999, 1}, {&FighterType, 6001, 0},
+  };
+  for (const Case& c : cases) {
+    SimEntity e;
+    e.type = c.type;
+    EXPECT_EQ(KeptAtDistance(&e, c.distance * c.distance), c.kept) << std::hex << c.type->subtype << " " << c.distance;
+  }
+}
+
+TEST(SceneFrame, DrawListOrder) {
+  DrawList.count = 0;
+  int payload[4];
+  ASSERT_EQ(AddDrawListEntry(DrawObjectTranslucent, 10, 0, &payload[0]), 1);
+  ASSERT_EQ(AddDrawListEntry(DrawObjectTranslucent, 50, 0, &payload[1]), 1);
+  ASSERT_EQ(AddDrawListEntry(DrawCloudLayer, 5, 1, &payload[2]), 1);
+  SortDrawList();
+  // One more cloud layer away comes first, then far before near.
+  EXPECT_EQ(DrawList.order[0]->payload, &payload[2]);
+  EXPECT_EQ(DrawList.order[1]->payload, &payload[1]);
+  EXPECT_EQ(DrawList.order[2]->payload, &payload[0]);
+
+  // A full list of random keys comes out ordered; one entry more is refused.
+  DrawList.count = 0;
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> depth(0, 5000);
+  for (int i = 0; i < DrawListCapacity; ++i)
+    ASSERT_EQ(AddDrawListEntry(DrawParticleBand, depth(rng), int32_t(rng() % 3), nullptr), 1);
+  EXPECT_EQ(AddDrawListEntry(DrawParticleBand, 1, 0, nullptr), 0);
+  EXPECT_EQ(DrawList.count, DrawListCapacity);
+  SortDrawList();
+  for (int i = 1; i < DrawList.count; ++i) {
+    const DrawListEntry *a = DrawList.order[i - 1], *b = DrawList.order[i];
+    ASSERT_TRUE(a->layer > b->layer || (a->layer == b->layer && a->depth >= b->depth)) << i;
+  }
+  DrawList.count = 0;
+}
+
+TEST(SceneFrame, ApproximateDepth) {
+  for (float d : {0.5f, 1.0f, 37.0f, 1200.0f, 11000.0f}) EXPECT_NEAR(ApproximateSqrt(d * d), d, d * 0.04f) << d;
+  EXPECT_EQ(ApproximateSqrt(0), 0.0f);
+}
+
+int EffectsRuns = 0;
+void CountEffects(SimEntity*) { ++EffectsRuns; }
+
+TEST(SceneFrame, EffectsClockCatchesUpInOneCall) {
+  SetEffectsDetail(Settings.EffectDetail = 5);
+  EXPECT_FLOAT_EQ(EffectsStep, 1 / 30.0f);
+  SetEffectsDetail(0);
+  EXPECT_FLOAT_EQ(EffectsStep, 1 / 12.0f);
+  EXPECT_FLOAT_EQ(MaxSmokeDuration, 15);
+  SimEntity e;
+  e.damageEffects = CountEffects;
+  EffectsRuns = 0;
+  const float now = 100.0f;
+  e.effectsClock = now - 20.0f;
+  const int steps = RunEffectsClock(&e, now);
+  EXPECT_EQ(EffectsRuns, 1);
+  EXPECT_LE(steps, int(8.0f / EffectsStep) + 2);  // from now - 8, not from 20 s back
+  EXPECT_GT(e.effectsClock, now);
+  EXPECT_LE(e.effectsClock, now + EffectsStep + 1e-4f);
+  // Already up to date: nothing runs.
+  e.effectsClock = now;
+  EXPECT_EQ(RunEffectsClock(&e, now), 0);
+  EXPECT_EQ(EffectsRuns, 1);
+}
+
+TEST(SceneFrame, ShadowFadeAndScales) {
+  EXPECT_FLOAT_EQ(ShadowFade(0), 0.4f);
+  EXPECT_NEAR(ShadowFade(499.5f), 0.4f - 499 * 0.000571428f, 1e-6f);
+  EXPECT_LT(ShadowFade(799), 0.001f);
+  EXPECT_GT(ShadowFade(799), 0.0f);
+  EXPECT_EQ(ShadowFade(800), 0.0f);
+  struct Case {
+    float roll;
+    int second, p38;
+    float bank, flip;
+  } cases[] = {
+      {0, 0, 0, 1, 0},      {45, 0, 0, 0.5f, 0},   {90, 0, 0, 0, kPi},      {135, 0, 0, 0.5f, kPi},
+      {200, 0, 0, 0.7777778f, 0}, {0, 1, 0, 0, kPi},     {45, 1, 0, 0.5f, kPi},   {90, 1, 0, 1, kPi},
+      {85, 1, 1, 0.5f, kPi}, {95, 1, 1, 0.5f, kPi},
+  };
+  for (const Case& c : cases) {
+    float bank, pitch, flip;
+    ShadowScales(c.roll, 30, c.second, c.p38, &bank, &pitch, &flip, 1);
+    EXPECT_NEAR(bank, c.bank, 1e-5f) << c.roll << " " << c.second;
+    EXPECT_FLOAT_EQ(flip, c.flip) << c.roll << " " << c.second;
+    EXPECT_NEAR(pitch, 1 - 30 / 90.0f, 1e-6f);
+  }
+}
+
+TEST(SceneFrame, GunBlastPhases) {
+  GunFlashFields f{};
+  f.active = 1;
+  f.alpha = 1;
+  float fade = -1;
+  // Paused: nothing moves.
+  EXPECT_EQ(StepGunBlast(&f, 0, &fade), 0);
+  EXPECT_EQ(f.blastSize, 0.0f);
+  EXPECT_EQ(f.active, 1);
+  ASSERT_EQ(StepGunBlast(&f, 0.05f, &fade), 1);
+  EXPECT_EQ(fade, 0.0f);
+  EXPECT_FLOAT_EQ(f.blastSize, 0.5f);
+  ASSERT_EQ(StepGunBlast(&f, 0.05f, &fade), 1);  // 0.1 s: phase A, the fade starts
+  EXPECT_FLOAT_EQ(fade, 1.0f / 3.0f);
+  EXPECT_FLOAT_EQ(f.alpha, 2.0f / 3.0f);
+  ASSERT_EQ(StepGunBlast(&f, 0.05f, &fade), 1);
+  ASSERT_EQ(StepGunBlast(&f, 0.04f, &fade), 1);
+  EXPECT_FLOAT_EQ(f.blastSize, 2.0f);
+  EXPECT_EQ(StepGunBlast(&f, 0.02f, &fade), 0);  // 0.21 s: phase B ends it
+  EXPECT_EQ(f.active, 0);
+  EXPECT_EQ(f.blastSize, 0.0f);
+  EXPECT_EQ(f.alpha, 1.0f);
+  // The blast grows to 2.5 at most.
+  GunFlashFields g{};
+  g.active = 1;
+  for (int i = 0; i < 19; ++i) StepGunBlast(&g, 0.01f, &fade);
+  EXPECT_FLOAT_EQ(g.blastSize, 2.5f);
+}
+
+std::vector<int> DrawCalls;
+std::vector<GXVertex> FirstVertices;
+void CountDraw(const GXVertex* v, int n, const int16_t*, int, const float*, int) {
+  DrawCalls.push_back(n / 8);
+  FirstVertices.push_back(v[0]);
+}
+
+class Tracers : public ::testing::Test {
+ protected:
+  NullContext gx;
+  void SetUp() override {
+    ASSERT_EQ(gx.started, 1);
+    GXBeginScene(0, 0, 799, 599);
+    GXSelectMatrixStack(GXStackProjection);
+    GXPerspective(0.8f, 4.0f / 3.0f, 2, 5000);
+    GXSelectMatrixStack(GXStackView);
+    GXResetMatrixStack();
+    GXSetCamera(0, 0, 0, 0, 0, 0);
+    GXSelectMatrixStack(GXStackModel);
+    GXResetMatrixStack();
+    TracerBatchDraw = CountDraw;
+    DrawCalls.clear();
+    FirstVertices.clear();
+  }
+  void TearDown() override { TracerBatchDraw = GXDrawLitMesh; }
+};
+
+TEST_F(Tracers, FortyTracersTakeThreeDrawCalls) {
+  std::vector<TracerInstance> list;
+  for (int i = 0; i < 40; ++i) list.push_back(TracerInstance{{float(i % 5) - 2, 0, 300.0f + i}, 0, 0, 0, uint32_t(i), 500});
+  const float camera[3] = {0, 0, 0};
+  EXPECT_EQ(DrawTracerList(list.data(), 40, 1, 120, camera), 40);
+  EXPECT_EQ(DrawCalls, (std::vector<int>{19, 19, 2}));
+  // None of them is near: the translucent pass draws none.
+  DrawCalls.clear();
+  EXPECT_EQ(DrawTracerList(list.data(), 40, 0, 120, camera), 0);
+  EXPECT_TRUE(DrawCalls.empty());
+}
+
+TEST_F(Tracers, NearLimitLengthAndTextureHalf) {
+  const float camera[3] = {0, 0, 0};
+  TracerInstance at120{{0, 0, 120}, 0, 0, 0, 2, 500}, at119{{0, 0, 119.9f}, 0, 0, 0, 3, 500};
+  EXPECT_EQ(DrawTracerList(&at120, 1, 1, 120, camera), 1);
+  EXPECT_EQ(DrawTracerList(&at120, 1, 0, 120, camera), 0);
+  EXPECT_EQ(DrawTracerList(&at119, 1, 1, 120, camera), 0);
+  EXPECT_EQ(DrawTracerList(&at119, 1, 0, 120, camera), 1);
+  // Beyond 1200 units none is drawn.
+  TracerInstance far{{0, 0, 1200}, 0, 0, 0, 0, 5000};
+  EXPECT_EQ(DrawTracerList(&far, 1, 1, 120, camera), 0);
+  // Even ids take the first half of the texture, odd ones the second.
+  ASSERT_EQ(FirstVertices.size(), 2u);
+  EXPECT_LT(FirstVertices[0].u, 0.5f);
+  EXPECT_GE(FirstVertices[1].u, 0.5f);
+
+  float length, width;
+  TracerSize(2, 600 * 600, 1000, &length, &width);
+  const float a = 600 * 600 * 6.9444445e-7f * 16;
+  EXPECT_FLOAT_EQ(length, a + 8 * 5);
+  EXPECT_FLOAT_EQ(width, a + 2);
+  TracerSize(2, 600 * 600, 10, &length, &width);  // a fresh shell
+  EXPECT_FLOAT_EQ(length, 10);
+}
+
+}  // namespace
