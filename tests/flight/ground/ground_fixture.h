@@ -159,6 +159,25 @@ class GroundTest : public ::testing::Test {
       if (p.code == code) out.push_back(p);
     return out;
   }
+  // Frames of the flight: the motion sub-steps, then the ground contact.
+  void RunFrames(AircraftEntity* a, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      a->Update(FrameStep);
+      UpdateGroundContact(a);
+    }
+  }
+  // Stands the aircraft still on its wheels on level ground at the plane's
+  // height, at its resting pitch.
+  void StandOnWheels(AircraftEntity* a) {
+    Vector3 w[3];
+    GetWheelContactPoints(a, w, nullptr);
+    const float pitch = AircraftShapeRowOf(a->Subtype())[ShapeGroundPitch];
+    SetAttitude(a, 0, pitch, 0);
+    a->position[1] = PlaneHeight - w[0].y * std::cos(pitch) - w[0].z * std::sin(pitch);
+    a->motionModel = MotionOnWheels;
+    a->throttle = 0;
+    for (int32_t& k : WheelContactKinds) k = 1;
+  }
   float GearDamage(const AircraftEntity* a, int leg) const { return a->componentDamage[DamageLeftGear + leg]; }
 };
 
