@@ -10,6 +10,7 @@
 #include "core/app/display.h"
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
+#include "core/world/world_events.h"
 #include "core/base/error_exit.h"
 #include "core/text/file_helpers.h"
 #include "core/input/input_update.h"
@@ -25,13 +26,17 @@
 #include "core/text/settings.h"
 #include "core/base/timer.h"
 #include "editor/editor_tables.h"
+#include "flight/model/airborne.h"
+#include "flight/model/flight_model.h"
 #include "gui/gui_system.h"
 #include "gui/input_queue.h"
 #include "gx/GXContext.h"
+#include "missions/files/mission_records.h"
 #include "missions/mission_reader.h"
 #include "multi/net_interface.h"
 #include "multi/net_session.h"
 #include "objects/cockpits.h"
+#include "objects/render/articulation.h"
 #include "objects/types/object_types.h"
 #include "platform/win/files.h"
 #include "platform/win/window.h"
@@ -70,6 +75,20 @@ bool gCloseAsked = false;
 bool gImageConverterRunning = false;
 
 int CurrentMode() { return TheModeStack.Top(); }
+
+// The flight model's records and airborne motion for the mission reader,
+// and what the airborne model uses of the gear, the text layer and the
+// status texts.
+void InstallFlightModel() {
+  InstallFlightModelServices();
+  MissionFileHooks.initFlightModel = WorldEventHooks.initFlightModel;
+  MissionFileHooks.motionAirborne = MotionAirborne;
+  FlightModelHooks.updateLandingGear = UpdateLandingGear;
+  FlightModelHooks.printAt = [](const char* text, int32_t x, int32_t y, uint32_t colour) {
+    TextLayerPrintAt(GameTextLayer, text, x, y, colour, 0);
+  };
+  FlightModelHooks.setStatusText = [](int32_t id, float seconds) { SetStatusText(id, seconds); };
+}
 
 void ImageConverterStartup() {
   ApplicationTrace("ImageConverterStartup");
@@ -317,6 +336,7 @@ int GameMain() {
   AppActive = 1;
   TheInputServices.currentMode = CurrentMode;
   InstallTerrainServices();
+  InstallFlightModel();
   ImageConverterStartup();
   ApplicationTrace("MountResources");
   MountResources("*.sqi");

@@ -218,12 +218,26 @@ using AircraftMotionFn = int (*)(SimEntity* aircraft, float dt);
 struct AircraftEngine {
   int32_t running;
   float thrust;  // lbf
-  float rpm;
-  float word3;
-  float value4;  // 75.0 at creation and on repair
-  float value5;  // 130.0 at creation and on repair
-  float damage;  // percent
-  float accumulators[3];  // fire and leak accumulators of the engine model
+  float rpm;     // piston rpm, or the jet's spool speed (8740 at full throttle)
+  union {
+    float power;  // horsepower of the last engine step (0 for jets)
+    float word3;
+  };
+  union {
+    float oilPressure;  // 0..100; 75.0 at creation and on repair
+    float value4;
+  };
+  union {
+    float temperature;  // 130.0 at creation and on repair
+    float value5;
+  };
+  float damage;  // percent; above 100 a piston engine stops
+  union {
+    float accumulators[3];  // propeller, coolant and oil damage (percent)
+    struct {
+      float propellerDamage, coolantDamage, oilDamage;
+    };
+  };
 };
 using EngineRecord = AircraftEngine;
 

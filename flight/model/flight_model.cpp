@@ -184,6 +184,8 @@ int AircraftDataComplete(const EntityType* type, char* missing, int size) {
       {".Ixx", d.Ixx > 0},
       {".Iyy", d.Iyy > 0},
       {".Izz", d.Izz > 0},
+      // A propeller engine divides by the propeller's diameter.
+      {".propD", (type->engineKind != 1 && type->engineKind != 3) || d.propD > 0},
   };
   for (const Check& c : checks)
     if (!c.present) NoteMissing(missing, size, &count, c.key);

@@ -40,10 +40,14 @@ enum AircraftDamageComponent : int {
   DamageRightWing = 1,
   DamageFrontFuselage = 2,
   DamageAftFuselage = 3,
+  DamageFin = 12,
   DamageLeftTailplane = 13,
   DamageRightTailplane = 14,
   DamageLeftFlap = 15,
   DamageRightFlap = 16,
+  DamageRudder = 19,
+  DamageLeftAileron = 20,
+  DamageRightAileron = 21,
   DamageLeftGear = 25,
   DamageRightGear = 26,
   DamageThirdGear = 27,
@@ -57,9 +61,9 @@ constexpr int CompressibilityCurvePoints = 7;
 struct AeroModel {
   float wingArea, span, meanChord, mass, propDiameter;  // ft², ft, ft, slugs, ft
   const float* propCurve[2];  // breakpoints, values
-  int32_t boostActive;
-  float boostReserve;  // 26.0 at creation
-  float boostHeat;
+  int32_t boostActive;  // methanol boost switched on
+  float boostReserve;   // methanol supply left, 26.0 at creation
+  float boostHeat;      // boost level, 0..1.5; above 1 it wears the engine
   float maxRPM;
   const float* engineCurve[2];
   const float* compressibilityCurve[2];
@@ -85,18 +89,18 @@ struct AeroModel {
 
 struct FlightState {
   float indicatedAirspeed;  // units/s
-  float speedChange;        // units/s over the last wheel sub-step
-  float slipstreamSpeed;    // ft/s at the tail, 0 without slipstream
+  float speedChange;        // path acceleration (airborne, units/s²) or speed change of the last wheel sub-step
+  float slipstreamSpeed;    // units/s of propeller wash at the tail, 0 without slipstream
   float alpha;              // degrees
   float beta;               // degrees
   float rollRate, pitchRate, yawRate;  // body rates p, q, r
-  float reserved[3];
+  float bodyVelocity[3];  // u, v, w: body axes x forward, y right, z down, units/s
   int32_t leftBrakeOn;
   float leftBrakePressure;  // percent
   int32_t rightBrakeOn;
   float rightBrakePressure;
   float thrustAccel[3];  // body axes, units/s²
-  float aeroAccel[3];
+  float aeroAccel[3];    // du/dt, dv/dt, dw/dt of the airborne model, units/s²
 };
 
 struct AttitudeRecord {

@@ -76,10 +76,11 @@ const FixedCurve FixedCurves[15] = {
 };
 #undef ALTITUDES
 
-// The segment is searched from the start; past the last breakpoint the
-// last segment continues.
+// The segment is searched from the start within the curve's points; at and
+// beyond the last breakpoint the last value holds.
 float CurveAt(const float* x, const float* y, int points, float v) {
   if (!x || !y || points < 2) return 0;
+  if (!(v < x[points - 1])) return y[points - 1];
   int i = 0;
   while (i + 2 < points && x[i + 1] < v) ++i;
   float span = x[i + 1] - x[i];

@@ -52,8 +52,9 @@ float ElevatorSpeedFactor(const AircraftEntity* aircraft);
 
 // Piecewise-linear curve lookup: ids 1 propeller, 2 engine and 6
 // compressibility from the aircraft's AeroModel; 3, 4, 5, 7 to 14 fixed
-// curves. Any other id, or a missing curve, gives 0. Inputs beyond a curve's
-// last breakpoint continue its last segment.
+// curves. Any other id, or a missing curve, gives 0. Inputs below the
+// second breakpoint continue the first segment; at and beyond the last
+// breakpoint the last value holds (a NaN input reads the last value too).
 float LookupCurve(SimEntity* aircraft, float x, int id);
 // y0 + (x - x0) / (x1 - x0) x (y1 - y0).
 float InterpolateLinear(float x0, float y0, float x1, float y1, float x);

@@ -1,0 +1,61 @@
+// The airborne motion model: one six-degree-of-freedom sub-step of an
+// aircraft in flight in body axes (total speed, angle of attack, sideslip,
+// body rates), with the standard atmosphere, the automatic pitch trim and
+// the hand-over of single sub-steps to the ballistic model when the flight
+// leaves the envelope the tables cover.
+//
+// Every sub-step rewrites the FlightScratch values (density, Mach number,
+// dynamic pressure, slipstream ratio, tail flow): they always describe the
+// aircraft computed last.
+#pragma once
+
+#include <cstdint>
+
+#include "flight/model/flight_records.h"
+
+// What the airborne model and the engines use of the rooms above the flight
+// model. Each slot is filled by its owner at start-up; an empty slot does
+// nothing (no ballistic hand-over, no gear motion, no text, no radio).
+struct FlightModelServices {
+  // The tumbling rigid body, run for single sub-steps outside the envelope.
+  AircraftMotionFn motionBallistic;
+  // The landing-gear legs' motion of one sub-step.
+  void (*updateLandingGear)(SimEntity* aircraft);
+  // A stress sound of the airframe; the flags say which side still holds.
+  void (*playStressEffect)(int effect, SimEntity* aircraft, int left, int right);
+  // Text drawn this frame at a screen position (colour 0xAARRGGBB).
+  void (*printAt)(const char* text, int32_t x, int32_t y, uint32_t colour);
+  // One of the status texts for that many seconds.
+  void (*setStatusText)(int32_t id, float seconds);
+  // A radio call of the player's flight: kind, speaker position, two arguments.
+  void (*radioSay)(int32_t kind, int32_t position, int32_t first, int32_t second);
+  // The position in its flight of an aircraft (`which` 0: itself).
+  int32_t (*playerFlightPosition)(SimEntity* aircraft, int32_t which);
+};
+extern FlightModelServices FlightModelHooks;
+
+// Sound effects of the airborne model.
+enum AirborneSound : int {
+  SoundHeartbeat = 12,
+  SoundHighGBreath = 13,
+  SoundHighGCreak = 16,
+  SoundRivetPop = 24,
+  SoundMetalRipStress = 31,
+  SoundFlapWind = 90,
+};
+
+// One sub-step of dt seconds. Returns 0.
+int MotionAirborne(SimEntity* aircraft, float dt);
+
+// Density, Mach number and dynamic pressure of `speed` (ft/s) at `altitude`
+// (ft) into FlightScratch. Returns the temperature in degrees Rankine.
+float ComputeAtmosphere(float speed, float altitude);
+
+// The pitching-moment coefficient that trims the aircraft for 1 g along its
+// flight path at the present dynamic pressure, plus a small nose-up bias;
+// `mass` in slugs. The third argument is not used.
+float ComputeTrimMoment(SimEntity* aircraft, float mass, float axialForce);
+
+// 1 when the state of the sub-step leaves the envelope of the tables: the
+// sub-step then goes to the ballistic model.
+bool OutsideFlightEnvelope(float alpha, float beta, float p, float q, float r);
