@@ -93,7 +93,7 @@ void PostFuselageEventOfB(SimEntity* a, SimEntity* b, const Contact& c, float am
   else Post(a, b, 5, amount * 0.6f, 0, 0, 0, 0);
 }
 
-float& PropellerDamage(AircraftEntity* a, int engine) { return a->engines[engine].accumulators[0]; }
+float PropellerDamage(const AircraftEntity* a, int engine) { return a->engines[engine].propellerDamage; }
 
 }  // namespace
 

@@ -30,10 +30,6 @@ float Length(const Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * 
 Vector3 Scaled(const Vector3& v, float s) { return {v.x * s, v.y * s, v.z * s}; }
 Attitude AttitudeOf(const SimEntity* e) { return {e->yaw, e->pitch, e->roll}; }
 
-// The propeller damage accumulator of an engine (the first after the
-// engine's own damage).
-float& PropellerDamage(AircraftEngine& e) { return e.accumulators[0]; }
-
 // The motion word of an aircraft that says its crash explosion went off.
 constexpr int CrashExplodedWord = 0;
 
@@ -163,6 +159,7 @@ int ComputeContactPoints(SimEntity* e, const Attitude& g, ContactPoints* pts, fl
   const float* r = AircraftShapeRowOf(a->Subtype());
   AirframePoints(a, r, pts->model);
   pts->count = 8;
+  for (float& c : pts->compression) c = 0;
   if (a->gearRetraction[0] < 95 || a->gearRetraction[1] < 95) {
     Vector3 wheels[3];
     GetWheelContactPoints(a, wheels, nullptr);
@@ -186,7 +183,7 @@ int ComputeContactPoints(SimEntity* e, const Attitude& g, ContactPoints* pts, fl
     RotateIntoFrame(g, w, &pts->ground[i]);
     const bool wheel = i >= 8;
     const float depth = pts->ground[i].y;
-    if (wheel && a->flightState) a->flightState->reserved[i - 8] = 0;  // wheel compression
+    if (wheel) pts->compression[i - 8] = 0;
     if (wheel && WheelGone(a, i - 8)) continue;
     if (depth >= 0) continue;
     if (!wheel) {
@@ -195,16 +192,16 @@ int ComputeContactPoints(SimEntity* e, const Attitude& g, ContactPoints* pts, fl
     } else {
       pts->flags[i] = airfield ? 2 : 1;
       ++*wheelCount;
-      if (a->flightState) a->flightState->reserved[i - 8] = depth / ObjectScale;
+      pts->compression[i - 8] = -depth / ObjectScale;
     }
   }
   // The nose in the ground takes the propeller with it.
   if ((pts->flags[4] || pts->flags[5]) && !PlayerInvulnerable(a)) {
     if (a->Subtype() == SubtypeP38) {
-      PropellerDamage(a->engines[0]) = 100;
-      PropellerDamage(a->engines[1]) = 100;
+      a->engines[0].propellerDamage = 100;
+      a->engines[1].propellerDamage = 100;
     } else if (a->engineCount == 1) {
-      PropellerDamage(a->engines[0]) = 100;
+      a->engines[0].propellerDamage = 100;
     }
   }
   LastContact = *pts;

@@ -27,6 +27,7 @@ struct ContactPoints {
   Vector3 ground[ContactPointCount];
   Vector3 world[ContactPointCount];
   int32_t flags[ContactPointCount];
+  float compression[3];  // wheel depth below the ground / ObjectScale, 0 for a clear wheel
   int count;  // points built: 8, or 11 with the wheels
 };
 extern ContactPoints LastContact;

@@ -4,7 +4,9 @@
 #include "core/text/settings.h"
 #include "core/world/world_events.h"
 #include "flight/ground/collision_tables.h"
+#include "flight/ground/ballistic.h"
 #include "flight/ground/ground_contact.h"
+#include "flight/model/airborne.h"
 #include "flight/model/flight_model.h"
 
 GroundServices GroundHooks = {};
@@ -29,4 +31,6 @@ void DamageAircraft(SimEntity* aircraft, int kind, float amount) {
 void InstallGroundServices() {
   SetAircraftShapeRowSource(AircraftShapeRowOf);
   WorldEventHooks.scaleEntityVelocity = ScaleEntityVelocity;
+  FlightModelHooks.motionBallistic = MotionBallistic;
+  GroundHooks.motionAirborne = MotionAirborne;
 }

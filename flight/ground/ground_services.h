@@ -12,17 +12,15 @@
 #include "core/world/entity.h"
 
 struct GroundServices {
-  // The airborne motion model, to which the ground models hand the aircraft.
+  // The airborne motion model, to which the ground models hand the
+  // aircraft (MotionAirborne once the services are installed).
   AircraftMotionFn motionAirborne;
-  // One sub-step of engine `index` (piston or jet by the aircraft's kind).
-  void (*updateEngine)(SimEntity* aircraft, int index, float dt);
   // Model space position of the node with that part id in the shape: 1, or
   // 0 when the shape has no such node.
   int (*modelNodePosition)(Shape* shape, int32_t partId, float out[3]);
   void (*setStatusLine)(const char* text, float seconds);
   int (*insideAnyAirfield)(const float* position);
   void (*spawnGroundDust)(const float* position);
-  void (*updateLandingGear)(SimEntity* aircraft, float dt);
   int (*hasBombs)(Armament* armament);
   int (*hasRockets)(Armament* armament);
   void (*releaseStores)(SimEntity* aircraft, Armament* armament);
@@ -48,5 +46,7 @@ void StopGroundSound(int effect, SimEntity* entity);
 void StartGroundBump(SimEntity* aircraft, int32_t setting);
 // Component damage through the damage model's slot (kind 1..25).
 void DamageAircraft(SimEntity* aircraft, int kind, float amount);
-// Fills the flight model's and the world events' slots this room serves.
+// Fills the flight model's and the world events' slots this room serves
+// (the shape rows, the ballistic hand-over, the velocity scale) and the
+// airborne model slot above.
 void InstallGroundServices();

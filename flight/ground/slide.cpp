@@ -7,7 +7,9 @@
 #include "flight/ground/collision_tables.h"
 #include "flight/ground/ground_contact.h"
 #include "flight/ground/ground_services.h"
+#include "flight/model/airborne.h"
 #include "flight/model/attitude.h"
+#include "flight/model/engines.h"
 #include "flight/model/flight_records.h"
 
 namespace {
@@ -93,8 +95,7 @@ int MotionGroundSlide(SimEntity* e, float dt) {
   if ((depth < 0 || std::fabs(dPhi) > 0.06981f) && !onWing) f->rollRate += kp * dt;
   if (depth < 0 && std::fabs(dTheta) > 0.06981f)
     f->yawRate += W * std::fabs(sr) * std::fabs(std::cos(a->pitch)) * arm * 0.25f / m->ixx * dt;
-  if (GroundHooks.updateEngine)
-    for (int i = 0; i < a->engineCount && i < 4; ++i) GroundHooks.updateEngine(a, i, dt);
+  for (int i = 0; i < a->engineCount && i < 4; ++i) UpdateEngine(a, i, dt);
   if (TestContactPoints(a, a->position[1] - terrain) > 0)
     for (int i = 0; i < 3; ++i)
       if (LastContact.flags[ContactLeftWheel + i]) DamageAircraft(a, 14 + i, 200 * dt);

@@ -9,7 +9,9 @@
 #include "flight/ground/collision_tables.h"
 #include "flight/ground/ground_contact.h"
 #include "flight/ground/ground_services.h"
+#include "flight/model/airborne.h"
 #include "flight/model/attitude.h"
+#include "flight/model/engines.h"
 #include "flight/model/controls.h"
 #include "flight/model/extra_terms.h"
 #include "flight/model/flight_model.h"
@@ -118,8 +120,8 @@ int MotionOnWheels(SimEntity* e, float dt) {
   if (!tail && thirdBroken) return MotionBallistic(a, dt);
   if (leftBroken && rightBroken && GroundHooks.motionAirborne) return GroundHooks.motionAirborne(a, dt);
   const int32_t* touch = WheelContactKinds;
-  if (!touch[0] && !touch[1] && a->gearLever != 2 && (tail || !touch[2]) && GroundHooks.updateLandingGear)
-    GroundHooks.updateLandingGear(a, dt);
+  if (!touch[0] && !touch[1] && a->gearLever != 2 && (tail || !touch[2]) && FlightModelHooks.updateLandingGear)
+    FlightModelHooks.updateLandingGear(a);
   const bool belly = (!leftBroken && a->gearRetraction[0] > 15) || (!rightBroken && a->gearRetraction[1] > 15);
   if (a->velocity[1] < -6.25f) {
     const float J = (std::fabs(a->velocity[1]) - 6.25f) * 2 * (0.95f + RandomFloat(0.1f));
@@ -130,17 +132,11 @@ int MotionOnWheels(SimEntity* e, float dt) {
   SetEulerRatesFromBody(a);
   RotateAttitude(a, f->rollRate * dt, f->pitchRate * dt, f->yawRate * dt);
   // Atmosphere at the present height.
-  const float hft = a->position[1] * FeetPerUnit;
-  const float ratio = 1 - 7.03e-6f * hft;
-  const float density = 0.002377f * std::pow(std::max(ratio, 0.0f), 4.14f);
-  const float temperature = hft < 35000 ? 519 * ratio : 390;
-  const float fps = a->speed * FeetPerUnit;
-  FlightScratch.airDensity = density;
-  FlightScratch.machNumber = fps / std::sqrt(2402.82f * temperature);
-  FlightScratch.dynamicPressure = 0.5f * density * fps * fps;
+  ComputeAtmosphere(a->speed * FeetPerUnit, a->position[1] * FeetPerUnit);
+  const float density = FlightScratch.airDensity;
   float thrust = 0;
   for (int i = 0; i < a->engineCount && i < 4; ++i) {
-    if (GroundHooks.updateEngine) GroundHooks.updateEngine(a, i, dt);
+    UpdateEngine(a, i, dt);
     thrust += a->engines[i].thrust;
   }
   thrust *= 4.448f;
@@ -234,7 +230,7 @@ int MotionOnWheels(SimEntity* e, float dt) {
     Gq = 7 * delta;
     h0 += (L.z - T.z) * std::sin(delta);
   } else {
-    const float flow = slip / FeetPerUnit + a->speed;
+    const float flow = slip + a->speed;  // the engines give the slipstream in units/s
     const float lever = MainWheelLever(
         (L.z * std::cos(a->pitch) - L.y * std::sin(a->pitch)) / ObjectScale, flow, tail != 0);
     Gq = lever * W / (m->ixx * 3);

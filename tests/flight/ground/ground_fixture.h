@@ -28,6 +28,7 @@
 #include "flight/ground/ground_contact.h"
 #include "flight/ground/ground_services.h"
 #include "flight/ground/wheels.h"
+#include "flight/model/airborne.h"
 #include "flight/model/attitude.h"
 #include "flight/model/flight_model.h"
 
@@ -84,6 +85,7 @@ class GroundTest : public ::testing::Test {
     EntityHooks = {};
     WorldEventHooks = {};
     GroundHooks = {};
+    FlightModelHooks = {};
     EntityHooks.terrainGetHeight = Plane;
     WorldEventHooks.applyAircraftDamage = RecordDamage;
     ASSERT_EQ(CreateEntityRegistry(), 1);
@@ -112,6 +114,7 @@ class GroundTest : public ::testing::Test {
     EntityHooks = {};
     WorldEventHooks = {};
     GroundHooks = {};
+    FlightModelHooks = {};
     ResetEntityTypes();
     SetBindingShapeLoader(nullptr);
     SetEntityDataReporter(nullptr);
