@@ -19,9 +19,9 @@
 // drag past the stall; the pitching moment falls with alpha (stable) and
 // breaks nose-down at the stall.
 //   .prop    advance ratio 0 .. 3 and propeller efficiency
-//   .engine  altitude 0 .. 30000 ft and the fraction of sea-level power (or
-//            thrust) at full throttle: flat to the full-throttle height, then
-//            falling with air density
+//   .engine  altitude 0 .. 30000 ft and the horsepower of one piston engine
+//            at full throttle (a jet: the fraction of sea-level thrust): flat
+//            to the full-throttle height, then falling with air density
 //   .casKI   indicated and calibrated airspeed, mph
 //   .Cdamp   the inertia coefficients c1..c9 of the rigid-body rate
 //            equations (no product of inertia)
@@ -43,6 +43,7 @@ struct Type {
   int kind;
   double critAlt, clMax, cd0, e, cm0, cmAlpha, cmDelta, aileron, cmq;
   double elv[2], ail[2], rud[2];
+  double hp;  // rated horsepower of one piston engine
 };
 
 double Smooth(double t) {
@@ -137,7 +138,7 @@ bool Write(const Type& t, const std::string& path) {
     auto sigma = [](double ft) { return std::pow(1 - 6.875e-6 * ft, 4.256); };
     double v = t.kind == 2 ? std::pow(sigma(h), 0.8) : h <= t.critAlt ? 1.0 : std::pow(sigma(h) / sigma(t.critAlt), 1.1);
     alt.push_back(h);
-    frac.push_back(v);
+    frac.push_back(t.kind == 2 ? v : v * t.hp);
   }
   Put(f, ".engine", {alt, frac});
   Table ias, cas;
@@ -270,7 +271,7 @@ int main(int argc, char** argv) {
     Type t;
     if (!(s >> t.name >> t.S >> t.b >> t.chord >> t.weight >> t.length >> t.propD >> t.rpm >> t.kind >>
           t.critAlt >> t.clMax >> t.cd0 >> t.e >> t.cm0 >> t.cmAlpha >> t.cmDelta >> t.aileron >> t.cmq >>
-          t.elv[0] >> t.elv[1] >> t.ail[0] >> t.ail[1] >> t.rud[0] >> t.rud[1]) ||
+          t.elv[0] >> t.elv[1] >> t.ail[0] >> t.ail[1] >> t.rud[0] >> t.rud[1] >> t.hp) ||
         t.S <= 0 || t.b <= 0 || t.weight <= 0 || t.length <= 0 || t.e <= 0 || t.clMax <= 0) {
       std::fprintf(stderr, "aerogen: %s line %d is not an aircraft line\n", argv[1], number);
       return 1;

@@ -178,6 +178,14 @@ TEST_F(FlightTest, TypeLackingATableIsRefusedWithAMessage) {
   empty.category = CategoryAircraft;
   EXPECT_EQ(AircraftDataComplete(&empty, missing, sizeof missing), 0);
   EXPECT_EQ(std::string(missing).rfind(".S, .b, .cBar, .weight, .prop, .engine, .CX,", 0), 0u) << missing;
+
+  // A propeller of no diameter would make the slipstream infinite.
+  EntityType noPropeller = *GetEntityType("P51");
+  noPropeller.aero.propD = 0;
+  EXPECT_EQ(AircraftDataComplete(&noPropeller, missing, sizeof missing), 0);
+  EXPECT_STREQ(missing, ".propD");
+  noPropeller.engineKind = 2;  // a jet has none
+  EXPECT_EQ(AircraftDataComplete(&noPropeller, missing, sizeof missing), 1);
 }
 
 TEST_F(FlightTest, ServicesFillTheCoreSlotsAndRebuildInPlace) {
