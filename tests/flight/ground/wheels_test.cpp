@@ -15,6 +15,7 @@ TEST_F(Wheels, AnAircraftAtRestStaysAtRestAtItsGroundPitch) {
     SCOPED_TRACE(type);
     AircraftEntity* a = Make(type);
     StandOnWheels(a);
+    for (AircraftEngine& e : a->engines) e.running = 0;  // engines off, throttle closed
     const float y = a->position[1];
     RunFrames(a, 200);  // 10 s
     EXPECT_EQ(a->motionModel, MotionOnWheels);
