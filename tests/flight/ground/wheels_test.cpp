@@ -1,6 +1,7 @@
 // The wheel model: rest, hard landings, friction, the tail lever, the V1.
 #include <cmath>
 
+#include "core/input/key_commands.h"
 #include "flight/ground/wheels.h"
 #include "tests/flight/ground/ground_fixture.h"
 
@@ -15,7 +16,9 @@ TEST_F(Wheels, AnAircraftAtRestStaysAtRestAtItsGroundPitch) {
     SCOPED_TRACE(type);
     AircraftEntity* a = Make(type);
     StandOnWheels(a);
-    for (AircraftEngine& e : a->engines) e.running = 0;  // engines off, throttle closed
+    a->flags |= EntityFlagPlayer;  // the player's stick: throttle closed, engines idling
+    GetJoystickState() = {};
+    GetJoystickState().throttle = 256;
     const float y = a->position[1];
     RunFrames(a, 200);  // 10 s
     EXPECT_EQ(a->motionModel, MotionOnWheels);
@@ -28,6 +31,7 @@ TEST_F(Wheels, AnAircraftAtRestStaysAtRestAtItsGroundPitch) {
     for (int leg = 0; leg < 3; ++leg) EXPECT_EQ(GearDamage(a, leg), 0);
     UnregisterEntity(a, 1, 1);
   }
+  GetJoystickState() = {};
 }
 
 TEST_F(Wheels, ATouchdownAtSevenDamagesEachLegInContactByAboutOneAndAHalf) {
