@@ -214,47 +214,27 @@ int CollideAircraftPair(SimEntity* ea, SimEntity* eb, int bIsRemote, int32_t* to
         return 1;
       }
     }
-    // a's wing plane.
+    // a's own face against b's wing, then b's sides: a's event, and b's
+    // when b is another machine's.
+    auto faceHit = [&](const Face& face, int axis, bool wingFace) {
+      Contact hit{};
+      int where = FaceMeetsQuad(face, wing, axis, &hit) ? 2 : 0;
+      for (int s = 0; s < 2 && !where; ++s)
+        if (FaceMeetsQuad(face, sides[s], axis, &hit)) where = 1;
+      if (!where) return false;
+      if (wingFace) wingEventA(hit.coordinate);
+      else fuselageEventA(hit.coordinate);
+      if (bIsRemote) {
+        if (where == 2) PostWingEventOfB(a, b, hit, closing);
+        else PostFuselageEventOfB(a, b, hit, closing);
+      }
+      return true;
+    };
     const Face aWing{1, ra[ShapeWingY], {aLeft, 0, ra[ShapeWingZ] - ra[ShapeWingHalfZ]},
                      {aRight, 0, ra[ShapeWingZ] + ra[ShapeWingHalfZ]}};
-    {
-      Contact wc{};
-      int where = FaceMeetsQuad(aWing, wing, 0, &wc) ? 2 : 0;
-      if (!where)
-        for (auto& side : sides)
-          if (FaceMeetsQuad(aWing, side, 0, &wc)) {
-            where = 1;
-            break;
-          }
-      if (where) {
-        wingEventA(wc.coordinate);
-        if (bIsRemote) {
-          if (where == 2) PostWingEventOfB(a, b, wc, closing);
-          else PostFuselageEventOfB(a, b, wc, closing);
-        }
-        return 1;
-      }
-    }
-    // a's fuselage sides.
-    for (float x : {afx + 0.75f * ahx, afx - 0.75f * ahx}) {
-      const Face side{0, x, {0, afy - ahy, afz - ahz}, {0, afy + ahy, afz + ahz}};
-      Contact fc{};
-      int where = FaceMeetsQuad(side, wing, 2, &fc) ? 2 : 0;
-      if (!where)
-        for (auto& s : sides)
-          if (FaceMeetsQuad(side, s, 2, &fc)) {
-            where = 1;
-            break;
-          }
-      if (where) {
-        fuselageEventA(fc.coordinate);
-        if (bIsRemote) {
-          if (where == 2) PostWingEventOfB(a, b, fc, closing);
-          else PostFuselageEventOfB(a, b, fc, closing);
-        }
-        return 1;
-      }
-    }
+    if (faceHit(aWing, 0, true)) return 1;
+    for (float x : {afx + 0.75f * ahx, afx - 0.75f * ahx})
+      if (faceHit(Face{0, x, {0, afy - ahy, afz - ahz}, {0, afy + ahy, afz + ahz}}, 2, false)) return 1;
   }
   return 0;
 }

@@ -80,13 +80,9 @@ TEST_F(Contact, WheelsAndATailPointGoOnTheWheelsOnlyForATailWheelType) {
     for (float pitch = 0; pitch < 0.8f && !found; pitch += 0.005f) {
       SetAttitude(a, 0, pitch, 0);
       a->position[1] = y;
-      float n[3];
-      EntityTerrainHeight(a->position, n, a->id);
-      Attitude g;
-      ComputeGroundFrame(a, n, nullptr, &g, 0.1f);
       ContactPoints pts;
       int wheels = 0;
-      const int airframe = ComputeContactPoints(a, g, &pts, y - PlaneHeight, &wheels);
+      const int airframe = ContactsHere(a, &pts, &wheels);
       found = airframe == 1 && pts.flags[6] && wheels > 0;
     }
     ASSERT_TRUE(found);
@@ -194,13 +190,9 @@ TEST_F(Contact, ABrokenLegsWheelNeverTouches) {
     StandOnWheels(a);
     a->position[1] -= 0.1f;
     a->componentDamage[DamageThirdGear] = leg;
-    float n[3];
-    EntityTerrainHeight(a->position, n, a->id);
-    Attitude g;
-    ComputeGroundFrame(a, n, nullptr, &g, 0.1f);
     ContactPoints pts;
     int wheels = 0;
-    ComputeContactPoints(a, g, &pts, a->position[1] - ground_test::PlaneHeight, &wheels);
+    ContactsHere(a, &pts, &wheels);
     EXPECT_EQ(pts.flags[ContactThirdWheel] != 0, leg < 100) << leg;
     EXPECT_EQ(wheels, leg < 100 ? 3 : 2) << leg;
     EXPECT_NE(pts.flags[ContactLeftWheel], 0);

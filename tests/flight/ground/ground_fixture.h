@@ -181,6 +181,15 @@ class GroundTest : public ::testing::Test {
     a->throttle = 0;
     for (int32_t& k : WheelContactKinds) k = 1;
   }
+  // The contact points of the aircraft where it stands: the airframe count,
+  // with the points and the wheel count.
+  int ContactsHere(AircraftEntity* a, ContactPoints* pts, int* wheels) {
+    float n[3];
+    const float ground = EntityTerrainHeight(a->position, n, a->id);
+    Attitude g;
+    ComputeGroundFrame(a, n, nullptr, &g, 0.1f);
+    return ComputeContactPoints(a, g, pts, a->position[1] - ground, wheels);
+  }
   float GearDamage(const AircraftEntity* a, int leg) const { return a->componentDamage[DamageLeftGear + leg]; }
 };
 
