@@ -125,16 +125,18 @@ void Build(float s) {
   AppliedScale = s;
 }
 
-void EnsureBuilt() {
-  if (AppliedScale == 0) Build(ObjectScale > 0 ? ObjectScale : 1.0f);
-}
-
 }  // namespace
 
 void ScaleCollisionTables() {
   const float s = ObjectScale > 0 ? ObjectScale : 1.0f;
   if (AppliedScale != s) Build(s);
 }
+
+namespace {
+// Every look-up sees the tables at the present scale, whether or not the
+// mission set-up has called ScaleCollisionTables since it changed.
+void EnsureBuilt() { ScaleCollisionTables(); }
+}  // namespace
 
 float CollisionTableScale() {
   EnsureBuilt();

@@ -4,8 +4,8 @@
 // object (deer, parachutist).
 //
 // The tables are kept as authored (model units at scale 1) and a working
-// copy scaled by ObjectScale is rebuilt whenever the mission set-up calls
-// ScaleCollisionTables with a scale other than the one last applied, so a
+// copy scaled by ObjectScale is rebuilt whenever the scale differs from the
+// one last applied (at ScaleCollisionTables or at the next look-up), so a
 // change of RealSize between missions takes effect.
 #pragma once
 

@@ -50,6 +50,10 @@ TEST_F(CollisionTables, AChangedScaleRescalesFromTheAuthoredRows) {
   EXPECT_FLOAT_EQ(AircraftShapeRowOf(0x1006)[ShapeRadius], 16.4f);
   EXPECT_FLOAT_EQ(VehicleShapeRowAt(FindVehicleShapeRow(0x3024))->half[1], 37.3f);
   EXPECT_FLOAT_EQ(FindEffectShapeRow(0x4014)->centre[1], 2.8f);
+  // A look-up after a change of scale sees the new scale at once.
+  ObjectScale = 1.65f;
+  EXPECT_FLOAT_EQ(AircraftShapeRowOf(0x1006)[ShapeRadius], 16.4f * 1.65f);
+  EXPECT_FLOAT_EQ(CollisionTableScale(), 1.65f);
 }
 
 TEST_F(CollisionTables, VehicleRowsAreSortedAndFoundByHalving) {

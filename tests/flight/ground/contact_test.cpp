@@ -212,3 +212,30 @@ TEST_F(Contact, ScaleEntityVelocityScalesSpeedToo) {
 }
 
 }  // namespace
+
+namespace {
+
+using ground_test::GroundTest;
+
+class PropellerStrike : public GroundTest {};
+
+TEST_F(PropellerStrike, ANoseDownPropellerTypeStrikesAJetNever) {
+  struct Case {
+    const char* type;
+    float pitch;
+    int strikes;
+  } cases[] = {{"P51", 0.24f, 0}, {"P51", -0.3f, 1}, {"ME262", -0.3f, 0}};
+  for (const Case& c : cases) {
+    AircraftEntity* a = Make(c.type);
+    Vector3 w[3];
+    GetWheelContactPoints(a, w, nullptr);
+    SetAttitude(a, 0, c.pitch, 0);
+    const float h = -w[0].y * std::cos(c.pitch) - w[0].z * std::sin(c.pitch);  // on its main wheels
+    int engine = -1;
+    EXPECT_EQ(CheckPropellerStrike(a, Attitude{0, 0, 0}, h, &engine), c.strikes) << c.type << " " << c.pitch;
+    EXPECT_EQ(engine, 0);
+    UnregisterEntity(a, 1, 1);
+  }
+}
+
+}  // namespace
