@@ -26,6 +26,7 @@
 #include "core/text/settings.h"
 #include "core/base/timer.h"
 #include "editor/editor_tables.h"
+#include "flight/ground/ground_services.h"
 #include "flight/model/airborne.h"
 #include "flight/model/flight_model.h"
 #include "gui/gui_system.h"
@@ -88,6 +89,10 @@ void InstallFlightModel() {
     TextLayerPrintAt(GameTextLayer, text, x, y, colour, 0);
   };
   FlightModelHooks.setStatusText = [](int32_t id, float seconds) { SetStatusText(id, seconds); };
+  // Ground contact, wheels and collisions: the model nodes and the status line.
+  InstallGroundServices();
+  GroundHooks.modelNodePosition = ModelGetNodePosition;
+  GroundHooks.setStatusLine = [](const char* text, float seconds) { TextLayerSetStatusLine(GameTextLayer, text, seconds); };
 }
 
 void ImageConverterStartup() {

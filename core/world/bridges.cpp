@@ -188,6 +188,10 @@ int LoadBridges() {
   return n;
 }
 
+int StructureTile(float coordinate) {
+  return static_cast<int>(std::floor((coordinate + 0.5f * TerrainTileSize) / TerrainTileSize));
+}
+
 void BridgeSampleDistances(const float* point, const SimEntity* bridge, float out[3]) {
   Vector3 v{point[0] - bridge->position[0], point[1] - bridge->position[1], point[2] - bridge->position[2]};
   Vector3 local{};

@@ -23,6 +23,11 @@ class TextReader;
 constexpr int BridgeTableSize = 60;
 constexpr float TerrainTileSize = 4004.0f;
 
+// The tile of a world coordinate as the placement above counts tiles: tile
+// t holds t x 4004 - 2002 up to t x 4004 + 2002 (negative coordinates
+// included). The collision code uses it for aircraft and structures alike.
+int StructureTile(float coordinate);
+
 // Opens a structure table by name. The default reads the mounted resources
 // (the text reader's resource source); tests install their own.
 using StructureTableOpener = int (*)(TextReader* reader, const char* name);

@@ -24,7 +24,7 @@
 #include "objects/render/model_tree.h"
 #include "objects/render/object_sounds.h"
 #include "objects/render/render_services.h"
-#include "objects/types/callback_object.h"
+#include "flight/ground/callback_object.h"
 #include "objects/types/structures.h"
 
 const GXMaterial SoldierMaterial = {{0.2f, 0.2f, 0.2f, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0};
@@ -114,11 +114,6 @@ ModelNode* FrameOfShape(Shape* shape, int n) {
 
 CallbackObject* AsObject(SimEntity* e) { return dynamic_cast<CallbackObject*>(e); }
 
-void RemoveOnce(CallbackObject* o) {
-  if (o->removalPosted) return;
-  o->removalPosted = 1;
-  PostRemoveEntity(o);
-}
 
 float GroundUnder(SimEntity* e) { return EntityTerrainHeight(e->position, nullptr, e->id) + 0.2f; }
 
@@ -346,7 +341,7 @@ void DEERDrawModel(SimEntity* e, int) {
 void DeerMove(CallbackObject* d, float dt) {
   d->lifetime -= dt;
   if (!(d->lifetime > 0 && d->stage < d->stageLimit && d->position[1] >= 0)) {
-    RemoveOnce(d);
+    RemoveCallbackObject(d);
     return;
   }
   d->pitch += d->rates[0] * dt;
@@ -444,7 +439,7 @@ void ParachuteMove(CallbackObject* p, float dt) {
   // 3. Lifetime.
   p->lifetime -= dt;
   if (p->lifetime <= 0 || frame > p->stageLimit) {
-    RemoveOnce(p);
+    RemoveCallbackObject(p);
     return;
   }
   // 4. Motion.
@@ -569,7 +564,7 @@ void MoveUfo(CallbackObject* u, float dt) {
   SimEntity* target = FindEntity(UfoTargetId);
   if (u->lifetime <= 0 || !target) {
     UfoTargetId = 0;
-    RemoveOnce(u);
+    RemoveCallbackObject(u);
     return;
   }
   u->pitch = u->roll = 0;

@@ -11,7 +11,7 @@
 #include "objects/render/articulation.h"
 #include "objects/render/model_tree.h"
 #include "objects/render/render_services.h"
-#include "objects/types/callback_object.h"
+#include "flight/ground/callback_object.h"
 
 const GXMaterial StructureMaterial = {
     {0.65f, 0.65f, 0.7f, 1}, {0.8f, 0.8f, 0.9f, 1}, {0.22f, 0.22f, 0.19f, 1}, {0, 0, 0, 0}, 15.5f};

@@ -9,7 +9,7 @@
 #include "objects/render/aircraft_model_state.h"
 #include "objects/render/model_tree.h"
 #include "objects/render/render_services.h"
-#include "objects/types/callback_object.h"
+#include "flight/ground/callback_object.h"
 #include "objects/types/figures.h"
 #include "objects/types/object_types.h"
 #include "tests/core/world/events_fixture.h"

@@ -7,7 +7,7 @@
 #include "core/world/entity.h"
 #include "objects/render/model_tree.h"
 #include "objects/render/render_services.h"
-#include "objects/types/callback_object.h"
+#include "flight/ground/callback_object.h"
 #include "objects/types/figures.h"
 #include "objects/types/structures.h"
 #include "tests/objects/model_fixture.h"
