@@ -6,6 +6,7 @@
 #include <map>
 
 #include "ai/brains/brains.h"
+#include "flight/armament.h"
 #include "tests/missions/mission_file_fixture.h"
 
 using namespace mission_test;
@@ -130,8 +131,9 @@ TEST_F(SampleMissionsTest, TheSamplesFitTheSampleWorld) {
   EXPECT_EQ(FlightPoint(0, 1)->action, ActionStrike);
   EXPECT_EQ(VehiclePoint(0, 2)->action, ActionStop);
   EXPECT_NE(KeptTriggers, nullptr);
-  // Until the weapons code builds armaments the bombs are not loaded.
-  EXPECT_EQ(PlayerEntity->GetArmament(), nullptr);
+  // The player's P-51 carries its two 500 lb bombs.
+  ASSERT_NE(PlayerEntity->GetArmament(), nullptr);
+  EXPECT_EQ(PlayerEntity->GetArmament()->bombCount, 2);
   ASSERT_EQ(ReadInNewSession((SourceData() / "missions" / "escort.mis").string()), 1);
   int bombers = 0;
   for (SimEntity* e = FirstAircraft(); e; e = NextAircraft()) bombers += e->Subtype() == 0x100A;
