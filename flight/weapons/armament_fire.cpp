@@ -159,6 +159,14 @@ SimEntity* CreateOrdnanceFromRecord(int32_t subtype, const float* position, cons
   return CreateOrdnance(subtype, position, velocity, angles, owner, remote, armed, quiet, 0);
 }
 
+void WriteStoreRecord(const SimEntity* e, uint8_t* record) {
+  auto* s = dynamic_cast<const StoreEntity*>(e);
+  if (!s) return;
+  SetEventWord(record, 2, static_cast<int32_t>(s->launcherId));
+  SetEventWord(record, 18, s->armed);
+  SetEventWord(record, 19, s->quiet);
+}
+
 float StoreLifetimeLeft(SimEntity* e) {
   auto* s = dynamic_cast<StoreEntity*>(e);
   return s ? s->lifetime : 0;
@@ -172,6 +180,7 @@ void InstallWeaponServices() {
   WorldEventHooks.storeCount = [](Armament* a) { return a->StationCount(); };
   WorldEventHooks.setStoreCount = [](Armament* a, int index, int count) { a->SetStoreCount(index, count); };
   WorldEventHooks.createOrdnance = CreateOrdnanceFromRecord;
+  WorldEventHooks.writeStoreRecord = WriteStoreRecord;
   EntityHooks.fireGuns = [](SimEntity* owner) {
     if (Armament* a = owner ? owner->GetArmament() : nullptr) a->FireGuns();
   };

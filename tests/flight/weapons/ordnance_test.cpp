@@ -2,6 +2,7 @@
 // tumbling of jettisoned stores and the cartridge cases on the ground.
 #include <cmath>
 
+#include "core/world/replicas.h"
 #include "tests/flight/weapons/weapons_fixture.h"
 
 using namespace weapons_test;
@@ -134,6 +135,27 @@ TEST_F(OrdnanceTest, CartridgeCasesEndOnTheGroundUnderThem) {
   RunToEnd(high, 1.0f / 60.0f, &t);
   EXPECT_NEAR(t, 1.5f, 0.02f);
   UnregisterEntity(high, 1, 1);
+}
+
+TEST_F(OrdnanceTest, AReleasedBombReachesOtherMachinesArmed) {
+  // The creation record carries the launcher and the release flags, so the
+  // other machine's copy falls from the same aircraft and explodes too.
+  auto* launcher = Spawn<AircraftEntity>("P47", 0, 500, 0);
+  float position[3] = {0, 480, 0}, velocity[3] = {0, 0, 80}, angles[3] = {0, 0, 0};
+  StoreEntity* bomb = CreateOrdnance(0x5002, position, velocity, angles, launcher, 0, 1, 0, 0);
+  ASSERT_NE(bomb, nullptr);
+  uint8_t record[CreationRecordAircraft];
+  ASSERT_EQ(BuildCreationRecord(bomb, record, 0), CreationRecordStore);
+  EXPECT_EQ(EventWord(record, 2), static_cast<int32_t>(launcher->id));
+  EXPECT_EQ(EventWord(record, 18), 1);
+  EXPECT_EQ(EventWord(record, 19), 0);
+  SetEventWord(record, 0, static_cast<int32_t>((2u << 24) | 9));  // as machine 2 would have sent it
+  auto* copy = dynamic_cast<StoreEntity*>(CreateRemoteEntity(record, CreationRecordStore));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->armed, 1);
+  EXPECT_EQ(copy->update, &MoveBomb);
+  EXPECT_EQ(copy->launcherId, launcher->id);
+  EXPECT_TRUE(copy->flags & EntityFlagRemote);
 }
 
 }  // namespace
