@@ -14,12 +14,10 @@
 #include "flight/weapons/guns.h"
 #include "flight/weapons/ordnance.h"
 #include "flight/weapons/weapon_services.h"
+#include "flight/weapons/weapon_sounds.h"
 #include "flight/weapons/weapon_tables.h"
 
 namespace {
-
-constexpr int SoundGuns = 126;
-constexpr int SoundCannon = 124;
 
 Attitude OwnerAttitude(const SimEntity* e) { return {e->yaw, e->pitch, e->roll}; }
 
@@ -48,7 +46,7 @@ void SetFlashBits(Armament* a) {
 void GunRanDry(Armament* a, GunNode* g) {
   SimEntity* owner = a->owner;
   bool fifty = g->calibre == Calibre50Cal;
-  if (WeaponHooks.stopEffect) WeaponHooks.stopEffect(fifty ? SoundGuns : SoundCannon, owner);
+  if (WeaponHooks.stopEffect) WeaponHooks.stopEffect(fifty ? weapon_sounds::Guns : weapon_sounds::Cannon, owner);
   if (owner == PlayerEntity && Settings.UseForceFeedback && WeaponHooks.stopForceSlot)
     WeaponHooks.stopForceSlot(fifty ? 0 : 1);
   bool playerSide = PlayerEntity && owner->side == PlayerEntity->side;

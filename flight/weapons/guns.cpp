@@ -15,14 +15,9 @@
 #include "flight/armament.h"
 #include "flight/weapons/ordnance.h"
 #include "flight/weapons/weapon_services.h"
+#include "flight/weapons/weapon_sounds.h"
 
 namespace {
-
-constexpr int SoundTankGun = 43;
-constexpr int SoundLightAA = 44;
-constexpr int SoundHeavyAA = 45;
-constexpr int SoundCannon = 124;
-constexpr int SoundGuns = 126;
 
 bool IsViewSubject(SimEntity* e) {
   return (WeaponHooks.mainViewSubject && WeaponHooks.mainViewSubject() == e) ||
@@ -56,12 +51,12 @@ void GunSound(GunNode* gun, const float* muzzle, SimEntity* owner) {
   bool watched = IsViewSubject(owner) || (WeaponHooks.lockedTarget && WeaponHooks.lockedTarget() == owner);
   if (!near && !watched) return;
   switch (gun->calibre) {
-    case Calibre50Cal: WeaponHooks.playEffect(SoundGuns, owner, 1, 0); break;
-    case CalibreTankShell: WeaponHooks.playEffect(SoundTankGun, owner, 0, 0); break;
-    case CalibreLightAA: WeaponHooks.playEffect(SoundLightAA, owner, 0, 0); break;
-    case CalibreHeavyAA: WeaponHooks.playEffect(SoundHeavyAA, owner, 0, 0); break;
+    case Calibre50Cal: WeaponHooks.playEffect(weapon_sounds::Guns, owner, 1, 0); break;
+    case CalibreTankShell: WeaponHooks.playEffect(weapon_sounds::TankGun, owner, 0, 0); break;
+    case CalibreLightAA: WeaponHooks.playEffect(weapon_sounds::LightAA, owner, 0, 0); break;
+    case CalibreHeavyAA: WeaponHooks.playEffect(weapon_sounds::HeavyAA, owner, 0, 0); break;
     case Calibre20mm:
-    case Calibre30mm: WeaponHooks.playEffect(SoundCannon, owner, 1, 0); break;
+    case Calibre30mm: WeaponHooks.playEffect(weapon_sounds::Cannon, owner, 1, 0); break;
     default: return;
   }
   bool took = WeaponHooks.tookOverAircraft && WeaponHooks.tookOverAircraft();

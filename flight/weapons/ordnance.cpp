@@ -18,15 +18,9 @@
 #include "flight/ground/collision_tables.h"
 #include "flight/weapons/guns.h"
 #include "flight/weapons/weapon_services.h"
+#include "flight/weapons/weapon_sounds.h"
 
 namespace {
-
-constexpr int SoundBombDrop = 47;
-constexpr int SoundMissRocket = 74;
-constexpr int SoundEngineWeapon = 94;
-constexpr int SoundTankRelease = 112;
-constexpr int SoundRocket = 121;
-constexpr int SoundBombRelease = 125;
 
 bool IsBombType(int32_t t) { return t >= 0x5000 && t <= 0x5005; }
 bool IsDropTankType(int32_t t) { return t >= 0x5009 && t <= 0x500c; }
@@ -64,22 +58,22 @@ void ReleaseSounds(StoreEntity* s, SimEntity* launcher, int32_t type, float side
         int speaker = WeaponHooks.playerFlightPosition ? WeaponHooks.playerFlightPosition(launcher, 1) : -1;
         WeaponHooks.radioSay(3, speaker, 0, 0, 0, 0);
       }
-      WeaponHooks.playEffect(SoundBombRelease, launcher, 0, side);
-      WeaponHooks.playEffect(SoundBombDrop, s, 0, 0);
+      WeaponHooks.playEffect(weapon_sounds::BombRelease, launcher, 0, side);
+      WeaponHooks.playEffect(weapon_sounds::BombDrop, s, 0, 0);
       if (launcher == PlayerEntity && Settings.UseForceFeedback && Settings.FFRocket && WeaponHooks.startForceSlot)
         WeaponHooks.startForceSlot(7);
     } else {
-      WeaponHooks.playEffect(SoundTankRelease, launcher, 0, side);
+      WeaponHooks.playEffect(weapon_sounds::TankRelease, launcher, 0, side);
     }
   } else if (type == 0x5007 || type == 0x5008) {
     if (s->armed) {
-      WeaponHooks.playEffect(SoundRocket, launcher, 0, side);
-      WeaponHooks.playEffect(SoundEngineWeapon, s, 1, 0);
+      WeaponHooks.playEffect(weapon_sounds::Rocket, launcher, 0, side);
+      WeaponHooks.playEffect(weapon_sounds::EngineWeapon, s, 1, 0);
     } else {
-      WeaponHooks.playEffect(SoundTankRelease, launcher, 0, side);
+      WeaponHooks.playEffect(weapon_sounds::TankRelease, launcher, 0, side);
     }
   } else if (IsDropTankType(type)) {
-    WeaponHooks.playEffect(SoundTankRelease, launcher, 0, side);
+    WeaponHooks.playEffect(weapon_sounds::TankRelease, launcher, 0, side);
   }
 }
 
@@ -115,6 +109,16 @@ bool Rejected(const StoreEntity* s, const float* target, const float* targetVelo
     if (gap > 0 && gap > Abs(rel) * FrameStep) return true;
   }
   return false;
+}
+
+// Falls with drag and turns at its tumble rates.
+void Tumble(StoreEntity* s, float dt, float gravity, float drag) {
+  s->velocity[1] -= gravity * dt;
+  for (float& v : s->velocity) v *= 1.0f - drag * dt;
+  s->yaw += s->rates[0] * dt;
+  s->pitch += s->rates[1] * dt;
+  s->roll += s->rates[2] * dt;
+  for (int i = 0; i < 3; ++i) s->position[i] += s->velocity[i] * dt;
 }
 
 struct RocketConstants {
@@ -298,12 +302,7 @@ void MoveInertStore(StoreEntity* s, float dt) {
     PostRemoval(s);
     return;
   }
-  s->velocity[1] -= 9.8f * dt;
-  for (float& v : s->velocity) v *= 1.0f - 0.22f * dt;
-  s->yaw += s->rates[0] * dt;
-  s->pitch += s->rates[1] * dt;
-  s->roll += s->rates[2] * dt;
-  for (int i = 0; i < 3; ++i) s->position[i] += s->velocity[i] * dt;
+  Tumble(s, dt, 9.8f, 0.22f);
 }
 
 void MoveShellCasing(StoreEntity* s, float dt) {
@@ -314,16 +313,11 @@ void MoveShellCasing(StoreEntity* s, float dt) {
     PostRemoval(s);
     return;
   }
-  s->velocity[1] -= 4.1f * dt;
-  for (float& v : s->velocity) v *= 1.0f - 0.39f * dt;
-  s->yaw += s->rates[0] * dt;
-  s->pitch += s->rates[1] * dt;
-  s->roll += s->rates[2] * dt;
-  for (int i = 0; i < 3; ++i) s->position[i] += s->velocity[i] * dt;
+  Tumble(s, dt, 4.1f, 0.39f);
 }
 
 int TestStoreHit(StoreEntity* s, SimEntity* a, float* outPoint) {
-  return AircraftHitZone(s, a, {140.0f, true, SoundMissRocket}, outPoint);
+  return AircraftHitZone(s, a, {140.0f, true, weapon_sounds::MissRocket}, outPoint);
 }
 
 int TestStoreVehicleHit(StoreEntity* s, SimEntity* v, float* outPoint) {

@@ -16,14 +16,9 @@
 #include "flight/model/flight_records.h"
 #include "flight/weapons/guns.h"
 #include "flight/weapons/weapon_services.h"
+#include "flight/weapons/weapon_sounds.h"
 
 namespace {
-
-constexpr int SoundRicochet = 48;
-constexpr int SoundHitVehicle = 59;
-constexpr int SoundMissBullet = 69;
-constexpr int SoundExplosionMed = 78;
-constexpr int SoundHumanDie = 83;
 
 // Damage accumulators of the P-38's booms and inner wings, by zone.
 constexpr int DamageLeftInnerWing = 4, DamageRightInnerWing = 5;
@@ -128,7 +123,7 @@ bool HitVehicle(ShellEntity* shell, SimEntity* shooter) {
         else if (p <= 10) WeaponHooks.spawnImpactEffect(shell->position, shell->velocity, 70 * s, 6);
         else WeaponHooks.spawnImpactEffect(shell->position, shell->velocity, 60 * s, 2);
       }
-      PostPositionedEffectEvent(SoundExplosionMed, shell->position);
+      PostPositionedEffectEvent(weapon_sounds::ExplosionMed, shell->position);
     } else if (shellType >= Calibre20mm && shellType <= Calibre30mm) {
       if ((RandomOneToN(16) == 2 || player) && WeaponHooks.spawnGroundHitDust) WeaponHooks.spawnGroundHitDust(shell);
     }
@@ -196,7 +191,7 @@ bool HitEffectObject(ShellEntity* shell) {
     if (!TestShellEffectHit(shell, e)) continue;
     if (t == 0x4014) {
       e->velocity[1] = -90.0f;
-      QueueEntityEffectEvent(SoundHumanDie, e->id);
+      QueueEntityEffectEvent(weapon_sounds::HumanDie, e->id);
     }
     if (WeaponHooks.markObjectHit) WeaponHooks.markObjectHit(e);  // its update ends it
     UnregisterEntity(shell, 1, 0);
@@ -296,7 +291,7 @@ int AircraftHitZone(SimEntity* shell, SimEntity* a, const AircraftHitRule& rule,
 }
 
 int TestBulletHit(ShellEntity* shell, SimEntity* a) {
-  return AircraftHitZone(shell, a, {200.0f, false, SoundMissBullet}, nullptr);
+  return AircraftHitZone(shell, a, {200.0f, false, weapon_sounds::MissBullet}, nullptr);
 }
 
 int TestShellVehicleHit(ShellEntity* shell, SimEntity* v) {
@@ -327,7 +322,7 @@ int TestShellVehicleHit(ShellEntity* shell, SimEntity* v) {
     if (!InBox(p, c, half)) continue;
     int32_t type = v->Subtype();
     if (type != 0x301d && type != 0x3025 && type != 0x4014 && RandomOneToN(5) == 1 && dt < 0.14f)
-      QueueEntityEffectEvent(SoundHitVehicle, v->id);
+      QueueEntityEffectEvent(weapon_sounds::HitVehicle, v->id);
     return 1;
   }
   return 0;
@@ -362,7 +357,7 @@ int TestShellGroundImpact(ShellEntity* shell, SimEntity* shooter) {
   if (shooter && shooter->Category() == CategoryAircraft) {
     if (shooter != PlayerEntity && dt >= 0.09f) return 1;
     if (WeaponHooks.spawnGroundHitDust) WeaponHooks.spawnGroundHitDust(shell);
-    PostPositionedEffectEvent(SoundRicochet, shell->position);
+    PostPositionedEffectEvent(weapon_sounds::Ricochet, shell->position);
   } else if (shooter && shooter->Category() == CategoryVehicle && type >= Calibre20mm && type <= Calibre30mm) {
     if (RandomOneToN(10) == 2 && dt < 0.09f && WeaponHooks.spawnGroundHitDust) WeaponHooks.spawnGroundHitDust(shell);
   } else if (type == CalibreTankShell) {
@@ -375,7 +370,7 @@ int TestShellGroundImpact(ShellEntity* shell, SimEntity* shooter) {
       else if (p < 21) WeaponHooks.spawnImpactEffect(shell->position, shell->velocity, 100 * s, 2);
       else WeaponHooks.spawnImpactEffect(shell->position, shell->velocity, 100 * s, 0);
     }
-    PostPositionedEffectEvent(SoundExplosionMed, shell->position);
+    PostPositionedEffectEvent(weapon_sounds::ExplosionMed, shell->position);
   }
   return 1;
 }
