@@ -223,12 +223,12 @@ struct AircraftEngine {
   float value4;  // 75.0 at creation and on repair
   float value5;  // 130.0 at creation and on repair
   float damage;  // percent
-  float accumulators[3];  // fire and leak accumulators of the engine model
+  float accumulators[3];  // propeller, coolant and oil damage (percent)
 };
 using EngineRecord = AircraftEngine;
 
 // Number of component damage accumulators of an aircraft (percent each).
-constexpr int AircraftDamageComponents = 32;
+constexpr int AircraftDamageComponents = 42;
 
 // Aircraft (0x1000). The flight and damage models own the words not named
 // here; the constructor zeroes them.
@@ -289,6 +289,10 @@ class AircraftEntity : public SimEntity {
   int32_t fuelFeeding[6] = {};
   float fuelFactor = 0;
   float totalDamage = 0;
+  // Codes of the parts lost to hits (OR of their part codes), and the part
+  // of it the radio has announced.
+  uint32_t lostPartMask = 0;
+  uint32_t radioReportedMask = 0;
   int32_t killCounted = 0;
   char mpCallSign[30] = {};
   char callSign[30] = "none";

@@ -229,6 +229,36 @@ void HitStructure(StructureEntity* st, SimEntity* source, const uint8_t* p, floa
   if (amount > 1.5f) Sounds(st, p, previous);
 }
 
+// The largest amount a hit of each source kind a peer may send can carry:
+// .50-cal rounds (0), shells (1, a tank shell on a vehicle the largest),
+// collisions (3, held to a full kill twice over), flak (9), stores (10).
+float PeerHitMaximum(int32_t kind) {
+  switch (kind) {
+    case 0: return 4.5f * 1.22f;
+    case 1: return 85.0f * 1.22f;
+    case 3: return 200.0f;
+    case 9: return 18.0f * 1.22f;
+    case 10: return 200.0f;
+    default: return -1.0f;
+  }
+}
+
+// A hit from a peer: only the source kinds a peer posts, a zone that hit
+// events carry (aircraft: 1..9, and 10/11 for the propellers), and the
+// amount held to its kind's maximum (in place).
+bool PeerHitAcceptable(uint8_t* p) {
+  const int32_t kind = EventWord(p, 3);
+  const float maximum = PeerHitMaximum(kind);
+  if (maximum < 0) return false;
+  if (SimEntity* target = FindEntity(static_cast<uint32_t>(EventWord(p, 1)))) {
+    const int32_t zone = EventWord(p, 2);
+    if (target->Category() == CategoryAircraft && (zone < 1 || zone > 11)) return false;
+  }
+  const float amount = EventFloat(p, 4);
+  if (amount > maximum) SetEventFloat(p, 4, maximum);
+  return true;
+}
+
 void Hit(const uint8_t* p) {
   SimEntity* target = FindEntity(static_cast<uint32_t>(EventWord(p, 1)));
   SimEntity* source = FindEntity(static_cast<uint32_t>(EventWord(p, 0)));
@@ -591,7 +621,7 @@ void Dispatch(int32_t code, const uint8_t* p, int32_t length, int origin) {
       if (code == EventBridgeHit) SetEventWord(hit, 1, GetBridgeByIndex(EventWord(p, 1)));
       if (origin >= 0) {
         bool owned = id != -1 ? OwnedBy(id, origin) : (code == EventEntityHit && OwnedBy(EventWord(p, 1), origin));
-        if (!owned) return;
+        if (!owned || !PeerHitAcceptable(hit)) return;
       }
       Hit(hit);
       return;

@@ -33,20 +33,51 @@ enum AircraftSubtype : int32_t {
   SubtypeV1 = 0x100f,
 };
 
-// Component damage accumulators of AircraftEntity::componentDamage that
-// the flight model reads (the damage model owns the layout).
+// Component damage accumulators of AircraftEntity::componentDamage, in the
+// order of the aircraft record. The twin-boom type keeps its outer-wing
+// damage in the wing fields and its inner-wing damage in the wing roots; its
+// Fin and Rudder are the left ones.
 enum AircraftDamageComponent : int {
   DamageLeftWing = 0,
   DamageRightWing = 1,
   DamageFrontFuselage = 2,
   DamageAftFuselage = 3,
+  DamageLeftWingRoot = 4,
+  DamageRightWingRoot = 5,
+  DamageLeftBoomFront = 6,
+  DamageLeftBoomAft = 7,
+  DamageRightBoomFront = 8,
+  DamageRightBoomAft = 9,
+  DamageRightFin = 10,
+  DamageRightRudder = 11,
+  DamageFin = 12,
   DamageLeftTailplane = 13,
   DamageRightTailplane = 14,
   DamageLeftFlap = 15,
   DamageRightFlap = 16,
-  DamageLeftGear = 25,
-  DamageRightGear = 26,
-  DamageThirdGear = 27,
+  DamageLeftElevator = 17,
+  DamageRightElevator = 18,
+  DamageRudder = 19,
+  DamageLeftAileron = 20,
+  DamageRightAileron = 21,
+  DamageCanopyFront = 22,
+  DamageCanopyLeft = 23,
+  DamageCanopyRight = 24,
+  DamageFuelTank1 = 25,  // four tanks, 25..28
+  DamageLeftGear = 29,
+  DamageRightGear = 30,
+  DamageThirdGear = 31,  // the nose or the tail leg by type
+  DamageGunnerStation0 = 32,  // seven gun stations, 32..38 (station k mans gun k)
+  DamagePilot = 41,          // 39 and 40 are spare words
+};
+static_assert(DamagePilot < AircraftDamageComponents);
+
+// The engine record's damage accumulators (AircraftEngine::accumulators);
+// the engine's own damage is AircraftEngine::damage.
+enum EngineDamageAccumulator : int {
+  EnginePropellerDamage = 0,
+  EngineCoolantDamage = 1,
+  EngineOilDamage = 2,
 };
 
 // Breakpoints of the three curves an AeroModel carries.

@@ -3,12 +3,12 @@
 // Gun rows give owner type, group, gun id, calibre, rounds, muzzle point,
 // ejects-casings flag, casing point, mount yaw, pitch and third angle, aim
 // limits (yaw max, yaw min, pitch max, pitch min), rate, muzzle speed and the
-// starting trigger. Where the gun's place is not fixed by the fighters' and
-// bombers' own numbers (the B-17 turrets, the ground guns and the toe-in of
-// the wing guns are), the muzzle points follow the gun-exhaust points that
-// the sample models carry (wing, cowl and nose positions), the casing chute
-// sits a little below and behind the muzzle, and the turret limits of the
-// other bombers follow the B-17's by turret position.
+// starting trigger. The B-17 turrets, the ground guns and the toe-in of the
+// wing guns have fixed numbers. The other guns sit where the sample models
+// put their gun-exhaust points (wing, cowl, nose and tail), which the model
+// sources name without coordinates: the muzzle points were set by hand at
+// those places, the casing chute a little below and behind the muzzle, and
+// the turret limits of the other bombers follow the B-17's by position.
 #include "flight/weapons/weapon_tables.h"
 
 const GunTableRow GunTable[GunTableRows] = {

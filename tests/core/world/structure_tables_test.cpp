@@ -131,7 +131,7 @@ TEST_F(StructureTablesTest, BridgeHitTravelsAsItsIndex) {
   auto* shooter = Spawn<AircraftEntity>("P51");
   DrainQueue();
   Net.sent.clear();
-  HitRecord h{static_cast<int32_t>(shooter->id), static_cast<int32_t>(dinant->id), 1, 6, 40.0f, {0, 0, 0}, 0};
+  HitRecord h{static_cast<int32_t>(shooter->id), static_cast<int32_t>(dinant->id), 1, 10, 40.0f, {0, 0, 0}, 0};  // a bomb
   uint8_t p[36];
   HitRecordToPayload(h, p);
   PostWorldEvent(36, EventEntityHit, p, WorldEventAll);

@@ -642,6 +642,8 @@ TEST_F(WorldEventsTest, PeersChangeOnlyTheEntitiesTheyOwn) {
   std::vector<uint8_t> hit(36, 0);
   SetEventWord(hit.data(), 0, sid);  // a source slot 3 does not own
   SetEventWord(hit.data(), 1, sid);
+  SetEventWord(hit.data(), 2, 5);  // a cannon shell on the nose
+  SetEventWord(hit.data(), 3, 1);
   SetEventFloat(hit.data(), 4, 30.0f);
   send(3, EventEntityHit, hit);
   SetEventWord(hit.data(), 0, -1);  // no source, on a target slot 3 does not own

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/resources/resource_manager.h"
+#include "flight/damage/hit_handlers.h"
 #include "scene/world/terrain.h"
 #include "tests/flight/weapons/weapons_fixture.h"
 
@@ -12,12 +13,11 @@ using namespace weapons_test;
 
 namespace {
 
+// The B-17's own hit handler, with the zones it was handed noted.
 std::vector<int> ZonesHit;
-int RecordHit(SimEntity* entity, float amount, int zone, int) {
+int RecordHit(SimEntity* entity, float amount, int zone, int kind) {
   ZonesHit.push_back(zone);
-  auto* a = dynamic_cast<AircraftEntity*>(entity);
-  a->totalDamage += amount;
-  return 0;
+  return HitHandlerForSubtype(0x100a)(entity, amount, zone, kind);
 }
 
 class ScenarioTest : public WeaponsTest {
@@ -26,6 +26,7 @@ class ScenarioTest : public WeaponsTest {
     WeaponsTest::SetUp();
     InstallWorldEventServices();
     InstallWeaponServices();
+    InstallDamageModel();
     ZonesHit.clear();
   }
   void TearDown() override {
@@ -76,6 +77,9 @@ TEST_F(ScenarioTest, AFighterShootsABomberInTheZonesItHits) {
   EXPECT_TRUE(left);
   EXPECT_TRUE(right);
   EXPECT_GT(b17->totalDamage, 1.0f);
+  float wings = 0, rest = 0;
+  for (int i = 0; i < AircraftDamageComponents; ++i) (i < 2 || i == 4 || i == 5 ? wings : rest) += b17->componentDamage[i];
+  EXPECT_GT(wings, 0.0f);  // the wings took it
   EXPECT_EQ(p51->totalDamage, 0.0f);  // its own rounds never hit it
 }
 

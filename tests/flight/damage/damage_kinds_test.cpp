@@ -1,0 +1,289 @@
+#include "flight/damage/damage_kinds.h"
+
+#include <cmath>
+
+#include "tests/flight/damage/damage_fixture.h"
+
+namespace {
+
+using damage_test::DamageTest;
+using damage_test::Log;
+
+struct PostedHit {
+  int32_t source, target, zone, kind;
+  float amount, bearing;
+};
+
+// Damage kinds and the stress pass post hit events: these cases run with
+// the world event queues and the registry.
+class DamageEventsTest : public DamageTest {
+ protected:
+  void SetUp() override {
+    DamageTest::SetUp();
+    Pools::SimNoFree = CreateMemoryPool(0);
+    WorldEventHooks = {};
+    EntityHooks = {};
+    SetEntityIdBase(1u << 24);
+    ASSERT_EQ(CreateEntityRegistry(), 1);
+    ASSERT_EQ(CreateWorldEventQueues(), 0);
+    FrameStep = 0.05f;
+  }
+  void TearDown() override {
+    DestroyWorldEventQueues();
+    for (AircraftEntity* a : registered_) UnregisterEntity(a, 0, 1);
+    // The registry takes the entity pool with it: the aircraft go first.
+    for (AircraftEntity* a : made_) DestroyEntity(a, 1);
+    made_.clear();
+    DestroyEntityRegistry();
+    DamageTest::TearDown();
+  }
+  std::vector<PostedHit> Drain() {
+    std::vector<PostedHit> out;
+    WorldEvent e;
+    while (ReadWorldEvent(0, &e)) {
+      if (e.code != EventEntityHit) continue;
+      out.push_back({EventWord(e.payload, 0), EventWord(e.payload, 1), EventWord(e.payload, 2),
+                     EventWord(e.payload, 3), EventFloat(e.payload, 4), EventFloat(e.payload, 8)});
+    }
+    return out;
+  }
+  AircraftEntity* Registered(int32_t subtype) {
+    AircraftEntity* a = Make(subtype);
+    EXPECT_EQ(RegisterEntity(a, 0, -1), 1);
+    registered_.push_back(a);
+    return a;
+  }
+  std::vector<AircraftEntity*> registered_;
+};
+
+constexpr float Pi = 3.14159265f;
+
+TEST_F(DamageEventsTest, KindsOneToSixPostOwnFlyingHits) {
+  AircraftEntity* a = Registered(SubtypeP51);
+  const float bearings[7] = {0, Pi / 4, Pi / 2, -Pi / 4, -Pi / 2, 0, Pi};
+  for (int kind = 1; kind <= 6; ++kind) ApplyAircraftDamage(a, kind, 2.5f);
+  std::vector<PostedHit> hits = Drain();
+  ASSERT_EQ(hits.size(), 6u);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(hits[i].source, -1);
+    EXPECT_EQ(hits[i].target, static_cast<int32_t>(a->id));
+    EXPECT_EQ(hits[i].zone, i + 1);
+    EXPECT_EQ(hits[i].kind, HitSourceOwnFlying);
+    EXPECT_EQ(hits[i].amount, 2.5f);
+    EXPECT_FLOAT_EQ(hits[i].bearing, bearings[i + 1]);
+  }
+  EXPECT_EQ(a->totalDamage, 1);
+}
+
+TEST_F(DamageTest, GearKindsAndTheirStatusTexts) {
+  AircraftEntity* a = Make(SubtypeP51);
+  MakePlayer(a);
+  a->componentDamage[DamageLeftGear] = 30;
+  ApplyAircraftDamage(a, 14, 15);
+  EXPECT_EQ(a->componentDamage[DamageLeftGear], 45);
+  EXPECT_EQ(Log.statusTexts, std::vector<int>{StatusGearDamaged});
+  ApplyAircraftDamage(a, 14, 5);  // past 40 already: nothing new
+  EXPECT_EQ(Log.statusTexts.size(), 1u);
+  ApplyAircraftDamage(a, 14, 60);
+  EXPECT_EQ(Log.statusTexts.back(), StatusGearDestroyed);
+  EXPECT_EQ(a->lostPartMask, PartCode::LeftMainGear);
+  // The third leg of a tail-wheel type takes nothing, but the total rises.
+  ApplyAircraftDamage(a, 16, 50);
+  EXPECT_EQ(a->componentDamage[DamageThirdGear], 0);
+  AircraftEntity* nose = Make(SubtypeB26, 2);
+  ApplyAircraftDamage(nose, 16, 50);
+  EXPECT_EQ(nose->componentDamage[DamageThirdGear], 50);
+  EXPECT_EQ(nose->totalDamage, 1);
+  EXPECT_EQ(Log.statusTexts.size(), 2u);  // not the player's
+}
+
+TEST_F(DamageTest, KindsWithoutEffectChangeNothing) {
+  AircraftEntity* a = Make(SubtypeP51);
+  for (int kind : {0, 7, 8, 9, 17, 18, 19, 26, -3}) ApplyAircraftDamage(a, kind, 500);
+  EXPECT_EQ(a->totalDamage, 0);
+  for (float c : a->componentDamage) EXPECT_EQ(c, 0);
+  ApplyAircraftDamage(a, 16, 0);
+  EXPECT_EQ(a->totalDamage, 1);
+  // An invulnerable player is left alone.
+  AircraftEntity* p = Make(SubtypeP51);
+  MakePlayer(p);
+  Settings.Invulnerable = 2;
+  ApplyAircraftDamage(p, 20, 500);
+  EXPECT_EQ(p->componentDamage[DamageLeftFlap], 0);
+  EXPECT_EQ(p->totalDamage, 0);
+}
+
+TEST_F(DamageTest, EitherFlapsLossShowsTheFlapsText) {
+  AircraftEntity* a = Make(SubtypeP51);
+  MakePlayer(a);
+  ApplyAircraftDamage(a, 21, 96);
+  EXPECT_EQ(a->componentDamage[DamageRightFlap], 96);
+  EXPECT_EQ(Log.statusTexts, std::vector<int>{StatusFlapsDamaged});
+  EXPECT_EQ(Log.effects, std::vector<int>{EffectRivetPop});
+  Log.modelHasNodes = 0;  // a model without the flap node makes no sound
+  ApplyAircraftDamage(a, 20, 94);
+  EXPECT_EQ(Log.statusTexts.size(), 1u);
+  ApplyAircraftDamage(a, 20, 1);
+  EXPECT_EQ(Log.statusTexts, (std::vector<int>{StatusFlapsDamaged, StatusFlapsDamaged}));
+  EXPECT_EQ(Log.effects.size(), 1u);
+}
+
+TEST_F(DamageTest, PropellerAndEngineKinds) {
+  AircraftEntity* a = Make(SubtypeB17, 4);
+  MakePlayer(a);
+  ApplyAircraftDamage(a, 13, 99);
+  EXPECT_EQ(a->engines[3].accumulators[EnginePropellerDamage], 99);
+  EXPECT_TRUE(Log.statusTexts.empty());
+  ApplyAircraftDamage(a, 13, 2);
+  EXPECT_EQ(Log.statusTexts, std::vector<int>{StatusPropellerDestroyed});
+  ApplyAircraftDamage(a, 13, 2);  // already gone
+  EXPECT_EQ(Log.statusTexts.size(), 1u);
+  ApplyAircraftDamage(a, 24, 100);
+  EXPECT_EQ(a->engines[2].damage, 100);
+  EXPECT_EQ(a->engines[0].damage, 0);
+  // A jet has no propeller to announce.
+  AircraftEntity* jet = Make(SubtypeME262, 2);
+  MakePlayer(jet);
+  ApplyAircraftDamage(jet, 10, 100);
+  EXPECT_EQ(Log.statusTexts.size(), 1u);
+}
+
+// Records every sub-hit of a splash.
+struct SubHit {
+  int zone;
+  float amount;
+};
+std::vector<SubHit> SubHits;
+int RecordSubHit(SimEntity*, float amount, int zone, int) {
+  SubHits.push_back({zone, amount});
+  return zone == 6;
+}
+
+TEST_F(DamageTest, SplashSpreadsOverTheNeighbours) {
+  AircraftEntity* a = Make(SubtypeP51);
+  struct Case {
+    int zone;
+    std::vector<std::pair<int, float>> subHits;  // zone, fraction
+  } cases[] = {
+      {1, {{5, 1 / 16.0f}, {2, 1 / 16.0f}, {6, 1 / 256.0f}}},
+      {2, {{1, 1 / 16.0f}, {5, 1 / 256.0f}}},
+      {3, {{5, 1 / 16.0f}, {4, 1 / 16.0f}, {6, 1 / 256.0f}}},
+      {4, {{3, 1 / 16.0f}, {5, 1 / 256.0f}}},
+      {5, {{3, 1 / 12.0f}, {1, 1 / 12.0f}, {6, 1 / 16.0f}}},
+      {6, {{3, 1 / 64.0f}, {1, 1 / 64.0f}, {5, 1 / 16.0f}}},
+      {7, {}},
+  };
+  for (const Case& c : cases) {
+    SubHits.clear();
+    const int result = SpreadSplashDamage(RecordSubHit, a, 320, c.zone, 1);
+    ASSERT_EQ(SubHits.size(), c.subHits.size()) << c.zone;
+    bool six = false;
+    for (size_t i = 0; i < SubHits.size(); ++i) {
+      EXPECT_EQ(SubHits[i].zone, c.subHits[i].first) << c.zone;
+      const float base = 320 * c.subHits[i].second;
+      EXPECT_GE(SubHits[i].amount, 0.65f * base * 0.9999f) << c.zone;
+      EXPECT_LE(SubHits[i].amount, 1.15f * base * 1.0001f) << c.zone;
+      six |= SubHits[i].zone == 6;
+    }
+    EXPECT_EQ(result, six ? 1 : 0) << c.zone;
+  }
+  // The front fuselage's share of an aft hit has no random factor.
+  for (int seed = 1; seed < 5; ++seed) {
+    RuntimeSrand(seed);
+    SubHits.clear();
+    SpreadSplashDamage(RecordSubHit, a, 77.7f, 6, 0);
+    ASSERT_EQ(SubHits.size(), 3u);
+    EXPECT_EQ(SubHits[2].amount, 77.7f * (1 / 16.0f));
+  }
+  // Lost wings take no sub-hits; no armament, no splash.
+  a->componentDamage[DamageLeftWing] = 95;
+  a->componentDamage[DamageRightWing] = 80;
+  SubHits.clear();
+  SpreadSplashDamage(RecordSubHit, a, 320, 5, 0);
+  ASSERT_EQ(SubHits.size(), 2u);
+  EXPECT_EQ(SubHits[0].zone, 3);
+  SubHits.clear();
+  SpreadSplashDamage(RecordSubHit, a, 320, 3, 0);
+  EXPECT_EQ(SubHits.size(), 2u);  // the outer wing is gone
+  AircraftEntity* bare = Make(SubtypeP51, 1, 0, false);
+  SubHits.clear();
+  EXPECT_EQ(SpreadSplashDamage(RecordSubHit, bare, 320, 6, 0), 0);
+  EXPECT_TRUE(SubHits.empty());
+}
+
+TEST_F(DamageEventsTest, StressLoadsWeakenedWingsAndFuselage) {
+  AircraftEntity* a = Registered(SubtypeP51);
+  a->speed = 300;
+  a->loadFactor = 4;
+  float* d = a->componentDamage;
+  d[DamageLeftWing] = 100;
+  d[DamageFrontFuselage] = 121;
+  d[DamageAftFuselage] = 96;
+  ApplyStressDamage();
+  const float k = 40 * (300 - 75 / 2.0f) * FrameStep;
+  std::vector<PostedHit> hits = Drain();
+  ASSERT_EQ(hits.size(), 5u);
+  const int zones[5] = {1, 5, 3, 1, 6};
+  const float limits[5] = {50 * k / 17000, 50 * k / 34000, 26 * k / 17000, 26 * k / 17000, 1 * k / 17000};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(hits[i].zone, zones[i]);
+    EXPECT_EQ(hits[i].kind, HitSourceStress);
+    EXPECT_GE(hits[i].amount, 0);
+    EXPECT_LE(hits[i].amount, limits[i] * 1.0001f);
+  }
+  EXPECT_FLOAT_EQ(hits[1].bearing, 0);
+  // Slower than 10, or a load that gives no k, posts nothing.
+  a->speed = 9;
+  ApplyStressDamage();
+  a->speed = 20;
+  a->loadFactor = 0;
+  ApplyStressDamage();
+  EXPECT_TRUE(Drain().empty());
+}
+
+TEST_F(DamageEventsTest, SoundAirframeGetsOnlyTheRandomFailures) {
+  AircraftEntity* a = Registered(SubtypeP51);
+  a->speed = 300;
+  a->loadFactor = 3;
+  a->componentDamage[DamageLeftWing] = 50;
+  a->componentDamage[DamageFrontFuselage] = 95;
+  a->componentDamage[DamageAftFuselage] = 95;
+  for (int i = 0; i < 40; ++i) ApplyStressDamage();
+  EXPECT_TRUE(Drain().empty());  // below 90 overall: no failures either
+  a->totalDamage = 95;
+  for (int i = 0; i < 200; ++i) ApplyStressDamage();
+  std::vector<PostedHit> hits = Drain();
+  EXPECT_GT(hits.size(), 10u);   // about one pass in five
+  EXPECT_LT(hits.size(), 100u);
+  for (const PostedHit& h : hits) {
+    EXPECT_EQ(h.zone, 5);
+    EXPECT_EQ(h.amount, 3);
+    EXPECT_FLOAT_EQ(h.bearing, Pi);
+  }
+}
+
+TEST_F(DamageEventsTest, PlayersOverloadBreaksBothWings) {
+  AircraftEntity* a = Registered(SubtypeP51);
+  MakePlayer(a);
+  a->speed = 5;  // no stress pass, only the over-g failure
+  a->loadFactor = 10;
+  Settings.FlightModelLevel = 4;
+  FrameStep = 100;  // the chance of the frame becomes a certainty
+  ApplyStressDamage();
+  EXPECT_TRUE(Drain().empty());  // the slow aircraft is skipped whole
+  a->speed = 11;
+  a->loadFactor = 10;
+  ApplyStressDamage();
+  std::vector<PostedHit> hits = Drain();
+  std::vector<PostedHit> over;
+  for (const PostedHit& h : hits)
+    if (h.amount == 100) over.push_back(h);
+  ASSERT_EQ(over.size(), 2u);
+  EXPECT_EQ(over[0].zone, 1);
+  EXPECT_EQ(over[1].zone, 3);
+  Settings.FlightModelLevel = 3;
+  ApplyStressDamage();
+  for (const PostedHit& h : Drain()) EXPECT_NE(h.amount, 100);
+}
+
+}  // namespace
