@@ -247,4 +247,20 @@ TEST_F(GunsTest, ShootersPickTheirTargets) {
   (void)tank;
 }
 
+TEST_F(GunsTest, AWornGunFailsAndIsDisabled) {
+  AircraftEntity* p51 = Aircraft("P51", 29);
+  GunNode* gun = p51->armament->FindGun(2);
+  gun->damage = 90;  // worn: nine shots in ten wear it further
+  gun->lastShot = GameTime - 10;
+  float ammoBefore = p51->armament->ammoGroup[0];
+  int frames = 0;
+  for (; frames < 600 && gun->damage < 100; ++frames) Fire(gun, p51, 1.0f / 60.0f, 1);
+  EXPECT_LT(frames, 600);
+  EXPECT_FLOAT_EQ(gun->damage, 200);  // failed, for the player's report
+  EXPECT_LT(p51->armament->ammoGroup[0], ammoBefore);  // its rounds left the group's total
+  std::vector<int> after = Fire(gun, p51, 1.0f / 60.0f, 30);
+  for (int n : after) EXPECT_EQ(n, 0);
+  EXPECT_EQ(Log.radio.back(), 1209);  // the gun-failure call
+}
+
 }  // namespace
