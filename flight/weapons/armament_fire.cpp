@@ -9,7 +9,6 @@
 #include "core/world/entity_registry.h"
 #include "core/world/world_events.h"
 #include "flight/armament.h"
-#include "flight/damage/gun_failures.h"
 #include "flight/model/fuel.h"
 #include "flight/weapons/armament_build.h"
 #include "flight/weapons/guns.h"
@@ -184,13 +183,4 @@ void InstallWeaponServices() {
     if (Armament* a = owner ? owner->GetArmament() : nullptr) a->FireGuns();
   };
   EntityHooks.storeLifetimeLeft = StoreLifetimeLeft;
-  // A worn gun that fails is the damage model's to disable and announce.
-  if (!WeaponHooks.disableGun)
-    WeaponHooks.disableGun = [](SimEntity* owner, int32_t id) {
-      if (auto* a = dynamic_cast<AircraftEntity*>(owner)) DisableGun(a, id);
-    };
-  if (!WeaponHooks.reportGunFailure)
-    WeaponHooks.reportGunFailure = [](SimEntity* owner, int kind) {
-      if (auto* a = dynamic_cast<AircraftEntity*>(owner)) ReportGunFailure(a, kind);
-    };
 }

@@ -2,6 +2,7 @@
 // armour tables and the damage event's payload.
 #include <cstring>
 
+#include "flight/damage/gun_failures.h"
 #include "tests/flight/weapons/weapons_fixture.h"
 
 using namespace weapons_test;
@@ -248,6 +249,11 @@ TEST_F(GunsTest, ShootersPickTheirTargets) {
 }
 
 TEST_F(GunsTest, AWornGunFailsAndIsDisabled) {
+  // The damage model disables and announces it.
+  WeaponHooks.disableGun = [](SimEntity* owner, int32_t id) { DisableGun(dynamic_cast<AircraftEntity*>(owner), id); };
+  WeaponHooks.reportGunFailure = [](SimEntity* owner, int kind) {
+    ReportGunFailure(dynamic_cast<AircraftEntity*>(owner), kind);
+  };
   AircraftEntity* p51 = Aircraft("P51", 29);
   GunNode* gun = p51->armament->FindGun(2);
   gun->damage = 90;  // worn: nine shots in ten wear it further
