@@ -594,10 +594,13 @@ void Dispatch(int32_t code, const uint8_t* p, int32_t length, int origin) {
       SimEntity* e = FindEntity(static_cast<uint32_t>(id));
       Armament* armament = e ? e->GetArmament() : nullptr;
       int32_t index = EventWord(p, 1);
-      // The store index must name one of the armament's stations.
+      int32_t count = EventWord(p, 2);
+      // The store index must name one of the armament's stations, and a
+      // station holds one store or none.
       if (!armament || !WorldEventHooks.storeCount || !WorldEventHooks.setStoreCount) return;
       if (index < 0 || index >= WorldEventHooks.storeCount(armament)) return;
-      WorldEventHooks.setStoreCount(armament, index, EventWord(p, 2));
+      if (count != 0 && count != 1) return;
+      WorldEventHooks.setStoreCount(armament, index, count);
       return;
     }
     case EventDeactivateEntity: {

@@ -264,7 +264,10 @@ int BuildCreationRecord(const SimEntity* e, uint8_t* out, int editorForm) {
     return CreationRecordFlight;
   }
   // The store's own words belong to the weapons code; without it they stay 0.
-  if (category == CategoryStore) return CreationRecordStore;
+  if (category == CategoryStore) {
+    if (WorldEventHooks.writeStoreRecord) WorldEventHooks.writeStoreRecord(e, out);
+    return CreationRecordStore;
+  }
   if (subtype == 0x4014) {
     if (WorldEventHooks.writeParachuteRecord) WorldEventHooks.writeParachuteRecord(e, out);
     return CreationRecordParachute;

@@ -192,6 +192,9 @@ struct WorldEventServices {
   void (*resetStores)(Armament* armament);
   int (*storeCount)(Armament* armament);  // number of store stations
   void (*setStoreCount)(Armament* armament, int index, int count);
+  // A released store's words of the creation record: the launcher's id
+  // (word 2), armed (18) and quiet (19), which the replica is built from.
+  void (*writeStoreRecord)(const SimEntity* store, uint8_t* record);
   SimEntity* (*createOrdnance)(int32_t subtype, const float* position, const float* velocity, const float* angles,
                                SimEntity* owner, int remote, int32_t word72, int32_t word76, int flags);
   void (*initFlightModel)(AircraftEntity* aircraft);

@@ -73,6 +73,7 @@
 #include "core/world/entity_types.h"
 #include "core/world/vehicle_motion.h"
 #include "flight/armament.h"
+#include "flight/weapons/armament_build.h"
 #include "missions/files/mission_records.h"
 #include "missions/files/mission_tables.h"
 #include "ai/airfield/airbases.h"
@@ -365,8 +366,10 @@ SimEntity* ReadEntityBlock(MissionRead& m, int inGroup) {
     } else if (Is(t, ".WeaponLoadOut")) {
       m.Next(t);
       int32_t loadOut = LoadOutByKeyword(t, type->subtype);
-      if (MissionFileHooks.buildArmament && (aircraft || vehicle)) {
-        if (Armament* a = MissionFileHooks.buildArmament(loadOut, type->subtype, e)) {
+      // The weapons code builds the load-out unless a test put its own builder in the slot.
+      auto build = MissionFileHooks.buildArmament ? MissionFileHooks.buildArmament : BuildArmament;
+      if (aircraft || vehicle) {
+        if (Armament* a = build(loadOut, type->subtype, e)) {
           e->SetArmament(a);
           a->owner = e;
         }

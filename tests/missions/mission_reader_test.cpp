@@ -436,10 +436,15 @@ TEST_F(MissionReaderTest, NetworkReaderChoosesTheSlaveBlockOfItsRank) {
   EXPECT_EQ(ReadNetworkMissionFile(path.c_str(), 8), 0);  // not a resource item: not read
 }
 
-TEST_F(MissionReaderTest, ArmamentWaitsForTheWeaponsCode) {
-  // Until the weapons code builds armaments, a flight's armament stays empty.
+TEST_F(MissionReaderTest, LoadOutsBuildRealArmaments) {
+  // Without a builder of its own the reader has the weapons code build the load-out.
   ASSERT_EQ(Read(Mission(Entity("P51", 1, ".PlaneAI 0 .WeaponLoadOut P51_BOMBER_500LB"))), 1);
-  EXPECT_EQ(ByTag(1)->GetArmament(), nullptr);
+  Armament* real = ByTag(1)->GetArmament();
+  ASSERT_NE(real, nullptr);
+  EXPECT_EQ(real->loadOut, 33);
+  EXPECT_EQ(real->owner, ByTag(1));
+  EXPECT_EQ(real->bombCount, 2);
+  EXPECT_NE(real->guns, nullptr);
 
   // With a builder in the slot, the load-out number goes to it.
   static Armament Built;

@@ -7,6 +7,7 @@
 
 #include "ai/brains/brains.h"
 #include "missions/triggers/triggers.h"
+#include "flight/armament.h"
 #include "tests/missions/mission_file_fixture.h"
 
 using namespace mission_test;
@@ -137,8 +138,9 @@ TEST_F(SampleMissionsTest, TheSamplesFitTheSampleWorld) {
   TriggerCondition* drop = Triggers->triggers->trigger->conditions[0];
   EXPECT_EQ(drop->kind, CondObjectDamaged);
   EXPECT_EQ(drop->param1, FindBridgeByName("Liege_1", 0));
-  // Until the weapons code builds armaments the bombs are not loaded.
-  EXPECT_EQ(PlayerEntity->GetArmament(), nullptr);
+  // The player's P-51 carries its two 500 lb bombs.
+  ASSERT_NE(PlayerEntity->GetArmament(), nullptr);
+  EXPECT_EQ(PlayerEntity->GetArmament()->bombCount, 2);
   ASSERT_EQ(ReadInNewSession((SourceData() / "missions" / "escort.mis").string()), 1);
   int bombers = 0;
   for (SimEntity* e = FirstAircraft(); e; e = NextAircraft()) bombers += e->Subtype() == 0x100A;

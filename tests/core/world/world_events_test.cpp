@@ -603,11 +603,15 @@ TEST_F(WorldEventsTest, ReviveAndStoreCountsCheckTheArmament) {
   EXPECT_FLOAT_EQ(bare->throttle, 0.9f);
 
   for (int32_t index : {-1, 0, 1, 2, 99}) {
-    std::vector<uint8_t> p = Words({static_cast<int32_t>(armed->id), index, 4});
+    std::vector<uint8_t> p = Words({static_cast<int32_t>(armed->id), index, 1});
     PostWorldEvent(12, EventArmament, p.data(), WorldEventLocal);
   }
-  std::vector<uint8_t> p = Words({static_cast<int32_t>(bare->id), 0, 4});
+  std::vector<uint8_t> p = Words({static_cast<int32_t>(bare->id), 0, 1});
   PostWorldEvent(12, EventArmament, p.data(), WorldEventLocal);
+  for (int32_t count : {-1, 2, 4}) {  // a station holds one store or none
+    std::vector<uint8_t> q = Words({static_cast<int32_t>(armed->id), 0, count});
+    PostWorldEvent(12, EventArmament, q.data(), WorldEventLocal);
+  }
   DispatchWorldEvents();
   EXPECT_EQ(StoreSets, 2);  // indices 0 and 1 of the armed aircraft
 }

@@ -1,0 +1,72 @@
+// Rounds in flight: the ShellEntity class, firing a gun's rounds, moving
+// them and deciding what each round hits.
+#pragma once
+
+#include <cstdint>
+
+#include "core/world/entity.h"
+
+struct GunNode;
+
+class ShellEntity : public SimEntity {
+ public:
+  ShellEntity();
+  void Update(float dt) override;  // MoveProjectile
+
+  uint32_t ownerId = 0;
+  float damageFactor = 1.0f;
+  float lifetime = 0;
+  float birthTime = 0;
+  float travelled = 0;
+  float roundIndex = 0;
+  int32_t tracer = 0;
+};
+static_assert(sizeof(ShellEntity) <= EntityBlockSize);
+
+// Fires the rounds that are due for the gun this frame. muzzle and casing
+// are world points; angles the world firing yaw and pitch and the roll.
+void FireGun(GunNode* gun, const float* muzzle, const float* casing, const float* ownerVelocity,
+             const float* angles, int remote, SimEntity* owner);
+// Moves one round; at the end of its life it is removed.
+void MoveProjectile(ShellEntity* shell, float dt);
+// Hit tests of every locally owned round; once per frame after the thinks.
+void UpdateProjectileHits();
+
+// Zone 0 (no hit) or 1..9 of a round against an aircraft.
+int TestBulletHit(ShellEntity* shell, SimEntity* aircraft);
+// The shared aircraft test of rounds and rockets: the per-axis reject, the
+// size factor rule (rockets always see the larger fighter size and step by
+// the radius itself) and the miss sound.
+struct AircraftHitRule {
+  float reject;
+  bool alwaysLarge;
+  int missSound;
+};
+int AircraftHitZone(SimEntity* projectile, SimEntity* aircraft, const AircraftHitRule& rule, float* outPoint);
+int P38FuselageZone(SimEntity* aircraft, float x, float z);
+int TestShellVehicleHit(ShellEntity* shell, SimEntity* vehicle);
+int TestShellStructureHit(ShellEntity* shell, SimEntity* structure);
+int TestShellGroundImpact(ShellEntity* shell, SimEntity* shooter);
+
+// Damage of a round by shell type against aircraft, vehicles and
+// structures: amount and source kind (0 machine gun, 1 cannon, 9 flak).
+struct HitAmount {
+  float amount;
+  int32_t kind;
+  float shake;
+};
+HitAmount AircraftHitAmount(int32_t shellType);
+HitAmount VehicleHitAmount(int32_t shellType);
+HitAmount StructureHitAmount(int32_t shellType);
+// Armour factor of a vehicle type.
+float ArmourFactor(int32_t vehicleType);
+// Damage factor of a structure by the sum of its half-extents.
+float StructureSizeFactor(const float* halfExtents);
+// 1 for the flak-gun vehicle types.
+int IsFlakGunType(int32_t subtype);
+// The map tile of a world x or z, the same rule as the terrain's.
+int WorldTileIndex(float coordinate);
+// Posts the damage event of a hit (36 bytes to the local queue and peers).
+void PostHitEvent(uint32_t shooter, uint32_t target, int32_t zone, int32_t kind, float amount, float bearing);
+// Azimuth of `other` seen from `entity`, relative to its heading.
+float RelativeBearing(const SimEntity* entity, const float* other);
