@@ -29,6 +29,10 @@
 #include "flight/ground/ground_services.h"
 #include "flight/model/airborne.h"
 #include "flight/model/flight_model.h"
+#include "flight/damage/gun_failures.h"
+#include "flight/damage/hit_handlers.h"
+#include "flight/weapons/armament_build.h"
+#include "flight/weapons/weapon_services.h"
 #include "gui/gui_system.h"
 #include "gui/input_queue.h"
 #include "gx/GXContext.h"
@@ -93,6 +97,14 @@ void InstallFlightModel() {
   InstallGroundServices();
   GroundHooks.modelNodePosition = ModelGetNodePosition;
   GroundHooks.setStatusLine = [](const char* text, float seconds) { TextLayerSetStatusLine(GameTextLayer, text, seconds); };
+  // The damage model's hit handlers, and the weapons with the damage model
+  // disabling and announcing the guns that wear out.
+  InstallDamageModel();
+  InstallWeaponServices();
+  WeaponHooks.disableGun = [](SimEntity* owner, int32_t id) { DisableGun(dynamic_cast<AircraftEntity*>(owner), id); };
+  WeaponHooks.reportGunFailure = [](SimEntity* owner, int kind) {
+    ReportGunFailure(dynamic_cast<AircraftEntity*>(owner), kind);
+  };
 }
 
 void ImageConverterStartup() {
