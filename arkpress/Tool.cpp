@@ -18,7 +18,6 @@
 // extension is K7D, K7P or K7T in any letter case.
 #include "arkpress/Tool.h"
 
-#include <unistd.h>  // fsync: the new archive reaches the disk before it replaces the old one
 
 #include <cctype>
 #include <cerrno>
@@ -35,6 +34,7 @@
 
 #include "arkpress/K7.h"
 #include "arkpress/SQS.h"
+#include "platform/console/console.h"
 
 namespace arkpress {
 namespace {
@@ -157,8 +157,8 @@ class ArchiveReplacement {
   // rename over it.
   bool Commit() {
     if (!file_) return false;
-    if (std::fflush(file_) != 0) return Fail("writing the new archive");
-    if (fsync(fileno(file_)) != 0) return Fail("syncing the new archive to the disk");
+    // The new archive reaches the disk before it replaces the old one.
+    if (!console::SyncToDisk(file_)) return Fail("writing the new archive");
     std::FILE* f = file_;
     file_ = nullptr;
     closed_ = true;

@@ -6,4 +6,6 @@ namespace console {
 
 bool StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
+bool SyncToDisk(std::FILE* file) { return file && std::fflush(file) == 0 && fsync(fileno(file)) == 0; }
+
 }  // namespace console
