@@ -11,6 +11,7 @@
 #include "arkpress/K7.h"
 #include "arkpress/SQS.h"
 #include "tests/arkpress/fixtures.h"
+#include "tests/support/temp_path.h"
 
 namespace {
 
@@ -54,9 +55,9 @@ struct Outcome {
 class ArkpressTool : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / ("arkpress_" + std::string(info->name()) + "_" +
-                                        std::to_string(std::rand()));
+    // A folder of this process and case: the case run alone and the whole
+    // program run at the same time under ctest.
+    dir_ = UniqueTempPath("arkpress");
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }

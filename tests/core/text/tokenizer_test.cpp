@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/text/text_reader.h"
+#include "tests/support/temp_path.h"
 
 namespace {
 
@@ -144,9 +145,7 @@ TEST(Tokenizer, LongWordsAreCutToTheBuffer) {
 // TextReader ------------------------------------------------------------
 
 std::filesystem::path TempFile(const std::string& name, const std::string& content) {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("vh_text_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::path dir = UniqueTempPath("vh_text");
   std::filesystem::create_directories(dir);
   std::filesystem::path p = dir / name;
   std::ofstream(p, std::ios::binary) << content;
