@@ -4,11 +4,15 @@
 // ends with the same world.
 #include <cinttypes>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "core/app/application.h"
 #include "core/world/world_events.h"
 #include "core/app/application_flight_modes.h"
+#include "core/app/mode_stack.h"
+#include "platform/pool/pool.h"
 #include "flight/damage/hit_handlers.h"
 #include "flight/ground/ground_services.h"
 #include "flight/model/airborne.h"
@@ -174,6 +178,69 @@ TEST_F(FlightFrameTest, TheSameFlightTwiceEndsInTheSameWorld) {
   std::string second = Fly("groundattack.mis", 60, nullptr);
   EXPECT_FALSE(first.empty());
   EXPECT_EQ(first, second);
+}
+
+size_t LivePools() {
+  size_t n = 0;
+  for (MemoryPool* p = PoolFirst(); p; p = PoolNext(p)) ++n;
+  return n;
+}
+
+std::filesystem::path FindFile(const std::filesystem::path& root, const std::string& name) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    if (entry.path().filename() == name) return entry.path();
+  return {};
+}
+
+TEST_F(FlightFrameTest, TheFlightEndsWithTheResultsAndEveryPoolFreed) {
+  // The results go under the game's folder: a folder of this case.
+  std::filesystem::path root = UniqueTempPath("flight_end");
+  std::filesystem::create_directories(root / "DATA" / "missions");
+  std::filesystem::path before = std::filesystem::current_path();
+  const char* given = std::getenv("VARNHOLD_TEST_DATA");
+  std::string keep = given ? given : "";
+  setenv("VARNHOLD_TEST_DATA", std::filesystem::absolute(TestData()).c_str(), 1);
+  std::filesystem::current_path(root);
+  TearDownSession();
+  size_t pools = LivePools();
+  ASSERT_EQ(SetUpSession(), 1);
+  std::string results[2];
+  for (std::string& text : results) {
+    Fly("groundattack.mis", 40, nullptr);
+    TheModeStack.Init();
+    TheModeStack.Push(ModeIdFlight, FlightModeHandler, 0);
+    TheModeStack.Push(ModeIdMissionEnd, LeaveFlightMode, 0);
+    LeaveFlightMode(ModeIdMissionEnd, 0);
+    EXPECT_EQ(SessionLive(), 0);
+    EXPECT_EQ(EntityRegistryLive(), 0);
+    EXPECT_EQ(Pools::SimNoFree, nullptr);
+    EXPECT_EQ(LivePools(), pools);
+    EXPECT_NE(TheModeStack.Top(), ModeIdFlight);
+    std::filesystem::path file = FindFile(root, "results.txt");
+    ASSERT_FALSE(file.empty());
+    std::ifstream in(file);
+    std::string line;
+    int lines = 0;
+    // The 27 lines of the statistics come first; the mission's end state
+    // follows them.
+    while (lines < 27 && std::getline(in, line)) {
+      EXPECT_NE(line.find(": "), std::string::npos) << line;
+      text += line + "\n";
+      ++lines;
+    }
+    EXPECT_EQ(lines, 27);
+    EXPECT_EQ(text.substr(0, 11), "Fighters: 0");
+    std::filesystem::remove(file);
+    ASSERT_EQ(SetUpSession(), 1);
+  }
+  EXPECT_EQ(results[0], results[1]);
+  TheModeStack.Init();
+  std::filesystem::current_path(before);
+  if (given)
+    setenv("VARNHOLD_TEST_DATA", keep.c_str(), 1);
+  else
+    unsetenv("VARNHOLD_TEST_DATA");
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace
