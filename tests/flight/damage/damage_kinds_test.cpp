@@ -1,4 +1,5 @@
 #include "flight/damage/damage_kinds.h"
+#include "flight/damage/damage_fire.h"
 
 #include <cmath>
 
@@ -284,6 +285,150 @@ TEST_F(DamageEventsTest, PlayersOverloadBreaksBothWings) {
   Settings.FlightModelLevel = 3;
   ApplyStressDamage();
   for (const PostedHit& h : Drain()) EXPECT_NE(h.amount, 100);
+}
+
+// ---- fire and smoke -------------------------------------------------------
+
+int SmokeCalls = 0;
+float LastPuff[2][3];
+
+class FireTest : public DamageEventsTest {
+ protected:
+  void SetUp() override {
+    DamageEventsTest::SetUp();
+    SmokeCalls = 0;
+    DamageFireHooks = {};
+    DamageFireHooks.emitBurnSmoke = [](SimEntity*, int32_t, float) { ++SmokeCalls; };
+    DamageFireHooks.spawnSmokePuff = [](const float p[3], const float u[3], const float*, float, uint32_t) {
+      for (int i = 0; i < 3; ++i) LastPuff[0][i] = p[i], LastPuff[1][i] = u[i];
+    };
+  }
+  void TearDown() override {
+    DamageFireHooks = {};
+    DamageEventsTest::TearDown();
+  }
+  VehicleEntity* Vehicle(float damage) {
+    vehicleType_.category = CategoryVehicle;
+    vehicleType_.subtype = 0x3001;
+    vehicle_ = std::make_unique<VehicleEntity>();
+    vehicle_->type = &vehicleType_;
+    vehicle_->damage = damage;
+    return vehicle_.get();
+  }
+  EntityType vehicleType_;
+  std::unique_ptr<VehicleEntity> vehicle_;
+};
+
+TEST_F(FireTest, ABurningVehicleBurnsAtOneRateWhateverTheFrameStep) {
+  // From 60 to 100 in 20 s of game time, at quick frames and at slow ones.
+  for (float step : {0.05f, 0.2f}) {
+    VehicleEntity* v = Vehicle(60);
+    FrameStep = step;
+    float t = 0;
+    while (v->damage < 100 && t < 60) {
+      UpdateDamageEffects(v, 196, v->damage, 60, 500);
+      t += step;
+    }
+    EXPECT_NEAR(t, 20.0f, step + 1e-3f) << "step " << step;
+  }
+  struct Case {
+    float damage, step;
+    int smokes;
+  } cases[] = {{59.9f, 0.05f, 0}, {60, 0.05f, 1}, {499.9f, 0.05f, 1}, {500, 0.05f, 0}, {80, 0, 0}};
+  for (const Case& c : cases) {
+    VehicleEntity* v = Vehicle(c.damage);
+    FrameStep = c.step;
+    SmokeCalls = 0;
+    UpdateDamageEffects(v, 196, v->damage, 60, 500);
+    EXPECT_EQ(SmokeCalls, c.smokes) << c.damage << " at step " << c.step;
+    EXPECT_EQ(v->damage > c.damage, c.smokes == 1) << c.damage;
+  }
+}
+
+TEST_F(FireTest, FireEatsTheStructureOfAFlyingAircraftOnly) {
+  AircraftEntity* a = Registered(0x1000);
+  for (float& d : a->componentDamage) d = 0;
+  a->componentDamage[DamageLeftWing] = 51;
+  a->componentDamage[DamageRightWing] = 50;  // exactly 50: nothing
+  a->componentDamage[DamageFrontFuselage] = 80;
+  a->componentDamage[DamageAftFuselage] = 90;
+  a->speed = 4.9f;
+  SpreadFireDamage(a);
+  EXPECT_TRUE(Drain().empty());
+  a->speed = 5;
+  SpreadFireDamage(a);
+  std::vector<PostedHit> hits = Drain();
+  ASSERT_EQ(hits.size(), 3u);
+  const int zones[] = {1, 5, 6};
+  const float bearings[] = {Pi / 4, -Pi / 4, 0};
+  for (size_t i = 0; i < hits.size(); ++i) {
+    EXPECT_EQ(hits[i].source, -1);
+    EXPECT_EQ(hits[i].target, static_cast<int32_t>(a->id));
+    EXPECT_EQ(hits[i].kind, HitSourceFire);
+    EXPECT_EQ(hits[i].zone, zones[i]);
+    EXPECT_FLOAT_EQ(hits[i].bearing, bearings[i]);
+    EXPECT_GE(hits[i].amount, 0);
+    EXPECT_LT(hits[i].amount, 5);
+  }
+  // A smoking part spreads fire about once in 14 s; a replica never does.
+  FrameStep = 0.05f;
+  int owned = 0;
+  for (int i = 0; i < 2000; ++i) UpdateDamageEffects(a, 0x1016D, 70, 60, 95);
+  owned = static_cast<int>(Drain().size());
+  EXPECT_GT(owned, 3 * 2);   // about 100 s: some seven spreads of three hits
+  EXPECT_LT(owned, 3 * 20);
+  a->flags |= EntityFlagRemote;
+  for (int i = 0; i < 2000; ++i) UpdateDamageEffects(a, 0x1016D, 70, 60, 95);
+  EXPECT_TRUE(Drain().empty());
+}
+
+TEST_F(FireTest, APuffTrailsAFlyingAircraftElseRisesAsAColumn) {
+  AircraftEntity* a = Registered(0x1000);
+  a->velocity[0] = 100;
+  a->velocity[1] = 0;
+  a->velocity[2] = 0;
+  a->position[1] = 20;
+  const AircraftMotionFn flying = [](SimEntity*, float) { return 0; };
+  a->motionModel = flying;
+  a->hitMarker = 3;
+  EmitDamageSmoke(a);
+  EXPECT_EQ(a->hitMarker, -1.0f);
+  EXPECT_GT(LastPuff[1][0], 90);  // trails with the aircraft
+  EXPECT_LT(LastPuff[1][1], 1);
+  struct Case {
+    float height;
+    bool motion;
+  } columns[] = {{14, true}, {20, false}};
+  for (const Case& c : columns) {
+    a->position[1] = c.height;
+    a->motionModel = c.motion ? flying : nullptr;
+    EmitDamageSmoke(a);
+    EXPECT_GE(LastPuff[1][1], 16) << c.height;
+    EXPECT_LT(LastPuff[1][1], 22) << c.height;
+    EXPECT_FLOAT_EQ(LastPuff[1][0], 0.3f * 0.962f * 100) << c.height;
+  }
+}
+
+TEST(FlakBurst, FramesAdvanceOnTheTickAndEveryFrameHasItsOwnTexture) {
+  // Limit 20 with enough texture memory: the last picture shown is 15.
+  int32_t f = 0, last = -1;
+  for (int tick = 0; tick < 40; ++tick) {
+    if (FlakFrameShown(f, 20)) last = f;
+    f = AdvanceFlakFrame(f, 1, 8);
+  }
+  EXPECT_EQ(last, 15);
+  EXPECT_FALSE(FlakFrameShown(0, 4));
+  EXPECT_EQ(AdvanceFlakFrame(6, 0, 8), 6);
+  EXPECT_EQ(AdvanceFlakFrame(6, 1, 2), 8);  // little texture memory: every second picture
+  char name[16];
+  const struct {
+    int32_t frame;
+    const char* name;
+  } names[] = {{0, "flak00"}, {7, "flak07"}, {99, "flak99"}, {123, "flak123"}};
+  for (const auto& n : names) {
+    FlakTextureName(n.frame, name, sizeof name);
+    EXPECT_STREQ(name, n.name);
+  }
 }
 
 }  // namespace
