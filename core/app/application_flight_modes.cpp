@@ -16,6 +16,7 @@
 #include "core/world/entity_registry.h"
 #include "core/world/entity_types.h"
 #include "flight/damage/damage_kinds.h"
+#include "flight/damage/flak.h"
 #include "flight/ground/aircraft_collisions.h"
 #include "flight/ground/ground_contact.h"
 #include "flight/weapons/guns.h"
@@ -177,7 +178,7 @@ void Simulate() {
   MoveAircraft();
   UpdateTheRest();
   Step("UpdateFlak");
-  if (FlightFrameSlots.updateFlak) FlightFrameSlots.updateFlak();
+  UpdateFlak();
   Think();
   Step("UpdateProjectileHits");
   UpdateProjectileHits();
@@ -278,6 +279,8 @@ void EndFlight() {
 }
 
 int StartMissionFlight() {
+  ResetFlakZones();
+  FlakHooks.groupActive = GroupActive;
   ResetFrameTimer();
   FlightFramePacer.Reset();
   // The text layer of the flight, new at every start and restart. Its pool

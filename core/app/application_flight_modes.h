@@ -23,7 +23,6 @@ struct FlightFrameSlotsRecord {
   void (*measure)();
   void (*step)(const char* name);
   void (*updateAirfieldTraffic)();
-  void (*updateFlak)();
   void (*audioTick)();
 };
 extern FlightFrameSlotsRecord FlightFrameSlots;

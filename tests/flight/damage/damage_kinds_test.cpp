@@ -1,7 +1,9 @@
 #include "flight/damage/damage_kinds.h"
 #include "flight/damage/damage_fire.h"
+#include "flight/damage/flak.h"
 
 #include <cmath>
+#include <set>
 
 #include "tests/flight/damage/damage_fixture.h"
 
@@ -50,7 +52,7 @@ class DamageEventsTest : public DamageTest {
   }
   AircraftEntity* Registered(int32_t subtype) {
     AircraftEntity* a = Make(subtype);
-    EXPECT_EQ(RegisterEntity(a, 0, -1), 1);
+    EXPECT_EQ(RegisterEntity(a, 0, static_cast<int32_t>(NewEntityId())), 1);
     registered_.push_back(a);
     return a;
   }
@@ -429,6 +431,145 @@ TEST(FlakBurst, FramesAdvanceOnTheTickAndEveryFrameHasItsOwnTexture) {
     FlakTextureName(n.frame, name, sizeof name);
     EXPECT_STREQ(name, n.name);
   }
+}
+
+// ---- flak -------------------------------------------------------------------
+
+TEST(FlakDamage, FallsWithTheManhattanDistanceAndScalesWithTheSetting) {
+  const struct {
+    float d;
+    int32_t flak;
+    float amount;
+  } cases[] = {{20, 1, 70}, {0, 1, 83.3f}, {240, 1, 0}, {300, 1, 0}, {20, 0, 49}, {20, 2, 91}};
+  for (const auto& c : cases) EXPECT_NEAR(FlakBurstDamage(c.d, c.flak), c.amount, 0.1f) << c.d << " " << c.flak;
+}
+
+class FlakTest : public DamageEventsTest {
+ protected:
+  void SetUp() override {
+    DamageEventsTest::SetUp();
+    FlakHooks = {};
+    Settings.Flak = 1;
+  }
+  void TearDown() override {
+    FlakHooks = {};
+    DamageEventsTest::TearDown();
+  }
+};
+
+TEST_F(FlakTest, AZoneEngagesOnlyInsideItsSquareAndBandAnEnemyNotYetWrecked) {
+  const FlakZone& z = FlakZoneTable[0];  // Aachen, Allied
+  AircraftEntity* a = Registered(0x1000);
+  struct Case {
+    float dx, y, dz;
+    int side;
+    float damage;
+    bool engaged;
+  } cases[] = {{0, 3000, 0, 2, 0, true},        {7999, 3000, 0, 2, 0, true},   {8000, 3000, 0, 2, 0, false},
+               {0, 3000, -8000, 2, 0, false},   {0, 1500, 0, 2, 0, false},     {0, 10300, 0, 2, 0, false},
+               {0, 3000, 0, 1, 0, false},       {0, 3000, 0, 2, 79.9f, true},  {0, 3000, 0, 2, 80, false}};
+  for (const Case& c : cases) {
+    a->position[0] = z.x + c.dx;
+    a->position[1] = c.y;
+    a->position[2] = z.z + c.dz;
+    a->side = c.side;
+    a->totalDamage = c.damage;
+    EXPECT_EQ(FindFlakZoneTarget(z) == a, c.engaged) << c.dx << " " << c.y << " " << c.dz << " side " << c.side;
+  }
+}
+
+TEST_F(FlakTest, BurstsStayAbove1100AndHitEveryAircraftNearThem) {
+  AircraftEntity* low = Registered(0x1000);
+  AircraftEntity* friendly = Registered(0x1000);
+  low->position[0] = friendly->position[0] = 1000;
+  low->position[2] = friendly->position[2] = 1000;
+  low->position[1] = friendly->position[1] = 0;  // on the ground: the burst is 1100 up
+  low->side = 1;
+  friendly->side = 2;
+  float lowestBurst = 1e9f;
+  FlakHooks.viewGroundBounds = [](float b[4]) {
+    b[0] = b[1] = -1e6f;
+    b[2] = b[3] = 1e6f;
+    return 1;
+  };
+  static float* lowest;
+  lowest = &lowestBurst;
+  FlakHooks.burstParticles = [](float, float y, float) { *lowest = std::fmin(*lowest, y); };
+  for (int i = 0; i < 50; ++i) FireGroundFlak(low);
+  EXPECT_GE(lowestBurst, 1100.0f);
+  EXPECT_LT(lowestBurst, 1100.5f);
+  EXPECT_TRUE(Drain().empty()) << "1100 up is out of reach of the ground";
+  // Near the target: both sides are hit, with flak hits of zone 1..6.
+  low->position[1] = friendly->position[1] = 3000;
+  Settings.Flak = 2;  // the tightest spread
+  int hits = 0;
+  std::set<int32_t> targets;
+  for (int i = 0; i < 200; ++i) {
+    FireGroundFlak(low);
+    for (const PostedHit& h : Drain()) {
+      ++hits;
+      targets.insert(h.target);
+      EXPECT_EQ(h.kind, HitSourceFlak);
+      EXPECT_GE(h.zone, 1);
+      EXPECT_LE(h.zone, 6);
+      EXPECT_GT(h.amount, 0);
+    }
+  }
+  EXPECT_GT(hits, 0);
+  EXPECT_EQ(targets.size(), 2u);
+}
+
+TEST_F(FlakTest, AGunOfASleepingGroupIsSkippedAndTheGunsAfterItStillFire) {
+  // Two Axis flak guns under one Allied aircraft; the first belongs to a
+  // sleeping group.
+  AircraftEntity* a = Registered(0x1000);
+  a->side = 1;
+  a->position[1] = 3000;
+  static EntityType gunType;
+  gunType.category = CategoryVehicle;
+  gunType.subtype = SubtypeAxisFlakGun;
+  GroupEntity sleeping;
+  VehicleEntity* guns[2];
+  for (VehicleEntity*& g : guns) {
+    g = NewEntity<VehicleEntity>();
+    ASSERT_NE(g, nullptr);
+    g->type = &gunType;
+    g->side = 2;
+    ASSERT_EQ(RegisterEntity(g, 0, static_cast<int32_t>(NewEntityId())), 1);
+  }
+  guns[0]->owningGroup = &sleeping;
+  FlakHooks.groupActive = [](const SimEntity*) { return 0; };
+  IntervalTickFlags[kTickQuarterSecond] = 1;
+  IntervalTickFlags[kTickOneSecond] = 0;
+  FrameStep = 0.05f;
+  int hits = 0;
+  static int* fired;
+  int particles = 0;
+  fired = &particles;
+  FlakHooks.viewGroundBounds = [](float b[4]) {
+    b[0] = b[1] = -1e6f;
+    b[2] = b[3] = 1e6f;
+    return 1;
+  };
+  FlakHooks.burstParticles = [](float, float, float) { ++*fired; };
+  for (int i = 0; i < 400; ++i) {
+    UpdateFlak();
+    hits += static_cast<int>(Drain().size());
+  }
+  EXPECT_GT(particles, 0) << "the second gun fires";
+  guns[1]->damage = 60;  // a wrecked gun is silent
+  particles = 0;
+  for (int i = 0; i < 400; ++i) {
+    UpdateFlak();
+    Drain();
+  }
+  EXPECT_EQ(particles, 0);
+  IntervalTickFlags[kTickQuarterSecond] = 0;
+  for (VehicleEntity* g : guns) {
+    g->owningGroup = nullptr;
+    UnregisterEntity(g, 1, 1);
+  }
+  (void)hits;
 }
 
 }  // namespace
