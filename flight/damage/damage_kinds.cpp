@@ -14,12 +14,6 @@ namespace {
 
 constexpr float Pi = 3.14159265f;
 
-void PostHit(const AircraftEntity* a, int zone, float amount, int source, float bearing) {
-  HitRecord hit{-1, static_cast<int32_t>(a->id), zone, source, amount, {0, 0, 0}, bearing};
-  uint8_t payload[36];
-  HitRecordToPayload(hit, payload);
-  PostWorldEvent(36, EventEntityHit, payload, WorldEventAll);
-}
 void PostZoneHit(const AircraftEntity* a, int zone, float amount, int source) {
   PostHit(a, zone, amount, source, ZoneBearing(zone));
 }
@@ -79,6 +73,13 @@ void StressOne(AircraftEntity* a) {
 }
 
 }  // namespace
+
+void PostHit(const SimEntity* a, int zone, float amount, int source, float bearing) {
+  HitRecord hit{-1, static_cast<int32_t>(a->id), zone, source, amount, {0, 0, 0}, bearing};
+  uint8_t payload[36];
+  HitRecordToPayload(hit, payload);
+  PostWorldEvent(36, EventEntityHit, payload, WorldEventAll);
+}
 
 float ZoneBearing(int zone) {
   switch (zone) {

@@ -16,6 +16,9 @@ constexpr int StatusPropellerDestroyed = 20;
 constexpr int HitSourceOwnFlying = 4;
 constexpr int HitSourceStress = 5;
 
+// Posts a hit without a shooter (source id -1) on `aircraft` to the local
+// queue and every peer.
+void PostHit(const SimEntity* aircraft, int zone, float amount, int source, float bearing);
 // The bearing of a hit on zone 1..6 (radians, 0 ahead, positive left).
 float ZoneBearing(int zone);
 

@@ -1,6 +1,9 @@
 #include "flight/damage/damage_kinds.h"
+#include "flight/damage/damage_fire.h"
+#include "flight/damage/flak.h"
 
 #include <cmath>
+#include <set>
 
 #include "tests/flight/damage/damage_fixture.h"
 
@@ -49,7 +52,7 @@ class DamageEventsTest : public DamageTest {
   }
   AircraftEntity* Registered(int32_t subtype) {
     AircraftEntity* a = Make(subtype);
-    EXPECT_EQ(RegisterEntity(a, 0, -1), 1);
+    EXPECT_EQ(RegisterEntity(a, 0, static_cast<int32_t>(NewEntityId())), 1);
     registered_.push_back(a);
     return a;
   }
@@ -284,6 +287,289 @@ TEST_F(DamageEventsTest, PlayersOverloadBreaksBothWings) {
   Settings.FlightModelLevel = 3;
   ApplyStressDamage();
   for (const PostedHit& h : Drain()) EXPECT_NE(h.amount, 100);
+}
+
+// ---- fire and smoke -------------------------------------------------------
+
+int SmokeCalls = 0;
+float LastPuff[2][3];
+
+class FireTest : public DamageEventsTest {
+ protected:
+  void SetUp() override {
+    DamageEventsTest::SetUp();
+    SmokeCalls = 0;
+    DamageFireHooks = {};
+    DamageFireHooks.emitBurnSmoke = [](SimEntity*, int32_t, float) { ++SmokeCalls; };
+    DamageFireHooks.spawnSmokePuff = [](const float p[3], const float u[3], const float*, float, uint32_t) {
+      for (int i = 0; i < 3; ++i) LastPuff[0][i] = p[i], LastPuff[1][i] = u[i];
+    };
+  }
+  void TearDown() override {
+    DamageFireHooks = {};
+    DamageEventsTest::TearDown();
+  }
+  VehicleEntity* Vehicle(float damage) {
+    vehicleType_.category = CategoryVehicle;
+    vehicleType_.subtype = 0x3001;
+    vehicle_ = std::make_unique<VehicleEntity>();
+    vehicle_->type = &vehicleType_;
+    vehicle_->damage = damage;
+    return vehicle_.get();
+  }
+  EntityType vehicleType_;
+  std::unique_ptr<VehicleEntity> vehicle_;
+};
+
+TEST_F(FireTest, ABurningVehicleBurnsAtOneRateWhateverTheFrameStep) {
+  // From 60 to 100 in 20 s of game time, at quick frames and at slow ones.
+  for (float step : {0.05f, 0.2f}) {
+    VehicleEntity* v = Vehicle(60);
+    FrameStep = step;
+    float t = 0;
+    while (v->damage < 100 && t < 60) {
+      UpdateDamageEffects(v, 196, v->damage, 60, 500);
+      t += step;
+    }
+    EXPECT_NEAR(t, 20.0f, step + 1e-3f) << "step " << step;
+  }
+  struct Case {
+    float damage, step;
+    int smokes;
+  } cases[] = {{59.9f, 0.05f, 0}, {60, 0.05f, 1}, {499.9f, 0.05f, 1}, {500, 0.05f, 0}, {80, 0, 0}};
+  for (const Case& c : cases) {
+    VehicleEntity* v = Vehicle(c.damage);
+    FrameStep = c.step;
+    SmokeCalls = 0;
+    UpdateDamageEffects(v, 196, v->damage, 60, 500);
+    EXPECT_EQ(SmokeCalls, c.smokes) << c.damage << " at step " << c.step;
+    EXPECT_EQ(v->damage > c.damage, c.smokes == 1) << c.damage;
+  }
+}
+
+TEST_F(FireTest, FireEatsTheStructureOfAFlyingAircraftOnly) {
+  AircraftEntity* a = Registered(0x1000);
+  for (float& d : a->componentDamage) d = 0;
+  a->componentDamage[DamageLeftWing] = 51;
+  a->componentDamage[DamageRightWing] = 50;  // exactly 50: nothing
+  a->componentDamage[DamageFrontFuselage] = 80;
+  a->componentDamage[DamageAftFuselage] = 90;
+  a->speed = 4.9f;
+  SpreadFireDamage(a);
+  EXPECT_TRUE(Drain().empty());
+  a->speed = 5;
+  SpreadFireDamage(a);
+  std::vector<PostedHit> hits = Drain();
+  ASSERT_EQ(hits.size(), 3u);
+  const int zones[] = {1, 5, 6};
+  const float bearings[] = {Pi / 4, -Pi / 4, 0};
+  for (size_t i = 0; i < hits.size(); ++i) {
+    EXPECT_EQ(hits[i].source, -1);
+    EXPECT_EQ(hits[i].target, static_cast<int32_t>(a->id));
+    EXPECT_EQ(hits[i].kind, HitSourceFire);
+    EXPECT_EQ(hits[i].zone, zones[i]);
+    EXPECT_FLOAT_EQ(hits[i].bearing, bearings[i]);
+    EXPECT_GE(hits[i].amount, 0);
+    EXPECT_LT(hits[i].amount, 5);
+  }
+  // A smoking part spreads fire about once in 14 s; a replica never does.
+  FrameStep = 0.05f;
+  int owned = 0;
+  for (int i = 0; i < 2000; ++i) UpdateDamageEffects(a, 0x1016D, 70, 60, 95);
+  owned = static_cast<int>(Drain().size());
+  EXPECT_GT(owned, 3 * 2);   // about 100 s: some seven spreads of three hits
+  EXPECT_LT(owned, 3 * 20);
+  a->flags |= EntityFlagRemote;
+  for (int i = 0; i < 2000; ++i) UpdateDamageEffects(a, 0x1016D, 70, 60, 95);
+  EXPECT_TRUE(Drain().empty());
+}
+
+TEST_F(FireTest, APuffTrailsAFlyingAircraftElseRisesAsAColumn) {
+  AircraftEntity* a = Registered(0x1000);
+  a->velocity[0] = 100;
+  a->velocity[1] = 0;
+  a->velocity[2] = 0;
+  a->position[1] = 20;
+  const AircraftMotionFn flying = [](SimEntity*, float) { return 0; };
+  a->motionModel = flying;
+  a->hitMarker = 3;
+  EmitDamageSmoke(a);
+  EXPECT_EQ(a->hitMarker, -1.0f);
+  EXPECT_GT(LastPuff[1][0], 90);  // trails with the aircraft
+  EXPECT_LT(LastPuff[1][1], 1);
+  struct Case {
+    float height;
+    bool motion;
+  } columns[] = {{14, true}, {20, false}};
+  for (const Case& c : columns) {
+    a->position[1] = c.height;
+    a->motionModel = c.motion ? flying : nullptr;
+    EmitDamageSmoke(a);
+    EXPECT_GE(LastPuff[1][1], 16) << c.height;
+    EXPECT_LT(LastPuff[1][1], 22) << c.height;
+    EXPECT_FLOAT_EQ(LastPuff[1][0], 0.3f * 0.962f * 100) << c.height;
+  }
+}
+
+TEST(FlakBurst, FramesAdvanceOnTheTickAndEveryFrameHasItsOwnTexture) {
+  // Limit 20 with enough texture memory: the last picture shown is 15.
+  int32_t f = 0, last = -1;
+  for (int tick = 0; tick < 40; ++tick) {
+    if (FlakFrameShown(f, 20)) last = f;
+    f = AdvanceFlakFrame(f, 1, 8);
+  }
+  EXPECT_EQ(last, 15);
+  EXPECT_FALSE(FlakFrameShown(0, 4));
+  EXPECT_EQ(AdvanceFlakFrame(6, 0, 8), 6);
+  EXPECT_EQ(AdvanceFlakFrame(6, 1, 2), 8);  // little texture memory: every second picture
+  char name[16];
+  const struct {
+    int32_t frame;
+    const char* name;
+  } names[] = {{0, "flak00"}, {7, "flak07"}, {99, "flak99"}, {123, "flak123"}};
+  for (const auto& n : names) {
+    FlakTextureName(n.frame, name, sizeof name);
+    EXPECT_STREQ(name, n.name);
+  }
+}
+
+// ---- flak -------------------------------------------------------------------
+
+TEST(FlakDamage, FallsWithTheManhattanDistanceAndScalesWithTheSetting) {
+  const struct {
+    float d;
+    int32_t flak;
+    float amount;
+  } cases[] = {{20, 1, 70}, {0, 1, 83.3f}, {240, 1, 0}, {300, 1, 0}, {20, 0, 49}, {20, 2, 91}};
+  for (const auto& c : cases) EXPECT_NEAR(FlakBurstDamage(c.d, c.flak), c.amount, 0.1f) << c.d << " " << c.flak;
+}
+
+class FlakTest : public DamageEventsTest {
+ protected:
+  void SetUp() override {
+    DamageEventsTest::SetUp();
+    FlakHooks = {};
+    Settings.Flak = 1;
+  }
+  void TearDown() override {
+    FlakHooks = {};
+    DamageEventsTest::TearDown();
+  }
+};
+
+TEST_F(FlakTest, AZoneEngagesOnlyInsideItsSquareAndBandAnEnemyNotYetWrecked) {
+  const FlakZone& z = FlakZoneTable[0];  // Aachen, Allied
+  AircraftEntity* a = Registered(0x1000);
+  struct Case {
+    float dx, y, dz;
+    int side;
+    float damage;
+    bool engaged;
+  } cases[] = {{0, 3000, 0, 2, 0, true},        {7999, 3000, 0, 2, 0, true},   {8000, 3000, 0, 2, 0, false},
+               {0, 3000, -8000, 2, 0, false},   {0, 1500, 0, 2, 0, false},     {0, 10300, 0, 2, 0, false},
+               {0, 3000, 0, 1, 0, false},       {0, 3000, 0, 2, 79.9f, true},  {0, 3000, 0, 2, 80, false}};
+  for (const Case& c : cases) {
+    a->position[0] = z.x + c.dx;
+    a->position[1] = c.y;
+    a->position[2] = z.z + c.dz;
+    a->side = c.side;
+    a->totalDamage = c.damage;
+    EXPECT_EQ(FindFlakZoneTarget(z) == a, c.engaged) << c.dx << " " << c.y << " " << c.dz << " side " << c.side;
+  }
+}
+
+TEST_F(FlakTest, BurstsStayAbove1100AndHitEveryAircraftNearThem) {
+  AircraftEntity* low = Registered(0x1000);
+  AircraftEntity* friendly = Registered(0x1000);
+  low->position[0] = friendly->position[0] = 1000;
+  low->position[2] = friendly->position[2] = 1000;
+  low->position[1] = friendly->position[1] = 0;  // on the ground: the burst is 1100 up
+  low->side = 1;
+  friendly->side = 2;
+  float lowestBurst = 1e9f;
+  FlakHooks.viewGroundBounds = [](float b[4]) {
+    b[0] = b[1] = -1e6f;
+    b[2] = b[3] = 1e6f;
+    return 1;
+  };
+  static float* lowest;
+  lowest = &lowestBurst;
+  FlakHooks.burstParticles = [](float, float y, float) { *lowest = std::fmin(*lowest, y); };
+  for (int i = 0; i < 50; ++i) FireGroundFlak(low);
+  EXPECT_GE(lowestBurst, 1100.0f);
+  EXPECT_LT(lowestBurst, 1100.5f);
+  EXPECT_TRUE(Drain().empty()) << "1100 up is out of reach of the ground";
+  // Near the target: both sides are hit, with flak hits of zone 1..6.
+  low->position[1] = friendly->position[1] = 3000;
+  Settings.Flak = 2;  // the tightest spread
+  int hits = 0;
+  std::set<int32_t> targets;
+  for (int i = 0; i < 200; ++i) {
+    FireGroundFlak(low);
+    for (const PostedHit& h : Drain()) {
+      ++hits;
+      targets.insert(h.target);
+      EXPECT_EQ(h.kind, HitSourceFlak);
+      EXPECT_GE(h.zone, 1);
+      EXPECT_LE(h.zone, 6);
+      EXPECT_GT(h.amount, 0);
+    }
+  }
+  EXPECT_GT(hits, 0);
+  EXPECT_EQ(targets.size(), 2u);
+}
+
+TEST_F(FlakTest, AGunOfASleepingGroupIsSkippedAndTheGunsAfterItStillFire) {
+  // Two Axis flak guns under one Allied aircraft; the first belongs to a
+  // sleeping group.
+  AircraftEntity* a = Registered(0x1000);
+  a->side = 1;
+  a->position[1] = 3000;
+  static EntityType gunType;
+  gunType.category = CategoryVehicle;
+  gunType.subtype = SubtypeAxisFlakGun;
+  GroupEntity sleeping;
+  VehicleEntity* guns[2];
+  for (VehicleEntity*& g : guns) {
+    g = NewEntity<VehicleEntity>();
+    ASSERT_NE(g, nullptr);
+    g->type = &gunType;
+    g->side = 2;
+    ASSERT_EQ(RegisterEntity(g, 0, static_cast<int32_t>(NewEntityId())), 1);
+  }
+  guns[0]->owningGroup = &sleeping;
+  FlakHooks.groupActive = [](const SimEntity*) { return 0; };
+  IntervalTickFlags[kTickQuarterSecond] = 1;
+  IntervalTickFlags[kTickOneSecond] = 0;
+  FrameStep = 0.05f;
+  int hits = 0;
+  static int* fired;
+  int particles = 0;
+  fired = &particles;
+  FlakHooks.viewGroundBounds = [](float b[4]) {
+    b[0] = b[1] = -1e6f;
+    b[2] = b[3] = 1e6f;
+    return 1;
+  };
+  FlakHooks.burstParticles = [](float, float, float) { ++*fired; };
+  for (int i = 0; i < 400; ++i) {
+    UpdateFlak();
+    hits += static_cast<int>(Drain().size());
+  }
+  EXPECT_GT(particles, 0) << "the second gun fires";
+  guns[1]->damage = 60;  // a wrecked gun is silent
+  particles = 0;
+  for (int i = 0; i < 400; ++i) {
+    UpdateFlak();
+    Drain();
+  }
+  EXPECT_EQ(particles, 0);
+  IntervalTickFlags[kTickQuarterSecond] = 0;
+  for (VehicleEntity* g : guns) {
+    g->owningGroup = nullptr;
+    UnregisterEntity(g, 1, 1);
+  }
+  (void)hits;
 }
 
 }  // namespace
