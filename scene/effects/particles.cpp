@@ -198,6 +198,7 @@ void InitParticleEffects() {
   std::memset(DebrisOrigins, 0, sizeof DebrisOrigins);
   DebrisClusterIndex = 0;
   ClearSmokeStarts();
+  CratersInitialised = 0;
 }
 
 // Debris puffs.
@@ -327,6 +328,7 @@ void DrawBandParticles(int band) {
   if (DebrisPuffTable.bandCount[band] != 0)
     for (int s = 0; s < ParticleSlots; ++s) DrawParticleBatch(&DebrisPuffTable, band, s);
   DrawTrailPuffList(TrailPuffLists[band], 0, 5, 0, 0);
+  if (!FlakInCloudPass) DrawFlakSmokeList(FlakSmokeLists[band], 0, Wind[0], Wind[1], Wind[2]);
 }
 
 void DrawBandParticleEffects(int band) {

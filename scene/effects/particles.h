@@ -205,3 +205,36 @@ extern int32_t ParticleCameraJitter;
 // The eye and the far plane the drawers measure against.
 extern float ParticleEye[3];
 extern float ParticleFarPlane;
+
+// Flak bursts: one to five dark puffs that drift with the wind.
+int FlakBurstParticles(float x, float y, float z);
+void SpawnFlakSmokeParticle(float time, const float pos[3], ParticleList* list);
+void DrawFlakSmokeList(ParticleList* list, float accelY, float windX, float windY, float windZ);
+// 1 while 3D clouds draw the flak puffs among their own (not the band draw).
+extern int32_t FlakInCloudPass;
+
+// Bomb craters: decals laid on the ground that fade by time and never lie
+// on water. The pool size follows the effect detail.
+constexpr int CraterCapacity = 130;
+struct Crater {
+  float position[3];
+  float size;
+  float turn;
+  float tiltX, tiltZ;
+  float fade;  // free at 0 or less
+  char texture[20];
+};
+extern Crater Craters[CraterCapacity];
+extern int32_t CraterPoolSize;
+extern int32_t LiveCraters;
+extern int32_t CratersInitialised;
+int CraterPoolSizeFor(int effectDetail);
+// The ground height and normal under a point; the terrain unless replaced.
+extern float (*CraterGroundHeight)(float x, float z, float normal[3]);
+// 1 when a crater is in view (the pool replaces those out of view first).
+extern int (*CraterInView)(const Crater& crater);
+// Adds a crater; returns the size it was fitted to, 0 when none was made.
+float AddCrater(const float point[3], const float direction[3], float size);
+// Fades every crater by the elapsed time and draws those in view.
+void AgeCraters(int effectDetail);
+extern void (*DrawCraterDecal)(const Crater& crater);
