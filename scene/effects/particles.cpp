@@ -8,6 +8,7 @@
 #include "core/base/random.h"
 #include "core/base/timer.h"
 #include "gx/GX.h"
+#include "scene/frame/scene_frame.h"
 
 int32_t LiveParticleCount = 0;
 int32_t DroppedParticles = 0;
@@ -105,12 +106,7 @@ float DragPower(float drag, float w) {
   return FromBits(static_cast<uint32_t>(std::nearbyint(blend)));
 }
 
-float EstimateDistance(float squared) {
-  if (squared <= 0) return 0;
-  const int32_t g = (static_cast<int32_t>(Bits(squared)) >> 1) + (static_cast<int32_t>(Bits(1.0f)) >> 1);
-  const float guess = FromBits(static_cast<uint32_t>(g));
-  return (guess * guess + squared) / (2.0f * guess);
-}
+float EstimateDistance(float squared) { return ApproximateSqrt(squared); }
 
 int CloudBandAt(float height) {
   const int b = CloudBandHook ? CloudBandHook(height) : 0;
