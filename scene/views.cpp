@@ -1,5 +1,6 @@
 #include "scene/views.h"
 
+#include "scene/effects/particles.h"
 #include "scene/frame/scene_frame.h"
 
 int32_t AutopilotOn = 0;
@@ -10,14 +11,13 @@ void (*FlightSceneDraw)() = DrawFlightScene;
 void ResetRenderState() {
   ++DisplayOptions.renderResets;
   InstallSceneServices();
+  InstallParticleEffects();
   ResetSceneRenderState();
 }
 void InitCamera() { InitCameraViews(); }
 void ResetViews(int32_t width, int32_t height) { ResetViewsRecords(width, height); }
 void ActivateView(int32_t index) { ActivateViewRecord(index); }
 
-void InitParticleEffects() {}
-void FreeParticleEffects() {}
 void SelectCloudTextures() {}
 void SetCockpitView() { SetCockpitViewMode(); }
 

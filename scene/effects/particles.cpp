@@ -1,0 +1,345 @@
+#include "scene/effects/particles.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/base/random.h"
+#include "core/base/timer.h"
+#include "gx/GX.h"
+#include "scene/frame/scene_frame.h"
+
+int32_t LiveParticleCount = 0;
+int32_t DroppedParticles = 0;
+int32_t PooledParticles = 0;
+ParticleList FreeParticleList = {};
+
+ParticleList* FlakSmokeLists[ParticleBands];
+ParticleList* TrailPuffLists[ParticleBands];
+ParticleList* GunSmokeLists[ParticleBands];
+ParticleList* SurfaceDustLists[ParticleBands];
+ParticleList* ImpactPuffLists[ParticleBands];
+ParticleList* SparkLists[ParticleBands];
+ParticleList* SmokePuffLists[ParticleBands];
+ParticleList* ExplosionLists[ParticleBands];
+ParticleList* DebrisChipLists[ParticleBands];
+ParticleSlotTable DebrisPuffTable;
+ParticleSlotTable SmokeTrailTable;
+ParticleSlotTable PathSmokeTable;
+
+const float Wind[3] = {15.0f, 0.0f, 0.0f};
+float SmokeEmitInterval = 1.0f / 30.0f;
+float ParticleSmokeDuration = 180.0f;
+uint32_t GroundLightColour = 0x808080;
+int32_t ParticleBlendCapable = 1;
+int32_t ParticleMainPass = 1;
+float& ParticleClock = GameTime;
+float& ParticleStep = FrameStep;
+int (*CloudBandHook)(float height) = nullptr;
+int64_t ParticleSpritesDrawn = 0;
+
+namespace {
+
+// Nine band list sets and the 3 x 6 x 200 slot lists.
+constexpr int ListSets = 9;
+ParticleList BandLists[ListSets][ParticleBands];
+ParticleList SlotLists[3][ParticleBands][ParticleSlots];
+std::vector<std::unique_ptr<Particle[]>> Blocks;
+int32_t BlockUsed = ParticleBlock;  // records handed out of the last block
+
+float DebrisOrigins[ParticleSlots][4];
+int32_t DebrisClusterIndex = 0;
+
+void ClearTable(ParticleSlotTable& t, ParticleList (&lists)[ParticleBands][ParticleSlots]) {
+  for (int b = 0; b < ParticleBands; ++b) {
+    t.bandCount[b] = 0;
+    for (int s = 0; s < ParticleSlots; ++s) {
+      lists[b][s] = ParticleList{};
+      t.lists[b][s] = &lists[b][s];
+    }
+  }
+}
+
+uint32_t Bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+float FromBits(uint32_t u) {
+  float f;
+  std::memcpy(&f, &u, 4);
+  return f;
+}
+
+// One projected sprite through GX: the particle's corners facing the camera.
+void DrawSpriteGX(const ParticleSprite& s) {
+  static const float corners[4][4] = {{-1, 1, 0, 0}, {1, 1, 1, 0}, {1, -1, 1, 1}, {-1, -1, 0, 1}};
+  static const int16_t indices[6] = {0, 1, 2, 0, 2, 3};
+  GXVertex v[4];
+  GXPushMatrix();
+  GXTranslate(s.position[0], s.position[1], s.position[2]);
+  GXLoadViewRotationInverseNoRoll();
+  GXScale(s.size, s.size, s.size);
+  if (s.spin != 0) GXRotateZ(s.spin * 0.017453292f);
+  GXUpdateModelViewProjection();
+  bool all = true;
+  for (int i = 0; i < 4 && all; ++i) {
+    GXVec4 in{corners[i][0], corners[i][1], 0, 1}, out{};
+    all = GXProjectPointInRange(&out, &in) != 0;
+    v[i] = GXVertex{out.x, out.y, out.z, out.w, s.colour, 0, corners[i][2], corners[i][3]};
+  }
+  GXPopMatrix();
+  if (all) GXDrawVertexBuffer(0x5200, v, 4, indices, 6, 1);
+}
+
+}  // namespace
+
+void (*DrawParticleSprite)(const ParticleSprite& sprite) = DrawSpriteGX;
+
+int ClampInt(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+int NearestInt(float x) { return static_cast<int>(std::nearbyint(x)); }
+uint32_t PackAlpha(float alpha) { return static_cast<uint32_t>(ClampInt(NearestInt(alpha * 255.0f), 0, 255)); }
+
+float DragPower(float drag, float w) {
+  const double blend = (1.0 - w) * Bits(1.0f) + static_cast<double>(w) * Bits(drag);
+  return FromBits(static_cast<uint32_t>(std::nearbyint(blend)));
+}
+
+float EstimateDistance(float squared) { return ApproximateSqrt(squared); }
+
+int CloudBandAt(float height) {
+  const int b = CloudBandHook ? CloudBandHook(height) : 0;
+  return ClampInt(b, 0, ParticleBands - 1);
+}
+
+void ParticleListAdd(ParticleList* list, Particle* p) {
+  if (list->insertAtTail) {
+    p->next = nullptr;
+    p->previous = list->tail;
+    if (list->tail) list->tail->next = p;
+    else list->head = p;
+    list->tail = p;
+  } else {
+    p->previous = nullptr;
+    p->next = list->head;
+    if (list->head) list->head->previous = p;
+    else list->tail = p;
+    list->head = p;
+  }
+  ++list->count;
+}
+
+Particle* ParticleListRemove(ParticleList* list, Particle* p) {
+  if (p->previous) p->previous->next = p->next;
+  else list->head = p->next;
+  if (p->next) p->next->previous = p->previous;
+  else list->tail = p->previous;
+  p->next = p->previous = nullptr;
+  --list->count;
+  return p;
+}
+
+Particle* TakeParticle() {
+  Particle* p = nullptr;
+  if (FreeParticleList.count > 0) {
+    p = ParticleListRemove(&FreeParticleList,
+                           FreeParticleList.insertAtTail ? FreeParticleList.tail : FreeParticleList.head);
+  } else {
+    if (PooledParticles >= MaxLiveParticles) {
+      ++DroppedParticles;
+      return nullptr;
+    }
+    if (BlockUsed >= ParticleBlock) {
+      Blocks.push_back(std::make_unique<Particle[]>(ParticleBlock));
+      BlockUsed = 0;
+    }
+    p = &Blocks.back()[BlockUsed++];
+    ++PooledParticles;
+  }
+  *p = Particle{};
+  ++LiveParticleCount;
+  return p;
+}
+
+void ReleaseParticle(ParticleList* list, Particle* p) {
+  ParticleListRemove(list, p);
+  --LiveParticleCount;
+  ParticleListAdd(&FreeParticleList, p);
+}
+
+void FreeParticleEffects() {
+  Blocks.clear();
+  BlockUsed = ParticleBlock;
+  PooledParticles = 0;
+  LiveParticleCount = 0;
+  FreeParticleList = ParticleList{};
+  for (auto& set : BandLists)
+    for (auto& l : set) l = ParticleList{};
+  for (auto& t : SlotLists)
+    for (auto& b : t)
+      for (auto& l : b) l = ParticleList{};
+}
+
+void InitParticleEffects() {
+  FreeParticleEffects();
+  DroppedParticles = 0;
+  ParticleList** sets[ListSets] = {FlakSmokeLists, TrailPuffLists,  GunSmokeLists, SurfaceDustLists, ImpactPuffLists,
+                                   SparkLists,     SmokePuffLists, ExplosionLists, DebrisChipLists};
+  for (int k = 0; k < ListSets; ++k)
+    for (int b = 0; b < ParticleBands; ++b) sets[k][b] = &BandLists[k][b];
+  ClearTable(DebrisPuffTable, SlotLists[0]);
+  ClearTable(SmokeTrailTable, SlotLists[1]);
+  ClearTable(PathSmokeTable, SlotLists[2]);
+  std::memset(DebrisOrigins, 0, sizeof DebrisOrigins);
+  DebrisClusterIndex = 0;
+  ClearSmokeStarts();
+  CratersInitialised = 0;
+}
+
+// Debris puffs.
+
+int NewDebrisCluster(const float origin[3], float textureOffset) {
+  const int s = DebrisClusterIndex;
+  DebrisClusterIndex = (DebrisClusterIndex + 1) % ParticleSlots;
+  DebrisOrigins[s][0] = origin[0];
+  DebrisOrigins[s][1] = origin[1];
+  DebrisOrigins[s][2] = origin[2];
+  DebrisOrigins[s][3] = textureOffset;
+  return s;
+}
+
+void SpawnDebrisPuff(float time, int cluster, const float offset[3], const float velocity[3], float drag, float accelY, int trail,
+                     float fadeExponent, float life) {
+  Particle* p = TakeParticle();
+  if (!p) return;
+  const int band = CloudBandAt(DebrisOrigins[cluster][1] + offset[1]);
+  p->colour = trail ? 1u : 0u;
+  for (int a = 0; a < 3; ++a) p->velocity[a] = velocity[a], p->position[a] = offset[a];
+  p->inverseLife = 1.0f / life;
+  p->drag = static_cast<float>(band);
+  p->spin = drag;
+  p->fade = fadeExponent;
+  p->size = accelY;
+  p->lastUpdate = p->birth = time;
+  ++DebrisPuffTable.bandCount[band];
+  ParticleListAdd(DebrisPuffTable.lists[band][cluster], p);
+}
+
+void DrawParticleBatch(ParticleSlotTable* table, int band, int slot) {
+  ParticleList* list = table->lists[band][slot];
+  const float* origin = DebrisOrigins[slot];
+  for (Particle* p = list->head; p;) {
+    Particle* next = p->next;
+    auto look = [&](float& size, uint32_t& colour, float& fade) {
+      const float f = (p->lastUpdate - p->birth) * p->inverseLife;
+      fade = std::pow(1.2f * (1.0f - f), 4.0f);
+      size = 1.075f - f;
+      colour = PackAlpha(fade) << 24;
+      return f;
+    };
+    float size = 0, fade = 0;
+    uint32_t colour = 0;
+    bool released = false;
+    if (ParticleMainPass) {
+      while (p->lastUpdate <= ParticleClock) {
+        const float f = look(size, colour, fade);
+        p->lastUpdate += 0.03f;
+        if (f > 1.0f || fade < 0.05f) {
+          ReleaseParticle(list, p);
+          --table->bandCount[band];
+          released = true;
+          break;
+        }
+        p->velocity[1] += 0.03f * p->size;
+        const float k = DragPower(p->spin, 0.03f);
+        for (float& v : p->velocity) v *= k;
+        p->position[0] += 0.03f * (p->velocity[0] + (RuntimeRand() % 8191) * 0.0024417043f - 10.0f);
+        p->position[2] += 0.03f * (p->velocity[2] + (RuntimeRand() % 8191) * 0.0024417043f - 10.0f);
+        p->position[1] += 0.03f * p->velocity[1];
+        if (fade > 0.1f && (p->colour & 1u)) {
+          const float world[3] = {p->position[0] + origin[0], p->position[1] + origin[1], p->position[2] + origin[2]};
+          SpawnTrailParticle(p->lastUpdate, world, size * 0.5f, p->fade,
+                             TrailPuffLists[ClampInt(NearestInt(p->drag), 0, ParticleBands - 1)]);
+        }
+      }
+    }
+    if (!released) {
+      look(size, colour, fade);
+      const ParticleSprite s{{p->position[0] + origin[0], p->position[1] + origin[1], p->position[2] + origin[2]},
+                             size, 0, colour, SmokeSet, 15 + NearestInt(20.0f * origin[3])};
+      DrawParticleSprite(s);
+      ++ParticleSpritesDrawn;
+    }
+    p = next;
+  }
+}
+
+// Trail puffs.
+
+void SpawnTrailParticle(float time, const float point[3], float size, float fadeExponent, ParticleList* list) {
+  Particle* p = TakeParticle();
+  if (!p) return;
+  p->birth = p->lastUpdate = time;
+  const float x = (RuntimeRand() % 8191) * 0.000042729826f;
+  const float n = std::sqrt(x * x + 1.0f);
+  const float yaw = (RuntimeRand() % 8191) * 0.043950677f * 0.017453292f;
+  p->velocity[0] = 500.0f * std::cos(yaw) * x / n;
+  p->velocity[1] = 500.0f / n;
+  p->velocity[2] = -500.0f * std::sin(yaw) * x / n;
+  for (int a = 0; a < 3; ++a) p->position[a] = point[a];
+  p->spin = (RuntimeRand() % 8191) * 0.043950677f;
+  p->inverseLife = 1.0f / (28.0f + (RuntimeRand() % 8191) * 0.00048834085f);
+  p->fade = fadeExponent;
+  p->size = size;
+  ParticleListAdd(list, p);
+}
+
+void DrawTrailPuffList(ParticleList* list, float accelY, float driftX, float /*driftY*/, float driftZ) {
+  for (Particle* p = list->head; p;) {
+    Particle* next = p->next;
+    const float f = (ParticleClock - p->birth) * p->inverseLife;
+    const float fade = f >= 1.0f ? 0.0f : std::pow(1.0f - f, p->fade);
+    if (f >= 1.0f || fade <= 0.005f) {
+      ReleaseParticle(list, p);
+    } else {
+      // The drift applies in every pass that draws the puffs.
+      p->velocity[1] += ParticleStep * accelY;
+      p->position[0] += ParticleStep * driftX;
+      p->position[2] += ParticleStep * driftZ;
+      const ParticleSprite s{{p->position[0], p->position[1], p->position[2]},
+                             (p->size + 16.0f) * f,
+                             p->spin,
+                             PackAlpha(fade) << 24,
+                             SmokeSet,
+                             NearestInt(p->size * 0.097222224f)};
+      DrawParticleSprite(s);
+      ++ParticleSpritesDrawn;
+    }
+    p = next;
+  }
+}
+
+void DrawBandParticles(int band) {
+  if (DebrisPuffTable.bandCount[band] != 0)
+    for (int s = 0; s < ParticleSlots; ++s) DrawParticleBatch(&DebrisPuffTable, band, s);
+  DrawTrailPuffList(TrailPuffLists[band], 0, 5, 0, 0);
+  if (!FlakInCloudPass) DrawFlakSmokeList(FlakSmokeLists[band], 0, Wind[0], Wind[1], Wind[2]);
+}
+
+void DrawBandParticleEffects(int band) {
+  GXVec4 dir{0, 0, 1, 0};
+  const float view[3] = {dir.x, dir.y, dir.z};
+  DrawShockRingList(ExplosionLists[band], 0);
+  DrawFireballList(ExplosionLists[band]);
+  DrawSparkList(SparkLists[band]);
+  DrawSurfaceDustList(SurfaceDustLists[band]);
+  DrawGunSmokeList(GunSmokeLists[band]);
+  DrawSmokePuffList(SmokePuffLists[band]);
+  DrawImpactPuffList(ImpactPuffLists[band]);
+  if (band == 0) DrawDebrisChips(DebrisChipLists[0]);
+  if (SmokeTrailTable.bandCount[band] > 0)
+    for (int s = 0; s < ParticleSlots; ++s) DrawSmokeTrailSlot(&SmokeTrailTable, band, s, view);
+  if (PathSmokeTable.bandCount[band] > 0)
+    for (int s = 0; s < ParticleSlots; ++s) DrawPathSmokeSlot(&PathSmokeTable, band, s, view);
+}

@@ -1,0 +1,240 @@
+// Short-lived particles: smoke, dust, sparks, debris and explosion sprites.
+// Every kind uses one fixed-size record kept in doubly linked lists, one list
+// per height band (so the draw list can interleave them with cloud layers),
+// plus slot tables of 200 lists per band for the per-emitter smoke. Records
+// come from a bounded pool through a free list; a spawn past the bound is
+// dropped and counted, so a long flight can never grow the particle memory.
+#pragma once
+
+#include <cstdint>
+
+#include "gx/GX.h"
+
+class SimEntity;
+
+constexpr int ParticleBands = 6;
+constexpr int ParticleSlots = 200;
+// Pool growth step and the hard bound of live particles.
+constexpr int ParticleBlock = 400;
+constexpr int MaxLiveParticles = 16000;
+
+struct Particle {
+  uint32_t colour;  // flags, RGB colour or visibility word
+  float variant;    // "bright" flag, size or kind code
+  float lift;       // height lift factor, owner flag or chip shape
+  float velocity[3];
+  float position[3];
+  float inverseLife;  // 1 / lifetime (seconds)
+  float drag;         // drag per second (or the band of a debris puff)
+  float unused11;
+  float spin;      // degrees (drag per second of debris puffs and chips)
+  float fade;      // fade exponent or multiplier
+  float size;      // size word, random 0..1, or vertical acceleration
+  float unused15;
+  float lastUpdate;  // game clock seconds
+  float birth;       // game clock seconds
+  Particle* next;
+  Particle* previous;
+};
+
+struct ParticleList {
+  Particle* head;
+  Particle* tail;
+  int32_t insertAtTail;
+  int32_t count;
+};
+
+struct ParticleSlotTable {
+  ParticleList* lists[ParticleBands][ParticleSlots];
+  int32_t bandCount[ParticleBands];
+};
+
+// Pool state. LiveParticleCount counts records taken and not released;
+// DroppedParticles counts spawns refused at the bound since the last init.
+extern int32_t LiveParticleCount;
+extern int32_t DroppedParticles;
+extern int32_t PooledParticles;  // records the pool holds (live + free)
+extern ParticleList FreeParticleList;
+
+extern ParticleList* FlakSmokeLists[ParticleBands];
+extern ParticleList* TrailPuffLists[ParticleBands];
+extern ParticleList* GunSmokeLists[ParticleBands];
+extern ParticleList* SurfaceDustLists[ParticleBands];
+extern ParticleList* ImpactPuffLists[ParticleBands];
+extern ParticleList* SparkLists[ParticleBands];
+extern ParticleList* SmokePuffLists[ParticleBands];
+extern ParticleList* ExplosionLists[ParticleBands];
+extern ParticleList* DebrisChipLists[ParticleBands];
+extern ParticleSlotTable DebrisPuffTable;
+extern ParticleSlotTable SmokeTrailTable;
+extern ParticleSlotTable PathSmokeTable;
+
+// Shared effect values: the constant wind, the emission pacing and smoke
+// duration set from the effect detail, the ground light colour, and the
+// capability word (1: blended sprites with alpha; 0: opaque grey ones).
+extern const float Wind[3];
+extern float SmokeEmitInterval;
+extern float ParticleSmokeDuration;
+extern uint32_t GroundLightColour;
+extern int32_t ParticleBlendCapable;
+// 1 while the main view is drawn: particles only move in that pass.
+extern int32_t ParticleMainPass;
+// The game clock and its scaled frame step the particles age by.
+extern float& ParticleClock;
+extern float& ParticleStep;
+
+void InitParticleEffects();
+void FreeParticleEffects();
+
+void ParticleListAdd(ParticleList* list, Particle* p);
+Particle* ParticleListRemove(ParticleList* list, Particle* p);
+// A zeroed record from the free list or the pool; null (and one more drop)
+// at the bound.
+Particle* TakeParticle();
+// Unlinks p from its list and gives it back to the free list.
+void ReleaseParticle(ParticleList* list, Particle* p);
+
+// drag^w without a power function: a blend of the float bit patterns.
+float DragPower(float drag, float w);
+// sqrt(squared) from a bit-pattern guess and one Newton step.
+float EstimateDistance(float squared);
+int ClampInt(int value, int low, int high);
+// Nearest integer, halves to even.
+int NearestInt(float x);
+// Alpha 0..1 to 0..255 as the sprites pack it.
+uint32_t PackAlpha(float alpha);
+
+// The band of a height: the number of cloud layers at or below it. A flat
+// band (0) until the clouds fill CloudBandHook.
+extern int (*CloudBandHook)(float height);
+int CloudBandAt(float height);
+
+// One sprite of a kind at a world position: size, spin (degrees), ARGB
+// colour and texture (set and index). The default draws through GX; tests
+// count through their own.
+enum ParticleTextureSet : int32_t { SmokeSet, FireSet, HitTexture, PuffTexture, RingTexture, BlastTexture, ChipTexture };
+struct ParticleSprite {
+  float position[3];
+  float size;
+  float spin;
+  uint32_t colour;
+  int32_t textureSet;
+  int32_t textureIndex;
+};
+extern void (*DrawParticleSprite)(const ParticleSprite& sprite);
+extern int64_t ParticleSpritesDrawn;
+
+// Aging and drawing of one band (the two halves of a particle draw-list
+// entry) and of the lists this room owns.
+void DrawBandParticles(int band);
+void DrawBandParticleEffects(int band);
+void SpawnTrailParticle(float time, const float point[3], float size, float fadeExponent, ParticleList* list);
+void DrawTrailPuffList(ParticleList* list, float accelY, float driftX, float driftY, float driftZ);
+// Debris puffs: a new cluster around an origin; its puffs age in fixed
+// 0.03 s steps.
+int NewDebrisCluster(const float origin[3], float textureOffset);
+void SpawnDebrisPuff(float time, int cluster, const float offset[3], const float velocity[3], float drag, float accelY,
+                     int trail, float fadeExponent, float life);
+void DrawParticleBatch(ParticleSlotTable* table, int band, int slot);
+
+// Smoke trails, path smoke and smoke puffs.
+void EmitSmokeTrail(SimEntity* e, const float point[3], float value, uint32_t colour, float low, float high);
+void EmitSmokeAlongPath(SimEntity* e, const float point[3], float intensity);
+void EmitBurnSmoke(SimEntity* e, const float point[3], float fireValue);
+void SpawnParticle(float time, const float pos[3], const float vel[3], float heightFactor, float drag, float u,
+                   float fadeExponent, ParticleSlotTable* table, int band, int slot, uint32_t colour);
+void SpawnPathSmokeParticle(float time, const float pos[3], const float vel[3], float drag, float u,
+                            float fadeExponent, ParticleSlotTable* table, int band, int slot, uint32_t colour);
+void SpawnSmokePuff(const float pos[3], const float vel[3]);
+void SpawnSmokeParticle(float time, const float pos[3], const float vel[3], ParticleList* list, uint32_t colour,
+                        float heightFactor);
+void DrawSmokeTrailSlot(ParticleSlotTable* table, int band, int slot, const float viewDir[3]);
+void DrawPathSmokeSlot(ParticleSlotTable* table, int band, int slot, const float viewDir[3]);
+void DrawSmokePuffList(ParticleList* list);
+// Gun smoke from the aircraft code, and its drawing.
+void SpawnGunSmoke(float time, const float position[3], const float velocity[3], float drag, float size,
+                   float fadeExponent, int band, uint32_t colour, int ownerFlag);
+void DrawGunSmokeList(ParticleList* list);
+
+// Smoke start times of entities (negative until one first smokes). Revived
+// and repaired objects call ResetSmokeStart so they can smoke again.
+float SmokeStartTime(const SimEntity* e);
+void ResetSmokeStart(const SimEntity* e);
+void ClearSmokeStarts();
+
+// Fills the slots other rooms left for the particles.
+void InstallParticleEffects();
+
+// Impacts: the surface class of a terrain colour (1 snow, 2 water, 3 other
+// ground) by the gamma table of the red channel, and the effects of a hit.
+int SurfaceClass(uint32_t colour);
+// The ground under an impact and the camera's sight of a point; the terrain
+// rays unless replaced (tests place their own ground).
+extern int (*ImpactRayHit)(GXVec4* hit, uint32_t* colour, const float* pos, const float* vel, uint32_t key);
+extern int (*ImpactLineOfSight)(float x, float y, float z, float stepsPerUnit, float maxDistance);
+enum ImpactFlags : int32_t { ImpactDebris = 2, ImpactExplosion = 4 };
+int SpawnImpactEffect(const float pos[3], const float vel[3], float size, int flags);
+int SpawnSurfaceDust(float time, const float pos[3], ParticleList* list, uint32_t colour, float size);
+int SpawnImpactPuff(float time, const float pos[3], ParticleList* list, uint32_t colour, float size);
+void SpawnGroundDustUnder(const float point[3]);
+void SpawnSpark(float time, const float pos[3], ParticleList* list, uint32_t colour);
+void SpawnDebrisBurst(const float pos[3], const float vel[3], float minSpeed, float maxSpeed, float minSize,
+                      float maxSize, int count, int trail);
+void SpawnDebrisChip(float time, const float pos[3], const float vel[3], float minSpeed, float maxSpeed,
+                     float minSize, float maxSize, ParticleList* list);
+// Bullet and shell hits on an aircraft (4), by a vehicle (4), on a structure (7).
+int SpawnHitDebris(const float point[3], const float targetVelocity[3]);
+int SpawnGroundBurst(const float point[3]);
+int SpawnSmallHitDebris(const float point[3]);
+void DrawSurfaceDustList(ParticleList* list);
+void DrawImpactPuffList(ParticleList* list);
+void DrawSparkList(ParticleList* list);
+void DrawDebrisChips(ParticleList* list);
+
+// Explosions: the shock ring (the particle's life, size / 300 s), the
+// fireball of its first 0.09 s, and up to four flash lights a frame.
+void DrawShockRingList(ParticleList* list, int visibility);
+void DrawShockRings();
+void DrawFireballList(ParticleList* list);
+// Places the explosion lights (slots 6..9) and the burning player's fire
+// light (slot 5); returns the number of explosion lights set.
+int SetupFlashLights(const SimEntity* player);
+extern int (*ParticleSetLight)(int slot, const GXLight* light);
+// Raised when a ring or fireball front sweeps past the eye this frame.
+extern int32_t ParticleCameraJitter;
+// The eye and the far plane the drawers measure against.
+extern float ParticleEye[3];
+extern float ParticleFarPlane;
+
+// Flak bursts: one to five dark puffs that drift with the wind.
+int FlakBurstParticles(float x, float y, float z);
+void SpawnFlakSmokeParticle(float time, const float pos[3], ParticleList* list);
+void DrawFlakSmokeList(ParticleList* list, float accelY, float windX, float windY, float windZ);
+// 1 while 3D clouds draw the flak puffs among their own (not the band draw).
+extern int32_t FlakInCloudPass;
+
+// Bomb craters: decals laid on the ground that fade by time and never lie
+// on water. The pool size follows the effect detail.
+constexpr int CraterCapacity = 130;
+struct Crater {
+  float position[3];
+  float size;
+  float turn;
+  float tiltX, tiltZ;
+  float fade;  // free at 0 or less
+  char texture[20];
+};
+extern Crater Craters[CraterCapacity];
+extern int32_t CraterPoolSize;
+extern int32_t LiveCraters;
+extern int32_t CratersInitialised;
+int CraterPoolSizeFor(int effectDetail);
+// The ground height and normal under a point; the terrain unless replaced.
+extern float (*CraterGroundHeight)(float x, float z, float normal[3]);
+// 1 when a crater is in view (the pool replaces those out of view first).
+extern int (*CraterInView)(const Crater& crater);
+// Adds a crater; returns the size it was fitted to, 0 when none was made.
+float AddCrater(const float point[3], const float direction[3], float size);
+// Fades every crater by the elapsed time and draws those in view.
+void AgeCraters(int effectDetail);
+extern void (*DrawCraterDecal)(const Crater& crater);
