@@ -649,7 +649,6 @@ void RocketAttack(PilotBrain* b) {
   if (node->distance > CombatRange(node)) return BackToEngage(b);
   if (b->PlayerFlies()) return;
   AvoidFlightMates(b, 50.0f);
-  if (b->controlMode == ControlCanned) return;
   if (BreakForTraffic(b, node)) return;
   b->step = 0;
   b->targetSpeed = std::max(290.0f, TargetMph(node));
