@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/pilot/combat_helpers.h"
+#include "ai/pilot/gunners.h"
 #include "ai/pilot/pilot_brain.h"
 #include "ai/pilot/target_lists.h"
 #include "core/base/random.h"
@@ -173,19 +174,6 @@ void FightTail(PilotBrain* b, bool flapsWanted, float gLimit) {
     b->PursueToPoint(gLimit);
   else
     b->SteerToPoint(4.0f);
-}
-
-// The first enemy inside the widening forward cone within range, or -1.
-int32_t FirstEnemyInForwardCone(PilotBrain* b, float range) {
-  for (TargetNode* n = b->enemyAircraft; n; n = n->next) {
-    if (!(n->flags & TargetAimedThisFrame) && !LeadTarget(b, n)) continue;
-    const float x = n->aim[0], y = n->aim[1], z = n->aim[2];
-    if (!(n->distance < range) || !(z > 0)) continue;
-    const float* row = n->object && PilotHooks.shapeRow ? PilotHooks.shapeRow(n->object->Subtype()) : nullptr;
-    const float r = (row ? row[0] : 0.0f) * (1.0f + 0.004f * (750.0f - z));
-    if (x * x + y * y <= r * r) return n->objectId;
-  }
-  return -1;
 }
 
 // Breaks for a friend or an enemy in the way: true when a row was started
