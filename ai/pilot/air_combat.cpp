@@ -105,11 +105,6 @@ void Squeeze(PilotBrain* b, TargetNode* node) {
   node->aim[2] *= 1.5f;
 }
 
-float FoldPitch(float p) {
-  while (p > HalfPi || p < -HalfPi) p = p > HalfPi ? Pi - p : -Pi - p;
-  return p;
-}
-
 float TargetMph(const TargetNode* node) { return node->object ? Mph * node->object->speed : 0.0f; }
 
 // The head-on aim of both fight styles when no break is taken.
@@ -207,7 +202,7 @@ bool LoopAllowed(float p, float mph) { return (p < Deg15 || mph > 275.0f) && p >
 void TurnGeometry(PilotBrain* b, TargetNode* node, float gLimit) {
   SimEntity* own = b->controlled;
   const float e = node->elevation, bb = std::fabs(node->bearing), c = std::fabs(node->targetCourse);
-  const float d = node->distance, k = node->targetClimb, r = own->roll, p = FoldPitch(own->pitch);
+  const float d = node->distance, k = node->targetClimb, r = own->roll, p = FoldHalfPi(own->pitch);
   const float v = own->speed, mph = Mph * v, tmph = TargetMph(node);
   const int skill = b->skill;
   bool flaps = false;

@@ -65,11 +65,6 @@ GunNode* FindGun(Armament* arm, int32_t id) {
   return nullptr;
 }
 
-float Fold(float p) {
-  while (p > Pi / 2 || p < -Pi / 2) p = p > Pi / 2 ? Pi - p : -Pi - p;
-  return p;
-}
-
 void Fire(SimEntity* own) {
   if (PilotHooks.fireGuns) PilotHooks.fireGuns(own);
 }
@@ -156,6 +151,11 @@ void ForwardGuns(PilotBrain* b, float minRange, float maxRange) {
 
 }  // namespace
 
+float FoldHalfPi(float p) {
+  while (p > Pi / 2 || p < -Pi / 2) p = p > Pi / 2 ? Pi - p : -Pi - p;
+  return p;
+}
+
 bool AimTurret(PilotBrain*, GunNode* gun, float tolerance, const TargetNode* node) {
   bool fire = node && node->objectId != -1;
   float yaw = 0, pitch = 0;
@@ -168,11 +168,11 @@ bool AimTurret(PilotBrain*, GunNode* gun, float tolerance, const TargetNode* nod
   const float yawError = WrapPi(yaw) - WrapPi(gun->mountYaw);
   if (std::fabs(yawError) > tolerance) fire = false;
   gun->mountYaw += std::clamp(yawError, -step, step);
-  const float pitchWanted = Fold(pitch - gun->mountPitch);
+  const float pitchWanted = FoldHalfPi(pitch - gun->mountPitch);
   if (std::fabs(pitchWanted) > tolerance) fire = false;
   gun->mountPitch += std::clamp(pitchWanted, -step, step);
   gun->mountYaw = WrapPi(std::clamp(gun->mountYaw, gun->yawMin, gun->yawMax));
-  gun->mountPitch = Fold(std::clamp(gun->mountPitch, gun->pitchMin, gun->pitchMax));
+  gun->mountPitch = FoldHalfPi(std::clamp(gun->mountPitch, gun->pitchMin, gun->pitchMax));
   if (node && node->distance > GunReach) fire = false;
   gun->trigger = fire ? 1 : 0;
   return fire;

@@ -29,4 +29,7 @@ void ShortRangeFighterGuns(PilotBrain* brain);
 // All turret stations of a B17, B24, B26, HE111 or JU88.
 void BomberGunners(PilotBrain* brain);
 
+// An angle folded into [-pi/2, pi/2] the way a pitch goes over the top.
+float FoldHalfPi(float angle);
+
 void InstallGunners();

@@ -5,6 +5,7 @@
 #include "ai/pilot/pilot_brain.h"
 #include "ai/pilot/target_lists.h"
 #include "core/world/entity.h"
+#include "core/text/settings.h"
 #include "core/world/entity_registry.h"
 
 WingmanOrderHookTable WingmanOrderHooks = {};
@@ -143,6 +144,80 @@ void OrderWingmenEngagePlayerTarget(PilotBrain* player) {
     } else {
       Say(a, RadioReplyNo, 2);
     }
+    return;
+  }
+}
+
+void OrderWingmenAttackTarget(PilotBrain* player) {
+  SimEntity* own = player->controlled;
+  SimEntity* t = WingmanOrderHooks.selectedTarget ? WingmanOrderHooks.selectedTarget() : nullptr;
+  if (!t) {
+    SimEntity* w = WingmanOrderHooks.pickRandomWingman ? WingmanOrderHooks.pickRandomWingman(own) : nullptr;
+    if (w) Say(w, RadioReplyNo, 4);
+    return;
+  }
+  int32_t args[4] = {0, 0, 0, 0};
+  if (WingmanOrderHooks.wingAttackArguments) WingmanOrderHooks.wingAttackArguments(own, t, args);
+  if (WingmanOrderHooks.radioSay) WingmanOrderHooks.radioSay(own, RadioWingAttack, 4, args);
+  GroupEntity* g = FlightOf(player);
+  if (!g) return;
+  const bool aircraft = AsAircraftEntity(t) != nullptr;
+  const int32_t id = static_cast<int32_t>(t->id);
+  bool first = true;
+  for (int i = 0; i < g->memberCount; ++i) {
+    AircraftEntity* a = Member(g, i);
+    if (!Able(player, a)) continue;
+    PilotBrain* b = PilotBrainOf(a);
+    if (first) {
+      first = false;
+      const bool parachute = WingmanOrderHooks.isParachute && WingmanOrderHooks.isParachute(t);
+      if (t->side == own->side || (!aircraft && b->state != PilotGroundAttack) ||
+          (Settings.MildLanguage && parachute)) {
+        Say(a, RadioReplyNo, 1);
+        return;
+      }
+    }
+    TargetNode* node = FindTargetNode(aircraft ? b->enemyAircraft : b->enemyVehicles, id);
+    if (!node && aircraft) {
+      Say(a, RadioReplyNo, 9);
+      continue;
+    }
+    if (!aircraft) {
+      if (!node) {
+        const int cls = WingmanOrderHooks.targetClassOf ? WingmanOrderHooks.targetClassOf(t->Subtype()) : 0;
+        if (b->groundTargetClass == cls && cls != 0) {
+          Say(a, RadioReplyNo, 9);
+          continue;
+        }
+        b->groundTargetClass = cls;
+        if (WingmanOrderHooks.scanGroundTargetsOfClass) WingmanOrderHooks.scanGroundTargetsOfClass(b, cls, 8.0f);
+        b->step = 1;
+      }
+      b->targetIds[11] = id;
+      Say(a, RadioReplyOk, 2);
+      return;
+    }
+    if (b->state == PilotTurnFight || b->state == PilotEnergyFight) {
+      b->targetIds[0] = id;
+      PickTarget(b, 0);
+      if (b->targetIds[0] != id || CheckSixThreat(b, nullptr)) {
+        Say(a, RadioReplyNo, 2);
+        return;
+      }
+      Say(a, RadioReplyOk, 2);
+      InterceptFromAbove(b, t, node);
+      return;
+    }
+    b->targetIds[0] = id;
+    if (b->state == PilotEngage) {
+      InterceptFromAbove(b, t, node);
+    } else {
+      b->state = PilotEngage;
+      b->step = 0;
+      b->tactic = 0;
+      if (!b->PlayerFlies() && !CarriesJetRockets(a) && PilotHooks.jettisonStores) PilotHooks.jettisonStores(a);
+    }
+    Say(a, RadioReplyOk, 2);
     return;
   }
 }

@@ -18,6 +18,20 @@ struct WingmanOrderHookTable {
   // Moves the aircraft to its next waypoint: 3 at a land waypoint, 12 at
   // the end of the set (empty: the waypoints stay).
   int (*goToNextWaypoint)(SimEntity* aircraft);
+  // The target of the player's target window, or null.
+  SimEntity* (*selectedTarget)();
+  // A random other member of the player's flight, or null.
+  SimEntity* (*pickRandomWingman)(SimEntity* player);
+  // The four arguments of the player's wing-attack call: squadron code and
+  // flight number of a wingman, the radio category of the target and its
+  // clock position from the player (empty: zeros).
+  void (*wingAttackArguments)(SimEntity* player, SimEntity* target, int32_t out[4]);
+  // The target class (0..8) of a vehicle type, and the scan of the ground
+  // targets of a class within `miles` (empty: class 0, no scan).
+  int (*targetClassOf)(int32_t vehicleType);
+  void (*scanGroundTargetsOfClass)(PilotBrain* brain, int targetClass, float miles);
+  // True for a parachute (empty: nothing is one).
+  int (*isParachute)(SimEntity* entity);
 };
 extern WingmanOrderHookTable WingmanOrderHooks;
 
@@ -25,10 +39,12 @@ extern WingmanOrderHookTable WingmanOrderHooks;
 constexpr int RadioManeuverCommand = 13;
 constexpr int RadioReplyOk = 21;
 constexpr int RadioReplyNo = 22;
+constexpr int RadioWingAttack = 16;
 
 void OrderWingmenBugOut(PilotBrain* player);
 void OrderWingmenFollowPlayerWaypoint(PilotBrain* player);
 void OrderWingmenEngagePlayerTarget(PilotBrain* player);
+void OrderWingmenAttackTarget(PilotBrain* player);
 void OrderWingmenBreakHigh(PilotBrain* player);
 void OrderWingmenBreakLow(PilotBrain* player);
 void OrderWingmenBreakLeft(PilotBrain* player);

@@ -30,7 +30,9 @@ class WingmanOrdersTest : public PilotTest {
     PilotTest::SetUp();
     calls.clear();
     waypointSteps = 0;
-    WingmanOrderHooks = {RecordSay, NextWaypoint};
+    WingmanOrderHooks = {};
+    WingmanOrderHooks.radioSay = RecordSay;
+    WingmanOrderHooks.goToNextWaypoint = NextWaypoint;
     player_ = Plane(SubtypeP51, 0, 0);
     PlayerEntity = player_;
     for (int i = 0; i < 3; ++i) wing_[i] = Plane(SubtypeP51, 60.0f * (i + 1), -100.0f * (i + 1));
@@ -152,6 +154,41 @@ TEST_F(WingmanOrdersTest, EngagePlayerTargetAsksFromTheLastMember) {
   EXPECT_EQ(w->tactic, 12);
   EXPECT_EQ(w->targetIds[0], static_cast<int32_t>(enemy->id));
   EXPECT_NEAR(w->steerPoint[1], enemy->position[1] + 300.0f, 60.0f);
+}
+
+SimEntity* selected = nullptr;
+SimEntity* Selected() { return selected; }
+
+TEST_F(WingmanOrdersTest, AttackTargetOrders) {
+  PilotBrain* p = Brain(player_);
+  WingmanOrderHooks.selectedTarget = Selected;
+  WingmanOrderHooks.pickRandomWingman = [](SimEntity*) -> SimEntity* { return nullptr; };
+  // A friendly target: one reply no from the first able member.
+  selected = wing_[2];
+  OrderWingmenAttackTarget(p);
+  std::vector<Call> want = {{Id(player_), 16, 0}, {Id(wing_[0]), 22, 1}};
+  EXPECT_EQ(calls, want);
+
+  // An enemy only the second wingman has listed: the first says it cannot
+  // see it, the second engages it.
+  calls.clear();
+  AircraftEntity* enemy = Plane(SubtypeBF109, 0, 5000, 2);
+  selected = enemy;
+  ScanTargets(Brain(wing_[1]), TargetAxisCutoff, 1);
+  Brain(wing_[1])->state = PilotPatrol;
+  OrderWingmenAttackTarget(p);
+  want = {{Id(player_), 16, 0}, {Id(wing_[0]), 22, 9}, {Id(wing_[1]), 21, 2}};
+  EXPECT_EQ(calls, want);
+  EXPECT_EQ(Brain(wing_[1])->state, PilotEngage);
+  EXPECT_EQ(Brain(wing_[1])->targetIds[0], static_cast<int32_t>(enemy->id));
+  EXPECT_EQ(Brain(wing_[1])->tactic, 0);
+
+  // Nothing selected: no call at all from the player.
+  calls.clear();
+  selected = nullptr;
+  OrderWingmenAttackTarget(p);
+  EXPECT_TRUE(calls.empty());
+  selected = nullptr;
 }
 
 }  // namespace
