@@ -89,6 +89,8 @@ struct PilotHookTable {
   void (*jettisonStores)(SimEntity* aircraft);
   void (*armRocketPair)(SimEntity* aircraft);
   void (*releaseStores)(SimEntity* aircraft);
+  // Fires the guns whose trigger is set.
+  void (*fireGuns)(SimEntity* aircraft);
   // The collision shape row of an aircraft type (its first value is the
   // contact radius); the collision code installs the same source as for
   // the flight model. Empty: no radius.
