@@ -27,11 +27,11 @@ void Jitter(float eyeDistance, float radius) {
 }
 
 // The two flash-light records; only position and intensity change per use.
-GXLight FlashLight(float r, float g, float b, const float spec[3], float attenuation) {
+GXLight FlashLight(float r, float g, float b, const float specularColour[3], float attenuation) {
   GXLight l{};
   l.type = 2;
   l.diffuse[0] = r, l.diffuse[1] = g, l.diffuse[2] = b, l.diffuseAlpha = 1.0f;
-  for (int a = 0; a < 3; ++a) l.specular[a] = spec[a];
+  for (int a = 0; a < 3; ++a) l.specular[a] = specularColour[a];
   l.attenuation[1] = attenuation;
   const int32_t four = 4;
   std::memcpy(&l.unused29, &four, 4);
