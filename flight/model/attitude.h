@@ -16,3 +16,15 @@ int RotateAttitude(SimEntity* aircraft, float rollAngle, float pitchAngle, float
 // Rebuilds the quaternion from the entity's heading, pitch and roll and
 // clears the stored increments.
 void ResetAttitudeQuaternion(SimEntity* aircraft);
+
+// The same on a bare record, for any attitude kept as a quaternion (the
+// aircraft's, the pilot's head). TurnAttitudeRecord turns by the body-axis
+// angles (non-finite ones count as 0) in steps, smaller when startPitch is
+// near the vertical, and returns the step count; RotateAttitudeRecord turns
+// from the record's own pitch and gives the new angles.
+void ResetAttitudeFromAngles(AttitudeRecord* record, float yaw, float pitch, float roll);
+int TurnAttitudeRecord(AttitudeRecord* record, float x, float y, float z, float startPitch);
+void RotateAttitudeRecord(AttitudeRecord* record, float a, float b, float c, float* heading, float* pitch, float* roll);
+// Heading, pitch and roll of a unit quaternion (yaw about axis 3, pitch about
+// 2, roll about 1).
+void AttitudeAngles(const float q[4], float* heading, float* pitch, float* roll);

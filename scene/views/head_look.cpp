@@ -45,20 +45,6 @@ constexpr SnapRow SnapViewTable[] = {
     {8, -1.57079f}, {72, -1.178f},   {64, -0.7854f},   {192, -0.392f},
 };
 
-void Multiply(const float a[4], const float b[4], float out[4]) {
-  out[0] = a[0] * b[0] - a[1] * b[1] - a[2] * b[2] - a[3] * b[3];
-  out[1] = a[0] * b[1] + a[1] * b[0] + a[2] * b[3] - a[3] * b[2];
-  out[2] = a[0] * b[2] - a[1] * b[3] + a[2] * b[0] + a[3] * b[1];
-  out[3] = a[0] * b[3] + a[1] * b[2] - a[2] * b[1] + a[3] * b[0];
-}
-
-void ToAngles(const float q[4], float* heading, float* pitch, float* roll) {
-  const float q00 = q[0] * q[0], q11 = q[1] * q[1], q22 = q[2] * q[2], q33 = q[3] * q[3];
-  *heading = std::atan2(2.0f * (q[1] * q[2] + q[0] * q[3]), q00 + q11 - q22 - q33);
-  *pitch = std::asin(std::clamp(2.0f * (q[0] * q[2] - q[1] * q[3]), -1.0f, 1.0f));
-  *roll = std::atan2(2.0f * (q[0] * q[1] + q[2] * q[3]), q00 - q11 - q22 + q33);
-}
-
 Quaternion AsQuaternion(const float q[4]) { return Quaternion{q[0], q[1], q[2], q[3]}; }
 
 void SetHead(float yaw, float pitch) { ResetAttitudeFromAngles(&HeadAttitude, yaw, pitch, 0); }
@@ -86,43 +72,6 @@ void StartGlance(const Quaternion& end) {
 }
 
 }  // namespace
-
-void ResetAttitudeFromAngles(AttitudeRecord* r, float yaw, float pitch, float roll) {
-  const float cp = std::cos(yaw * 0.5f), sp = std::sin(yaw * 0.5f);
-  const float ct = std::cos(pitch * 0.5f), st = std::sin(pitch * 0.5f);
-  const float cf = std::cos(roll * 0.5f), sf = std::sin(roll * 0.5f);
-  r->q[0] = cf * ct * cp + sf * st * sp;
-  r->q[1] = sf * ct * cp - cf * st * sp;
-  r->q[2] = cf * st * cp + sf * ct * sp;
-  r->q[3] = cf * ct * sp - sf * st * cp;
-  for (int k = 0; k < 4; ++k) r->previous[k] = r->q[k];
-  for (float& i : r->increments) i = 0;
-}
-
-void RotateAttitudeRecord(AttitudeRecord* r, float a, float b, float c, float* heading, float* pitch, float* roll) {
-  float x = a, y = b, z = c;
-  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) x = y = z = 0;
-  float h0, p0, r0;
-  ToAngles(r->q, &h0, &p0, &r0);
-  int n = int((std::fabs(x) + std::fabs(y) + std::fabs(z)) * 5.0f);
-  if (std::fabs(p0) > 1.48353f) n += 10;
-  if (n > 1) {
-    const float s = 1.0f / float(n);
-    x *= s, y *= s, z *= s;
-  } else {
-    n = 1;
-  }
-  const float h = x * x + y * y + z * z, half = 0.5f - h / 48.0f;
-  for (int i = 0; i < n; ++i) {
-    const float* X = r->increments;
-    const float q[4] = {1.0f - h / 8.0f, x * half + (X[1] * z - X[2] * y) / 24.0f,
-                        y * half + (X[2] * x - X[0] * z) / 24.0f, z * half + (X[0] * y - X[1] * x) / 24.0f};
-    Multiply(r->previous, q, r->q);
-    r->increments[0] = x, r->increments[1] = y, r->increments[2] = z;
-    for (int k = 0; k < 4; ++k) r->previous[k] = r->q[k];
-  }
-  ToAngles(r->q, heading, pitch, roll);
-}
 
 void RotateHeadAttitude(float a, float b, float c, float* yaw, float* pitch) {
   float roll;

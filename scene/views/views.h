@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/base/vector_math.h"
+#include "flight/model/attitude.h"
 #include "flight/model/flight_records.h"
 
 class SimEntity;
@@ -122,10 +123,8 @@ void UpdateCamera();
 // Model scale of the world: 1.65, or 1 with the RealSize setting on.
 float ViewModelScale();
 
-// Head look and snap views (head_look.cpp).
-void ResetAttitudeFromAngles(AttitudeRecord* record, float yaw, float pitch, float roll);
-void RotateAttitudeRecord(AttitudeRecord* record, float a, float b, float c, float* heading, float* pitch,
-                          float* roll);
+// Head look and snap views (head_look.cpp); the head's attitude record
+// turns as the aircraft's does (flight/model/attitude.h).
 void RotateHeadAttitude(float a, float b, float c, float* yaw, float* pitch);
 void UpdateHeadLook();
 void HandleSnapViewKeys();
