@@ -1,5 +1,6 @@
 #include "core/input/key_commands.h"
 #include "core/world/entity_registry.h"
+#include "objects/cockpit/cockpit.h"
 #include "objects/render/render_services.h"
 #include "scene/frame/scene_frame.h"
 #include "scene/views/views.h"
@@ -40,4 +41,5 @@ void DrawFlightScene() {
   SetupSceneFrame();
   DrawSceneObjects();
   GXEndScene();
+  DrawCockpit();
 }
