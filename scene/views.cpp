@@ -2,6 +2,7 @@
 
 #include "scene/effects/particles.h"
 #include "scene/frame/scene_frame.h"
+#include "scene/views/view_commands.h"
 
 int32_t AutopilotOn = 0;
 DisplayOptionRecord DisplayOptions = {};
@@ -11,6 +12,7 @@ void (*FlightSceneDraw)() = DrawFlightScene;
 void ResetRenderState() {
   ++DisplayOptions.renderResets;
   InstallSceneServices();
+  InstallViewCommands();
   InstallParticleEffects();
   ResetSceneRenderState();
 }
