@@ -2,6 +2,7 @@
 
 #include "scene/effects/particles.h"
 #include "scene/frame/scene_frame.h"
+#include "scene/commands/radio_commands.h"
 #include "scene/views/view_commands.h"
 
 int32_t AutopilotOn = 0;
@@ -13,6 +14,7 @@ void ResetRenderState() {
   ++DisplayOptions.renderResets;
   InstallSceneServices();
   InstallViewCommands();
+  InstallRadioCommands();
   InstallParticleEffects();
   ResetSceneRenderState();
 }
