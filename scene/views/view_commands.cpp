@@ -220,6 +220,15 @@ size_t IndexOf(const std::vector<SimEntity*>& list, const SimEntity* e) {
   return list.size();
 }
 
+// The subject when it is still in the registry; a subject the registry
+// removed while nobody watched it (the target window's, closed) is null.
+SimEntity* Registered(SimEntity* e) {
+  if (!e) return nullptr;
+  for (SimEntity* r = FirstEntity(); r; r = NextEntity())
+    if (r == e) return e;
+  return nullptr;
+}
+
 int IsDeer(const SimEntity* e) { return e && e->Subtype() == 0x4015; }
 int IsParachute(const SimEntity* e) { return e && e->Subtype() == 0x4014; }
 
@@ -320,6 +329,7 @@ void NextGroundSubject(int view, SimEntity*& slot) {
     slot = nullptr;
     return;
   }
+  if (!Registered(slot)) slot = nullptr;
   const bool startedOnDeer = IsDeer(slot);
   const size_t n = list.size();
   const size_t at = slot ? IndexOf(list, slot) : n;
@@ -344,6 +354,7 @@ void NextCitySubject(int view, SimEntity*& slot) {
   if (view == 0 || TargetWindowOn) PlayViewSound("KEYPRESS");
   if (view == 0) CameraDistance = DefaultCameraDistance;
   ViewRecords[view].previousValid = 0;
+  if (!Registered(slot)) slot = nullptr;
   char current[32];
   TownOf(slot, current);
   const std::vector<SimEntity*> list = AllEntities();
@@ -539,5 +550,16 @@ void HandleViewCommand(int key, int shift, int ctrl, int alt) {
 
 void InstallViewCommands() {
   if (!ViewHooks.statusLine) ViewHooks.statusLine = StatusLine3s;
+  // What the registry asks of the views when it removes an object, and
+  // what the flight and the pilots read of the lock.
+  if (!EntityHooks.mainViewSubject) EntityHooks.mainViewSubject = [] { return ViewSubject; };
+  if (!EntityHooks.setMainViewSubject) EntityHooks.setMainViewSubject = [](SimEntity* e) { ViewSubject = e; };
+  if (!EntityHooks.setTrackView) EntityHooks.setTrackView = SetTrackView;
+  if (!EntityHooks.setFixedPointView) EntityHooks.setFixedPointView = SetFixedPointView;
+  if (!EntityHooks.lockedTarget) EntityHooks.lockedTarget = [] { return LockedTarget; };
+  if (!EntityHooks.clearTargetLock) EntityHooks.clearTargetLock = ClearTargetLock;
+  if (!EntityHooks.targetWindowSubject) EntityHooks.targetWindowSubject = [] { return TargetWindowSubject; };
+  if (!EntityHooks.targetWindowOpen) EntityHooks.targetWindowOpen = [] { return int(TargetWindowOn); };
+  if (!EntityHooks.toggleTargetWindow) EntityHooks.toggleTargetWindow = ToggleTargetWindow;
   AddCommandKeyHandler(CommandHandlerView, HandleViewCommand);
 }

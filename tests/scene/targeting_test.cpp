@@ -237,4 +237,24 @@ TEST_F(Targeting, ClosestOfTypeTakesTheNearestOfTheLocksKind) {
   EXPECT_EQ(LastStatus(), "No Valid Target Found");
 }
 
+TEST_F(Targeting, RemovedObjectsLeaveNoLockOrStaleSubjectBehind) {
+  InstallViewCommands();
+  AircraftEntity* enemy = Aircraft(1500, 2000, 1500, 2);
+  LockedTarget = TargetWindowSubject = enemy;
+  TargetWindowOn = 1;
+  UnregisterEntity(enemy, 1, 1);
+  EXPECT_EQ(LockedTarget, nullptr);
+  EXPECT_EQ(TargetWindowOn, 0);
+  // The closed window's subject goes: the town step starts from the top
+  // rather than reading the removed object.
+  StructureEntity* house = Structure(1200, 1200, 2, "Bree\n");
+  AircraftEntity* other = Aircraft(1600, 2000, 1600, 2);
+  TargetWindowSubject = other;
+  UnregisterEntity(other, 1, 1);
+  NextCitySubject(1, TargetWindowSubject);
+  EXPECT_EQ(TargetWindowSubject, house);
+  RemoveCommandKeyHandlers();
+  TheInputServices = {};
+}
+
 }  // namespace

@@ -78,6 +78,7 @@ class ViewWorld : public ::testing::Test {
     ViewSubject = LockedTarget = TargetWindowSubject = nullptr;
     ViewHooks = {};
     ViewCommandHooks = {};
+    EntityHooks = {};
     DestroyEntityRegistry();
     ShutdownMemoryPools();
   }
