@@ -179,6 +179,8 @@ void SavePopUps() {
   ShowViewStatus("Setting Default Pop Ups");
 }
 
+void ShutTargetWindow() { TargetWindowOn = 0; }
+
 void StatusLine3s(const char* text) { TextLayerSetStatusLine(GameTextLayer, text, 3.0f); }
 
 // The town a subject belongs to: "None\n" for anything but a structure of a
@@ -550,6 +552,7 @@ void HandleViewCommand(int key, int shift, int ctrl, int alt) {
 
 void InstallViewCommands() {
   if (!ViewHooks.statusLine) ViewHooks.statusLine = StatusLine3s;
+  if (!ViewHooks.closeTargetWindow) ViewHooks.closeTargetWindow = ShutTargetWindow;
   // What the registry asks of the views when it removes an object, and
   // what the flight and the pilots read of the lock.
   if (!EntityHooks.mainViewSubject) EntityHooks.mainViewSubject = [] { return ViewSubject; };

@@ -253,6 +253,15 @@ TEST_F(Targeting, RemovedObjectsLeaveNoLockOrStaleSubjectBehind) {
   UnregisterEntity(other, 1, 1);
   NextCitySubject(1, TargetWindowSubject);
   EXPECT_EQ(TargetWindowSubject, house);
+  // A lock that flies out of sight goes at the next camera update, and
+  // the window that showed it closes.
+  AircraftEntity* fleeing = Aircraft(1500, 2000, 1500, 2);
+  LockedTarget = TargetWindowSubject = fleeing;
+  TargetWindowOn = 1;
+  fleeing->position[2] = 1000 + 18500;
+  UpdateCamera();
+  EXPECT_EQ(LockedTarget, nullptr);
+  EXPECT_EQ(TargetWindowOn, 0);
   RemoveCommandKeyHandlers();
   TheInputServices = {};
 }

@@ -21,15 +21,10 @@
 #include "core/world/entity_types.h"
 #include "scene/views/view_commands.h"
 #include "scene/views/views.h"
+#include "tests/scene/test_entity_types.h"
 
 namespace view_test {
 
-inline EntityType TypeOf(int32_t category, int32_t subtype) {
-  EntityType t{};
-  t.category = category;
-  t.subtype = subtype;
-  return t;
-}
 inline EntityType P51Type = TypeOf(0x1000, 0x1000);
 inline EntityType TankType = TypeOf(0x3000, 0x3001);
 inline EntityType HouseType = TypeOf(0x2000, 0x2001);
