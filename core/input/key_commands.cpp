@@ -38,50 +38,7 @@ void SendToHandlers(int key, int shift, int ctrl, int alt) {
     if (TheInputServices.handleCommandKey) TheInputServices.handleCommandKey(key, shift, ctrl, alt);
 }
 
-struct HandlerEntry {
-    int order;
-    CommandKeyHandler handler;
-};
-constexpr int HandlerCapacity = 8;
-HandlerEntry gHandlers[HandlerCapacity];
-int gHandlerCount = 0;
-
-int Insert(int order, CommandKeyHandler handler) {
-    if (!handler) return 0;
-    for (int i = 0; i < gHandlerCount; ++i)
-        if (gHandlers[i].handler == handler) return 1;
-    if (gHandlerCount == HandlerCapacity) return 0;
-    int at = gHandlerCount;
-    while (at > 0 && gHandlers[at - 1].order > order) {
-        gHandlers[at] = gHandlers[at - 1];
-        --at;
-    }
-    gHandlers[at] = {order, handler};
-    ++gHandlerCount;
-    return 1;
-}
-
 }  // namespace
-
-int AddCommandKeyHandler(int order, CommandKeyHandler handler) {
-    CommandKeyHandler before = TheInputServices.handleCommandKey;
-    if (before && before != DispatchCommandKey) Insert(CommandHandlerScreen, before);
-    TheInputServices.handleCommandKey = DispatchCommandKey;
-    return Insert(order, handler);
-}
-
-void RemoveCommandKeyHandlers() {
-    gHandlerCount = 0;
-    if (TheInputServices.handleCommandKey == DispatchCommandKey) TheInputServices.handleCommandKey = nullptr;
-}
-
-void DispatchCommandKey(int key, int shift, int ctrl, int alt) {
-    // A handler may add another while the event runs: the copy keeps the walk sound.
-    HandlerEntry run[HandlerCapacity];
-    const int n = gHandlerCount;
-    for (int i = 0; i < n; ++i) run[i] = gHandlers[i];
-    for (int i = 0; i < n; ++i) run[i].handler(key, shift, ctrl, alt);
-}
 
 int MatchCommandKey(int id, int key, int shift, int ctrl, int alt) {
     if (id < 0 || id >= KeyBindingCount) return 0;

@@ -43,24 +43,6 @@ struct InputServices {
 };
 extern InputServices TheInputServices;
 
-// The registration point of the in-flight command handlers: each handler
-// joins at its order and every key event reaches them all, lowest order
-// first. Adding a handler points handleCommandKey at DispatchCommandKey;
-// a handler the slot held before joins at CommandHandlerScreen.
-enum CommandHandlerOrder : int {
-    CommandHandlerMisc = 10,
-    CommandHandlerView = 20,
-    CommandHandlerFlight = 30,
-    CommandHandlerRadio = 35,
-    CommandHandlerScreen = 40,
-};
-using CommandKeyHandler = void (*)(int key, int shift, int ctrl, int alt);
-// 1 when the handler is in (again: it keeps its first place), 0 when the
-// table of eight is full or the handler is null.
-int AddCommandKeyHandler(int order, CommandKeyHandler handler);
-void RemoveCommandKeyHandlers();
-void DispatchCommandKey(int key, int shift, int ctrl, int alt);
-
 struct JoystickStateRecord {
     int x, y, throttle, rudder; // -256..256
     int hat;                    // key code 200, 205, 208, 203 or 0

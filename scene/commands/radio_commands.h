@@ -65,21 +65,26 @@ extern RadioCommandServices RadioCommandHooks;
 // from the MildLanguage setting).
 extern int32_t SpareParachutes;
 
-// The key handler of these commands, run while the simulation runs and the
-// player's pilot is active; InstallRadioCommands registers it and fills the
-// wingman-order slots of the AI that the player's side answers.
-void HandleRadioCommand(int key, int shift, int ctrl, int alt);
+// Fills the wingman-order slots of the AI that the views and the flight
+// answer (the lock, a random wingman, parachutes, the next waypoint).
 void InstallRadioCommands();
 
-// One wingman order by command id (71..73, 76..81).
-void GiveWingmanOrder(int commandId);
+// The commands, each run by the in-flight command handler for its key while
+// the simulation runs and the player's pilot is active.
+//
+// A wingman order by its number (1, 4, 5, 6, 7, 8, 9): to the computer
+// pilots of the flight, or over the radio in a network game.
+void GiveWingmanOrder(int orderNumber);
+// The attack orders: over the radio (network play), or to the flight.
 void OrderWingmenAttack(int generic);
+void OrderPlayerWingmenAttackTarget();
 void RadioRequestTargetCoordinates();
 void RadioRequestGroundTargetCoordinates();
 void RadioRequestTargetNet();
 void RadioRequestGroundTargetNet();
 void ShowWaypointInfo();
-void StepWaypoint(int forward);
+void NextWaypoint();
+void PreviousWaypoint();
 // The waypoint line of an aircraft and point (the text shown).
 void FormatWaypointLine(const SimEntity* aircraft, int index, const FlightWaypoint& point, char* out, int size);
 

@@ -55,6 +55,8 @@ void ShowWaypointInfo() {
   if (WaypointServices.radioReportWaypoint) WaypointServices.radioReportWaypoint(a, w, 1);
 }
 
+namespace {
+
 void StepWaypoint(int forward) {
   auto* a = dynamic_cast<AircraftEntity*>(PlayerEntity);
   if (!a) return;
@@ -65,3 +67,8 @@ void StepWaypoint(int forward) {
   if (forward) Status(same ? "No Valid Next Waypoint" : "Advancing To Next Waypoint", 3.0f);
   else Status(same ? "No Valid Previous Waypoint" : "Back To Previous Waypoint", 3.0f);
 }
+
+}  // namespace
+
+void NextWaypoint() { StepWaypoint(1); }
+void PreviousWaypoint() { StepWaypoint(0); }

@@ -1,15 +1,12 @@
-// The wingman orders and the key handler of the radio and waypoint commands.
+// The wingman orders: to the computer pilots of the player's flight in a
+// single-player game, as radio messages to every peer in a network game.
 #include "ai/pilot/pilot_brain.h"
 #include "ai/pilot/wingman_orders.h"
-#include "core/base/timer.h"
-#include "core/input/key_commands.h"
-#include "core/input/key_map.h"
 #include "core/text/settings.h"
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
 #include "missions/waypoints/waypoints.h"
 #include "scene/commands/radio_commands.h"
-#include "scene/views/view_commands.h"
 #include "scene/views/views.h"
 
 int32_t SpareParachutes = 0;
@@ -30,20 +27,17 @@ int FlightChannel() {
 int IsParachute(SimEntity* e) { return e && e->Subtype() == 0x4014; }
 
 struct OrderRow {
-  int command;
-  int number;  // 0: the attack orders
+  int number;
   void (*single)(PilotBrain*);
 };
 const OrderRow Orders[] = {
-    {CmdBugOut, OrderBugOut, OrderWingmenBugOut},
-    {CmdTightFormation, OrderTightFormation, OrderWingmenEngagePlayerTarget},
-    {CmdLooseFormation, OrderLooseFormation, OrderWingmenFollowPlayerWaypoint},
-    {CmdReplyYes, OrderBreakLeft, OrderWingmenBreakLeft},
-    {CmdReplyNo, OrderBreakRight, OrderWingmenBreakRight},
-    {CmdBreakHigh, OrderBreakHigh, OrderWingmenBreakHigh},
-    {CmdBreakLow, OrderBreakLow, OrderWingmenBreakLow},
-    {CmdWingAttackSpecific, 0, OrderWingmenAttackTarget},
-    {CmdWingAttackGeneric, 0, nullptr},
+    {OrderBugOut, OrderWingmenBugOut},
+    {OrderTightFormation, OrderWingmenEngagePlayerTarget},
+    {OrderLooseFormation, OrderWingmenFollowPlayerWaypoint},
+    {OrderBreakLeft, OrderWingmenBreakLeft},
+    {OrderBreakRight, OrderWingmenBreakRight},
+    {OrderBreakHigh, OrderWingmenBreakHigh},
+    {OrderBreakLow, OrderWingmenBreakLow},
 };
 
 SimEntity* LockedTargetNow() { return LockedTarget; }
@@ -55,25 +49,31 @@ int NextWaypointOf(SimEntity* e) {
   auto* a = dynamic_cast<AircraftEntity*>(e);
   return a ? GoToNextWaypoint(a) : ActionNoNextPoint;
 }
-int ParachuteSpared(SimEntity* e) { return SpareParachutes == 1 && IsParachute(e); }
+
+void Say(int kind, int channel, int count, const int32_t* args) {
+  if (RadioCommandHooks.radioSay) RadioCommandHooks.radioSay(kind, channel, 1, count, args);
+}
+void Broadcast(int kind, int channel, int count, const int32_t* args) {
+  if (RadioCommandHooks.radioBroadcast) RadioCommandHooks.radioBroadcast(kind, channel, count, args);
+}
 
 }  // namespace
 
-void GiveWingmanOrder(int command) {
+void GiveWingmanOrder(int number) {
   for (const OrderRow& row : Orders) {
-    if (row.command != command) continue;
+    if (row.number != number) continue;
     if (Network()) {
-      if (row.number) {
-        const int32_t arg = row.number;
-        if (RadioCommandHooks.radioBroadcast) RadioCommandHooks.radioBroadcast(RadioKindManeuverCommand, FlightChannel(), 1, &arg);
-      } else {
-        OrderWingmenAttack(command == CmdWingAttackGeneric);
-      }
-    } else if (row.single) {
-      if (PilotBrain* brain = PlayerBrain()) row.single(brain);
+      const int32_t arg = number;
+      Broadcast(RadioKindManeuverCommand, FlightChannel(), 1, &arg);
+    } else if (PilotBrain* brain = PlayerBrain()) {
+      row.single(brain);
     }
     return;
   }
+}
+
+void OrderPlayerWingmenAttackTarget() {
+  if (PilotBrain* brain = PlayerBrain()) OrderWingmenAttackTarget(brain);
 }
 
 void OrderWingmenAttack(int generic) {
@@ -82,41 +82,26 @@ void OrderWingmenAttack(int generic) {
   if (!target || !PlayerEntity || target->side == PlayerEntity->side) {
     const int32_t args[1] = {9};
     const int me = RadioCommandHooks.playerFlightPosition ? RadioCommandHooks.playerFlightPosition(PlayerEntity, 0) : -1;
-    if (RadioCommandHooks.radioSay) RadioCommandHooks.radioSay(RadioKindReplyNo, me, 1, 1, args);
+    Say(RadioKindReplyNo, me, 1, args);
     return;
   }
-  if (ParachuteSpared(target)) return;
+  if (SpareParachutes == 1 && IsParachute(target)) return;
   SimEntity* wingman = nullptr;
   if (RadioCommandHooks.pickRandomWingman) RadioCommandHooks.pickRandomWingman(0, &wingman, 0);
   int32_t squadron = 1, flight = 1;
   if (RadioCommandHooks.flightCallsignCodes) RadioCommandHooks.flightCallsignCodes(wingman, &squadron, &flight, 0);
-  if (!RadioCommandHooks.radioBroadcast) return;
   if (generic) {
-    const int32_t broad = RadioCommandHooks.radioEntityBroadCategory ? RadioCommandHooks.radioEntityBroadCategory(target) : 0;
+    const int32_t broad =
+        RadioCommandHooks.radioEntityBroadCategory ? RadioCommandHooks.radioEntityBroadCategory(target) : 0;
     const int32_t args[3] = {squadron, flight, broad};
-    RadioCommandHooks.radioBroadcast(RadioKindWingAttackClass, channel, 3, args);
+    Broadcast(RadioKindWingAttackClass, channel, 3, args);
   } else {
     const int32_t category = RadioCommandHooks.radioEntityCategory ? RadioCommandHooks.radioEntityCategory(target) : 0;
-    const int32_t clock = RadioCommandHooks.clockPositionCode ? RadioCommandHooks.clockPositionCode(PlayerEntity, target) : 0;
+    const int32_t clock =
+        RadioCommandHooks.clockPositionCode ? RadioCommandHooks.clockPositionCode(PlayerEntity, target) : 0;
     const int32_t args[4] = {squadron, flight, category, clock};
-    RadioCommandHooks.radioBroadcast(RadioKindWingAttack, channel, 4, args);
+    Broadcast(RadioKindWingAttack, channel, 4, args);
   }
-}
-
-void HandleRadioCommand(int key, int shift, int ctrl, int alt) {
-  const bool running = !(ViewHooks.paused ? ViewHooks.paused() : TimeFactor == 0.0f);
-  const bool active = ViewHooks.pilotActive ? ViewHooks.pilotActive() != 0 : PlayerEntity != nullptr;
-  // Every command's key is tested, so that a release clears its latch.
-  auto act = [&](int id) { return MatchCommandKey(id, key, shift, ctrl, alt) && running && active; };
-  for (const OrderRow& row : Orders)
-    if (act(row.command)) GiveWingmanOrder(row.command);
-  if (act(CmdAirTargetPosition)) RadioRequestTargetCoordinates();
-  if (act(CmdGroundTargetPosition)) RadioRequestGroundTargetCoordinates();
-  if (act(CmdAirInformation)) RadioRequestTargetNet();
-  if (act(CmdGroundInformation)) RadioRequestGroundTargetNet();
-  if (act(CmdWaypointInfo)) ShowWaypointInfo();
-  if (act(CmdNextWaypoint)) StepWaypoint(1);
-  if (act(CmdPreviousWaypoint)) StepWaypoint(0);
 }
 
 void InstallRadioCommands() {
@@ -127,5 +112,4 @@ void InstallRadioCommands() {
   // The single-player attack order spares parachutes under the MildLanguage
   // setting; the network order follows the same setting.
   SpareParachutes = Settings.MildLanguage ? 1 : 0;
-  AddCommandKeyHandler(CommandHandlerRadio, HandleRadioCommand);
 }

@@ -564,5 +564,4 @@ void InstallViewCommands() {
   if (!EntityHooks.targetWindowSubject) EntityHooks.targetWindowSubject = [] { return TargetWindowSubject; };
   if (!EntityHooks.targetWindowOpen) EntityHooks.targetWindowOpen = [] { return int(TargetWindowOn); };
   if (!EntityHooks.toggleTargetWindow) EntityHooks.toggleTargetWindow = ToggleTargetWindow;
-  AddCommandKeyHandler(CommandHandlerView, HandleViewCommand);
 }

@@ -28,9 +28,11 @@ struct ViewCommandServices {
 };
 extern ViewCommandServices ViewCommandHooks;
 
-// The key handler of the view commands; InstallViewCommands puts it at the
-// key map's registration point and fills the empty view services it can
-// (the status line of the text layer).
+// The key handler of the view commands: the in-flight command handler runs
+// it for every key event, after the miscellaneous commands and before the
+// flight commands. InstallViewCommands fills the empty view services it can
+// (the status line of the text layer, the target window's closing) and the
+// registry's questions about the views.
 void HandleViewCommand(int key, int shift, int ctrl, int alt);
 void InstallViewCommands();
 

@@ -71,8 +71,6 @@ class RadioCommands : public ViewWorld {
     player->owningGroup = &flight;
   }
   void TearDown() override {
-    RemoveCommandKeyHandlers();
-    TheInputServices = {};
     RadioCommandHooks = savedHooks;
     WingmanOrderHooks = {};
     player->controller = nullptr;
@@ -81,12 +79,6 @@ class RadioCommands : public ViewWorld {
     ForgetAllWaypoints();
     DestroyWorldEventQueues();
     ViewWorld::TearDown();
-  }
-  void PressRadio(int id) {
-    const Keystroke k = KeyBindings[id].keys[0];
-    ASSERT_NE(k.key, 0) << id;
-    HandleRadioCommand(k.key, k.shift, k.ctrl, k.alt);
-    HandleRadioCommand(0, k.shift, k.ctrl, k.alt);
   }
   // An enemy flight of one at `distance` north of the player, `height` up.
   AircraftEntity* EnemyFlight(float distance, float height) {
@@ -111,7 +103,7 @@ TEST_F(RadioCommands, AirTargetPositionFiguresByNation) {
     AircraftEntity* e = EnemyFlight(16093, 3000);
     e->side = 3 - c.side;
     Said.clear();
-    PressRadio(CmdAirTargetPosition);
+    RadioRequestTargetCoordinates();
     const int32_t grid = MapGridSquare(e, nullptr);
     ASSERT_EQ(Said.size(), 3u);
     EXPECT_EQ(Said[0], (Call{RadioKindTargetRequest, 1, 1, {1}}));
@@ -125,13 +117,13 @@ TEST_F(RadioCommands, AirTargetPositionFiguresByNation) {
 
 TEST_F(RadioCommands, NoEnemyWithinReachGetsGroundControlsNo) {
   EnemyFlight(100500, 3000);
-  PressRadio(CmdAirTargetPosition);
+  RadioRequestTargetCoordinates();
   EXPECT_EQ(Said, (std::vector<Call>{{RadioKindTargetRequest, 1, 1, {1}},
                                      {RadioKindGcNo, GroundControlChannel, 1, {1}},
                                      {RadioKindReplyOk, 1, 1, {3}}}));
   // The ground request without any ground target says the same.
   Said.clear();
-  PressRadio(CmdGroundTargetPosition);
+  RadioRequestGroundTargetCoordinates();
   EXPECT_EQ(Said, (std::vector<Call>{{RadioKindTargetRequest, 1, 1, {3}},
                                      {RadioKindGcNo, GroundControlChannel, 1, {0}},
                                      {RadioKindReplyOk, 1, 1, {3}}}));
@@ -142,30 +134,27 @@ TEST_F(RadioCommands, OrdersGoToTheFlightOrOverTheRadio) {
     Broadcast.push_back({kind, channel, count, std::vector<int32_t>(args, args + count)});
     return 1;
   };
-  struct Case {
-    int command;
-    int32_t number;
-  } cases[] = {{CmdBugOut, 5},     {CmdTightFormation, 4}, {CmdLooseFormation, 1}, {CmdReplyYes, 6},
-               {CmdReplyNo, 7},    {CmdBreakHigh, 8},      {CmdBreakLow, 9}};
-  for (const Case& c : cases) {
+  for (int32_t number : {5, 4, 1, 6, 7, 8, 9}) {
     NetworkGame = 0;
     AiSaid.clear();
     Broadcast.clear();
-    PressRadio(c.command);
-    ASSERT_FALSE(AiSaid.empty()) << c.command;
-    EXPECT_EQ(AiSaid[0], (Call{RadioManeuverCommand, 0, 1, {c.number}})) << c.command;
+    GiveWingmanOrder(number);
+    ASSERT_FALSE(AiSaid.empty()) << number;
+    EXPECT_EQ(AiSaid[0], (Call{RadioManeuverCommand, 0, 1, {number}}));
     EXPECT_TRUE(Broadcast.empty());
     NetworkGame = 1;
     AiSaid.clear();
-    PressRadio(c.command);
+    GiveWingmanOrder(number);
     EXPECT_TRUE(AiSaid.empty());
-    EXPECT_EQ(Broadcast, (std::vector<Call>{{RadioKindManeuverCommand, 3, 1, {c.number}}})) << c.command;
+    EXPECT_EQ(Broadcast, (std::vector<Call>{{RadioKindManeuverCommand, 3, 1, {number}}}));
   }
-  // Paused, nothing is ordered.
-  ViewHooks.paused = [] { return 1; };
-  Broadcast.clear();
-  PressRadio(CmdBugOut);
-  EXPECT_TRUE(Broadcast.empty());
+  // The single-player attack order names the player's lock.
+  NetworkGame = 0;
+  AiSaid.clear();
+  LockedTarget = Aircraft(1500, 2000, 1500, 2);
+  OrderPlayerWingmenAttackTarget();
+  ASSERT_FALSE(AiSaid.empty());
+  EXPECT_EQ(AiSaid[0].kind, RadioWingAttack);
 }
 
 TEST_F(RadioCommands, NetworkAttackOrderNeedsAnEnemyTarget) {
@@ -179,12 +168,12 @@ TEST_F(RadioCommands, NetworkAttackOrderNeedsAnEnemyTarget) {
   RadioCommandHooks.radioEntityBroadCategory = [](SimEntity*) { return 1; };
   RadioCommandHooks.clockPositionCode = [](SimEntity*, SimEntity*) { return 12; };
   LockedTarget = Aircraft(1500, 2000, 1500, 1);  // a friend
-  PressRadio(CmdWingAttackSpecific);
+  OrderWingmenAttack(0);
   EXPECT_EQ(Said, (std::vector<Call>{{RadioKindReplyNo, 1, 1, {9}}}));
   EXPECT_TRUE(Broadcast.empty());
   LockedTarget = Aircraft(1500, 2000, 1500, 2);
-  PressRadio(CmdWingAttackSpecific);
-  PressRadio(CmdWingAttackGeneric);
+  OrderWingmenAttack(0);
+  OrderWingmenAttack(1);
   EXPECT_EQ(Broadcast, (std::vector<Call>{{RadioKindWingAttack, 3, 4, {4, 11, 7, 12}},
                                           {RadioKindWingAttackClass, 3, 3, {4, 11, 1}}}));
   // A parachute is spared under MildLanguage.
@@ -193,7 +182,7 @@ TEST_F(RadioCommands, NetworkAttackOrderNeedsAnEnemyTarget) {
   Settings.MildLanguage = 1;
   InstallRadioCommands();
   Broadcast.clear();
-  PressRadio(CmdWingAttackSpecific);
+  OrderWingmenAttack(0);
   EXPECT_TRUE(Broadcast.empty());
 }
 
@@ -235,14 +224,14 @@ TEST_F(RadioCommands, WaypointCommandsOnThePlayersSet) {
   ASSERT_EQ(AppendWaypoint(set, 0), 1);
   player->waypointSet = set;
   player->currentWaypoint = 0;
-  PressRadio(CmdWaypointInfo);
+  ShowWaypointInfo();
   ASSERT_EQ(Lines.size(), 1u);
   EXPECT_EQ(Lines[0].first.rfind("WP A: 1.0 Miles, Bearing   0, Alt ", 0), 0u) << Lines[0].first;
   EXPECT_FLOAT_EQ(Lines[0].second, 5.0f);
-  PressRadio(CmdNextWaypoint);
-  PressRadio(CmdNextWaypoint);
-  PressRadio(CmdPreviousWaypoint);
-  PressRadio(CmdPreviousWaypoint);
+  NextWaypoint();
+  NextWaypoint();
+  PreviousWaypoint();
+  PreviousWaypoint();
   std::vector<std::string> texts;
   for (size_t i = 1; i < Lines.size(); ++i) texts.push_back(Lines[i].first);
   EXPECT_EQ(texts, (std::vector<std::string>{"Advancing To Next Waypoint", "No Valid Next Waypoint",
@@ -250,7 +239,7 @@ TEST_F(RadioCommands, WaypointCommandsOnThePlayersSet) {
   // A point that is not there: the error in the log and the default point.
   player->currentWaypoint = 7;
   Lines.clear();
-  PressRadio(CmdWaypointInfo);
+  ShowWaypointInfo();
   EXPECT_EQ(Logged, std::vector<std::string>{"Error!  Waypoint is not valid."});
   ASSERT_EQ(Lines.size(), 1u);
   EXPECT_EQ(Lines[0].first.substr(0, 5), "WP H:");

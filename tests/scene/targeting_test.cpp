@@ -262,8 +262,6 @@ TEST_F(Targeting, RemovedObjectsLeaveNoLockOrStaleSubjectBehind) {
   UpdateCamera();
   EXPECT_EQ(LockedTarget, nullptr);
   EXPECT_EQ(TargetWindowOn, 0);
-  RemoveCommandKeyHandlers();
-  TheInputServices = {};
 }
 
 }  // namespace

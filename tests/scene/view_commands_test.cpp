@@ -248,26 +248,4 @@ TEST_F(ViewCommands, PopUpSlotsStepPastKindsShownElsewhere) {
   EXPECT_EQ(kinds[2], 2);
 }
 
-TEST_F(ViewCommands, InstalledHandlerRunsBeforeTheScreenHandlerThatHeldTheSlot) {
-  static std::vector<int> order;
-  order.clear();
-  TheInputServices = {};
-  TheInputServices.handleCommandKey = [](int key, int, int, int) {
-    if (key) order.push_back(2);
-  };
-  ASSERT_EQ(AddCommandKeyHandler(CommandHandlerMisc, [](int key, int, int, int) {
-              if (key) order.push_back(1);
-            }),
-            1);
-  InstallViewCommands();
-  InstallViewCommands();  // once only
-  const Keystroke k = KeyBindings[CmdChaseView].keys[0];
-  TheInputServices.handleCommandKey(k.key, k.shift, k.ctrl, k.alt);
-  TheInputServices.handleCommandKey(0, 0, 0, 0);
-  EXPECT_EQ(order, (std::vector<int>{1, 2}));
-  EXPECT_EQ(ViewRecords[0].mode, ViewChase);
-  RemoveCommandKeyHandlers();
-  TheInputServices = {};
-}
-
 }  // namespace
