@@ -393,14 +393,19 @@ void AfterSubjectChange() {
     const size_t n = air.size();
     const size_t at = IndexOf(air, LockedTarget);
     SimEntity* next = nullptr;
-    if (at < n)
+    if (at == n && LockedTarget && LockedTarget != ViewSubject) {
+      next = LockedTarget;  // a ground or structure lock the new subject does not take
+    } else {
+      // From the locked aircraft (from the top for another lock), the old
+      // lock itself last.
       for (size_t k = 1; k <= n; ++k) {
-        SimEntity* e = air[(at + k) % n];
+        SimEntity* e = air[at == n ? k - 1 : (at + k) % n];
         if (e != ViewSubject) {
           next = e;
           break;
         }
       }
+    }
     if (next) {
       LockedTarget = next;
     } else {

@@ -222,6 +222,19 @@ TEST_F(Targeting, LookAtLockMovesOnWhenTheSubjectBecomesIt) {
   EXPECT_EQ(LockedTarget, b);
   EXPECT_FALSE(Padlock);  // not in the cockpit
   EXPECT_TRUE(LookAtTarget);
+  // A house locked is kept while the subject is another object; when the
+  // subject is the only aircraft besides itself the lock and the look go.
+  StructureEntity* house = Structure(1200, 1200, 2, "No City\n");
+  LockedTarget = house;
+  AfterSubjectChange();
+  EXPECT_EQ(LockedTarget, house);
+  UnregisterEntity(b, 1, 1);
+  UnregisterEntity(player, 1, 1);
+  PlayerEntity = nullptr;
+  LockedTarget = ViewSubject = a;
+  AfterSubjectChange();
+  EXPECT_EQ(LockedTarget, nullptr);
+  EXPECT_FALSE(LookAtTarget);
 }
 
 TEST_F(Targeting, ClosestOfTypeTakesTheNearestOfTheLocksKind) {
