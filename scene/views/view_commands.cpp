@@ -40,7 +40,6 @@ void UpdatePopups() {
 
 int Network() { return ViewHooks.networkGame && ViewHooks.networkGame(); }
 int PilotActive() { return ViewHooks.pilotActive ? ViewHooks.pilotActive() : PlayerEntity != nullptr; }
-SimEntity* PlayerOrFirst() { return PlayerEntity ? PlayerEntity : FirstEntity(); }
 
 int32_t MainMode() { return ViewRecords[0].mode; }
 
