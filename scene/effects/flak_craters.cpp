@@ -52,7 +52,7 @@ void SpawnFlakSmokeParticle(float time, const float pos[3], ParticleList* list) 
 }
 
 int FlakBurstParticles(float x, float y, float z) {
-  ParticleList* list = FlakSmokeLists[CloudBandAt(y)];
+  ParticleList* list = FlakSmokeLists[ParticleBandAt(y)];
   float at[3] = {x, y, z};
   SpawnFlakSmokeParticle(ParticleClock, at, list);
   int puffs = 1;

@@ -44,7 +44,7 @@ void DamageSmoke(SimEntity* e) {
 
 void InstallParticleEffects() {
   AircraftEffectHooks.spawnGunSmoke = SpawnGunSmoke;
-  AircraftEffectHooks.cloudBandAt = CloudBandAt;
+  AircraftEffectHooks.cloudBandAt = ParticleBandAt;
   ObjectHooks.emitSmokeTrail = Trail;
   ObjectHooks.emitSmokeTrailDefault = TrailDefault;
   ObjectHooks.emitNodeSmoke = NodeSmoke;

@@ -9,6 +9,7 @@
 #include "core/base/timer.h"
 #include "gx/GX.h"
 #include "scene/frame/scene_frame.h"
+#include "scene/world/clouds.h"
 
 int32_t LiveParticleCount = 0;
 int32_t DroppedParticles = 0;
@@ -36,7 +37,6 @@ int32_t ParticleBlendCapable = 1;
 int32_t ParticleMainPass = 1;
 float& ParticleClock = GameTime;
 float& ParticleStep = FrameStep;
-int (*CloudBandHook)(float height) = nullptr;
 int64_t ParticleSpritesDrawn = 0;
 
 namespace {
@@ -108,10 +108,7 @@ float DragPower(float drag, float w) {
 
 float EstimateDistance(float squared) { return ApproximateSqrt(squared); }
 
-int CloudBandAt(float height) {
-  const int b = CloudBandHook ? CloudBandHook(height) : 0;
-  return ClampInt(b, 0, ParticleBands - 1);
-}
+int ParticleBandAt(float height) { return ClampInt(CloudBandAt(height), 0, ParticleBands - 1); }
 
 void ParticleListAdd(ParticleList* list, Particle* p) {
   if (list->insertAtTail) {
@@ -213,7 +210,7 @@ void SpawnDebrisPuff(float time, int cluster, const float offset[3], const float
                      float fadeExponent, float life) {
   Particle* p = TakeParticle();
   if (!p) return;
-  const int band = CloudBandAt(DebrisOrigins[cluster][1] + offset[1]);
+  const int band = ParticleBandAt(DebrisOrigins[cluster][1] + offset[1]);
   p->colour = trail ? 1u : 0u;
   for (int a = 0; a < 3; ++a) p->velocity[a] = velocity[a], p->position[a] = offset[a];
   p->inverseLife = 1.0f / life;

@@ -104,10 +104,9 @@ int NearestInt(float x);
 // Alpha 0..1 to 0..255 as the sprites pack it.
 uint32_t PackAlpha(float alpha);
 
-// The band of a height: the number of cloud layers at or below it. A flat
-// band (0) until the clouds fill CloudBandHook.
-extern int (*CloudBandHook)(float height);
-int CloudBandAt(float height);
+// The particle band of a height: the cloud band (the number of cloud layers
+// at or below it), kept within the lists.
+int ParticleBandAt(float height);
 
 // One sprite of a kind at a world position: size, spin (degrees), ARGB
 // colour and texture (set and index). The default draws through GX; tests

@@ -28,6 +28,7 @@ void InstallSceneServices() {
   ObjectHooks.drawVehicleLightSpot = DrawVehicleLightSpot;
   ObjectHooks.restoreVehicleLights = RestoreVehicleLights;
   ObjectHooks.drawTankGunBlast = DrawTankGunBlast;
+  CloudHooks.restoreFog = ApplySceneFog;
   if (!ObjectHooks.playerAircraft) ObjectHooks.playerAircraft = Player;
   // The in-flight key events: the screen commands until the other command
   // handlers of the flight join this slot.
@@ -40,4 +41,5 @@ void DrawFlightScene() {
   SetupSceneFrame();
   DrawSceneObjects();
   GXEndScene();
+  if (SceneEffectHooks.drawOverlays) SceneEffectHooks.drawOverlays();
 }
