@@ -49,4 +49,5 @@ void InstallParticleEffects() {
   ObjectHooks.emitSmokeTrailDefault = TrailDefault;
   ObjectHooks.emitNodeSmoke = NodeSmoke;
   ObjectHooks.emitDamageSmoke = DamageSmoke;
+  InstallFrameEffects();
 }

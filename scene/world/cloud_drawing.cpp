@@ -86,12 +86,6 @@ void RestoreFog() {
   if (CloudHooks.restoreFog) CloudHooks.restoreFog();
 }
 
-void FogOff() {
-  if (GXCurrent && GXCurrent->setFog)
-    GXCurrent->setFog(0, GXCurrent->gammaRed[0] / 255.0f, GXCurrent->gammaGreen[0] / 255.0f,
-                      GXCurrent->gammaBlue[0] / 255.0f, 0, 0, 0);
-}
-
 struct TopCloudRecord {
   float x, y, z, w;
   uint32_t colour;
@@ -105,6 +99,12 @@ bool TemplatesBuilt = false;
 uint32_t Milliseconds() { return CloudHooks.milliseconds ? CloudHooks.milliseconds() : GXMilliseconds(); }
 
 }  // namespace
+
+void SceneFogOff() {
+  if (GXCurrent && GXCurrent->setFog)
+    GXCurrent->setFog(0, GXCurrent->gammaRed[0] / 255.0f, GXCurrent->gammaGreen[0] / 255.0f,
+                      GXCurrent->gammaBlue[0] / 255.0f, 0, 0, 0);
+}
 
 void DrawCloudPuffEntry(float x, float y, float z, float /*radius*/) {
   int divisor;
@@ -252,7 +252,7 @@ void DrawTopClouds() {
   ViewEye(eye, angles);
   GXSelectMatrixStack(GXStackView);
   GXPushIdentity();
-  FogOff();
+  SceneFogOff();
   GXSetState(6, 1);
   GXSetState(0, 1);
   GXSetState(1, 1);

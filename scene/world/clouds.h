@@ -132,6 +132,10 @@ extern CloudServices CloudHooks;
 // the view volume with the corner coordinate nearest the eye on each axis.
 void ViewVolumeBounds(float eye[3], float angles[3], float min[3], float max[3], float nearest[3]);
 
+// Fog off for the sprites and overlays that must not fade: mode 0 with the
+// gamma-corrected black.
+void SceneFogOff();
+
 // Depth of a draw-list entry from a squared distance: one Newton step from
 // a bit-pattern estimate of the square root.
 float ApproximateSqrt(float squared);
