@@ -11,7 +11,7 @@
 #include "scene/frame/scene_frame.h"
 #include "scene/views/views.h"
 #include "scene/world/day_colours.h"
-#include "scene/world/terrain_rays.h"
+#include "scene/effects/particles.h"
 
 BlackoutState Blackout = {};
 void (*BlackoutVignette)(float k, uint32_t argbColour) = DrawScreenVignette;
@@ -167,7 +167,7 @@ void DrawSunGlare() {
     return;
   float sun[3] = {0, 0, 0};
   if (GlareHooks.sunPosition) GlareHooks.sunPosition(sun);
-  if (TerrainLineOfSight(sun[0], sun[1], sun[2], 0.0001f, 500000.0f) != 1) return;
+  if (!ImpactLineOfSight || ImpactLineOfSight(sun[0], sun[1], sun[2], 0.0001f, 500000.0f) != 1) return;
   GXC* c = GXCurrent;
   GXBeginScene(0, 0, c->screenWidth, c->screenHeight);
   float xy[2];

@@ -108,7 +108,8 @@ void DrawCraterDecalGX(const Crater& c) {
   GXSetState(1, 3);
   GXSetState(7, 1);
   // A crater in plain sight is not lost in the terrain surface under it.
-  GXSetState(5, TerrainLineOfSight(c.position[0], c.position[1], c.position[2], 0.02f, 3000.0f) == 1 ? 8 : 4);
+  const int seen = ImpactLineOfSight && ImpactLineOfSight(c.position[0], c.position[1], c.position[2], 0.02f, 3000.0f) == 1;
+  GXSetState(5, seen ? 8 : 4);
   GXPushTextureByName(c.texture, ParticleBlendCapable ? 67 : 37, 3);
   GXDrawMesh(square, 4, indices, 6, nullptr, 1);
   GXPopTexture();

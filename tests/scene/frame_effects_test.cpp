@@ -1,0 +1,153 @@
+// The particle effects inside the frame: flak smoke on the band draw or
+// queued among the 3D cloud puffs, and a long flight of firing and
+// explosions drawn through the frame on the recording back end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/base/random.h"
+#include "core/base/timer.h"
+#include "core/text/settings.h"
+#include "scene/effects/particles.h"
+#include "scene/frame/scene_frame.h"
+#include "scene/world/clouds.h"
+#include "scene/world/terrain_rays.h"
+#include "tests/gx/gx_null_context.h"
+
+namespace {
+
+int FlatGround(GXVec4* hit, uint32_t* colour, const float* pos, const float*, uint32_t) {
+  *hit = GXVec4{pos[0], 0.0f, pos[2], 1.0f};
+  *colour = 0x406020;
+  return 1;
+}
+int Sees(float, float, float, float, float) { return 1; }
+float Flat(float, float, float normal[3]) {
+  normal[0] = normal[2] = 0, normal[1] = 1;
+  return 0;
+}
+
+class FrameEffects : public ::testing::Test {
+ protected:
+  NullContext gx;
+  void SetUp() override {
+    ASSERT_EQ(gx.started, 1);
+    gx->caps[0] = gx->caps[1] = 1;
+    SetSettingsDefaults();
+    Settings.EffectDetail = 3;
+    Settings.Clouds3D = 0;
+    SeedRandom(11);
+    GameTime = 100.0f;
+    FrameStep = 1.0f / 30.0f;
+    InitParticleEffects();
+    ImpactRayHit = FlatGround;
+    ImpactLineOfSight = Sees;
+    CraterGroundHeight = Flat;
+    CraterInView = nullptr;
+    DrawCraterDecal = nullptr;
+    CratersInitialised = 0;
+    InstallFrameEffects();
+    GXBeginScene(0, 0, 799, 599);
+    GXSelectMatrixStack(GXStackProjection);
+    GXResetMatrixStack();
+    GXPerspective(0.8f, 4.0f / 3.0f, 2, 15000);
+    GXSelectMatrixStack(GXStackView);
+    GXResetMatrixStack();
+    // Above the ground looking a little down, along +z.
+    GXSetCamera(0, 600, -2000, 0, -0.2f, 0);
+    GXSelectMatrixStack(GXStackModel);
+    GXResetMatrixStack();
+    SetupFrustum(&SceneBounds);
+  }
+  void TearDown() override {
+    GXEndScene();
+    SceneEffectHooks = SceneEffectServices{};
+    ImpactRayHit = TerrainRayHit;
+    ImpactLineOfSight = TerrainLineOfSight;
+    CraterGroundHeight = nullptr;
+    CraterInView = nullptr;
+    DrawCraterDecal = nullptr;
+    FreeParticleEffects();
+  }
+  static int Entries(int32_t kind) {
+    int n = 0;
+    for (int i = 0; i < DrawList.count; ++i) n += DrawList.entries[i].kind == kind;
+    return n;
+  }
+};
+
+TEST_F(FrameEffects, FlakSmokeMovesBetweenTheTwoPathsWithoutLoss) {
+  int puffs = 0;
+  for (int i = 0; i < 6; ++i) puffs += FlakBurstParticles(100.0f * float(i), 500, 1500);
+  ASSERT_EQ(FlakSmokeLists[0]->count, puffs);
+  // With 3D clouds every puff is an entry of its own, drawn by the list.
+  Settings.Clouds3D = 1;
+  DrawSceneObjects();
+  EXPECT_EQ(Entries(DrawFlakSmoke), puffs);
+  EXPECT_EQ(SmokeSpriteCount, puffs);
+  // Bands reach the particle draw too: one entry per layer in use.
+  EXPECT_EQ(Entries(ParticleBandEntry), 3);
+  const int64_t spritesBefore = ParticleSpritesDrawn;
+  // Without them the band draw takes them, none lost on the way.
+  Settings.Clouds3D = 0;
+  GameTime += FrameStep;
+  DrawSceneObjects();
+  EXPECT_EQ(Entries(DrawFlakSmoke), 0);
+  EXPECT_EQ(FlakSmokeLists[0]->count, puffs);
+  EXPECT_GE(ParticleSpritesDrawn - spritesBefore, puffs);
+}
+
+TEST_F(FrameEffects, FlakQueueStopsAtTheFramesSprites) {
+  Settings.Clouds3D = 1;
+  ResetCloudLayers(2, 1, 600);
+  for (int i = 0; i < 1100; ++i) {
+    const float at[3] = {float(i % 40) * 20.0f - 400.0f, 900, 1500.0f + float(i / 40) * 10.0f};
+    SpawnFlakSmokeParticle(GameTime, at, FlakSmokeLists[0]);
+  }
+  DrawList.count = 0;
+  BeginParticleFrame();
+  QueueFlakSmoke();
+  EXPECT_EQ(SmokeSpriteCount, MaxSmokeSprites);
+  EXPECT_EQ(Entries(DrawFlakSmoke), MaxSmokeSprites);
+  EXPECT_EQ(FlakSmokeLists[0]->count, 1100);
+}
+
+// Ten minutes at a fixed step of 0.1 s: two guns smoking every frame, an
+// explosion with debris, a flak burst and a crater twice a second, every
+// frame drawn through the whole objects pass and draw list.
+TEST_F(FrameEffects, TenMinuteFlightThroughTheFrameStaysBounded) {
+  const float step = 0.1f;
+  FrameStep = step;
+  Settings.Clouds3D = 1;
+  const int frames = 10 * 60 * 10;
+  int peak[2] = {0, 0}, mostLights = 0;
+  for (int frame = 0; frame < frames; ++frame) {
+    if (frame == frames / 4) Settings.Clouds3D = 0;
+    const float gun[3] = {float(frame % 200) - 100.0f, 400, 800}, vel[3] = {0, 0, 90};
+    SpawnGunSmoke(GameTime, gun, vel, 0.5f, 4.0f, 2.0f, ParticleBandAt(gun[1]), 0x404040, 0);
+    SpawnGunSmoke(GameTime, gun, vel, 0.5f, 4.0f, 2.0f, ParticleBandAt(gun[1]), 0x404040, 1);
+    if (frame % 5 == 0) {
+      const float at[3] = {float(frame % 37) * 30.0f - 500.0f, 5, 1200}, down[3] = {0, -200, 0};
+      // Now and then six at once: more than the four lights.
+      for (int n = frame % 100 == 0 ? 6 : 1; n > 0; --n) SpawnImpactEffect(at, down, 300.0f, ImpactExplosion | ImpactDebris);
+      FlakBurstParticles(at[0], 1200, 2000);
+      AddCrater(at, down, 12.0f);
+    }
+    GameTime += step;
+    int& p = peak[frame < frames / 2 ? 0 : 1];
+    p = std::max(p, LiveParticleCount);  // the most live: before the draw releases
+    mostLights = std::max(mostLights, SetupFlashLights(nullptr));
+    DrawSceneObjects();
+  }
+  EXPECT_GT(peak[0], 300);
+  EXPECT_LE(peak[0], MaxLiveParticles);
+  EXPECT_EQ(DroppedParticles, 0);
+  // A steady state: the second five minutes hold about as many as the
+  // first, and the pool is never larger than the most ever live at once.
+  EXPECT_LE(peak[1], peak[0] + peak[0] / 20);
+  EXPECT_EQ(PooledParticles, std::max(peak[0], peak[1]));
+  EXPECT_LE(LiveCraters, CraterPoolSize);
+  EXPECT_EQ(mostLights, 4);
+}
+
+}  // namespace
