@@ -216,22 +216,51 @@ TEST_F(PuffField, PuffDrawingFollowsTheDetail) {
 }
 
 TEST_F(PuffField, OvercastPlanesOnlyWithLayersAndBlending) {
+  // Without blending the sky sprites stand in for the planes.
   struct Case {
-    int visibility, layers, cap0;
+    int visibility, layers, cap0, cap1;
     bool drawn;
-  } cases[] = {{2, 1, 1, true}, {0, 1, 1, false}, {2, 0, 1, false}, {2, 1, 0, false}};
+  } cases[] = {{2, 1, 1, 1, true}, {0, 1, 1, 1, false}, {2, 0, 1, 1, false}, {2, 1, 0, 1, false}, {2, 1, 1, 0, true}};
   for (const Case& c : cases) {
     Settings.CloudLayers = c.layers;
     gx->caps[0] = c.cap0;
+    gx->caps[1] = c.cap1;
     ResetCloudLayers(c.visibility, 0, 1500);
     GXNullState().calls.clear();
     Look(0, 1500, 0, 0.3f);
     DrawCloudLayer(VisibilityCloudLayer(2));
     GXFlushDeferred();
-    EXPECT_EQ(Triangles() > 0, c.drawn) << c.visibility << c.layers << c.cap0;
+    EXPECT_EQ(Triangles() > 0, c.drawn) << c.visibility << c.layers << c.cap0 << c.cap1;
   }
   // The planes reach to 30000; the frame's projection is given back.
   EXPECT_FLOAT_EQ(gx->farZ, 20000.0f);
+}
+
+uint32_t Now = 0;
+uint32_t Clock() { return Now; }
+
+// The overlays move by the distance flown since the last fly-through frame;
+// a pause of more than 4096 ms between two frames moves nothing.
+TEST_F(PuffField, FlythroughMovesByTheClock) {
+  CloudHooks.milliseconds = Clock;
+  ResetCloudLayers(4, 0, 1500);
+  const float inside[3] = {0, 1500, 0}, still[3] = {0, 0, 0}, forward[3] = {0, 0, 300};
+  Look(0, 1500, 0, 0);
+  Now = 1000;
+  DrawCloudFlythrough(inside, still);
+  const FlythroughOverlay before = FlythroughOverlays[0];
+  Now = 1100;
+  DrawCloudFlythrough(inside, still);
+  EXPECT_EQ(FlythroughOverlays[0].counter, before.counter);
+  Now = 1200;
+  DrawCloudFlythrough(inside, forward);  // 30 units straight ahead
+  const float c = FlythroughOverlays[0].counter;
+  // 30 x 2.5 off the counter (the fast normalising is within a percent).
+  EXPECT_NEAR(std::fmod(before.counter - 75.0f + 200.0f, 200.0f), std::fmod(c, 200.0f), 0.75f);
+  Now = 1200 + 5000;
+  DrawCloudFlythrough(inside, forward);
+  EXPECT_EQ(FlythroughOverlays[0].counter, c);
+  CloudHooks.milliseconds = nullptr;
 }
 
 TEST_F(Clouds, FlythroughEdgesAndFade) {
