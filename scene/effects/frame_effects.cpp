@@ -72,6 +72,9 @@ void BeginParticleFrame() {
   ParticleMainPass = ActiveViewIndex == 0 ? 1 : 0;
   FlakInCloudPass = Settings.Clouds3D ? 1 : 0;
   SmokeSpriteCount = 0;
+  // The emission pacing and smoke duration of the frame's effect detail.
+  SmokeEmitInterval = EffectsStep;
+  ParticleSmokeDuration = MaxSmokeDuration;
 }
 
 void DrawParticleBand(int band) {

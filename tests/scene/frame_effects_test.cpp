@@ -97,6 +97,21 @@ TEST_F(FrameEffects, FlakSmokeMovesBetweenTheTwoPathsWithoutLoss) {
   EXPECT_GE(ParticleSpritesDrawn - spritesBefore, puffs);
 }
 
+TEST_F(FrameEffects, FrameValuesReachTheParticles) {
+  Settings.EffectDetail = 0;
+  ParticleMainPass = 0;
+  DrawSceneObjects();
+  EXPECT_FLOAT_EQ(SmokeEmitInterval, 1.0f / 12.0f);
+  EXPECT_FLOAT_EQ(ParticleSmokeDuration, 15.0f);
+  EXPECT_EQ(ParticleMainPass, 1);  // the main view
+  EXPECT_FLOAT_EQ(ParticleFarPlane, 15000.0f);
+  for (int a = 0; a < 3; ++a) EXPECT_NEAR(ParticleEye[a], SceneEye[a], 1e-3f);
+  EXPECT_NEAR(ParticleEye[1], 600.0f, 0.01f);
+  gx->caps[1] = 0;
+  DrawSceneObjects();
+  EXPECT_EQ(ParticleBlendCapable, 0);
+}
+
 TEST_F(FrameEffects, FlakQueueStopsAtTheFramesSprites) {
   Settings.Clouds3D = 1;
   ResetCloudLayers(2, 1, 600);
