@@ -8,7 +8,12 @@
 #include "core/base/random.h"
 #include "core/base/timer.h"
 #include "core/text/settings.h"
+#include "core/world/entity.h"
+#include "core/world/entity_registry.h"
+#include "scene/effects/blackout.h"
 #include "scene/effects/particles.h"
+#include "scene/views/views.h"
+#include "scene/world/day_colours.h"
 #include "scene/frame/scene_frame.h"
 #include "scene/world/clouds.h"
 #include "scene/world/terrain_rays.h"
@@ -125,6 +130,45 @@ TEST_F(FrameEffects, FlakQueueStopsAtTheFramesSprites) {
   EXPECT_EQ(SmokeSpriteCount, MaxSmokeSprites);
   EXPECT_EQ(Entries(DrawFlakSmoke), MaxSmokeSprites);
   EXPECT_EQ(FlakSmokeLists[0]->count, 1100);
+}
+
+int AtCentre(float xy[2]) {
+  xy[0] = GXCurrent->viewport[4] / 2, xy[1] = GXCurrent->viewport[5] / 2;
+  return 1;
+}
+
+TEST_F(FrameEffects, GlareOnlyFromTheCockpitWithoutAnOverlay) {
+  AircraftEntity player;
+  SimEntity* saved = PlayerEntity;
+  PlayerEntity = &player;
+  const GlareServices savedHooks = GlareHooks;
+  GlareHooks.sunScreenPoint = AtCentre;
+  GXEndScene();  // the overlays come after the 3D picture, in a scene of their own
+  Settings.WhiteOut = 1;
+  SunUp = 1;
+  struct Case {
+    int mode, blackout, sunUp;
+    bool drawn;
+  } cases[] = {{2, 0, 1, true}, {11, 0, 1, true}, {1, 0, 1, false}, {7, 0, 1, false}, {2, 1, 1, false},
+               {2, 0, 0, false}};
+  for (const Case& c : cases) {
+    ViewRecords[0].mode = c.mode;
+    ResetBlackout();
+    Blackout.blackout = c.blackout;
+    SunUp = c.sunUp;
+    GXNullState().calls.clear();
+    DrawSunGlare();
+    GXFlushDeferred();
+    uint32_t alpha = 0;
+    for (const GXNullCall& call : GXNullState().calls)
+      if (call.slot == GXNullDrawTriangles && !call.vertices.empty()) alpha = call.vertices[0].colour >> 24;
+    // The sun at the centre: full white.
+    EXPECT_EQ(alpha, c.drawn ? 255u : 0u) << c.mode << " " << c.blackout << " " << c.sunUp;
+  }
+  ResetBlackout();
+  GlareHooks = savedHooks;
+  PlayerEntity = saved;
+  GXBeginScene(0, 0, 799, 599);
 }
 
 // Ten minutes at a fixed step of 0.1 s: two guns smoking every frame, an
