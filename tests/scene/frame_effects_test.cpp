@@ -171,6 +171,33 @@ TEST_F(FrameEffects, GlareOnlyFromTheCockpitWithoutAnOverlay) {
   GXBeginScene(0, 0, 799, 599);
 }
 
+// The four bands frame an opening from (k - 150, k - 150) to (W - k, H - k)
+// (W, H the screen plus 150); the soft edge lies on the opening's border.
+TEST_F(FrameEffects, VignetteFramesTheOpening) {
+  GXEndScene();
+  GXNullState().calls.clear();
+  DrawScreenVignette(300, 0xFF000000u);
+  GXFlushDeferred();
+  std::vector<std::vector<GXVertex>> quads;
+  for (const GXNullCall& call : GXNullState().calls)
+    if (call.slot == GXNullDrawTriangles) quads.push_back(call.vertices);
+  ASSERT_EQ(quads.size(), 5u);
+  auto extent = [](const std::vector<GXVertex>& v, int axis, bool high) {
+    float e = high ? -1e9f : 1e9f;
+    for (const GXVertex& p : v) e = high ? std::max(e, axis ? p.y : p.x) : std::min(e, axis ? p.y : p.x);
+    return e;
+  };
+  const float W = float(gx->screenWidth) + 150, H = float(gx->screenHeight) + 150;
+  EXPECT_FLOAT_EQ(extent(quads[0], 1, true), 150);      // top band down to k - 150
+  EXPECT_FLOAT_EQ(extent(quads[1], 0, true), 150);      // left band
+  EXPECT_FLOAT_EQ(extent(quads[2], 0, false), W - 300); // right band
+  EXPECT_FLOAT_EQ(extent(quads[3], 1, false), H - 300); // bottom band
+  EXPECT_FLOAT_EQ(extent(quads[4], 0, false), gx->viewport[0] + 149);
+  EXPECT_FLOAT_EQ(extent(quads[4], 0, true), W - 300);
+  for (const auto& q : quads) EXPECT_EQ(q[0].colour >> 24, 255u);
+  GXBeginScene(0, 0, 799, 599);
+}
+
 // Ten minutes at a fixed step of 0.1 s: two guns smoking every frame, an
 // explosion with debris, a flak burst and a crater twice a second, every
 // frame drawn through the whole objects pass and draw list.
