@@ -2,7 +2,6 @@
 
 #include "scene/effects/particles.h"
 #include "scene/frame/scene_frame.h"
-#include "scene/world/clouds.h"
 
 int32_t AutopilotOn = 0;
 DisplayOptionRecord DisplayOptions = {};
