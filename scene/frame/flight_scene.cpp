@@ -29,6 +29,7 @@ void InstallSceneServices() {
   ObjectHooks.drawVehicleLightSpot = DrawVehicleLightSpot;
   ObjectHooks.restoreVehicleLights = RestoreVehicleLights;
   ObjectHooks.drawTankGunBlast = DrawTankGunBlast;
+  CloudHooks.restoreFog = ApplySceneFog;
   if (!ObjectHooks.playerAircraft) ObjectHooks.playerAircraft = Player;
   // The in-flight key events: the screen commands until the other command
   // handlers of the flight join this slot.
@@ -42,4 +43,6 @@ void DrawFlightScene() {
   DrawSceneObjects();
   GXEndScene();
   DrawCockpit();
+  // Blackout, redout and the sun's glare cover the cockpit too.
+  if (SceneEffectHooks.drawOverlays) SceneEffectHooks.drawOverlays();
 }
