@@ -14,6 +14,7 @@
 #include "scene/frame/scene_frame.h"
 #include "scene/views/views.h"
 #include "tests/gx/gx_null_context.h"
+#include "tests/scene/test_entity_types.h"
 
 namespace {
 
@@ -52,9 +53,9 @@ struct Chain {
   }
 };
 
-EntityType TankType{0x3000, 0x3001};
-EntityType FighterType{0x1000, 0x1000};
-EntityType HouseType{0x2000, 0x2001};
+EntityType TankType = TypeOf(0x3000, 0x3001);
+EntityType FighterType = TypeOf(0x1000, 0x1000);
+EntityType HouseType = TypeOf(0x2000, 0x2001);
 
 TEST(SceneFrame, LevelOfDetailBySize) {
   SetSettingsDefaults();
