@@ -124,7 +124,7 @@ TEST(SceneFrame, WrecksAndStructuresAndTheSuperLevel) {
 }
 
 TEST(SceneFrame, DistanceCulling) {
-  EntityType soldier{0x3000, 0x301D}, troops{0x3000, 0x3025}, smoke{0x4000, 0x4001}, bomb{0x5000, 0x5001};
+  EntityType soldier = TypeOf(0x3000, 0x301D), troops = TypeOf(0x3000, 0x3025), smoke = TypeOf(0x4000, 0x4001), bomb = TypeOf(0x5000, 0x5001);
   struct Case {
     EntityType* type;
     float distance;

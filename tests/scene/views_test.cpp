@@ -142,8 +142,8 @@ TEST_F(Views, FlyInEndsInTheCockpitWithTimeBackToNormal) {
 // aircraft.
 class WeaponCamera : public Views {
  protected:
-  EntityType bombType{0x5000, 0x5001};
-  EntityType caseType{0x5000, 0x5006};
+  EntityType bombType = TypeOf(0x5000, 0x5001);
+  EntityType caseType = TypeOf(0x5000, 0x5006);
   SimEntity* bomb = nullptr;
   static uint32_t Owner;
   void SetUp() override {
