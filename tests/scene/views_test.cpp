@@ -14,11 +14,12 @@
 #include "core/world/entity_types.h"
 #include "platform/input/key_codes.h"
 #include "scene/views/views.h"
+#include "tests/scene/test_entity_types.h"
 
 namespace {
 
-EntityType P51Type{0x1000, 0x1000};
-EntityType P38Type{0x1000, 0x1001};
+EntityType P51Type = TypeOf(0x1000, 0x1000);
+EntityType P38Type = TypeOf(0x1000, 0x1001);
 
 class Views : public ::testing::Test {
  protected:
