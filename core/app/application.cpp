@@ -105,6 +105,8 @@ void InstallFlightModel() {
   WeaponHooks.reportGunFailure = [](SimEntity* owner, int kind) {
     ReportGunFailure(dynamic_cast<AircraftEntity*>(owner), kind);
   };
+  // Fire, smoke and flak reach the scene; kills reach the results.
+  InstallFlightSessionServices();
 }
 
 void ImageConverterStartup() {

@@ -49,19 +49,9 @@ void EndMission() {
   if (TheModeStack.Top() != ModeIdMissionEnd) TheModeStack.Push(ModeIdMissionEnd, LeaveFlightMode, 0);
 }
 
-// The mission end: the statistics, the mission's end state after them, and
-// the outcome from the objectives.
-void MissionEnd() {
-  const char* path = "DATA\\missions\\results.txt";
-  if (!WriteResultsFile(path)) {
-    std::fprintf(stderr, "Cannot write the mission results \"%s\".\n", path);
-    return;
-  }
-  MissionResultsMode = 1;
-  WriteMissionFile(path);
-  MissionResultsMode = 0;
-  MissionSucceeded = CheckObjectives(Triggers) ? 1 : 0;
-}
+// The mission end, after the flight wrote its results: the outcome from
+// the objectives.
+void MissionEnd() { MissionSucceeded = CheckObjectives(Triggers) ? 1 : 0; }
 
 void Install() { InstallTriggerServices(); }
 

@@ -2,6 +2,7 @@
 // step: the frame runs its steps in order, the groups far from the camera
 // sleep, the mission end writes the results, and the same flight twice
 // ends with the same world.
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdlib>
@@ -9,8 +10,13 @@
 #include <fstream>
 
 #include "core/app/application.h"
+#include "core/text/command_line.h"
+#include "core/text/settings.h"
+#include "flight/weapons/guns.h"
+#include "missions/files/mission_records.h"
 #include "core/world/world_events.h"
 #include "core/app/application_flight_modes.h"
+#include "multi/net_interface.h"
 #include "core/app/mode_stack.h"
 #include "platform/pool/pool.h"
 #include "flight/damage/hit_handlers.h"
@@ -180,22 +186,155 @@ TEST_F(FlightFrameTest, TheSameFlightTwiceEndsInTheSameWorld) {
   EXPECT_EQ(first, second);
 }
 
+// The current folder moved to a folder of the case with a "missions"
+// folder in it (where the resource manager finds the missions), and back.
+class InMissionsFolder {
+ public:
+  InMissionsFolder() : root_(UniqueTempPath("flight_folder")), before_(std::filesystem::current_path()) {
+    std::filesystem::create_directories(root_ / "missions");
+    std::filesystem::current_path(root_);
+  }
+  ~InMissionsFolder() {
+    std::filesystem::current_path(before_);
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+  std::filesystem::path Missions() const { return root_ / "missions"; }
+
+ private:
+  std::filesystem::path root_, before_;
+};
+
+TEST_F(FlightFrameTest, PreviousMissionIsKeptOnlyForTheTypesAPlayerComesBackTo) {
+  Fly("dogfight.mis", 0, nullptr);
+  InMissionsFolder folder;
+  const int32_t saved = GameType;
+  struct Case {
+    int32_t type;
+    bool kept;
+  } const cases[] = {{0, true}, {1, true}, {2, true}, {3, true}, {4, false}, {5, true}, {7, false}, {8, false}};
+  for (const Case& c : cases) {
+    std::filesystem::remove(folder.Missions() / "previous.mis");
+    GameType = c.type;
+    KeepPreviousMission();
+    EXPECT_EQ(std::filesystem::exists(folder.Missions() / "previous.mis"), c.kept) << "game type " << c.type;
+    EXPECT_EQ(PreviousMissionPath[0] != 0, c.kept) << "game type " << c.type;
+  }
+  // The kept file is the live mission: it reads back with the same aircraft.
+  GameType = 0;
+  KeepPreviousMission();
+  std::string kept = Slurp((folder.Missions() / "previous.mis").string());
+  EXPECT_NE(kept.find("P51"), std::string::npos);
+  EXPECT_EQ(kept, Written());
+  GameType = saved;
+  PreviousMissionPath[0] = 0;
+}
+
+TEST_F(FlightFrameTest, ACinemaKeepsTheMissionToComeBackTo) {
+  Fly("dogfight.mis", 0, nullptr);
+  InMissionsFolder folder;
+  std::snprintf(CurrentMissionFile, sizeof CurrentMissionFile, "%s", "dogfight.mis");
+  CinemaIntroState = 1;
+  KeepCinemaMission();
+  EXPECT_EQ(CinemaIntroState, 2);
+  EXPECT_STREQ(RestartMissionPath, "dogfight.mis");
+  EXPECT_EQ(Slurp((folder.Missions() / "cinemasave.mis").string()), Written());
+  CinemaIntroState = 0;
+  RestartMissionPath[0] = 0;
+}
+
+// The network steps come at their places: the poll first, the motion pass
+// after the thinking, the flush after the simulation. A paused network game
+// says "Ready" at most every 10 s and dispatches it, without waiting.
+TEST_F(FlightFrameTest, NetworkGamesPollMoveAndFlushAndAPausedOneAnnouncesReady) {
+  Fly("dogfight.mis", 0, nullptr);
+  static int flushes = 0;
+  flushes = 0;
+  NetInterface savedNet = TheNetInterface;
+  TheNetInterface.flushAll = [] { ++flushes; };
+  const SettingsBlock savedSettings = Settings;
+  Settings.HiFiDR = 2;
+  NetworkGame = 1;
+  std::vector<std::string> steps;
+  FlightFrameSlots.measure = FixedStep;
+  FlightFrameSlots.step = Record;
+  Recorded = &steps;
+  FlightFrame();
+  auto at = [&](const char* name) { return std::find(steps.begin(), steps.end(), name) - steps.begin(); };
+  EXPECT_EQ(at("PollNetworkEvents"), 0);
+  EXPECT_EQ(at("MeasureFrameTime"), 1);
+  EXPECT_EQ(at("UpdateNetworkMotion"), at("Think") + 1);
+  EXPECT_EQ(at("UpdateProjectileHits"), at("UpdateNetworkMotion") + 1);
+  EXPECT_EQ(at("FlushNetwork"), at("RunWorldEvents") + 1);
+  EXPECT_EQ(flushes, 1);
+
+  // Paused: "Ready" at the first frame, not again within 10 s.
+  TimeFactor = 0.0f;
+  LastReadyAnnouncement = ReadyNeverAnnounced;
+  int readies = 0;
+  for (int frame = 0; frame < 5; ++frame) {
+    steps.clear();
+    FlightFrame();
+    readies += static_cast<int>(std::count(steps.begin(), steps.end(), "AnnounceReady"));
+    if (frame == 0) {
+      EXPECT_EQ(at("RunWorldEvents"), at("AnnounceReady") + 1);
+      EXPECT_EQ(at("UpdateFlak"), static_cast<long>(steps.size())) << "no simulation while paused";
+    }
+  }
+  EXPECT_EQ(readies, 1);
+  // Ten seconds on, the next paused frame says it again.
+  LastReadyAnnouncement -= ReadyAnnouncementSpacing + 1;
+  steps.clear();
+  FlightFrame();
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "AnnounceReady"), 1);
+  // A negative time factor says nothing.
+  TimeFactor = -1.0f;
+  LastReadyAnnouncement -= ReadyAnnouncementSpacing + 1;
+  steps.clear();
+  FlightFrame();
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "AnnounceReady"), 0);
+  Recorded = nullptr;
+  FlightFrameSlots = {};
+  TimeFactor = 1.0f;
+  NetworkGame = 0;
+  Settings = savedSettings;
+  TheNetInterface = savedNet;
+}
+
+// Remote rounds fly on with drag and gravity and go when their time is up.
+TEST_F(FlightFrameTest, RemoteRoundsFlyOnAndExpireInTheMotionPass) {
+  Fly("dogfight.mis", 0, nullptr);
+  auto* shell = NewEntity<ShellEntity>();
+  ASSERT_NE(shell, nullptr);
+  shell->type = GetEntityType("50CAL");
+  ASSERT_NE(shell->type, nullptr);
+  shell->flags |= EntityFlagRemote;
+  ASSERT_EQ(RegisterRemoteEntity(shell), 1);
+  const uint32_t id = shell->id;
+  shell->lifetime = 0.15f;
+  shell->position[1] = 1000;
+  shell->velocity[0] = 100;
+  FrameStep = 0.1f;
+  UpdateNetworkMotion();
+  EXPECT_FLOAT_EQ(shell->position[0], 10.0f);
+  EXPECT_FLOAT_EQ(shell->velocity[0], 93.0f);
+  EXPECT_FLOAT_EQ(shell->velocity[1], -0.98f);
+  EXPECT_EQ(FindEntity(id), shell);
+  UpdateNetworkMotion();
+  EXPECT_EQ(FindEntity(id), nullptr) << "its lifetime ran out";
+}
+
 size_t LivePools() {
   size_t n = 0;
   for (MemoryPool* p = PoolFirst(); p; p = PoolNext(p)) ++n;
   return n;
 }
 
-std::filesystem::path FindFile(const std::filesystem::path& root, const std::string& name) {
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
-    if (entry.path().filename() == name) return entry.path();
-  return {};
-}
-
 TEST_F(FlightFrameTest, TheFlightEndsWithTheResultsAndEveryPoolFreed) {
-  // The results go under the game's folder: a folder of this case.
+  // The results go into the missions folder the resource manager finds:
+  // here the one under the current folder, a folder of this case.
   std::filesystem::path root = UniqueTempPath("flight_end");
-  std::filesystem::create_directories(root / "DATA" / "missions");
+  std::filesystem::create_directories(root / "missions");
   std::filesystem::path before = std::filesystem::current_path();
   const char* given = std::getenv("VARNHOLD_TEST_DATA");
   std::string keep = given ? given : "";
@@ -216,8 +355,8 @@ TEST_F(FlightFrameTest, TheFlightEndsWithTheResultsAndEveryPoolFreed) {
     EXPECT_EQ(Pools::SimNoFree, nullptr);
     EXPECT_EQ(LivePools(), pools);
     EXPECT_NE(TheModeStack.Top(), ModeIdFlight);
-    std::filesystem::path file = FindFile(root, "results.txt");
-    ASSERT_FALSE(file.empty());
+    std::filesystem::path file = root / "missions" / "results.txt";
+    ASSERT_TRUE(std::filesystem::exists(file));
     std::ifstream in(file);
     std::string line;
     int lines = 0;

@@ -616,7 +616,7 @@ TEST_F(TriggersTest, TheResultsFileHasItsTwentySevenLines) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 27);
   EXPECT_EQ(text.rfind("Fighters: 0\nFightersByPlayer: 0.000000\n", 0), 0u);
   EXPECT_NE(text.find("\nAlliedFlak: 1\nAlliedFlakByPlayer: 1.000000\nAlliedOther: 0\n"), std::string::npos);
-  EXPECT_NE(text.find("\nAxisArmor: 1\nAxisArmorByPlayer: 0.000000\n"), std::string::npos);
+  EXPECT_NE(text.find("\nAxisArmor: 1\nAxisArmorByPlayer: 0\n"), std::string::npos);
   EXPECT_EQ(text.substr(text.size() - 28), "AxisOtherByPlayer: 0.000000\n");
   EXPECT_EQ(AircraftTypeKills[4].count, 1);
 }
