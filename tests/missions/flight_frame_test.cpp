@@ -28,75 +28,11 @@
 #include "core/base/timer.h"
 #include "missions/session/results.h"
 #include "scene/views/views.h"
-#include "tests/missions/mission_file_fixture.h"
+#include "tests/missions/flight_fixture.h"
 
-using namespace mission_test;
+using namespace flight_test;
 
 namespace {
-
-std::vector<std::string>* Recorded = nullptr;
-void Record(const char* name) {
-  if (Recorded) Recorded->push_back(name);
-}
-// The tables of the sample data, with the computed aerodynamic data.
-int OpenFlightTable(TextReader* reader, const char* name) {
-  std::filesystem::path aero = std::filesystem::path(VARNHOLD_STAGE_TABLES) / name;
-  if (std::filesystem::exists(aero)) return reader->Open(aero.string().c_str(), 1);
-  return OpenTable(reader, name);
-}
-
-// The fixed clock: 0.05 s a frame, the game time summed.
-void FixedStep() {
-  FrameTime = 0.05f;
-  FrameStep = FrameTime * TimeFactor;
-  GameTime += FrameStep;
-}
-
-class FlightFrameTest : public MissionFileTest {
- protected:
-  void SetUp() override {
-    MissionFileTest::SetUp();
-    SetEntityDataOpener(OpenFlightTable);
-    // The flight's own rooms, as the program installs them.
-    InstallFlightModelServices();
-    MissionFileHooks.initFlightModel = WorldEventHooks.initFlightModel;
-    MissionFileHooks.motionAirborne = MotionAirborne;
-    InstallGroundServices();
-    InstallDamageModel();
-    InstallWeaponServices();
-    AppActive = 1;
-  }
-  // Flies `frames` frames of the sample mission; the world's positions after.
-  std::string Fly(const char* mission, int frames, std::vector<std::string>* steps) {
-    Renew();
-    MissionHeader = {1, 0, 0, 0, 0, 0, {}, {0, 0}};
-    EXPECT_EQ(ReadMissionFile((SourceData() / "missions" / mission).string().c_str()), 1);
-    SeedRandom(7);
-    RuntimeSrand(7);
-    for (auto& f : IntervalTickFlags) f = 0;
-    for (auto& a : IntervalTickAccumulators) a = 0;
-    GameTime = 0;
-    TimeFactor = 1.0f;
-    FlightFrameSlots = {};
-    FlightFrameSlots.measure = FixedStep;
-    FlightFrameSlots.step = Record;
-    // The camera rides with the player.
-    if (PlayerEntity)
-      for (int i = 0; i < 3; ++i) ViewRecords[0].position[i] = PlayerEntity->position[i];
-    Recorded = steps;
-    for (int i = 0; i < frames; ++i) FlightFrame();
-    Recorded = nullptr;
-    std::string out;
-    char line[256];
-    for (SimEntity* e = FirstEntity(); e; e = NextEntity()) {
-      std::snprintf(line, sizeof line, "%s %.4f %.4f %.4f\n", e->type ? e->type->name : "?", e->position[0],
-                    e->position[1], e->position[2]);
-      out += line;
-    }
-    FlightFrameSlots = {};
-    return out;
-  }
-};
 
 // The steps of a running frame, as they must come; stress damage and the
 // group activity appear only on the frames that roll or tick them.
@@ -185,25 +121,6 @@ TEST_F(FlightFrameTest, TheSameFlightTwiceEndsInTheSameWorld) {
   EXPECT_FALSE(first.empty());
   EXPECT_EQ(first, second);
 }
-
-// The current folder moved to a folder of the case with a "missions"
-// folder in it (where the resource manager finds the missions), and back.
-class InMissionsFolder {
- public:
-  InMissionsFolder() : root_(UniqueTempPath("flight_folder")), before_(std::filesystem::current_path()) {
-    std::filesystem::create_directories(root_ / "missions");
-    std::filesystem::current_path(root_);
-  }
-  ~InMissionsFolder() {
-    std::filesystem::current_path(before_);
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  std::filesystem::path Missions() const { return root_ / "missions"; }
-
- private:
-  std::filesystem::path root_, before_;
-};
 
 TEST_F(FlightFrameTest, PreviousMissionIsKeptOnlyForTheTypesAPlayerComesBackTo) {
   Fly("dogfight.mis", 0, nullptr);
