@@ -81,10 +81,12 @@ bool gImageConverterRunning = false;
 
 int CurrentMode() { return TheModeStack.Top(); }
 
+}  // namespace
+
 // The flight model's records and airborne motion for the mission reader,
 // and what the airborne model uses of the gear, the text layer and the
 // status texts.
-void InstallFlightModel() {
+void InstallFlightServices() {
   InstallFlightModelServices();
   MissionFileHooks.initFlightModel = WorldEventHooks.initFlightModel;
   MissionFileHooks.motionAirborne = MotionAirborne;
@@ -108,6 +110,8 @@ void InstallFlightModel() {
   // Fire, smoke and flak reach the scene; kills reach the results.
   InstallFlightSessionServices();
 }
+
+namespace {
 
 void ImageConverterStartup() {
   ApplicationTrace("ImageConverterStartup");
@@ -355,7 +359,7 @@ int GameMain() {
   AppActive = 1;
   TheInputServices.currentMode = CurrentMode;
   InstallTerrainServices();
-  InstallFlightModel();
+  InstallFlightServices();
   ImageConverterStartup();
   ApplicationTrace("MountResources");
   MountResources("*.sqi");

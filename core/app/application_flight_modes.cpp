@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ai/brains/brains.h"
+#include "ai/pilot/combat_helpers.h"
 #include "ai/realism.h"
 #include "audio/audio_system.h"
 #include "core/input/force_feedback.h"
@@ -51,6 +52,7 @@
 #include "missions/files/mission_writer.h"
 #include "missions/mission_reader.h"
 #include "missions/session/session.h"
+#include "missions/session/spawning.h"
 #include "platform/win/window.h"
 #include "scene/text/text_layer.h"
 #include "scene/views.h"
@@ -443,8 +445,8 @@ void StartGroup(SimEntity* e, bool quickMissionSides) {
   if (!g) return;
   if (g->Subtype() == kDivision)
     StartDivision(g, quickMissionSides);
-  else if (g->Subtype() == kFlightGroup && FlightSessionSlots.placeFlightAtStart)
-    FlightSessionSlots.placeFlightAtStart(g);
+  else if (g->Subtype() == kFlightGroup)
+    PlaceFlightAtStart(g);
 }
 
 }  // namespace
@@ -515,10 +517,7 @@ int ViewGround(float bounds[4]) {
   return 1;
 }
 
-int Bomber(const SimEntity* aircraft) {
-  int32_t s = aircraft ? aircraft->Subtype() : 0;
-  return s >= 0x1006 && s <= 0x100B;
-}
+int Bomber(const SimEntity* aircraft) { return aircraft && IsBomberType(aircraft->Subtype()); }
 
 void FlakShake(int channel, float duration, float amplitude, float frequency) {
   if (PlayerEntity) StartBuffet(PlayerEntity, duration, amplitude, frequency, channel);

@@ -38,7 +38,6 @@ struct FlightSessionSlotsRecord {
   void (*resetAirfieldTraffic)();
   void (*resetPlayerTraffic)();
   void (*spawnGroupMembers)(GroupEntity* group);  // a division's vehicles
-  void (*placeFlightAtStart)(GroupEntity* flight);
   // The network motion of an entity: one step of its smoothing, a received
   // motion update kept for it (copied, marked pending), and the pending
   // update applied (1) or nothing pending (0).

@@ -20,6 +20,7 @@
 #include "flight/model/airborne.h"
 #include "flight/model/flight_model.h"
 #include "flight/weapons/armament_build.h"
+#include "scene/text/text_layer.h"
 #include "scene/views/views.h"
 #include "tests/missions/mission_file_fixture.h"
 
@@ -63,10 +64,15 @@ class FlightFrameTest : public MissionFileTest {
     InstallWeaponServices();
     AppActive = 1;
   }
+  void TearDown() override {
+    TextLayerDestroy();
+    MissionFileTest::TearDown();
+  }
   // Reads the sample mission into a new session: seeded, the clocks and
   // ticks at their start, the fixed step measuring the frames and the
   // camera at the player.
   void Begin(const char* mission) {
+    TextLayerDestroy();  // it lives in the session's pool
     Renew();
     MissionHeader = {1, 0, 0, 0, 0, 0, {}, {0, 0}};
     EXPECT_EQ(ReadMissionFile((SourceData() / "missions" / mission).string().c_str()), 1) << mission;
@@ -77,6 +83,9 @@ class FlightFrameTest : public MissionFileTest {
     GameTime = 0;
     TimeFactor = 1.0f;
     FlightFrameSlots = {};
+    // The program's start of the flight: the groups started, the flights
+    // placed.
+    EXPECT_EQ(StartMissionFlight(), 1);
     FlightFrameSlots.measure = FixedStep;
     FlightFrameSlots.step = Record;
     if (PlayerEntity)

@@ -14,6 +14,8 @@
 #include "core/text/settings.h"
 #include "flight/weapons/guns.h"
 #include "missions/files/mission_records.h"
+#include "missions/session/spawning.h"
+#include "missions/waypoints/waypoints.h"
 #include "core/world/world_events.h"
 #include "core/app/application_flight_modes.h"
 #include "multi/net_interface.h"
@@ -239,6 +241,73 @@ TEST_F(FlightFrameTest, RemoteRoundsFlyOnAndExpireInTheMotionPass) {
   EXPECT_EQ(FindEntity(id), shell);
   UpdateNetworkMotion();
   EXPECT_EQ(FindEntity(id), nullptr) << "its lifetime ran out";
+}
+
+GroupEntity* FirstFlight() {
+  for (SimEntity* e = FirstGroup(); e; e = NextGroup())
+    if (e->Subtype() == 0x6000) return static_cast<GroupEntity*>(e);
+  return nullptr;
+}
+
+// The flights start in the air, turned for their waypoint, paced for their
+// height, the wingmen at their formation places; a flight on the ground is
+// parked, except in a quick mission, which lifts it 100 m.
+TEST_F(FlightFrameTest, FlightsStartInTheAirTurnedForTheirWaypointWithTheWingmenInPlace) {
+  Fly("dogfight.mis", 0, nullptr);
+  GroupEntity* flight = FirstFlight();
+  ASSERT_NE(flight, nullptr);
+  ASSERT_GE(flight->memberCount, 2);
+  auto* leader = static_cast<AircraftEntity*>(flight->members[0]);
+  auto* wingman = static_cast<AircraftEntity*>(flight->members[1]);
+  float target[3], targetSpeed = 0;
+  GetWaypointTarget(leader, target, &targetSpeed);
+  const float bearing = std::atan2(target[0] - flight->position[0], target[2] - flight->position[2]);
+  EXPECT_NEAR(leader->yaw, bearing, 1e-4f);
+  EXPECT_EQ(leader->engines[0].running, 1);
+  EXPECT_EQ(leader->onWheels, 0);
+  // 11 degrees per unit of the altitude factor.
+  const float c = 1.0f + 0.00002333341f * flight->position[1] * 3.28f;
+  EXPECT_NEAR(leader->pitch, 11.0f * (c - 1.0f) * 0.017452007f, 1e-6f);
+  EXPECT_FLOAT_EQ(wingman->pitch, leader->pitch);
+  // The first wingman: 3.57 radii to the left, 1.78 behind.
+  const float* row = FindAircraftShapeRow(wingman->Subtype());
+  ASSERT_NE(row, nullptr);
+  const float h = flight->yaw, r = row[0];
+  EXPECT_NEAR(wingman->position[0], flight->position[0] + (std::sin(h) * -1.78f + -3.57f * std::cos(h)) * r, 1e-2f);
+  EXPECT_NEAR(wingman->position[2], flight->position[2] + (std::cos(h) * -1.78f - std::sin(h) * -3.57f) * r, 1e-2f);
+
+  // The speed is the flight's at that height, held to 78.3..167.7 m/s.
+  struct Case {
+    float flightSpeed, expected;
+  } const cases[] = {{30, 78.3f}, {110, 110 * c}, {300, 167.7f}};
+  for (const Case& k : cases) {
+    flight->velocity[0] = 0, flight->velocity[1] = 0, flight->velocity[2] = k.flightSpeed;
+    PlaceFlightAtStart(flight);
+    EXPECT_NEAR(leader->speed, k.expected, 1e-3f) << k.flightSpeed;
+    EXPECT_NEAR(wingman->speed, k.expected, 1e-3f) << k.flightSpeed;
+    EXPECT_NEAR(leader->flightState->indicatedAirspeed, k.expected / c, 1e-3f) << k.flightSpeed;
+  }
+
+  // On the ground: parked through the airfield's slot, or lifted in a
+  // quick mission.
+  static GroupEntity* parked = nullptr;
+  parked = nullptr;
+  FlightStartSlots.placeOnAirbase = [](GroupEntity* g) { parked = g; };
+  const int32_t savedType = GameType;
+  const float ground = 0;  // the test world has no terrain tiles: flat at 0
+  flight->position[1] = ground + 5;
+  GameType = 1;
+  PlaceFlightAtStart(flight);
+  EXPECT_EQ(parked, flight);
+  EXPECT_FLOAT_EQ(flight->position[1], ground + 5);
+  parked = nullptr;
+  GameType = 0;
+  PlaceFlightAtStart(flight);
+  EXPECT_EQ(parked, nullptr);
+  EXPECT_FLOAT_EQ(flight->position[1], ground + 100);
+  EXPECT_FLOAT_EQ(leader->position[1], ground + 100);
+  GameType = savedType;
+  FlightStartSlots = {};
 }
 
 size_t LivePools() {

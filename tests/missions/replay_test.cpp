@@ -171,7 +171,7 @@ class Replay : public FlightFrameTest {
     }
     const std::string want = Slurp(golden.string());
     ASSERT_FALSE(want.empty()) << golden << " is missing: run with VARNHOLD_WRITE_REFERENCES=1 to write it";
-    EXPECT_EQ(flown, want) << "The replay of " << mission << " no longer ends as " << golden << " says, first at "
+    EXPECT_TRUE(flown == want) << "The replay of " << mission << " no longer ends as " << golden << " says, first at "
                            << FirstDifference(want, flown)
                            << "\nWhen the change is meant, rewrite the golden files with VARNHOLD_WRITE_REFERENCES=1 "
                               "and review their diff.";
