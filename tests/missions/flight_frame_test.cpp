@@ -15,6 +15,11 @@
 #include "flight/weapons/guns.h"
 #include "missions/files/mission_records.h"
 #include "missions/session/spawning.h"
+#include "flight/damage/damage_fire.h"
+#include "flight/damage/flak.h"
+#include "objects/render/render_services.h"
+#include "scene/effects/particles.h"
+#include "scene/frame/scene_frame.h"
 #include "missions/waypoints/waypoints.h"
 #include "core/world/world_events.h"
 #include "core/app/application_flight_modes.h"
@@ -308,6 +313,58 @@ TEST_F(FlightFrameTest, FlightsStartInTheAirTurnedForTheirWaypointWithTheWingmen
   EXPECT_FLOAT_EQ(leader->position[1], ground + 100);
   GameType = savedType;
   FlightStartSlots = {};
+}
+
+int FlakPuffs() {
+  int n = 0;
+  for (ParticleList* list : FlakSmokeLists)
+    for (Particle* p = list ? list->head : nullptr; p; p = p->next) ++n;
+  return n;
+}
+
+// The spine's wiring: a burning vehicle drawn burns on, a flak burst within
+// the last frame's view leaves its puffs in the particle bands (one far off
+// none), and a destroyed ground object reaches the kill tables.
+TEST_F(FlightFrameTest, TheSpineWiresFireFlakAndKillsToTheirOwners) {
+  Fly("groundattack.mis", 0, nullptr);
+  InstallFlightSessionServices();
+  VehicleEntity* vehicle = nullptr;
+  for (SimEntity* e = FirstVehicle(); e && !vehicle; e = NextVehicle()) vehicle = dynamic_cast<VehicleEntity*>(e);
+  ASSERT_NE(vehicle, nullptr);
+  ASSERT_NE(ObjectHooks.updateDamageEffects, nullptr);
+  vehicle->damage = 60;
+  FrameStep = 0.05f;
+  ObjectHooks.updateDamageEffects(vehicle, 196, vehicle->damage, 60, 500);
+  EXPECT_FLOAT_EQ(vehicle->damage, 60.1f);
+
+  InitParticleEffects();
+  SimEntity* target = PlayerEntity;
+  ASSERT_NE(target, nullptr);
+  const float* t = target->position;
+  SceneBounds = {};
+  FireGroundFlak(target);
+  EXPECT_EQ(FlakPuffs(), 0) << "no frame was drawn yet: nothing is seen";
+  SceneBounds.min[0] = t[0] - 5000, SceneBounds.min[2] = t[2] - 5000;
+  SceneBounds.max[0] = t[0] + 5000, SceneBounds.max[2] = t[2] + 5000;
+  FireGroundFlak(target);
+  EXPECT_GE(FlakPuffs(), 1);
+  const int seen = FlakPuffs();
+  SceneBounds.min[0] += 40000, SceneBounds.max[0] += 40000;
+  FireGroundFlak(target);
+  EXPECT_EQ(FlakPuffs(), seen) << "a burst out of sight leaves no puffs";
+  FreeParticleEffects();
+  SceneBounds = {};
+
+  ResetKillTables();
+  ASSERT_NE(WorldEventHooks.tallyKill, nullptr);
+  WorldEventHooks.tallyKill(SubtypeAxisFlakGun, 1.0f);
+  EXPECT_EQ(GroundKills[1][2].count, 1);
+  EXPECT_FLOAT_EQ(GroundKills[1][2].credit, 1.0f);
+  ResetKillTables();
+  ObjectHooks = {};
+  DamageFireHooks = {};
+  FlakHooks = {};
+  WorldEventHooks.tallyKill = nullptr;
 }
 
 size_t LivePools() {
