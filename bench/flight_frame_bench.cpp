@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/app/application.h"
@@ -38,6 +39,7 @@
 #include "platform/ddraw/ddraw.h"
 #include "scene/frame/scene_frame.h"
 #include "scene/views.h"
+#include "scene/views/views.h"
 #include "scene/world/terrain.h"
 
 using Clock = std::chrono::steady_clock;
@@ -105,9 +107,9 @@ int Measure(BackEnd b, const char* mission, int frames) {
   RegisterOnly(b);
   if (!SetUpSession()) return 0;
   ResetMissionTables();
-  const std::string path = std::string(VARNHOLD_GAME_DIR) + "/data/missions/" + mission;
+  const std::string path = std::string("data\\missions\\") + mission;
   if (!ReadMissionFile(path.c_str())) {
-    std::printf("%-9s %-10s the mission cannot be read (%s)\n", Name(b), mission, path.c_str());
+    std::printf("%-9s %-10s the mission cannot be read\n", Name(b), mission);
     TearDownSession();
     return 0;
   }
@@ -123,6 +125,8 @@ int Measure(BackEnd b, const char* mission, int frames) {
     EndFlight();
     return 0;
   }
+  // Watched from behind the player, so that the flights around it are in the picture.
+  SetTrackView();
   AppActive = 1;
   TimeFactor = 1.0f;
   FlightFrameSlots = {};
@@ -150,6 +154,8 @@ int main(int argc, char** argv) {
   InstallSessionServices();
   InstallDisplayDeviceLister();
   InstallObjectTypes();
+  // The missions are read from the game folder, as the program reads them.
+  std::filesystem::current_path(VARNHOLD_GAME_DIR);
   if (MountResources(GamePath("*.sqi").c_str()) <= 0) {
     std::printf("the game folder %s is missing: build the `game` target\n", VARNHOLD_GAME_DIR);
     return 1;
