@@ -432,7 +432,7 @@ constexpr int32_t kSideAxis = 2;
 // A division at the flight's start: its vehicles, then their numbering by
 // its brain; a quick mission's divisions all fight for the Axis.
 void StartDivision(GroupEntity* g, bool quickMissionSides) {
-  if (FlightSessionSlots.spawnGroupMembers) FlightSessionSlots.spawnGroupMembers(g);
+  SpawnDivisionVehicles(g);
   if (auto* brain = dynamic_cast<GroupBrain*>(g->controller)) brain->StartMembers();
   if (!quickMissionSides) return;
   g->side = kSideAxis;
@@ -538,6 +538,8 @@ void InstallFlightSessionServices() {
   FlakHooks.isBomber = Bomber;
   FlakHooks.startBuffet = FlakShake;
   FlakHooks.groupActive = GroupActive;
-  // Destroyed objects count into the kill tables the results are written from.
+  // Heavy hits put out a puff of smoke; destroyed objects count into the
+  // kill tables the results are written from.
+  if (!WorldEventHooks.emitDamageSmoke) WorldEventHooks.emitDamageSmoke = EmitDamageSmoke;
   if (!WorldEventHooks.tallyKill) WorldEventHooks.tallyKill = TallyKill;
 }

@@ -37,7 +37,6 @@ struct FlightSessionSlotsRecord {
   // Mission start.
   void (*resetAirfieldTraffic)();
   void (*resetPlayerTraffic)();
-  void (*spawnGroupMembers)(GroupEntity* group);  // a division's vehicles
   // The network motion of an entity: one step of its smoothing, a received
   // motion update kept for it (copied, marked pending), and the pending
   // update applied (1) or nothing pending (0).

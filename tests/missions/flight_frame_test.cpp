@@ -15,6 +15,7 @@
 #include "flight/weapons/guns.h"
 #include "missions/files/mission_records.h"
 #include "missions/session/spawning.h"
+#include "ai/brains/brains.h"
 #include "flight/damage/damage_fire.h"
 #include "flight/damage/flak.h"
 #include "objects/render/render_services.h"
@@ -315,6 +316,49 @@ TEST_F(FlightFrameTest, FlightsStartInTheAirTurnedForTheirWaypointWithTheWingmen
   FlightStartSlots = {};
 }
 
+// A division is filled at the flight's start from its side's template:
+// int(factor x budget) vehicles an area, on the ground in its square, of its
+// side, registered; the budget falls with the distance from the player; a
+// division index without a template gives no vehicles.
+TEST_F(FlightFrameTest, DivisionsGetTheirVehiclesAtTheFlightsStart) {
+  Fly("groundattack.mis", 0, nullptr);
+  GroupEntity* division = nullptr;
+  for (SimEntity* e = FirstGroup(); e; e = NextGroup())
+    if (e->Subtype() == 0x6002) division = static_cast<GroupEntity*>(e);
+  ASSERT_NE(division, nullptr);
+  const int budget = GroupMemberBudget(division);
+  EXPECT_EQ(budget, 19) << "a few groups near the player";
+  // The Lehr division's template has areas of 0.3, 0.2, 0.2, 0.15 and 0.15:
+  // at 19, 5 + 3 + 3 + 2 + 2 vehicles.
+  EXPECT_EQ(division->memberCount, 15);
+  for (int i = 0; i < division->memberCount; ++i) {
+    SimEntity* v = division->members[i];
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(FindEntity(v->id), v) << "registered";
+    EXPECT_EQ(v->Category(), CategoryVehicle);
+    EXPECT_EQ(v->side, division->side);
+    EXPECT_EQ(v->owningGroup, division);
+    // Inside the 3000 m square (with the jitter and the push apart).
+    EXPECT_LT(std::fabs(v->position[0] - division->position[0]), 1500 + 400) << v->type->name;
+    EXPECT_LT(std::fabs(v->position[2] - division->position[2]), 1500 + 400) << v->type->name;
+  }
+
+  // Far from the player the budget falls: 6 steps at 100 km, never below 10.
+  for (int i = 0; i < 3; ++i) PlayerEntity->position[i] = division->position[i];
+  PlayerEntity->position[0] += 100000;
+  EXPECT_EQ(GroupMemberBudget(division), 13);
+  SimEntity* player = PlayerEntity;
+  PlayerEntity = nullptr;
+  EXPECT_EQ(GroupMemberBudget(division), 19);
+  PlayerEntity = player;
+
+  // No template for an index outside 0..34.
+  const int before = division->memberCount;
+  reinterpret_cast<DivisionInfo*>(division->groupInfo)->nameIndex = 40;
+  EXPECT_EQ(SpawnDivisionVehicles(division), 0);
+  EXPECT_EQ(division->memberCount, before);
+}
+
 int FlakPuffs() {
   int n = 0;
   for (ParticleList* list : FlakSmokeLists)
@@ -324,7 +368,8 @@ int FlakPuffs() {
 
 // The spine's wiring: a burning vehicle drawn burns on, a flak burst within
 // the last frame's view leaves its puffs in the particle bands (one far off
-// none), and a destroyed ground object reaches the kill tables.
+// none), a heavy hit's smoke marks its object, and a destroyed ground
+// object reaches the kill tables.
 TEST_F(FlightFrameTest, TheSpineWiresFireFlakAndKillsToTheirOwners) {
   Fly("groundattack.mis", 0, nullptr);
   InstallFlightSessionServices();
@@ -354,6 +399,10 @@ TEST_F(FlightFrameTest, TheSpineWiresFireFlakAndKillsToTheirOwners) {
   EXPECT_EQ(FlakPuffs(), seen) << "a burst out of sight leaves no puffs";
   FreeParticleEffects();
   SceneBounds = {};
+  ASSERT_NE(WorldEventHooks.emitDamageSmoke, nullptr);
+  vehicle->hitMarker = 3.0f;
+  WorldEventHooks.emitDamageSmoke(vehicle);
+  EXPECT_FLOAT_EQ(vehicle->hitMarker, -1.0f);
 
   ResetKillTables();
   ASSERT_NE(WorldEventHooks.tallyKill, nullptr);
@@ -365,6 +414,7 @@ TEST_F(FlightFrameTest, TheSpineWiresFireFlakAndKillsToTheirOwners) {
   DamageFireHooks = {};
   FlakHooks = {};
   WorldEventHooks.tallyKill = nullptr;
+  WorldEventHooks.emitDamageSmoke = nullptr;
 }
 
 size_t LivePools() {
