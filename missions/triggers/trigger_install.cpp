@@ -1,14 +1,9 @@
 // Puts the trigger code into the slots of the mission files, the session,
 // the world events and the flight frame.
-#include <cstdio>
-
 #include "core/app/application_flight_modes.h"
 #include "core/app/mode_stack.h"
-#include "core/text/text_reader.h"
 #include "core/world/world_events.h"
 #include "missions/files/mission_records.h"
-#include "missions/files/mission_writer.h"
-#include "missions/session/results.h"
 #include "missions/session/session.h"
 #include "missions/triggers/trigger_actions.h"
 #include "missions/triggers/triggers.h"
