@@ -53,6 +53,8 @@
 #include "missions/mission_reader.h"
 #include "missions/session/session.h"
 #include "missions/session/spawning.h"
+#include "missions/triggers/trigger_actions.h"
+#include "missions/triggers/triggers.h"
 #include "platform/win/window.h"
 #include "scene/text/text_layer.h"
 #include "scene/views.h"
@@ -261,6 +263,23 @@ void StepNetMotion(SimEntity* e) {
   if (e->netMotion && n.netMotionUpdate) n.netMotionUpdate(e->netMotion, e);
 }
 
+// The end of a cinema fades the picture to black over 4 s of the mission
+// clock, then leaves the cinema (behind an opaque black screen).
+void DrawCinemaFade() {
+  if (!TriggerCinema.running || !TriggerCinema.fading || !GXCurrent) return;
+  Step("CinemaFade");
+  const float elapsed = TriggerMissionTime() - TriggerCinema.fadeStart;
+  uint32_t colour = 0xFF000000u;
+  if (elapsed > CinemaFadeSeconds)
+    LeaveCinema();
+  else
+    colour = static_cast<uint32_t>(std::lround(std::fmax(elapsed, 0.0f) * 0.25f * 255.0f)) << 24;
+  const int w = GXCurrent->screenWidth, h = GXCurrent->screenHeight;
+  GXBeginScene(0, 0, w, h);
+  GXFillRect(0, 0, w, h, colour);
+  GXEndScene();
+}
+
 float SquaredDistance(const float* a, const float* b) {
   float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
   return dx * dx + dy * dy + dz * dz;
@@ -375,6 +394,7 @@ void FlightFrame() {
   UpdateIntervalTicks();
   DrawFlightFrame();
   TextLayerDraw(GameTextLayer);
+  DrawCinemaFade();
   Step("DrawFrameStats");
   DrawFrameStats(FrameTime);
   Step("EndFrame");

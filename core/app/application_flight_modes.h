@@ -49,6 +49,8 @@ struct FlightSessionSlotsRecord {
 };
 extern FlightSessionSlotsRecord FlightSessionSlots;
 
+// The fade to black at a cinema's end (s of the mission clock).
+constexpr float CinemaFadeSeconds = 4.0f;
 // A paused network game says "Ready" to every machine at most this often (ms).
 constexpr int64_t ReadyAnnouncementSpacing = 10000;
 // When the last "Ready" was said (TimerMilliseconds); long ago before the first.

@@ -24,6 +24,8 @@
 #include "gx/null/GXNullBackEnd.h"
 #include "gx/opengl/GXOpenGL.h"
 #include "missions/session/results.h"
+#include "missions/triggers/trigger_actions.h"
+#include "missions/triggers/triggers.h"
 #include "tests/missions/flight_fixture.h"
 #include "tests/support/gx_device_fixture.h"
 #include "tests/support/input_script.h"
@@ -194,6 +196,40 @@ TEST_F(Replay, EverySampleMissionEndsAsItsGoldenFileOnBothBackEnds) {
     ExpectGolden(mission, recorded);
     EXPECT_EQ(Fly(file.c_str(), BackEnd::OpenGL), recorded) << "the OpenGL back end flies the same";
   }
+}
+
+// A cinema's end fades the picture to black over 4 s of the mission clock:
+// transparent at the start, half way at 2 s, then the cinema is left behind
+// an opaque black screen.
+TEST_F(Replay, ACinemaEndFadesToBlackAndIsLeft) {
+  ASSERT_EQ(StartBackEnd(BackEnd::Recording), 1);
+  Begin("dogfight.mis");
+  static float clock = 0;
+  SetTriggerClock([] { return clock; });
+  struct Case {
+    float elapsed;
+    uint32_t alpha;
+    int32_t stillRunning;
+  } const cases[] = {{0.0f, 0x00, 1}, {2.0f, 0x80, 1}, {4.5f, 0xFF, 0}};
+  for (const Case& c : cases) {
+    TriggerCinema.running = 1;
+    TriggerCinema.fading = 1;
+    TriggerCinema.fadeStart = 10.0f;
+    clock = 10.0f + c.elapsed;
+    GXNullReset();
+    FlightFrame();
+    // The fill is the last quad drawn, over the whole screen.
+    const GXNullCall* fill = nullptr;
+    for (const GXNullCall& call : GXNullState().calls)
+      if (call.slot == GXNullDrawTriangles && call.vertices.size() == 4) fill = &call;
+    ASSERT_NE(fill, nullptr) << c.elapsed;
+    EXPECT_EQ(fill->vertices[0].colour >> 24, c.alpha) << c.elapsed;
+    EXPECT_EQ(fill->vertices[0].colour & 0xFFFFFFu, 0u) << "black";
+    EXPECT_EQ(TriggerCinema.running, c.stillRunning) << c.elapsed;
+  }
+  TriggerCinema = CinemaStateOfTriggers{};
+  SetTriggerClock(nullptr);
+  FlightFrameSlots = {};
 }
 
 // Without its input the flight ends elsewhere: the script reaches the
