@@ -82,10 +82,12 @@ bool gImageConverterRunning = false;
 
 int CurrentMode() { return TheModeStack.Top(); }
 
+}  // namespace
+
 // The flight model's records and airborne motion for the mission reader,
 // and what the airborne model uses of the gear, the text layer and the
 // status texts.
-void InstallFlightModel() {
+void InstallFlightServices() {
   InstallFlightModelServices();
   MissionFileHooks.initFlightModel = WorldEventHooks.initFlightModel;
   MissionFileHooks.motionAirborne = MotionAirborne;
@@ -106,7 +108,11 @@ void InstallFlightModel() {
   WeaponHooks.reportGunFailure = [](SimEntity* owner, int kind) {
     ReportGunFailure(dynamic_cast<AircraftEntity*>(owner), kind);
   };
+  // Fire, smoke and flak reach the scene; kills reach the results.
+  InstallFlightSessionServices();
 }
+
+namespace {
 
 void ImageConverterStartup() {
   ApplicationTrace("ImageConverterStartup");
@@ -354,7 +360,7 @@ int GameMain() {
   AppActive = 1;
   TheInputServices.currentMode = CurrentMode;
   InstallTerrainServices();
-  InstallFlightModel();
+  InstallFlightServices();
   ImageConverterStartup();
   ApplicationTrace("MountResources");
   MountResources("*.sqi");

@@ -1,7 +1,10 @@
 #include "missions/session/results.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include "core/world/world_events.h"
 
 #include "missions/session/session.h"
 #include "platform/win/files.h"
@@ -101,6 +104,22 @@ void AddObjectiveFailureText(int32_t kind) {
   std::snprintf(ObjectiveLines[ObjectiveLinesUsed++], ObjectiveLineSize, "%s", text);
 }
 
+void TakeSessionKillCounts() {
+  MissionStatisticsRecord& s = MissionStatistics;
+  ClassTally* kills[3] = {&s.fighters, &s.bombers, &s.others};
+  ClassTally* losses[3] = {&s.fighterLosses, &s.bomberLosses, &s.otherLosses};
+  for (int c = 0; c < 3; ++c) {
+    if (kills[c]->count == 0 && kills[c]->credit == 0.0f) {
+      kills[c]->count = MissionKills.kills[c];
+      kills[c]->credit = MissionKills.killCredit[c];
+    }
+    if (losses[c]->count == 0 && losses[c]->credit == 0.0f) {
+      losses[c]->count = MissionKills.losses[c];
+      losses[c]->credit = MissionKills.lossCredit[c];
+    }
+  }
+}
+
 int WriteResultsFile(const char* path) {
   FILE* f = WinOpenFile(path, "w");
   if (!f) return 0;
@@ -114,9 +133,16 @@ int WriteResultsFile(const char* path) {
   static const char* const Sides[2] = {"Allied", "Axis"};
   static const char* const Classes[4] = {"Armor", "Artillery", "Flak", "Other"};
   for (int side = 0; side < 2; ++side)
-    for (int c = 0; c < 4; ++c)
-      std::fprintf(f, "%s%s: %d\n%s%sByPlayer: %f\n", Sides[side], Classes[c], GroundKills[side][c].count,
-                   Sides[side], Classes[c], GroundKills[side][c].credit);
+    for (int c = 0; c < 4; ++c) {
+      const ClassTally& t = GroundKills[side][c];
+      std::fprintf(f, "%s%s: %d\n", Sides[side], Classes[c], t.count);
+      // The armour lines count whole vehicles: the player's share as a
+      // number of kills (summed shares round to the nearest).
+      if (c == 0)
+        std::fprintf(f, "%s%sByPlayer: %d\n", Sides[side], Classes[c], static_cast<int>(std::lround(t.credit)));
+      else
+        std::fprintf(f, "%s%sByPlayer: %f\n", Sides[side], Classes[c], t.credit);
+    }
   int ok = std::ferror(f) == 0;
   return std::fclose(f) == 0 && ok;
 }
