@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ai/pilot/combat_helpers.h"
+#include "ai/pilot/pilot_brain.h"
+#include "audio/audio_system.h"
 #include "core/app/application.h"
 #include "core/text/command_line.h"
 #include "core/app/display.h"
@@ -15,6 +18,7 @@
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
 #include "core/world/entity_types.h"
+#include "core/world/world_events.h"
 #include "flight/damage/damage_kinds.h"
 #include "flight/damage/flak.h"
 #include "flight/ground/aircraft_collisions.h"
@@ -30,8 +34,12 @@
 #include "missions/files/mission_writer.h"
 #include "missions/mission_reader.h"
 #include "missions/session/session.h"
+#include "multi/net_interface.h"
+#include "objects/aircraft/aircraft_callbacks.h"
+#include "objects/cockpits.h"
 #include "platform/win/window.h"
 #include "scene/text/text_layer.h"
+#include "scene/commands/flight_commands.h"
 #include "scene/views.h"
 
 char PreviousMissionPath[260] = {};
@@ -54,6 +62,41 @@ void AfterFlight() {
 }
 
 int CinemaOn() { return CinemaState.cinema; }
+
+// The in-flight commands and what they reach above the scene: the mode
+// stack, audio, the AI, the mission's revives, the network and the cockpit.
+// Without the GUI toolkit's screens the exit confirmation answers YES at
+// once and the in-flight menu does not open.
+void InstallCommandServices() {
+  InstallFlightCommands();
+  ResetFlightCommands();
+  FlightCommandServices& h = FlightCommandHooks;
+  h.leaveFlight = [] { TheModeStack.Push(ModeIdMissionEnd, LeaveFlightMode, 0); };
+  h.openExitConfirm = [] { AnswerExitConfirm(1); };
+  h.audioPause = AudioPause;
+  h.audioResume = AudioResume;
+  h.isBomberType = [](int32_t subtype) { return IsBomberType(subtype) ? 1 : 0; };
+  h.resetPilotBrain = [](AircraftEntity* a) {
+    if (auto* brain = dynamic_cast<PilotBrain*>(a->controller)) brain->Reset();
+  };
+  h.reviveAllowance = &MissionSettings.reviveAllowance;
+  h.revivesUsed = &MissionSettings.revivesUsed;
+  h.netInterfaceOpen = [] {
+    NetPlayerList players;
+    return NetGetPlayerList(&players);
+  };
+  h.netFlushAll = [] {
+    if (TheNetInterface.flushAll) TheNetInterface.flushAll();
+  };
+  h.stopEntityEffects = [](SimEntity* e) {
+    if (EntityHooks.stopEntitySounds) EntityHooks.stopEntitySounds(e);
+  };
+  h.playEffect = [](int effect, SimEntity* e) {
+    if (WorldEventHooks.playEffect) WorldEventHooks.playEffect(effect, e, 0, 0);
+  };
+  h.loadCockpitModels = LoadCockpitModels;
+  h.toggleSpitfireWingFlap = ToggleSpitfireWingFlap;
+}
 
 // Writes the live mission into the resolved missions folder under `name`;
 // the written path into `out` (empty when the folder cannot be resolved and
@@ -283,6 +326,7 @@ int StartMissionFlight() {
   FlakHooks.groupActive = GroupActive;
   ResetFrameTimer();
   FlightFramePacer.Reset();
+  InstallCommandServices();
   // The text layer of the flight, new at every start and restart. Its pool
   // lives for the run until the mission session owns the per-mission pools.
   TextLayerDestroy();
