@@ -18,7 +18,6 @@
 #include "scene/commands/command_helpers.h"
 #include "scene/effects/particles.h"
 #include "scene/views.h"
-#include "scene/world/terrain.h"
 
 using namespace commands;
 
@@ -128,7 +127,7 @@ void RevivePlayer() {
     a->position[0] += NetworkShift();
     a->position[2] += NetworkShift();
   }
-  const float ground = TerrainGetHeight(a->position, nullptr, a->id);
+  const float ground = EntityTerrainHeight(a->position, nullptr, a->id);
   if (a->position[1] < ground + ReviveGroundClearance) a->position[1] = ground + ReviveGroundClearance;
 
   a->pitch = RevivePitch;
