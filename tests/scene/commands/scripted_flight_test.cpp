@@ -1,0 +1,188 @@
+// The sample P-51 flown from the runway by a script of key presses through
+// the key map, the input dispatch and the flight frame: throttle up, take
+// off, gear up, a turn, a burst of fire, pause and resume, time
+// compression, with the state checked after each step.
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "core/app/application.h"
+#include "core/app/application_flight_modes.h"
+#include "core/input/input_update.h"
+#include "core/input/joystick.h"
+#include "core/input/key_commands.h"
+#include "core/input/key_map.h"
+#include "core/input/keyboard.h"
+#include "flight/armament.h"
+#include "flight/weapons/armament_build.h"
+#include "tests/flight/ground/ground_fixture.h"
+#include "tests/support/input_script.h"
+#include "scene/commands/flight_commands.h"
+#include "scene/text/text_layer.h"
+#include "scene/views.h"
+
+namespace {
+
+using ground_test::GroundTest;
+
+constexpr float Step = 0.05f;
+void FixedStep() {
+  FrameTime = Step;
+  FrameStep = FrameTime * TimeFactor;
+  GameTime += FrameStep;
+}
+
+class ScriptedFlight : public GroundTest {
+ protected:
+  void SetUp() override {
+    GroundTest::SetUp();
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
+    ASSERT_EQ(CreateKeyboardDevice(), 1);
+    SetDefaultKeyBindings();
+    InstallWeaponServices();
+    std::memset(&layer_, 0, sizeof layer_);
+    layer_.log = log_;
+    layer_.logLength = 16;
+    GameTextLayer = &layer_;
+    ClearStatusTexts();
+    FlightCommandHooks = {};
+    InstallFlightCommands();
+    ResetFlightCommands();
+    TheInputServices.currentMode = [] { return static_cast<int>(ModeFlight); };
+    FlightFrameSlots = {};
+    FlightFrameSlots.measure = FixedStep;
+    GroundHooks.insideAnyAirfield = [](const float*) { return 1; };  // the runway
+    GetJoystickState() = {};
+    Joysticks.presentMask = 0;
+    Joysticks.roleMask = 0;
+    AssistedControlsOn = 0;
+    AutopilotOn = 0;
+    TimeFactor = 1;
+    GameTime = 0;
+    AppActive = 1;
+    ViewRecords[0].mode = ViewCockpit;
+  }
+  void TearDown() override {
+    TheInputServices = {};
+    FlightFrameSlots = {};
+    FlightCommandHooks = {};
+    GameTextLayer = nullptr;
+    ClearStatusTexts();
+    GetJoystickState() = {};
+    PlayerEntity = nullptr;
+    ViewSubject = nullptr;
+    TimeFactor = 1;
+    ReleaseKeyboardDevice();
+    SDL_Quit();
+    GroundTest::TearDown();
+  }
+
+  TextLayer layer_;
+  TextLogLine log_[16];
+};
+
+// What the checks read of the flight at a frame.
+struct Snapshot {
+  float position[3];
+  float speed, roll, yaw;
+  int wheels, airborne, lever;
+  int throttle;
+  float timeFactor, ammo;
+  std::string statusLine;
+};
+
+TEST_F(ScriptedFlight, TheSampleP51FromTheRunwayThroughTheKeyMap) {
+  AircraftEntity* a = Make("P51");
+  a->flags |= EntityFlagPlayer;
+  PlayerEntity = ViewSubject = a;
+  a->armament = BuildArmament(29, a->Subtype(), a);
+  ASSERT_NE(a->armament, nullptr);
+  a->armament->SumAmmo();
+  StandOnWheels(a);
+  const float ground = a->position[1];
+  GetJoystickState().throttle = 256;  // idle
+
+  InputScript script;
+  std::string error;
+  const char* root = std::getenv("VARNHOLD_TEST_DATA");
+  ASSERT_TRUE(script.LoadFile(std::string(root ? root : "tests/data") + "/commands/p51_runway_flight.txt", &error))
+      << error;
+  std::map<long, Snapshot> at;
+  for (long frame = 0; frame <= 1300; ++frame) {
+    script.Apply(frame, frame * Step);
+    UpdateInput();
+    FlightFrame();
+    const Armament& arms = *a->armament;
+    at[frame] = {{a->position[0], a->position[1], a->position[2]},
+                 a->speed, a->roll, a->yaw,
+                 a->motionModel == MotionOnWheels, a->motionModel == MotionAirborne, a->gearLever,
+                 GetJoystickState().throttle, TimeFactor,
+                 arms.ammoGroup[0] + arms.ammoGroup[1] + arms.ammoGroup[2], layer_.statusLine};
+  }
+  ASSERT_TRUE(script.Done());
+  auto moved = [&](long from, long to) {
+    const float* p = at[from].position;
+    const float* q = at[to].position;
+    return std::sqrt((q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) + (q[2] - p[2]) * (q[2] - p[2]));
+  };
+
+  // Throttle up: idle to full power in 21 frames, rolling on the wheels.
+  EXPECT_EQ(at[0].throttle, 230);
+  EXPECT_EQ(at[19].throttle, -253);
+  EXPECT_EQ(at[20].throttle, -256);
+  EXPECT_EQ(at[200].throttle, -256);  // the keyboard throttle stays where it was left
+  EXPECT_TRUE(at[200].wheels);
+  EXPECT_GT(at[200].speed, 20.0f);
+
+  // Take off: off the wheels, climbing, gear still down.
+  EXPECT_TRUE(at[760].airborne);
+  EXPECT_GT(at[760].position[1] - ground, 30.0f);
+  EXPECT_EQ(at[760].lever, 1);
+
+  // Gear up: the lever moves on the press, with its status text.
+  EXPECT_EQ(at[779].lever, 1);
+  EXPECT_EQ(at[780].lever, 0);
+  EXPECT_EQ(at[1300].lever, 0);
+
+  // The turn: banked right and turning while the key is held and after,
+  // wings level again after the left roll, still climbing away.
+  EXPECT_NEAR(at[999].roll, 0.0f, 0.01f);
+  EXPECT_GT(at[1020].roll, 0.15f);
+  EXPECT_GT(at[1080].yaw - at[1000].yaw, 0.1f);
+  EXPECT_LT(std::fabs(at[1140].roll), 0.1f);
+  EXPECT_TRUE(at[1140].airborne);
+  EXPECT_GT(at[1140].position[1] - ground, 100.0f);
+
+  // The burst: ammunition goes while the trigger is held, and only then.
+  EXPECT_FLOAT_EQ(at[1149].ammo, at[0].ammo);
+  EXPECT_LT(at[1160].ammo, at[1149].ammo);
+  EXPECT_FLOAT_EQ(at[1190].ammo, at[1160].ammo);
+
+  // Pause and resume: nothing moves while paused, and the flight goes on at
+  // the same factor.
+  EXPECT_FLOAT_EQ(at[1200].timeFactor, 0.0f);
+  EXPECT_EQ(at[1200].statusLine, "Simulation Paused");
+  EXPECT_FLOAT_EQ(moved(1200, 1239), 0.0f);
+  EXPECT_FLOAT_EQ(at[1240].timeFactor, 1.0f);
+  EXPECT_GT(moved(1240, 1250), 0.0f);
+
+  // Time compression: twice the distance a frame at 2X; 4X, 8X, then 1X.
+  EXPECT_FLOAT_EQ(at[1260].timeFactor, 2.0f);
+  EXPECT_EQ(at[1260].statusLine, "Time Compression: 2X");
+  EXPECT_NEAR(moved(1265, 1266) / at[1265].speed, 2 * Step, 0.01f);
+  EXPECT_FLOAT_EQ(at[1280].timeFactor, 4.0f);
+  EXPECT_FLOAT_EQ(at[1284].timeFactor, 8.0f);
+  EXPECT_FLOAT_EQ(at[1288].timeFactor, 1.0f);
+  EXPECT_EQ(at[1288].statusLine, "Time Compression: 1X");
+  EXPECT_NEAR(moved(1295, 1296) / at[1295].speed, Step, 0.005f);
+
+  EXPECT_TRUE(at[1300].airborne);
+  EXPECT_FLOAT_EQ(a->totalDamage, 0.0f);
+}
+
+}  // namespace
