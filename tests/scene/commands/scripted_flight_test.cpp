@@ -1,7 +1,8 @@
-// The sample P-51 flown from the runway by a script of key presses through
-// the key map, the input dispatch and the flight frame: throttle up, take
-// off, gear up, a turn, a burst of fire, pause and resume, time
-// compression, with the state checked after each step.
+// The sample aircraft of the game folder under the commands: the P-51 flown
+// from the runway by a script of key presses through the key map, the input
+// dispatch and the flight frame (throttle up, take off, gear up, a turn, a
+// burst of fire, pause and resume, time compression, with the state checked
+// after each step), and the secondary trigger on real load-outs.
 #include <SDL.h>
 
 #include <cmath>
@@ -19,6 +20,8 @@
 #include "core/input/key_map.h"
 #include "core/input/keyboard.h"
 #include "flight/armament.h"
+#include "flight/weapons/weapon_services.h"
+#include "platform/input/key_codes.h"
 #include "flight/weapons/armament_build.h"
 #include "tests/flight/ground/ground_fixture.h"
 #include "tests/support/input_script.h"
@@ -71,6 +74,7 @@ class ScriptedFlight : public GroundTest {
     TheInputServices = {};
     FlightFrameSlots = {};
     FlightCommandHooks = {};
+    WeaponHooks = {};
     GameTextLayer = nullptr;
     ClearStatusTexts();
     GetJoystickState() = {};
@@ -183,6 +187,72 @@ TEST_F(ScriptedFlight, TheSampleP51FromTheRunwayThroughTheKeyMap) {
 
   EXPECT_TRUE(at[1300].airborne);
   EXPECT_FLOAT_EQ(a->totalDamage, 0.0f);
+}
+
+float Rounds(const Armament* arms, int group) {
+  float n = 0;
+  for (GunNode* g = arms->guns; g; g = g->next)
+    if (g->group == group) n += g->ammunition;
+  return n;
+}
+
+// The secondary trigger: rockets once per press, a gun group on every frame
+// of the hold, and neither in the first 0.3 s of the flight.
+TEST_F(ScriptedFlight, TheSecondaryTriggerFiresStoresOncePerPressAndGunGroupsWhileHeld) {
+  WeaponHooks.screenWidth = [] { return 800; };
+  WeaponHooks.screenHeight = [] { return 600; };
+  AircraftEntity* jet = Make("ME262", 0, 1000, 0);
+  jet->flags |= EntityFlagPlayer;
+  PlayerEntity = ViewSubject = jet;
+  jet->armament = BuildArmament(13, jet->Subtype(), jet);  // single rockets selected
+  ASSERT_NE(jet->armament, nullptr);
+  const int rockets = jet->armament->rocketCount;
+  ASSERT_GT(rockets, 0);
+  auto frames = [](int n, bool held) {
+    KeyState[KeyCode::Space] = held ? 0x80 : 0;
+    for (int i = 0; i < n; ++i) {
+      HandleHeldFlightCommands();
+      GameTime += Step;
+    }
+  };
+  GameTime = 0;
+  frames(6, true);  // up to 0.3 s: nothing
+  EXPECT_EQ(jet->armament->rocketCount, rockets);
+  frames(5, true);
+  EXPECT_EQ(jet->armament->rocketCount, rockets - 1);
+  frames(1, false);
+  frames(3, true);
+  EXPECT_EQ(jet->armament->rocketCount, rockets - 2);
+  EXPECT_GT(jet->armament->weaponTextUntil, 0);
+  frames(1, false);
+
+  AircraftEntity* p38 = Make("P38", 0, 1000, 500);
+  p38->flags |= EntityFlagPlayer;
+  PlayerEntity = ViewSubject = p38;
+  p38->armament = BuildArmament(15, p38->Subtype(), p38);
+  ASSERT_NE(p38->armament, nullptr);
+  Armament* arms = p38->armament;
+  auto selected = [arms] {
+    WeaponChoice* c = arms->choices;
+    while (c && !c->selected) c = c->next;
+    return c;
+  };
+  for (int i = 0; i < 8 && selected() && selected()->kind != ChoiceGunGroup1; ++i) arms->SelectNextWeapon();
+  ASSERT_NE(selected(), nullptr);
+  ASSERT_EQ(selected()->kind, ChoiceGunGroup1);
+  const float primary = Rounds(arms, 0);
+  const float before = Rounds(arms, 1);
+  ASSERT_GT(before, 0);
+  float last = before;
+  int firingFrames = 0;
+  for (int i = 0; i < 10; ++i) {
+    frames(1, true);
+    firingFrames += Rounds(arms, 1) < last;
+    last = Rounds(arms, 1);
+  }
+  EXPECT_GE(firingFrames, 5);  // the guns keep firing at their rate
+  EXPECT_FLOAT_EQ(Rounds(arms, 0), primary);  // only the selected group
+  KeyState[KeyCode::Space] = 0;
 }
 
 }  // namespace
