@@ -56,8 +56,6 @@ bool ForceFeedbackForFlight() {
   return ForceFeedbackPresent() && Settings.UseForceFeedback && Settings.FFFlightModel;
 }
 
-time_t WallSeconds() { return WeaponHooks.wallClock ? WeaponHooks.wallClock() : std::time(nullptr); }
-
 void FlapMoved() {
   Play(SoundFlapsExtend);
   Play(SoundCtrlDial);
@@ -240,7 +238,7 @@ void JettisonAll() {
 void SwitchGuns() {
   AircraftEntity* a = Player();
   if (!a || !a->armament) return;
-  a->armament->gunTextUntil = static_cast<int32_t>(WallSeconds()) + 3;
+  a->armament->gunTextUntil = WallSeconds() + 3;
   a->armament->ToggleAllGuns();
   Play(SoundCtrlSwitch);
 }
@@ -248,7 +246,7 @@ void SwitchGuns() {
 void SwitchWeapons() {
   AircraftEntity* a = Player();
   if (!a || !a->armament) return;
-  a->armament->weaponTextUntil = static_cast<int32_t>(WallSeconds()) + 3;
+  a->armament->weaponTextUntil = WallSeconds() + 3;
   a->armament->SelectNextWeapon();
   Play(SoundCtrlSwitch);
 }

@@ -32,7 +32,6 @@ void Slot(void (*slot)()) { Call(slot); }
 void Order(int order) {
   if (FlightCommandHooks.wingmanOrder) FlightCommandHooks.wingmanOrder(order);
 }
-bool ThrottleAxisPresent() { return (Joysticks.roleMask & RoleThrottle) != 0; }
 
 // Pauses for a dialog: a flight already paused is resumed and paused again,
 // so it ends paused with the pause line showing.

@@ -12,21 +12,22 @@
 
 #include <cstdint>
 
+#include "flight/ground/ground_services.h"  // SoundMetalRip, SoundGearHit
+
 class SimEntity;
 class AircraftEntity;
 
-// Sound effects the commands play.
+// Sound effects the commands play (besides the ground's metal rip and gear
+// hit).
 enum CommandSound : int {
   SoundKeypress = 2,
   SoundCtrlLever = 7,
   SoundCtrlKnob = 8,
   SoundCtrlDial = 9,
   SoundCtrlSwitch = 10,
-  SoundMetalRip = 31,
   SoundEngineLoop = 93,
   SoundEngine = 95,
   SoundEngineOneShot = 97,
-  SoundGearHit = 118,
   SoundFlapsExtend = 119,
   SoundFlapsRetract = 120,
 };

@@ -25,10 +25,6 @@ constexpr float ThrottleStep = 25.6f;
 constexpr float SecondaryTriggerDelay = 0.3f;
 
 bool Held(int id) { return IsCommandHeld(id) != 0; }
-bool ThrottleAxisPresent() { return (Joysticks.roleMask & RoleThrottle) != 0; }
-int32_t WallSeconds() {
-  return static_cast<int32_t>(WeaponHooks.wallClock ? WeaponHooks.wallClock() : std::time(nullptr));
-}
 bool InCockpit3D() { return ViewRecords[0].mode == ViewCockpit; }
 
 // Moves one axis of the seat by `delta`, with the keypress sound.
