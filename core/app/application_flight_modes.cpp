@@ -33,6 +33,7 @@
 #include "missions/files/mission_records.h"
 #include "missions/files/mission_writer.h"
 #include "missions/mission_reader.h"
+#include "missions/session/results.h"
 #include "missions/session/session.h"
 #include "multi/net_interface.h"
 #include "objects/aircraft/aircraft_callbacks.h"
@@ -53,9 +54,9 @@ int AnyDevice() {
 }
 
 // After a flight: the session is torn down, then back to the shell, or quit
-// after a command-line mission.
+// after a command-line mission or the QuitToWindows command.
 void AfterFlight() {
-  if (CommandLine.missionFromCommandLineEnd)
+  if (CommandLine.missionFromCommandLineEnd || FlightCommands.quitProgram)
     PushQuitMode();
   else
     TheModeStack.Push(ModeIdShellEnter, ShellReenterFrame, 0);
@@ -81,6 +82,7 @@ void InstallCommandServices() {
   };
   h.reviveAllowance = &MissionSettings.reviveAllowance;
   h.revivesUsed = &MissionSettings.revivesUsed;
+  h.hotSeats = &MissionStatistics.hotseats;
   h.netInterfaceOpen = [] {
     NetPlayerList players;
     return NetGetPlayerList(&players);

@@ -230,7 +230,7 @@ void TakeOverAircraft() {
     Slot(FlightCommandHooks.resetPlayerTraffic);
   }
   Slot(FlightCommandHooks.loadCockpitModels);
-  ++FlightCommands.hotSeatCount;
+  ++(FlightCommandHooks.hotSeats ? *FlightCommandHooks.hotSeats : FlightCommands.hotSeatCount);
 }
 
 void DrawPlayerAmmoTexts() {

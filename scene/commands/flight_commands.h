@@ -61,6 +61,9 @@ struct FlightCommandServices {
   // this flight (without them: none allowed, counted in FlightCommands).
   const int32_t* reviveAllowance;
   int32_t* revivesUsed;
+  // The mission statistics' count of take-overs (without it: counted in
+  // FlightCommands).
+  int32_t* hotSeats;
   // Network: a network interface is open (its player list); send every
   // pending packet; restart an entity's motion state.
   int (*netInterfaceOpen)();
@@ -100,7 +103,7 @@ struct FlightCommandState {
   SimEntity* editModeSubject;
   int32_t editModeSelection;
   int32_t quitProgram;
-  int32_t hotSeatCount;
+  int32_t hotSeatCount;  // when the missions keep no count
   int32_t revivesUsed;  // when the missions keep no count
   int32_t secondaryLatch;  // a single-shot secondary weapon fired for this press
 };

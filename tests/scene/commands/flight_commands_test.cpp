@@ -1,7 +1,10 @@
 // The key-event handlers: which commands act while paused, with the pilot
 // gone, on autopilot and with a throttle axis; the take-over of another
 // aircraft of the flight; the dialogs that pause the flight.
+#include <ctime>
 #include <functional>
+
+#include "flight/weapons/weapon_services.h"
 
 #include "tests/scene/commands/commands_fixture.h"
 
@@ -100,6 +103,37 @@ TEST_F(FlightCommandsTest, GunAndWeaponSwitchesNeedTheOwnViewAndNetworkPlayRefus
   Press(CmdQuitFlight);  // ends at once in network play
   EXPECT_EQ(Log.calls, std::vector<std::string>{"leaveFlight"});
   EXPECT_EQ(FlightCommands.exitDialogOpen, 0);
+}
+
+// The ammunition lines show while their timers run, on the wall clock.
+TEST_F(FlightCommandsTest, AmmunitionLinesShowUntilTheirTimersRunOut) {
+  static std::vector<std::string> printed;
+  static time_t now;
+  printed.clear();
+  now = 1000;
+  WeaponHooks.printAt = [](const char* text, int, int) { printed.emplace_back(text); };
+  WeaponHooks.wallClock = [] { return now; };
+  WeaponHooks.screenWidth = [] { return 800; };
+  WeaponHooks.screenHeight = [] { return 600; };
+  AircraftEntity* a = MakePlayer();
+  Armament arms{a, 29, nullptr};
+  arms.ammoGroup[0] = 1840;
+  a->armament = &arms;
+  DrawPlayerAmmoTexts();
+  EXPECT_TRUE(printed.empty());
+  Press(CmdSwitchGuns);  // one group: its line for 3 s
+  EXPECT_EQ(arms.gunTextUntil, 1003);
+  DrawPlayerAmmoTexts();
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_NE(printed[0].find("1840"), std::string::npos) << printed[0];
+  now = 1004;
+  DrawPlayerAmmoTexts();
+  EXPECT_EQ(arms.gunTextUntil, 0);
+  printed.clear();
+  DrawPlayerAmmoTexts();
+  EXPECT_TRUE(printed.empty());
+  a->armament = nullptr;
+  WeaponHooks = {};
 }
 
 TEST_F(FlightCommandsTest, QuitFlightPausesForTheDialogAndEndsPausedWhenAlreadyPaused) {
