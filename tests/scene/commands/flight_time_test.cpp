@@ -215,4 +215,41 @@ TEST_F(FlightTimeTest, TheFirstHalfSecondAfterARevivalTakesNoDamage) {
   DestroyWorldEventQueues();
 }
 
+// Leaving a network game tells the peers, takes this machine's flights and
+// divisions out member by member, sends it all, then ends the flight.
+TEST_F(FlightTimeTest, QuittingANetworkGameDeactivatesTheLocalFlightsAndDivisions) {
+  static int flushes;
+  flushes = 0;
+  FlightCommandHooks.netFlushAll = [] { ++flushes; };
+  Pools::SimNoFree = CreateMemoryPool(0);
+  ASSERT_EQ(CreateWorldEventQueues(), 0);
+  AircraftEntity* a = MakePlayer();
+  auto* flight = static_cast<GroupEntity*>(MakeFlight());
+  AircraftEntity* wingman = Make(SubtypeP51, 1, flight);
+  SimEntity* members[2] = {a, wingman};
+  flight->members = members;
+  flight->memberCount = 2;
+  NetworkGame = 1;
+  QuitCurrentFlight();
+  std::vector<std::pair<int32_t, int32_t>> events;  // code, first word
+  std::string chat;
+  WorldEvent e;
+  while (ReadWorldEvent(0, &e)) {
+    events.push_back({e.code, EventWord(e.payload, 0)});
+    if (e.code == EventChatLine) chat = reinterpret_cast<const char*>(e.payload + 4);
+  }
+  const int32_t player = static_cast<int32_t>(a->id);
+  EXPECT_EQ(events, (std::vector<std::pair<int32_t, int32_t>>{{EventChatLine, player},
+                                                              {EventDeactivateEntity, player},
+                                                              {EventDeactivateEntity, static_cast<int32_t>(wingman->id)},
+                                                              {EventDeactivateEntity, static_cast<int32_t>(flight->id)}}));
+  EXPECT_EQ(chat, "Player has quit.\n");
+  EXPECT_EQ(flushes, 1);
+  EXPECT_EQ(Log.calls, std::vector<std::string>{"leaveFlight"});
+  flight->members = nullptr;
+  flight->memberCount = 0;
+  a->owningGroup = wingman->owningGroup = nullptr;
+  DestroyWorldEventQueues();
+}
+
 }  // namespace
