@@ -2,6 +2,8 @@
 
 #include "scene/effects/particles.h"
 #include "scene/frame/scene_frame.h"
+#include "scene/commands/radio_commands.h"
+#include "scene/views/view_commands.h"
 
 int32_t AutopilotOn = 0;
 DisplayOptionRecord DisplayOptions = {};
@@ -11,6 +13,8 @@ void (*FlightSceneDraw)() = DrawFlightScene;
 void ResetRenderState() {
   ++DisplayOptions.renderResets;
   InstallSceneServices();
+  InstallViewCommands();
+  InstallRadioCommands();
   InstallParticleEffects();
   ResetSceneRenderState();
 }

@@ -15,8 +15,10 @@
 #include "flight/armament.h"
 #include "platform/input/key_codes.h"
 #include "scene/commands/command_helpers.h"
+#include "scene/commands/radio_commands.h"
 #include "scene/frame/scene_frame.h"
 #include "scene/views.h"
+#include "scene/views/view_commands.h"
 
 using namespace commands;
 
@@ -247,4 +249,18 @@ void InstallFlightCommands() {
   TheInputServices.playerPresent = [] { return PlayerEntity ? 1 : 0; };
   TheInputServices.playerPilotActive = [] { return PilotActive() ? 1 : 0; };
   WorldEventHooks.playerAutopilot = [] { return static_cast<int>(AutopilotOn); };
+  // The view commands and the radio, wingman and waypoint commands.
+  FlightCommandServices& h = FlightCommandHooks;
+  h.handleViewCommand = HandleViewCommand;
+  h.showWaypointInfo = ShowWaypointInfo;
+  h.nextWaypoint = NextWaypoint;
+  h.previousWaypoint = PreviousWaypoint;
+  h.radioRequestTargetNet = RadioRequestTargetNet;
+  h.radioRequestGroundTargetNet = RadioRequestGroundTargetNet;
+  h.radioRequestTargetCoordinates = RadioRequestTargetCoordinates;
+  h.radioRequestGroundTargetCoordinates = RadioRequestGroundTargetCoordinates;
+  h.wingmanOrder = GiveWingmanOrder;
+  h.orderWingmenAttack = OrderWingmenAttack;
+  h.orderWingmenAttackTarget = OrderPlayerWingmenAttackTarget;
+  ViewCommandHooks.resetSeatOffsets = ResetSeatOffsets;
 }

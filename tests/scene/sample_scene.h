@@ -24,6 +24,7 @@
 #include "scene/views/views.h"
 #include "scene/world/day_colours.h"
 #include "scene/world/terrain.h"
+#include "tests/scene/test_entity_types.h"
 #include "tests/support/gx_device_fixture.h"
 
 namespace samplescene {
@@ -53,12 +54,6 @@ inline void DrawThroughLod(SimEntity* e, int pass) {
   if (Shape* s = SelectLod(e, pass)) DrawModel(e, s, pass);
 }
 
-inline EntityType TypeOf(int32_t category, int32_t subtype) {
-  EntityType t{};
-  t.category = category;
-  t.subtype = subtype;
-  return t;
-}
 inline EntityType P51Type = TypeOf(0x1000, 0x1000);
 inline EntityType BF109Type = TypeOf(0x1000, 0x1003);
 

@@ -1,0 +1,99 @@
+// The player's words to the flight and to ground control: the wingman
+// orders, the requests for enemy positions and the waypoint line. In a
+// single-player flight the orders go to the computer pilots of the player's
+// flight; in a network game they become radio messages to every peer.
+#pragma once
+
+#include <cstdint>
+
+class SimEntity;
+struct FlightWaypoint;
+
+// Radio kinds of these commands.
+enum RadioCommandKind : int {
+  RadioKindManeuverCommand = 13,
+  RadioKindWingAttack = 16,
+  RadioKindWingAttackClass = 17,
+  RadioKindTargetRequest = 18,
+  RadioKindReplyOk = 21,
+  RadioKindReplyNo = 22,
+  RadioKindGcCoordinates = 23,
+  RadioKindGcNo = 24,
+};
+constexpr int GroundControlChannel = 6;
+
+// Order numbers of the manoeuvre command.
+enum FlightOrderNumber : int {
+  OrderLooseFormation = 1,
+  OrderTightFormation = 4,
+  OrderBugOut = 5,
+  OrderBreakLeft = 6,
+  OrderBreakRight = 7,
+  OrderBreakHigh = 8,
+  OrderBreakLow = 9,
+};
+
+// What the commands use of the radio layer and the mission. The members
+// marked "least form" have one here (RadioCommandHooks starts with them);
+// an empty member answers 0, null or -1 and says nothing.
+struct RadioCommandServices {
+  // Queue a radio message locally: kind, speaker channel, flag, count args.
+  int (*radioSay)(int kind, int channel, int flag, int count, const int32_t* args);
+  // Post a radio message to the local queue and every peer (least form:
+  // world event 0x2000D, channels 1..9 only).
+  int (*radioBroadcast)(int kind, int channel, int count, const int32_t* args);
+  int (*flightVoiceChannel)(SimEntity* aircraft);
+  // Least forms over the player's flight group.
+  int (*playerFlightPosition)(SimEntity* aircraft, int bomberAs8);
+  int (*pickRandomWingman)(int includePlayer, SimEntity** out, int nearOnly);
+  int (*countFlightAircraft)(SimEntity* entity);
+  int (*countGroupVehicles)(SimEntity* entity);
+  void (*flightCallsignCodes)(SimEntity* entity, int32_t* squadron, int32_t* flight, int withPosition);
+  int (*radioEntityCategory)(SimEntity* entity);
+  int (*radioEntityBroadCategory)(SimEntity* entity);
+  int (*clockPositionCode)(SimEntity* from, SimEntity* to);
+  SimEntity* (*findNearestEnemyObjective)();
+  SimEntity* (*findNearestEnemyGround)();
+  void (*radioReportContact)(SimEntity* speaker, SimEntity* target, int forced, int flag);
+  // The text layer (least form: the game's layer).
+  void (*statusLine)(const char* text, float seconds);
+  void (*addMessage)(const char* text, uint32_t colour);
+};
+extern RadioCommandServices RadioCommandHooks;
+
+// 1: the attack orders leave parachutes alone (InstallRadioCommands sets it
+// from the MildLanguage setting).
+extern int32_t SpareParachutes;
+
+// Fills the wingman-order slots of the AI that the views and the flight
+// answer (the lock, a random wingman, parachutes, the next waypoint).
+void InstallRadioCommands();
+
+// The commands, each run by the in-flight command handler for its key while
+// the simulation runs and the player's pilot is active.
+//
+// A wingman order by its number (1, 4, 5, 6, 7, 8, 9): to the computer
+// pilots of the flight, or over the radio in a network game.
+void GiveWingmanOrder(int orderNumber);
+// The attack orders: over the radio (network play), or to the flight.
+void OrderWingmenAttack(int generic);
+void OrderPlayerWingmenAttackTarget();
+void RadioRequestTargetCoordinates();
+void RadioRequestGroundTargetCoordinates();
+void RadioRequestTargetNet();
+void RadioRequestGroundTargetNet();
+void ShowWaypointInfo();
+void NextWaypoint();
+void PreviousWaypoint();
+// The waypoint line of an aircraft and point (the text shown).
+void FormatWaypointLine(const SimEntity* aircraft, int index, const FlightWaypoint& point, char* out, int size);
+
+// The radio layer's geometry, in the forms the requests use.
+int AngleToSector(float angle, int sectors);  // 1..sectors
+int MapGridSquare(const SimEntity* entity, int* subSquare);
+void RelativeBearing(const SimEntity* entity, const SimEntity* other, float* azimuth, float* elevation);
+int PlayerFlightPosition(SimEntity* aircraft, int bomberAs8);
+int PickRandomWingman(int includePlayer, SimEntity** out, int nearOnly);
+int CountFlightAircraft(SimEntity* entity);
+int CountGroupVehicles(SimEntity* entity);
+int RadioBroadcast(int kind, int channel, int count, const int32_t* args);
