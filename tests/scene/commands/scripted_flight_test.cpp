@@ -1,8 +1,8 @@
 // The sample aircraft of the game folder under the commands: the P-51 flown
 // from the runway by a script of key presses through the key map, the input
 // dispatch and the flight frame (throttle up, take off, gear up, a turn, a
-// burst of fire, pause and resume, time compression, with the state checked
-// after each step), and the secondary trigger on real load-outs.
+// burst of fire, pause and resume, time compression, the views cycle, with
+// the state checked after each step), and the secondary trigger on real load-outs.
 #include <SDL.h>
 
 #include <cmath>
@@ -69,6 +69,7 @@ class ScriptedFlight : public GroundTest {
     GameTime = 0;
     AppActive = 1;
     ViewRecords[0].mode = ViewCockpit;
+    Cockpit3DOn = 1;
   }
   void TearDown() override {
     TheInputServices = {};
@@ -94,7 +95,7 @@ class ScriptedFlight : public GroundTest {
 struct Snapshot {
   float position[3];
   float speed, roll, yaw;
-  int wheels, airborne, lever;
+  int wheels, airborne, lever, view;
   int throttle;
   float timeFactor, ammo;
   std::string statusLine;
@@ -117,14 +118,14 @@ TEST_F(ScriptedFlight, TheSampleP51FromTheRunwayThroughTheKeyMap) {
   ASSERT_TRUE(script.LoadFile(std::string(root ? root : "tests/data") + "/commands/p51_runway_flight.txt", &error))
       << error;
   std::map<long, Snapshot> at;
-  for (long frame = 0; frame <= 1300; ++frame) {
+  for (long frame = 0; frame <= 1310; ++frame) {
     script.Apply(frame, frame * Step);
     UpdateInput();
     FlightFrame();
     const Armament& arms = *a->armament;
     at[frame] = {{a->position[0], a->position[1], a->position[2]},
                  a->speed, a->roll, a->yaw,
-                 a->motionModel == MotionOnWheels, a->motionModel == MotionAirborne, a->gearLever,
+                 a->motionModel == MotionOnWheels, a->motionModel == MotionAirborne, a->gearLever, ViewRecords[0].mode,
                  GetJoystickState().throttle, TimeFactor,
                  arms.ammoGroup[0] + arms.ammoGroup[1] + arms.ammoGroup[2], layer_.statusLine};
   }
@@ -185,7 +186,15 @@ TEST_F(ScriptedFlight, TheSampleP51FromTheRunwayThroughTheKeyMap) {
   EXPECT_EQ(at[1288].statusLine, "Time Compression: 1X");
   EXPECT_NEAR(moved(1295, 1296) / at[1295].speed, Step, 0.005f);
 
-  EXPECT_TRUE(at[1300].airborne);
+  // The views cycle: chase, track, and back to the 3D cockpit, the player's
+  // aircraft the subject throughout.
+  EXPECT_EQ(at[1291].view, ViewCockpit);
+  EXPECT_EQ(at[1292].view, ViewChase);
+  EXPECT_EQ(at[1296].view, ViewTrack);
+  EXPECT_EQ(at[1300].view, ViewCockpit);
+  EXPECT_EQ(ViewSubject, a);
+
+  EXPECT_TRUE(at[1310].airborne);
   EXPECT_FLOAT_EQ(a->totalDamage, 0.0f);
 }
 
