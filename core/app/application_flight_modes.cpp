@@ -24,6 +24,7 @@
 #include "scene/frame/scene_frame.h"
 #include "scene/world/terrain.h"
 
+#include "ai/pilot/pilot_brain.h"
 #include "core/app/application.h"
 #include "core/text/command_line.h"
 #include "core/app/display.h"
@@ -36,6 +37,7 @@
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
 #include "core/world/entity_types.h"
+#include "core/world/world_events.h"
 #include "flight/damage/damage_kinds.h"
 #include "flight/damage/flak.h"
 #include "flight/ground/aircraft_collisions.h"
@@ -56,8 +58,10 @@
 #include "missions/session/spawning.h"
 #include "missions/triggers/trigger_actions.h"
 #include "missions/triggers/triggers.h"
+#include "objects/aircraft/aircraft_callbacks.h"
 #include "platform/win/window.h"
 #include "scene/text/text_layer.h"
+#include "scene/commands/flight_commands.h"
 #include "scene/views.h"
 
 char PreviousMissionPath[260] = {};
@@ -71,15 +75,51 @@ int AnyDevice() {
 }
 
 // After a flight: the session is torn down, then back to the shell, or quit
-// after a command-line mission.
+// after a command-line mission or the QuitToWindows command.
 void AfterFlight() {
-  if (CommandLine.missionFromCommandLineEnd)
+  if (CommandLine.missionFromCommandLineEnd || FlightCommands.quitProgram)
     PushQuitMode();
   else
     TheModeStack.Push(ModeIdShellEnter, ShellReenterFrame, 0);
 }
 
 int CinemaOn() { return CinemaState.cinema; }
+
+// The in-flight commands and what they reach above the scene: the mode
+// stack, audio, the AI, the mission's revives, the network and the cockpit.
+// Without the GUI toolkit's screens the exit confirmation answers YES at
+// once and the in-flight menu does not open.
+void InstallCommandServices() {
+  InstallFlightCommands();
+  ResetFlightCommands();
+  FlightCommandServices& h = FlightCommandHooks;
+  h.leaveFlight = [] { TheModeStack.Push(ModeIdMissionEnd, LeaveFlightMode, 0); };
+  h.openExitConfirm = [] { AnswerExitConfirm(1); };
+  h.audioPause = AudioPause;
+  h.audioResume = AudioResume;
+  h.isBomberType = [](int32_t subtype) { return IsBomberType(subtype) ? 1 : 0; };
+  h.resetPilotBrain = [](AircraftEntity* a) {
+    if (auto* brain = dynamic_cast<PilotBrain*>(a->controller)) brain->Reset();
+  };
+  h.reviveAllowance = &MissionSettings.reviveAllowance;
+  h.revivesUsed = &MissionSettings.revivesUsed;
+  h.hotSeats = &MissionStatistics.hotseats;
+  h.netInterfaceOpen = [] {
+    NetPlayerList players;
+    return NetGetPlayerList(&players);
+  };
+  h.netFlushAll = [] {
+    if (TheNetInterface.flushAll) TheNetInterface.flushAll();
+  };
+  h.stopEntityEffects = [](SimEntity* e) {
+    if (EntityHooks.stopEntitySounds) EntityHooks.stopEntitySounds(e);
+  };
+  h.playEffect = [](int effect, SimEntity* e) {
+    if (WorldEventHooks.playEffect) WorldEventHooks.playEffect(effect, e, 0, 0);
+  };
+  h.loadCockpitModels = LoadCockpitModels;
+  h.toggleSpitfireWingFlap = ToggleSpitfireWingFlap;
+}
 
 // Writes the live mission into the resolved missions folder under `name`;
 // the written path into `out` (empty when the folder cannot be resolved and
@@ -479,6 +519,7 @@ int StartMissionFlight() {
   ResetFrameTimer();
   FlightFramePacer.Reset();
   LastReadyAnnouncement = ReadyNeverAnnounced;
+  InstallCommandServices();
   // The text layer of the flight, new at every start and restart. Its pool
   // lives for the run until the mission session owns the per-mission pools.
   TextLayerDestroy();

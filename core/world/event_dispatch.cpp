@@ -575,13 +575,17 @@ void Dispatch(int32_t code, const uint8_t* p, int32_t length, int origin) {
       else if (auto* v = dynamic_cast<VehicleEntity*>(e)) v->waypointSet = EventWord(p, 1);
       return;
     }
-    case EventControlState:
+    case EventControlState: {
       if (!OwnedBy(id, origin)) return;
+      // Only the lever positions and flap settings an aircraft can have.
+      const int32_t lever = EventWord(p, 1), flaps = EventWord(p, 2);
+      if (lever < 0 || lever > 2 || (flaps != 0 && flaps != 7 && flaps != 20 && flaps != 40)) return;
       if (auto* a = AsAircraft(FindEntity(static_cast<uint32_t>(id)))) {
-        a->gearLever = static_cast<uint8_t>(EventWord(p, 1) & 0xFF);
-        a->flapAngle = static_cast<float>(EventWord(p, 2));
+        a->gearLever = static_cast<uint8_t>(lever);
+        a->flapAngle = static_cast<float>(flaps);
       }
       return;
+    }
     case EventAircraftState:
       if (!OwnedBy(id, origin)) return;
       if (auto* a = AsAircraft(FindEntity(static_cast<uint32_t>(id)))) {
