@@ -1,17 +1,21 @@
 #include "scene/views.h"
 
+#include "core/base/timer.h"
+#include "core/text/command_line.h"
 #include "scene/effects/particles.h"
 #include "scene/frame/scene_frame.h"
+#include "scene/world/terrain_draw.h"
 
 int32_t AutopilotOn = 0;
 DisplayOptionRecord DisplayOptions = {};
-FrameRateStatsRecord FrameRateStats = {};
 void (*FlightSceneDraw)() = DrawFlightScene;
 
 void ResetRenderState() {
   ++DisplayOptions.renderResets;
   InstallSceneServices();
   InstallParticleEffects();
+  WorldDrawHooks.setGroundLight = [](uint32_t colour) { GroundLightColour = colour; };
+  ResetFrameStats();
   ResetSceneRenderState();
 }
 void InitCamera() { InitCameraViews(); }
@@ -27,12 +31,4 @@ void DrawFlightFrame() {
 
 void HandleScreenKey(int key, int shift, int ctrl, int alt) { HandleScreenCommand(key, shift, ctrl, alt); }
 
-void DrawFrameStats(double seconds) {
-  FrameRateStatsRecord& s = FrameRateStats;
-  if (seconds <= 0.0) return;
-  double fps = 1.0 / seconds;
-  if (s.frames == 0 || fps < s.lowestFps) s.lowestFps = fps;
-  if (s.frames == 0 || fps > s.highestFps) s.highestFps = fps;
-  ++s.frames;
-  s.realSeconds += seconds;
-}
+void DrawFrameStats(double seconds) { DrawFrameStatsOverlay(seconds, GameTime, CommandLine.gaugeTest); }
