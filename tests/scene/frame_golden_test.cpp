@@ -204,7 +204,6 @@ TEST_F(FrameGolden, SampleAirfieldAtNoonAndEvening) {
         ++clumps, trees += o->extraCount;
       if (e->type == GetEntityType("DEER")) ++deer;
     }
-    std::fprintf(stderr, "clumps %d trees %d deer %d\n", clumps, trees, deer);
     EXPECT_GT(clumps, 0);
     EXPECT_GT(trees, 0);
     EXPECT_GT(deer, 0);
