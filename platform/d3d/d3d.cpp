@@ -38,7 +38,8 @@ uint32_t Channel(uint32_t pixel, uint32_t mask) {
   int shift = 0;
   while (!((mask >> shift) & 1)) ++shift;
   int bits = 0;
-  while ((mask >> (shift + bits)) & 1) ++bits;
+  // A channel in the top bits (alpha 0xFF000000) ends at bit 31.
+  while (shift + bits < 32 && ((mask >> (shift + bits)) & 1)) ++bits;
   uint32_t v = (pixel & mask) >> shift;
   if (bits >= 8) return v >> (bits - 8);
   // Replicate the high bits into the low ones (31 -> 255).

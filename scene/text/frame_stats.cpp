@@ -8,7 +8,7 @@
 #include "gx/GX.h"
 #include "scene/text/text_layer.h"
 
-FrameRateStatsRecord FrameRateStats = {0, 0.0, 1e20, -1e20, 0.0, 0};
+FrameRateStatsRecord FrameRateStats = {};
 GXFont* FrameStatsFont = nullptr;
 
 namespace {
@@ -34,7 +34,7 @@ GXFont* OverlayFont() {
 
 void ResetFrameStats() {
   const int32_t overlay = FrameRateStats.overlay;
-  FrameRateStats = {0, 0.0, 1e20, -1e20, 0.0, overlay};
+  FrameRateStats = {0, 0.0, 0.0, 0.0, 0.0, overlay};
 }
 
 void ToggleFrameStats() { FrameRateStats.overlay = !FrameRateStats.overlay; }
@@ -67,8 +67,9 @@ void DrawFrameStatsOverlay(double dt, double gameTime, int gaugeTest) {
     s.averageFps = FrameRateAverage(s.averageFps, dt, gaugeTest);
     s.frames += 1;
     s.realSeconds += dt;
-    if (s.averageFps < s.lowestFps) s.lowestFps = s.averageFps;
-    if (s.averageFps > s.highestFps) s.highestFps = s.averageFps;
+    // The first counted frame sets both extremes.
+    if (s.frames == 1 || s.averageFps < s.lowestFps) s.lowestFps = s.averageFps;
+    if (s.frames == 1 || s.averageFps > s.highestFps) s.highestFps = s.averageFps;
   }
   GXC* gx = GXCurrent;
   GXFont* font = OverlayFont();

@@ -11,7 +11,9 @@ struct GXFont;
 struct FrameRateStatsRecord {
   int32_t frames;      // frames counted
   double realSeconds;  // real time counted
-  double lowestFps, highestFps;  // extremes of the running average
+  // Extremes of the running average: 0 until a frame is counted, so the
+  // log of a run too short to count any says 0, not a placeholder.
+  double lowestFps, highestFps;
   double averageFps;   // the running average
   int32_t overlay;     // the overlay is shown
 };
@@ -20,7 +22,7 @@ extern FrameRateStatsRecord FrameRateStats;
 // the system font, when not set.
 extern GXFont* FrameStatsFont;
 
-// Average 0, nothing counted, extremes 1e20 and -1e20.
+// Average 0, nothing counted; the overlay stays as it was.
 void ResetFrameStats();
 // Shows or hides the overlay.
 void ToggleFrameStats();

@@ -18,8 +18,8 @@ TEST(FrameStats, AveragesAndExtremes) {
 
   ResetFrameStats();
   FrameRateStats.overlay = 0;
-  EXPECT_EQ(FrameRateStats.lowestFps, 1e20);
-  EXPECT_EQ(FrameRateStats.highestFps, -1e20);
+  EXPECT_EQ(FrameRateStats.lowestFps, 0);
+  EXPECT_EQ(FrameRateStats.highestFps, 0);
   // Off and outside the gauge test: nothing counted.
   DrawFrameStatsOverlay(0.02, 5, 0);
   EXPECT_EQ(FrameRateStats.frames, 0);
@@ -27,7 +27,7 @@ TEST(FrameStats, AveragesAndExtremes) {
   DrawFrameStatsOverlay(0.02, 0.5, 1);
   EXPECT_EQ(FrameRateStats.frames, 0);
   EXPECT_EQ(FrameRateStats.averageFps, 0);
-  // The first counted frame sets both extremes.
+  // The first counted frame sets both extremes, above and below 0 alike.
   DrawFrameStatsOverlay(0.02, 2, 1);
   EXPECT_EQ(FrameRateStats.frames, 1);
   EXPECT_DOUBLE_EQ(FrameRateStats.averageFps, 25);
