@@ -20,8 +20,6 @@ float LensFlareAxisLength = 0;
 
 namespace {
 
-constexpr int16_t kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
-
 uint32_t Colour(int r, int g, int b, float alpha) {
   long a = std::lround(double(alpha) * 255.0);
   a = a < 0 ? 0 : a > 255 ? 255 : a;
@@ -37,8 +35,6 @@ int SeatView(int mode) {
     default: return 0;
   }
 }
-
-void FogOff() { SetFogGamma(0, 0, 0, 0, 0, 0, 0); }
 
 ScreenBox BoxAround(float x, float y, float half) { return {x - half, y - half, x + half, y + half}; }
 
@@ -207,16 +203,6 @@ void DrawLensFlare() {
     const float px = sx + el.position * dx, py = sy + el.position * dy;
     GXVertex v[4];
     SkySpriteQuad(v, px, py, 0.5f * el.size * s1, 0, 1.0f / gx->nearZ, el.colour);
-    GXPushState();
-    GXSetState(GXStateDepthWrite, 0);
-    GXSetState(GXStateBlendMode, 2);
-    GXSetState(GXStateAddressU, 3);
-    GXSetState(GXStateAddressV, 3);
-    FogOff();
-    GXPushTextureByName(el.texture, 67, 3);
-    GXDrawVertexBuffer(0x1000, v, 4, kQuadIndices, 6, 1);
-    GXPopTexture();
-    if (WorldDrawHooks.restoreFog) WorldDrawHooks.restoreFog();
-    GXPopState();
+    DrawSkySprite(v, el.texture);
   }
 }

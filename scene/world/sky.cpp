@@ -57,9 +57,9 @@ void ViewAngles(float* roll, float* pitch, float* yaw) {
 
 // The camera of the sky bodies: at (0, eyeY, 0) with the frame's view
 // angles, so the bodies sit at infinity and turn with the view only.
-// Projects the vector into SkyScreenPoint; 0 (and -1 in its fourth value)
-// when it lies behind the eye.
-int ProjectSkyBody(float eyeY, const float vector[4]) {
+// ProjectSkyBody projects a vector through it into SkyScreenPoint; 0 (and
+// -1 in its fourth value) when it lies behind the eye.
+void BeginSkyCamera(float eyeY) {
   float roll, pitch, yaw;
   ViewAngles(&roll, &pitch, &yaw);
   GXSelectMatrixStack(GXStackModel);
@@ -67,11 +67,20 @@ int ProjectSkyBody(float eyeY, const float vector[4]) {
   GXSelectMatrixStack(GXStackView);
   GXPushIdentity();
   GXSetCamera(0, eyeY, 0, roll, pitch, yaw);
-  GXVec4 in{vector[0], vector[1], vector[2], 1.0f}, out{};
-  const int ok = GXProjectWorldPoint(&out, &in);
+}
+
+void EndSkyCamera() {
+  GXSelectMatrixStack(GXStackView);
   GXPopMatrix();
   GXSelectMatrixStack(GXStackModel);
   GXPopMatrix();
+}
+
+int ProjectSkyBody(float eyeY, const float vector[4]) {
+  BeginSkyCamera(eyeY);
+  GXVec4 in{vector[0], vector[1], vector[2], 1.0f}, out{};
+  const int ok = GXProjectWorldPoint(&out, &in);
+  EndSkyCamera();
   if (!ok) {
     SkyScreenPoint[3] = -1;
     return 0;
@@ -109,6 +118,20 @@ void SetFogGamma(int mode, float r, float g, float b, float start, float end, fl
   if (!GXCurrent || !GXCurrent->setFog) return;
   GammaCorrectColour(&r, &g, &b);
   GXCurrent->setFog(mode, r, g, b, start, end, density);
+}
+
+void DrawSkySprite(const GXVertex quad[4], const char* texture) {
+  GXPushState();
+  GXSetState(GXStateDepthWrite, 0);
+  GXSetState(GXStateBlendMode, 2);
+  GXSetState(GXStateAddressU, 3);
+  GXSetState(GXStateAddressV, 3);
+  FogOff();
+  GXPushTextureByName(texture, 67, 3);
+  GXDrawVertexBuffer(0x1000, quad, 4, kQuadIndices, 6, 1);
+  GXPopTexture();
+  RestoreSceneFog();
+  GXPopState();
 }
 
 void SkySpriteQuad(GXVertex v[4], float x, float y, float h, float depth, float rhw, uint32_t colour) {
@@ -225,16 +248,10 @@ void DrawMoon() {
                             {"moon", 229, 229, 178, SunFade, 2.2f * m},
                             {"moonf", 51, 51, 51, SunFade, 2.2f * m}};
     for (const Pass& p : passes) {
-      GXPushState();
-      GXSetState(GXStateDepthWrite, 0);
-      GXSetState(GXStateBlendMode, 2);
-      GXSetState(GXStateAddressU, 3);
-      GXSetState(GXStateAddressV, 3);
-      FogOff();
       const uint32_t colour = uint32_t(Channel(p.alpha)) << 24 | uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | p.b;
-      DrawQuad(p.texture, 67, p.half, 1.0f, rhw, colour);
-      GXPopState();
-      RestoreSceneFog();
+      GXVertex v[4];
+      SkySpriteQuad(v, SkyScreenPoint[0], SkyScreenPoint[1], p.half, 1.0f, rhw, colour);
+      DrawSkySprite(v, p.texture);
     }
   } else {
     GXPushState();
@@ -300,13 +317,7 @@ void DrawStars() {
     TwinkleStars(n, factors);
   }
   if (StarCount == 0) return;
-  float roll, pitch, yaw;
-  ViewAngles(&roll, &pitch, &yaw);
-  GXSelectMatrixStack(GXStackModel);
-  GXPushIdentity();
-  GXSelectMatrixStack(GXStackView);
-  GXPushIdentity();
-  GXSetCamera(0, 0, 0, roll, pitch, yaw);
+  BeginSkyCamera(0);
   GXPushNullTexture();
   GXSetClipControl(0, int32_t(0xffffffdf));
   GXSetState(GXStateSubPixel, 1);
@@ -320,9 +331,7 @@ void DrawStars() {
   GXDrawPoints(v, StarCount, idx, StarCount, 1);
   RestoreSceneFog();
   GXSetClipControl(0, 255);
-  GXPopMatrix();
-  GXSelectMatrixStack(GXStackModel);
-  GXPopMatrix();
+  EndSkyCamera();
   GXPopTexture();
 }
 

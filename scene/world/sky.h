@@ -30,6 +30,9 @@ extern const int16_t SkyGradientIndices[12];
 
 // One screen quad of half size `half` around (x, y).
 void SkySpriteQuad(GXVertex out[4], float x, float y, float half, float depth, float rhw, uint32_t colour);
+// Draws a translucent sky quad with a texture of the alpha format: no depth
+// writes, alpha blending, clamped addressing, no fog while drawn.
+void DrawSkySprite(const GXVertex quad[4], const char* texture);
 
 void DrawSkyGradient();
 void DrawSun();
