@@ -5,7 +5,6 @@
 #include "scene/text/frame_stats.h"
 #include "scene/views/views.h"
 #include "scene/world/day_colours.h"
-#include "scene/world/lens_flare.h"
 #include "scene/world/sky.h"
 #include "scene/world/terrain_draw.h"
 
@@ -51,15 +50,15 @@ void InstallSceneServices() {
 }
 
 // The frame in its drawing order: the camera; the set-up with the terrain
-// pass; the sky behind everything; the ground light the effects of this
-// frame are tinted with; the objects; the lens flare over them.
+// pass; the ground light the effects of this frame are tinted with; the sky
+// behind everything; the objects; the sun and its lens flare over them.
 void DrawFlightScene() {
   if (!GXCurrent) return;
   UpdateCamera();
   SetupSceneFrame();
-  DrawSkyObjects();
   TerrainClassUnderCamera();
+  DrawSkyObjects();
   DrawSceneObjects();
-  DrawLensFlare();
+  DrawLateSky();
   GXEndScene();
 }

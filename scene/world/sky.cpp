@@ -7,6 +7,7 @@
 #include "gx/GX.h"
 #include "scene/world/day_colours.h"
 #include "scene/world/frame_camera.h"
+#include "scene/world/lens_flare.h"
 #include "scene/world/terrain_draw.h"
 
 float SkyScreenPoint[4] = {0, 0, 0, -1};
@@ -337,7 +338,14 @@ void DrawStars() {
 
 void DrawSkyObjects() {
   DrawSkyGradient();
-  DrawSun();
+  if (!Blending()) DrawSun();
   DrawMoon();
   DrawStars();
+}
+
+void DrawLateSky() {
+  // The blended sun after the objects: at the far plane behind them, or in
+  // front of an aircraft that only grazes it (SunAtFarPlane 0).
+  if (Blending()) DrawSun();
+  DrawLensFlare();
 }

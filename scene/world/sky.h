@@ -38,8 +38,12 @@ void DrawSkyGradient();
 void DrawSun();
 void DrawMoon();
 void DrawStars();
-// Sky gradient, sun, moon and stars in the order the frame draws them.
+// The sky before the objects: the backdrop, the sun on a device that cannot
+// blend, the moon and the stars.
 void DrawSkyObjects();
+// The sky after the objects: the blended sun, then the lens flare that
+// measures it.
+void DrawLateSky();
 
 // The star table, built once per run on the first DrawStars.
 constexpr int MaxStars = 500;
