@@ -1,16 +1,23 @@
 // Particle aging and drawing at 1,000 and 10,000 live particles: smoke
 // puffs, gun smoke and smoke-trail slots kept at a steady count (released
-// particles are respawned each frame), every band drawn through a sprite
-// sink that only counts. Prints particles updated and sprites drawn per
-// second for each count.
+// particles are respawned each frame), every band drawn once through a
+// sprite sink that only counts (the particle code alone) and once through
+// GX on the headless device with the band's render states and textures (the
+// sprites projected, clipped and handed over). Prints particles updated and
+// sprites drawn per second for each count.
 //
 //   particles_bench [frames]    (default 600)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "core/base/random.h"
 #include "core/base/timer.h"
+#include "core/text/settings.h"
+#include "gx/GX.h"
+#include "gx/null/GXNullBackEnd.h"
 #include "scene/effects/particles.h"
 
 namespace {
@@ -28,9 +35,11 @@ void TopUp(int target) {
   }
 }
 
-void Run(int live, int frames) {
+void (*const GXSprite)(const ParticleSprite&) = DrawParticleSprite;
+
+void Run(int live, int frames, bool throughGX) {
   InitParticleEffects();
-  DrawParticleSprite = Sink;
+  DrawParticleSprite = throughGX ? GXSprite : Sink;
   GameTime = 100;
   FrameStep = 1.0f / 30.0f;
   TopUp(live);
@@ -41,13 +50,18 @@ void Run(int live, int frames) {
     GameTime += FrameStep;
     updated += LiveParticleCount;
     for (int band = 0; band < ParticleBands; ++band) {
-      DrawBandParticles(band);
-      DrawBandParticleEffects(band);
+      if (throughGX) {
+        DrawParticleBand(band);
+      } else {
+        DrawBandParticles(band);
+        DrawBandParticleEffects(band);
+      }
     }
+    if (throughGX) GXNullState().calls.clear();  // the device's log would only grow
     TopUp(live);
   }
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%6d live: %12.0f updated/s %12.0f drawn/s (%.2f ms a frame)\n", live, updated / s,
+  std::printf("%-5s %6d live: %12.0f updated/s %12.0f drawn/s (%.2f ms a frame)\n", throughGX ? "GX" : "sink", live, updated / s,
               (ParticleSpritesDrawn - drawnBefore) / s, 1000.0 * s / frames);
   FreeParticleEffects();
 }
@@ -57,7 +71,38 @@ void Run(int live, int frames) {
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::atoi(argv[1]) : 600;
   SeedRandom(1);
-  Run(1000, frames);
-  Run(10000, frames);
+  Run(1000, frames, false);
+  Run(10000, frames, false);
+  // The headless device at 800 x 600, the particles in front of the camera.
+  GXC context{};
+  GXNullReset();
+  GXNullState().caps[capAlphaKey] = GXNullState().caps[capAlphaBlend] = 1;
+  // Small textures under every particle texture name, and the system font.
+  Settings.EffectDetail = 3;
+  ParticleBlendCapable = 1;
+  const std::vector<uint8_t> texture = GXNullMakeBMP(8, 8, std::vector<uint8_t>(64, 1), {0, 0xFFFFFFFF});
+  for (int set = SmokeSet; set <= ChipTexture; ++set)
+    for (int index = 0; index < 37; ++index) {
+      char name[32];
+      int format = 0;
+      ParticleTextureName(set, index, name, sizeof name, &format);
+      GXNullState().files[std::string(name) + ".bmp"] = texture;
+    }
+  GXNullState().files["k7font.bmp"] = GXNullFontBMP();
+  if (!GXNullInitContext(&context)) {
+    std::fprintf(stderr, "particles_bench: the headless device did not start\n");
+    return 1;
+  }
+  ParticleBlendCapable = 1;
+  GXBeginScene(0, 0, 799, 599);
+  GXSelectMatrixStack(GXStackProjection);
+  GXPerspective(0.8f, 4.0f / 3.0f, 2, 15000);
+  GXSelectMatrixStack(GXStackView);
+  GXSetCamera(500, 500, -1500, 0, 0, 0);
+  GXSelectMatrixStack(GXStackModel);
+  Run(1000, frames, true);
+  Run(10000, frames, true);
+  GXEndScene();
+  GXShutdown(&context);
   return 0;
 }

@@ -22,7 +22,8 @@ void InitCamera() { InitCameraViews(); }
 void ResetViews(int32_t width, int32_t height) { ResetViewsRecords(width, height); }
 void ActivateView(int32_t index) { ActivateViewRecord(index); }
 
-void SelectCloudTextures() {}
+// The overcast texture of the mission's visibility, at every display start.
+void SelectCloudTextures() { SelectCloudTextures(SceneVisibility()); }
 void SetCockpitView() { SetCockpitViewMode(); }
 
 void DrawFlightFrame() {

@@ -5,6 +5,8 @@
 
 #include "core/base/random.h"
 #include "scene/effects/particles.h"
+#include "scene/frame/scene_frame.h"
+#include "scene/world/clouds.h"
 
 int32_t FlakInCloudPass = 0;
 Crater Craters[CraterCapacity];
@@ -52,7 +54,7 @@ void SpawnFlakSmokeParticle(float time, const float pos[3], ParticleList* list) 
 }
 
 int FlakBurstParticles(float x, float y, float z) {
-  ParticleList* list = FlakSmokeLists[CloudBandAt(y)];
+  ParticleList* list = FlakSmokeLists[ParticleBandAt(y)];
   float at[3] = {x, y, z};
   SpawnFlakSmokeParticle(ParticleClock, at, list);
   int puffs = 1;
@@ -66,35 +68,98 @@ int FlakBurstParticles(float x, float y, float z) {
   return puffs;
 }
 
+namespace {
+
+// Ages and moves one flak puff and gives its sprite; 0 when it is released.
+int StepFlakPuff(ParticleList* list, Particle* p, float accelY, float windX, float windY, float windZ,
+                 ParticleSprite* sprite, uint32_t* level) {
+  const float f = (ParticleClock - p->birth) * p->inverseLife;
+  const float g = std::fmin(160.0f * f, 1.0f), growth = g * g * (3.0f - 2.0f * g);
+  const float fade = (1.0f - std::sqrt(std::fmax(f, 0.0f))) * p->fade * 0.75f;
+  if (fade <= 0.0099f || f > 1.0f) {
+    ReleaseParticle(list, p);
+    return 0;
+  }
+  if (ParticleMainPass) {
+    p->velocity[1] += ParticleStep * accelY;
+    p->position[0] += ParticleStep * (p->velocity[0] + windX);
+    p->position[1] += ParticleStep * (p->velocity[1] + windY);
+    p->position[2] += ParticleStep * (p->velocity[2] + windZ);
+  }
+  *level = PackAlpha(fade);
+  *sprite = ParticleSprite{{p->position[0], p->position[1], p->position[2]},
+                           (growth + 2.0f * f) * (4.0f + p->size / 4.0f) + 5.0f,
+                           p->size,
+                           0,
+                           SmokeSet,
+                           NearestInt(p->size * 0.097222224f)};
+  return 1;
+}
+
+}  // namespace
+
 void DrawFlakSmokeList(ParticleList* list, float accelY, float windX, float windY, float windZ) {
   for (Particle* p = list->head; p;) {
     Particle* next = p->next;
-    const float f = (ParticleClock - p->birth) * p->inverseLife;
-    const float g = std::fmin(160.0f * f, 1.0f), growth = g * g * (3.0f - 2.0f * g);
-    const float fade = (1.0f - std::sqrt(std::fmax(f, 0.0f))) * p->fade * 0.75f;
-    if (fade <= 0.0099f || f > 1.0f) {
-      ReleaseParticle(list, p);
-      p = next;
-      continue;
+    ParticleSprite s{};
+    uint32_t level = 0;
+    if (StepFlakPuff(list, p, accelY, windX, windY, windZ, &s, &level)) {
+      s.colour = ParticleBlendCapable ? level << 24 : (level << 16) | (level << 8) | level;
+      DrawParticleSprite(s);
+      ++ParticleSpritesDrawn;
     }
-    if (ParticleMainPass) {
-      p->velocity[1] += ParticleStep * accelY;
-      p->position[0] += ParticleStep * (p->velocity[0] + windX);
-      p->position[1] += ParticleStep * (p->velocity[1] + windY);
-      p->position[2] += ParticleStep * (p->velocity[2] + windZ);
-    }
-    const uint32_t level = PackAlpha(fade);
-    const uint32_t colour = ParticleBlendCapable ? level << 24 : (level << 16) | (level << 8) | level;
-    const ParticleSprite s{{p->position[0], p->position[1], p->position[2]},
-                           (growth + 2.0f * f) * (4.0f + p->size / 4.0f) + 5.0f,
-                           p->size,
-                           colour,
-                           SmokeSet,
-                           NearestInt(p->size * 0.097222224f)};
-    DrawParticleSprite(s);
-    ++ParticleSpritesDrawn;
     p = next;
   }
+}
+
+SmokeSprite SmokeSprites[MaxSmokeSprites];
+int32_t SmokeSpriteCount = 0;
+
+int QueueFlakSmokeList(ParticleList* list, float accelY, float windX, float windY, float windZ) {
+  int queued = 0;
+  for (Particle* p = list->head; p && SmokeSpriteCount < MaxSmokeSprites;) {
+    Particle* next = p->next;
+    ParticleSprite s{};
+    uint32_t level = 0;
+    if (StepFlakPuff(list, p, accelY, windX, windY, windZ, &s, &level)) {
+      s.colour = level << 24;
+      SmokeSprite& r = SmokeSprites[SmokeSpriteCount];
+      // Without the far-plane test: a puff beyond it but ahead is still drawn.
+      if (ProjectParticleSprite(s, r.vertices, 0) && DrawList.count < DrawListCapacity - 1) {
+        r.textureSet = s.textureSet;
+        r.textureIndex = s.textureIndex;
+        const float dx = p->position[0] - ParticleEye[0], dy = p->position[1] - ParticleEye[1],
+                    dz = p->position[2] - ParticleEye[2];
+        const int band = ParticleBandAt(p->position[1]);
+        AddDrawListEntry(DrawFlakSmoke, EstimateDistance(dx * dx + dy * dy + dz * dz),
+                         band > CameraCloudBand ? band - CameraCloudBand : CameraCloudBand - band, &r);
+        ++SmokeSpriteCount;
+        ++queued;
+      }
+    }
+    p = next;
+  }
+  return queued;
+}
+
+void QueueFlakSmoke() {
+  for (ParticleList* list : FlakSmokeLists) QueueFlakSmokeList(list, 0, Wind[0], Wind[1], Wind[2]);
+}
+
+void DrawSmokeSprite(const SmokeSprite* sprite) {
+  static const int16_t indices[6] = {0, 1, 2, 0, 2, 3};
+  // Room for the vertices the clipper appends.
+  GXVertex v[16];
+  for (int i = 0; i < 4; ++i) v[i] = sprite->vertices[i];
+  GXPushState();
+  PushParticleTexture(sprite->textureSet, sprite->textureIndex);
+  GXSetState(6, ParticleBlendCapable ? 2 : 1);
+  GXSetState(0, 1);
+  GXSetState(1, 1);
+  GXSetState(4, 0);
+  GXDrawVertexBuffer(0x1000, v, 4, indices, 6, 1);
+  GXPopState();
+  GXPopTexture();
 }
 
 int CraterPoolSizeFor(int effectDetail) {

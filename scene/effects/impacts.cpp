@@ -147,7 +147,7 @@ int SpawnImpactEffect(const float pos[3], const float vel[3], float size, int fl
     colour = 0xFF00FF00u;
     for (int a = 0; a < 3; ++a) hit[a] = pos[a];
   }
-  const int band = CloudBandAt(hit[1]);
+  const int band = ParticleBandAt(hit[1]);
   const int c = SurfaceClass(colour);
   auto explosion = [&] {
     Particle* p = TakeParticle();
@@ -184,7 +184,7 @@ void SpawnGroundDustUnder(const float point[3]) {
   uint32_t colour = 0;
   if (!ImpactRayHit || !ImpactRayHit(&h, &colour, from, vel, 0)) return;
   const float hit[3] = {h.x, h.y, h.z};
-  SpawnSurfaceDust(ParticleClock, hit, SurfaceDustLists[CloudBandAt(h.y)], colour | 0xFF000000u, 1.0f);
+  SpawnSurfaceDust(ParticleClock, hit, SurfaceDustLists[ParticleBandAt(h.y)], colour | 0xFF000000u, 1.0f);
 }
 
 void SpawnSpark(float time, const float pos[3], ParticleList* list, uint32_t colour) {
@@ -242,7 +242,7 @@ void SpawnDebrisBurst(const float pos[3], const float vel[3], float minSpeed, fl
 }
 
 int SpawnHitDebris(const float point[3], const float targetVelocity[3]) {
-  const int band = CloudBandAt(point[1]);
+  const int band = ParticleBandAt(point[1]);
   for (int n = NearestInt(4 * U()) + 4; n > 0; --n) SpawnSpark(ParticleClock, point, SparkLists[band], 0xFFFFFFFFu);
   const int a = NearestInt(10 * U()) * 8, c = NearestInt(4 * U()) + 3;
   if (a <= 48) {
@@ -264,7 +264,7 @@ void ThrownUp(float v[3], float w) {
 }  // namespace
 
 int SpawnGroundBurst(const float point[3]) {
-  const int band = CloudBandAt(point[1]);
+  const int band = ParticleBandAt(point[1]);
   for (int n = NearestInt(4 * U()) + 4; n > 0; --n) SpawnSpark(ParticleClock, point, SparkLists[band], 0xFFFFFFFFu);
   const float u = U();
   float v[3];
@@ -280,7 +280,7 @@ int SpawnGroundBurst(const float point[3]) {
 }
 
 int SpawnSmallHitDebris(const float point[3]) {
-  if (U() > 0.75f) SpawnSpark(ParticleClock, point, SparkLists[CloudBandAt(point[1])], 0xFFFFFFFFu);
+  if (U() > 0.75f) SpawnSpark(ParticleClock, point, SparkLists[ParticleBandAt(point[1])], 0xFFFFFFFFu);
   const float u = U(), w = u * u;
   float v[3];
   ThrownUp(v, w);

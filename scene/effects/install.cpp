@@ -44,9 +44,10 @@ void DamageSmoke(SimEntity* e) {
 
 void InstallParticleEffects() {
   AircraftEffectHooks.spawnGunSmoke = SpawnGunSmoke;
-  AircraftEffectHooks.cloudBandAt = CloudBandAt;
+  AircraftEffectHooks.cloudBandAt = ParticleBandAt;
   ObjectHooks.emitSmokeTrail = Trail;
   ObjectHooks.emitSmokeTrailDefault = TrailDefault;
   ObjectHooks.emitNodeSmoke = NodeSmoke;
   ObjectHooks.emitDamageSmoke = DamageSmoke;
+  InstallFrameEffects();
 }

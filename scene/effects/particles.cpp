@@ -1,14 +1,17 @@
 #include "scene/effects/particles.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "core/base/random.h"
 #include "core/base/timer.h"
+#include "core/text/settings.h"
 #include "gx/GX.h"
 #include "scene/frame/scene_frame.h"
+#include "scene/world/clouds.h"
 
 int32_t LiveParticleCount = 0;
 int32_t DroppedParticles = 0;
@@ -36,7 +39,6 @@ int32_t ParticleBlendCapable = 1;
 int32_t ParticleMainPass = 1;
 float& ParticleClock = GameTime;
 float& ParticleStep = FrameStep;
-int (*CloudBandHook)(float height) = nullptr;
 int64_t ParticleSpritesDrawn = 0;
 
 namespace {
@@ -72,11 +74,22 @@ float FromBits(uint32_t u) {
   return f;
 }
 
-// One projected sprite through GX: the particle's corners facing the camera.
+// One sprite through GX under its kind's texture.
 void DrawSpriteGX(const ParticleSprite& s) {
-  static const float corners[4][4] = {{-1, 1, 0, 0}, {1, 1, 1, 0}, {1, -1, 1, 1}, {-1, -1, 0, 1}};
   static const int16_t indices[6] = {0, 1, 2, 0, 2, 3};
   GXVertex v[4];
+  if (!ProjectParticleSprite(s, v, 1)) return;
+  PushParticleTexture(s.textureSet, s.textureIndex);
+  GXDrawVertexBuffer(0x5200, v, 4, indices, 6, 1);
+  GXPopTexture();
+}
+
+}  // namespace
+
+void (*DrawParticleSprite)(const ParticleSprite& sprite) = DrawSpriteGX;
+
+int ProjectParticleSprite(const ParticleSprite& s, GXVertex out[4], int inRange) {
+  static const float corners[4][4] = {{-1, 1, 0, 0}, {1, 1, 1, 0}, {1, -1, 1, 1}, {-1, -1, 0, 1}};
   GXPushMatrix();
   GXTranslate(s.position[0], s.position[1], s.position[2]);
   GXLoadViewRotationInverseNoRoll();
@@ -85,17 +98,53 @@ void DrawSpriteGX(const ParticleSprite& s) {
   GXUpdateModelViewProjection();
   bool all = true;
   for (int i = 0; i < 4 && all; ++i) {
-    GXVec4 in{corners[i][0], corners[i][1], 0, 1}, out{};
-    all = GXProjectPointInRange(&out, &in) != 0;
-    v[i] = GXVertex{out.x, out.y, out.z, out.w, s.colour, 0, corners[i][2], corners[i][3]};
+    GXVec4 in{corners[i][0], corners[i][1], 0, 1}, projected{};
+    all = (inRange ? GXProjectPointInRange(&projected, &in) : GXProjectPoint(&projected, &in)) != 0;
+    out[i] = GXVertex{projected.x, projected.y, projected.z, projected.w, s.colour, 0, corners[i][2], corners[i][3]};
   }
   GXPopMatrix();
-  if (all) GXDrawVertexBuffer(0x5200, v, 4, indices, 6, 1);
+  return all ? 1 : 0;
 }
 
-}  // namespace
+void ParticleTextureName(int set, int index, char* name, int size, int* format) {
+  const bool rich = ParticleBlendCapable && Settings.EffectDetail >= 2;
+  switch (set) {
+    case SmokeSet: {
+      if (rich) {
+        std::snprintf(name, size_t(size), "nas5%02d", ClampInt(index, 0, 36));
+        *format = 67;
+      } else {
+        int j = (index < 0 ? 0 : index) % 12 + 1;
+        if (j >= 5 && j <= 7) j = 10;
+        std::snprintf(name, size_t(size), "flakb%02d", j);
+        *format = 37;
+      }
+      return;
+    }
+    case FireSet:
+      if (rich) {
+        std::snprintf(name, size_t(size), "explosion%d", ClampInt(index, 0, 8));
+        *format = 68;
+      } else {
+        std::snprintf(name, size_t(size), "bullet%d", (index < 0 ? 0 : index) % 5 + 1);
+        *format = 37;
+      }
+      return;
+    default: break;
+  }
+  static const char* const fixed[] = {"hitpf2", "expuff", "cmprssn", "blast", "doritos"};
+  static const int formats[] = {67, 68, 67, 67, 37};
+  const int i = ClampInt(set - HitTexture, 0, 4);
+  std::snprintf(name, size_t(size), "%s", fixed[i]);
+  *format = formats[i];
+}
 
-void (*DrawParticleSprite)(const ParticleSprite& sprite) = DrawSpriteGX;
+void PushParticleTexture(int set, int index) {
+  char name[32];
+  int format = 67;
+  ParticleTextureName(set, index, name, sizeof name, &format);
+  GXPushTextureByName(name, format, 3);
+}
 
 int ClampInt(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
 int NearestInt(float x) { return static_cast<int>(std::nearbyint(x)); }
@@ -108,10 +157,7 @@ float DragPower(float drag, float w) {
 
 float EstimateDistance(float squared) { return ApproximateSqrt(squared); }
 
-int CloudBandAt(float height) {
-  const int b = CloudBandHook ? CloudBandHook(height) : 0;
-  return ClampInt(b, 0, ParticleBands - 1);
-}
+int ParticleBandAt(float height) { return ClampInt(CloudBandAt(height), 0, ParticleBands - 1); }
 
 void ParticleListAdd(ParticleList* list, Particle* p) {
   if (list->insertAtTail) {
@@ -213,7 +259,7 @@ void SpawnDebrisPuff(float time, int cluster, const float offset[3], const float
                      float fadeExponent, float life) {
   Particle* p = TakeParticle();
   if (!p) return;
-  const int band = CloudBandAt(DebrisOrigins[cluster][1] + offset[1]);
+  const int band = ParticleBandAt(DebrisOrigins[cluster][1] + offset[1]);
   p->colour = trail ? 1u : 0u;
   for (int a = 0; a < 3; ++a) p->velocity[a] = velocity[a], p->position[a] = offset[a];
   p->inverseLife = 1.0f / life;
@@ -337,7 +383,6 @@ void DrawBandParticleEffects(int band) {
   DrawGunSmokeList(GunSmokeLists[band]);
   DrawSmokePuffList(SmokePuffLists[band]);
   DrawImpactPuffList(ImpactPuffLists[band]);
-  if (band == 0) DrawDebrisChips(DebrisChipLists[0]);
   if (SmokeTrailTable.bandCount[band] > 0)
     for (int s = 0; s < ParticleSlots; ++s) DrawSmokeTrailSlot(&SmokeTrailTable, band, s, view);
   if (PathSmokeTable.bandCount[band] > 0)

@@ -104,10 +104,9 @@ int NearestInt(float x);
 // Alpha 0..1 to 0..255 as the sprites pack it.
 uint32_t PackAlpha(float alpha);
 
-// The band of a height: the number of cloud layers at or below it. A flat
-// band (0) until the clouds fill CloudBandHook.
-extern int (*CloudBandHook)(float height);
-int CloudBandAt(float height);
+// The particle band of a height: the cloud band (the number of cloud layers
+// at or below it), kept within the lists.
+int ParticleBandAt(float height);
 
 // One sprite of a kind at a world position: size, spin (degrees), ARGB
 // colour and texture (set and index). The default draws through GX; tests
@@ -122,6 +121,12 @@ struct ParticleSprite {
   int32_t textureIndex;
 };
 extern void (*DrawParticleSprite)(const ParticleSprite& sprite);
+// The four screen corners of a sprite facing the camera; 0 when a corner
+// does not project (in range: also beyond the far plane).
+int ProjectParticleSprite(const ParticleSprite& sprite, GXVertex out[4], int inRange);
+// The texture of a set and index (name and pixel format), and its push.
+void ParticleTextureName(int set, int index, char* name, int size, int* format);
+void PushParticleTexture(int set, int index);
 extern int64_t ParticleSpritesDrawn;
 
 // Aging and drawing of one band (the two halves of a particle draw-list
@@ -164,6 +169,14 @@ void ClearSmokeStarts();
 
 // Fills the slots other rooms left for the particles.
 void InstallParticleEffects();
+// The frame's part: its slots for the effects (flash lights, shock rings,
+// flak queueing, craters, chips, band and smoke-sprite entries, overlays).
+void InstallFrameEffects();
+// Per frame before the draw list: the eye, the far plane, the capability,
+// the pass and the used smoke sprites.
+void BeginParticleFrame();
+// A particle-band entry: the band's particles and effects under their states.
+void DrawParticleBand(int band);
 
 // Impacts: the surface class of a terrain colour (1 snow, 2 water, 3 other
 // ground) by the gamma table of the red channel, and the effects of a hit.
@@ -212,6 +225,21 @@ void SpawnFlakSmokeParticle(float time, const float pos[3], ParticleList* list);
 void DrawFlakSmokeList(ParticleList* list, float accelY, float windX, float windY, float windZ);
 // 1 while 3D clouds draw the flak puffs among their own (not the band draw).
 extern int32_t FlakInCloudPass;
+// With 3D clouds each flak puff is a draw-list entry of its own, sorted
+// among the cloud puffs: its projected sprite waits in a record of the frame.
+constexpr int MaxSmokeSprites = 1000;
+struct SmokeSprite {
+  GXVertex vertices[4];
+  int32_t textureSet;
+  int32_t textureIndex;
+};
+extern SmokeSprite SmokeSprites[MaxSmokeSprites];
+extern int32_t SmokeSpriteCount;  // records used this frame
+// Ages, moves and queues the puffs of a list; stops once the frame's records
+// are used. Returns the number queued.
+int QueueFlakSmokeList(ParticleList* list, float accelY, float windX, float windY, float windZ);
+void QueueFlakSmoke();
+void DrawSmokeSprite(const SmokeSprite* sprite);
 
 // Bomb craters: decals laid on the ground that fade by time and never lie
 // on water. The pool size follows the effect detail.
@@ -238,3 +266,5 @@ float AddCrater(const float point[3], const float direction[3], float size);
 // Fades every crater by the elapsed time and draws those in view.
 void AgeCraters(int effectDetail);
 extern void (*DrawCraterDecal)(const Crater& crater);
+// The decal laid on the ground through GX (the default of the slot).
+void DrawCraterDecalGX(const Crater& crater);

@@ -205,14 +205,14 @@ void SpawnSmokeParticle(float time, const float pos[3], const float vel[3], Part
 }
 
 void SpawnSmokePuff(const float pos[3], const float vel[3]) {
-  SpawnSmokeParticle(ParticleClock, pos, vel, SmokePuffLists[CloudBandAt(pos[1])], 0x01010101u, 0.0f);
+  SpawnSmokeParticle(ParticleClock, pos, vel, SmokePuffLists[ParticleBandAt(pos[1])], 0x01010101u, 0.0f);
 }
 
 void EmitSmokeTrail(SimEntity* e, const float point[3], float value, uint32_t colour, float low, float high) {
   if (e->Category() == CategoryAircraft) low *= 0.5f;
   if (!StillSmoking(e)) return;
   if (!(low < value && value < high) || ParticleStep <= 0) return;
-  const int band = CloudBandAt(point[1]);
+  const int band = ParticleBandAt(point[1]);
   float v[3];
   const float drag = EmissionVelocity(e, -0.1f, v);
   if (colour == 0) {
@@ -230,7 +230,7 @@ void EmitSmokeTrail(SimEntity* e, const float point[3], float value, uint32_t co
 
 void EmitSmokeAlongPath(SimEntity* e, const float point[3], float intensity) {
   if (ParticleStep <= 0 || intensity <= 10.0f) return;
-  const int band = CloudBandAt(point[1]);
+  const int band = ParticleBandAt(point[1]);
   float v[3];
   const float drag = EmissionVelocity(e, 0.1f, v);
   for (float t = e->effectsClock; t <= ParticleClock; t += SmokeEmitInterval) {
@@ -248,7 +248,7 @@ void EmitBurnSmoke(SimEntity* e, const float point[3], float fireValue) {
   float v[3];
   EmissionVelocity(e, -0.1f, v);
   const float lift = LiftFactor(e);
-  ParticleList* list = SmokePuffLists[CloudBandAt(point[1])];
+  ParticleList* list = SmokePuffLists[ParticleBandAt(point[1])];
   for (float t = e->effectsClock; t <= ParticleClock; t += SmokeEmitInterval)
     SpawnSmokeParticle(t, point, v, list, 0xFFFFFFFFu, lift);
 }

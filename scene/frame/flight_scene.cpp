@@ -39,6 +39,7 @@ void InstallSceneServices() {
   ObjectHooks.drawVehicleLightSpot = DrawVehicleLightSpot;
   ObjectHooks.restoreVehicleLights = RestoreVehicleLights;
   ObjectHooks.drawTankGunBlast = DrawTankGunBlast;
+  CloudHooks.restoreFog = ApplySceneFog;
   if (!ObjectHooks.playerAircraft) ObjectHooks.playerAircraft = Player;
   SceneHooks.drawTerrain = TerrainDrawTiles;
   WorldDrawHooks.mainViewMode = MainMode;
@@ -61,4 +62,5 @@ void DrawFlightScene() {
   DrawSceneObjects();
   DrawLateSky();
   GXEndScene();
+  if (SceneEffectHooks.drawOverlays) SceneEffectHooks.drawOverlays();
 }

@@ -48,6 +48,8 @@ int IsViewed(const SimEntity* e) { return e == ViewSubject || e == LockedTarget 
 
 }  // namespace
 
+int SceneVisibility() { return Visibility(); }
+
 float SceneFarPlane(float cameraY, int visibility, int terrainDetail, int width) {
   float h = cameraY <= 1700.0f ? 0.0f : std::fmin(cameraY - 1700.0f, 10500.0f);
   h += kFarVisibility[Clamp04(visibility)];
@@ -196,6 +198,7 @@ void SetupSceneFrame() {
     for (int c = 0; c < 3; ++c) SceneSunLight.specular[c] = 0.6f * SunColour[c];
     SceneSunLight.specularAlpha = 0.3f;
   }
+  if (SceneEffectHooks.setupFlashLights) SceneEffectHooks.setupFlashLights();
   if (SceneBounds.min[1] < 1600.0f) {
     const float y = v.position[1];
     if (Settings.TerrainDetail == 0 || y >= 5500.0f)

@@ -12,6 +12,7 @@
 
 DrawListRecord DrawList = {};
 ViewBounds SceneBounds = {};
+SceneEffectServices SceneEffectHooks = {};
 float SceneEye[4] = {0, 0, 0, 1};
 float EffectsStep = 1.0f / 30.0f;
 float MaxSmokeDuration = 120.0f;
@@ -29,8 +30,7 @@ bool Before(const DrawListEntry* a, const DrawListEntry* b) {
   return a->depth > b->depth;
 }
 
-// Cloud bands the altitude lies in: the layers of the draw-list order.
-int32_t CloudBand(float y) { return y < 1600.0f ? 0 : y < 3200.0f ? 1 : 2; }
+int32_t BandDistance(int32_t a, int32_t b) { return a > b ? a - b : b - a; }
 
 int AllPass(int32_t mode) { return mode == 1 || mode == 7 || mode == 8 || (mode >= 12 && mode <= 16); }
 
@@ -66,45 +66,33 @@ void DrawDrawList() {
   GXResetMatrixStack();
   for (int i = 0; i < DrawList.count; ++i) {
     const DrawListEntry* e = DrawList.order[i];
-    if (e->kind == DrawObjectTranslucent) {
-      auto* entity = static_cast<SimEntity*>(e->payload);
-      if (entity->drawModel) entity->drawModel(entity, 2);
+    switch (e->kind) {
+      case DrawObjectTranslucent: {
+        auto* entity = static_cast<SimEntity*>(e->payload);
+        if (entity->drawModel) entity->drawModel(entity, 2);
+        break;
+      }
+      case CloudPuffEntry: {
+        const auto* p = static_cast<const CloudPuffRecord*>(e->payload);
+        DrawCloudPuffEntry(p->x, p->y, p->z, p->radius);
+        break;
+      }
+      case CloudLayerEntry: DrawCloudLayer(static_cast<const CloudLayer*>(e->payload)); break;
+      case ParticleBandEntry:
+        if (SceneEffectHooks.drawParticleBand) SceneEffectHooks.drawParticleBand(ParticleBandOf(e->payload));
+        break;
+      case DrawFlakSmoke:
+        if (SceneEffectHooks.drawSmokeSprite) SceneEffectHooks.drawSmokeSprite(e->payload);
+        break;
+      default: break;
     }
-    // Cloud, particle and flak-smoke entries come with their own drawing.
   }
-}
-
-float ApproximateSqrt(float squared) {
-  if (squared <= 0) return 0;
-  uint32_t bits, one;
-  const float f1 = 1.0f;
-  std::memcpy(&bits, &squared, 4);
-  std::memcpy(&one, &f1, 4);
-  const uint32_t g = (one >> 1) + (bits >> 1);
-  float guess;
-  std::memcpy(&guess, &g, 4);
-  return (guess * guess + squared) / (2.0f * guess);
 }
 
 void SetupFrustum(ViewBounds* b) {
-  GXSelectMatrixStack(GXStackView);
-  float roll, pitch, yaw;
-  GXDecomposeMatrix(&SceneEye[0], &SceneEye[1], &SceneEye[2], &roll, &pitch, &yaw);
+  float angles[3];
+  ViewVolumeBounds(SceneEye, angles, b->min, b->max, b->nearest);
   SceneEye[3] = 1;
-  GXSelectMatrixStack(GXStackModel);
-  GXVec4 corners[8];
-  GXGetFrustumCorners(corners);
-  for (int a = 0; a < 3; ++a) {
-    b->min[a] = b->max[a] = b->nearest[a] = (&corners[0].x)[a];
-    float best = 1e30f;
-    for (const GXVec4& c : corners) {
-      const float v = (&c.x)[a];
-      b->min[a] = std::fmin(b->min[a], v);
-      b->max[a] = std::fmax(b->max[a], v);
-      const float d = (v - SceneEye[a]) * (v - SceneEye[a]);
-      if (d < best) best = d, b->nearest[a] = v;
-    }
-  }
 }
 
 void SetEffectsDetail(int d) {
@@ -151,10 +139,11 @@ void DrawObjectsPass() {
   else
     SetLightAsAmbient(0, &SceneSunLight);
   DrawTracers(1, 120.0f);
+  if (SceneEffectHooks.ageCraters) SceneEffectHooks.ageCraters();
   if (Settings.ObjectDetail > 2) GXSetLight(1, &SceneFillLight);
   float camera[3];
   GetCameraPosition(camera);
-  const int32_t cameraBand = CloudBand(SceneEye[1]);
+  const int32_t cameraBand = CameraCloudBand;
   const int32_t mode = ViewRecords[0].mode;
   ObjectsDrawn = 0;
   for (SimEntity* e = FirstEntity(); e; e = NextEntity()) {
@@ -200,8 +189,7 @@ void DrawObjectsPass() {
     }
     if (e->translucent) {
       const float depth = ApproximateSqrt(SquaredDistance(e->position, SceneEye));
-      const int32_t band = CloudBand(e->position[1]);
-      AddDrawListEntry(DrawObjectTranslucent, depth, band > cameraBand ? band - cameraBand : cameraBand - band, e);
+      AddDrawListEntry(DrawObjectTranslucent, depth, BandDistance(CloudBandAt(e->position[1]), cameraBand), e);
     }
   }
   GXPopState();
@@ -209,10 +197,24 @@ void DrawObjectsPass() {
 
 void DrawSceneObjects() {
   SetEffectsDetail(Settings.EffectDetail);
+  const int visibility = SceneVisibility();
+  // The cloud layers of this frame; the bands the entries below are filed by.
+  ResetCloudLayers(visibility, Settings.Clouds3D, SceneEye[1]);
   DrawList.count = 0;
   CameraJitter = 0;
+  if (SceneEffectHooks.beginEffects) SceneEffectHooks.beginEffects();
+  if (SceneEffectHooks.drawShockRings) SceneEffectHooks.drawShockRings();
+  AddCloudBandEntries(AddDrawListEntry);
+  AddCloudLayerEntry(VisibilityCloudLayer(visibility), AddDrawListEntry);
+  if (Settings.Clouds3D) {
+    const CloudView view{SceneBounds.min[0], SceneBounds.max[0], SceneBounds.min[2], SceneBounds.max[2],
+                         {SceneEye[0], SceneEye[1], SceneEye[2]}};
+    Queue3DCloudPuffs(view, AddDrawListEntry);
+    if (SceneEffectHooks.queueFlakSmoke) SceneEffectHooks.queueFlakSmoke();
+  }
   ApplySceneFog();
   DrawObjectsPass();
+  if (SceneEffectHooks.drawDebrisChips) SceneEffectHooks.drawDebrisChips();
   SortDrawList();
   DrawDrawList();
   static const GXLight TracerLight = {0, {1, 1, 1}, 1, {0, 0, 0}, 0, {0, 0, 0}, 0, {0, 0, 0, 0}, {0, 0, 0, 0},
@@ -221,4 +223,6 @@ void DrawSceneObjects() {
   GXSetLight(1, &TracerLight);
   DrawTracers(0, 120.0f);
   GXPopLight(1);
+  const ViewRecord& v = ViewRecords[ActiveViewIndex >= 0 && ActiveViewIndex < 2 ? ActiveViewIndex : 0];
+  DrawCloudFlythrough(v.position, v.velocity);
 }

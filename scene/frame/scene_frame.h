@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "gx/GX.h"
+#include "scene/world/clouds.h"
 
 class SimEntity;
 struct Shape;
@@ -30,6 +31,8 @@ struct SceneServices {
   int (*networkGame)();
 };
 extern SceneServices SceneHooks;
+// The mission visibility of the frame, 0..4 (2 without a session).
+int SceneVisibility();
 
 // Far plane and fog of a frame, from the camera height, the mission
 // visibility (0..4), the terrain detail (0..4) and the screen width.
@@ -66,8 +69,9 @@ int TakeScreenshot(const char* folder, char* nameOut, int nameSize);
 // The key handler of the screen commands (screenshot, recall messages).
 void HandleScreenCommand(int key, int shift, int ctrl, int alt);
 
-// The translucent draw list.
-enum DrawListKind : int32_t { DrawObjectTranslucent, DrawCloudPuff, DrawCloudLayer, DrawParticleBand, DrawFlakSmoke };
+// The translucent draw list. Kinds 1 to 3 are the cloud entries
+// (CloudPuffEntry, CloudLayerEntry, ParticleBandEntry of the clouds).
+enum DrawListKind : int32_t { DrawObjectTranslucent = 0, DrawFlakSmoke = 4 };
 struct DrawListEntry {
   int32_t kind;
   float depth;
@@ -85,9 +89,20 @@ extern DrawListRecord DrawList;
 int AddDrawListEntry(int32_t kind, float depth, int32_t layer, void* payload);
 void SortDrawList();
 void DrawDrawList();
-// Depth of an entry from a squared distance: one Newton step from a
-// bit-pattern estimate.
-float ApproximateSqrt(float squared);
+// What the frame calls of the particle effects (a later room) at their
+// places in the frame; an empty slot does nothing.
+struct SceneEffectServices {
+  void (*setupFlashLights)();     // the set-up, before the terrain
+  void (*beginEffects)();         // DrawSceneObjects' start: eye, per-frame counts
+  void (*drawShockRings)();       // rings of visible explosions, before the objects
+  void (*queueFlakSmoke)();       // 3D clouds on: flak puffs as draw-list entries
+  void (*ageCraters)();           // the objects pass, after the opaque tracers
+  void (*drawDebrisChips)();      // after the objects pass
+  void (*drawParticleBand)(int band);     // a particle-band entry
+  void (*drawSmokeSprite)(void* sprite);  // a flak-smoke entry
+  void (*drawOverlays)();         // blackout, redout and glare, late in the frame
+};
+extern SceneEffectServices SceneEffectHooks;
 
 // View bounds of the frame and the eye.
 struct ViewBounds {

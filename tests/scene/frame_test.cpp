@@ -145,7 +145,7 @@ TEST(SceneFrame, DrawListOrder) {
   int payload[4];
   ASSERT_EQ(AddDrawListEntry(DrawObjectTranslucent, 10, 0, &payload[0]), 1);
   ASSERT_EQ(AddDrawListEntry(DrawObjectTranslucent, 50, 0, &payload[1]), 1);
-  ASSERT_EQ(AddDrawListEntry(DrawCloudLayer, 5, 1, &payload[2]), 1);
+  ASSERT_EQ(AddDrawListEntry(CloudLayerEntry, 5, 1, &payload[2]), 1);
   SortDrawList();
   // One more cloud layer away comes first, then far before near.
   EXPECT_EQ(DrawList.order[0]->payload, &payload[2]);
@@ -157,8 +157,8 @@ TEST(SceneFrame, DrawListOrder) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> depth(0, 5000);
   for (int i = 0; i < DrawListCapacity; ++i)
-    ASSERT_EQ(AddDrawListEntry(DrawParticleBand, depth(rng), int32_t(rng() % 3), nullptr), 1);
-  EXPECT_EQ(AddDrawListEntry(DrawParticleBand, 1, 0, nullptr), 0);
+    ASSERT_EQ(AddDrawListEntry(ParticleBandEntry, depth(rng), int32_t(rng() % 3), nullptr), 1);
+  EXPECT_EQ(AddDrawListEntry(ParticleBandEntry, 1, 0, nullptr), 0);
   EXPECT_EQ(DrawList.count, DrawListCapacity);
   SortDrawList();
   for (int i = 1; i < DrawList.count; ++i) {

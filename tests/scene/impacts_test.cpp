@@ -9,6 +9,7 @@
 #include "core/base/timer.h"
 #include "core/world/entity.h"
 #include "scene/effects/particles.h"
+#include "scene/world/clouds.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ class Impacts : public ::testing::Test {
     FrameStep = 1.0f / 30.0f;
     ParticleMainPass = 1;
     ParticleBlendCapable = 1;
-    CloudBandHook = nullptr;
+    ResetCloudLayers(0, 0, 0);
     InitParticleEffects();
     ImpactRayHit = RayHit;
     ImpactLineOfSight = Sees;

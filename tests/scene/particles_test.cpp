@@ -11,6 +11,7 @@
 #include "core/world/entity.h"
 #include "core/world/entity_types.h"
 #include "scene/effects/particles.h"
+#include "scene/world/clouds.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ class Particles : public ::testing::Test {
     ParticleBlendCapable = 1;
     SmokeEmitInterval = 1.0f / 30.0f;
     ParticleSmokeDuration = 180.0f;
-    CloudBandHook = nullptr;
+    ResetCloudLayers(0, 0, 0);
     InitParticleEffects();
     Sprites.clear();
     DrawParticleSprite = Record;
@@ -264,12 +265,23 @@ TEST_F(Particles, DebrisPuffsStepFixedAndHoldInTheSecondView) {
   EXPECT_EQ(DebrisPuffTable.bandCount[0], 0);
 }
 
-TEST_F(Particles, BandsFollowTheCloudHookWithinRange) {
-  EXPECT_EQ(CloudBandAt(30000.0f), 0);
-  CloudBandHook = [](float y) { return static_cast<int>(y / 1000.0f); };
-  EXPECT_EQ(CloudBandAt(2500.0f), 2);
-  EXPECT_EQ(CloudBandAt(90000.0f), 5);
-  EXPECT_EQ(CloudBandAt(-50.0f), 0);
+TEST_F(Particles, BandsFollowTheCloudLayersWithinRange) {
+  EXPECT_EQ(ParticleBandAt(30000.0f), 0);
+  // Six layers make a seventh band above them, which the lists fold into the
+  // highest.
+  for (int s = 0; s < CloudLayerSlots; ++s) {
+    CloudLayer l = Clouds3DLayer;
+    l.base = 1000.0f * float(s + 1);
+    SetCloudLayer(s, &l);
+  }
+  EXPECT_EQ(ParticleBandAt(2500.0f), 2);
+  EXPECT_EQ(CloudBandAt(90000.0f), 6);
+  EXPECT_EQ(ParticleBandAt(90000.0f), 5);
+  EXPECT_EQ(ParticleBandAt(-50.0f), 0);
+  // A flak burst files its puffs under the band of its height.
+  EXPECT_GE(FlakBurstParticles(0, 3500.0f, 0), 1);
+  EXPECT_GE(FlakSmokeLists[3]->count, 1);
+  ResetCloudLayers(0, 0, 0);
 }
 
 // Ten minutes at 30 frames a second: two guns firing, a burning and a

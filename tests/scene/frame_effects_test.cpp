@@ -1,0 +1,239 @@
+// The particle effects inside the frame: flak smoke on the band draw or
+// queued among the 3D cloud puffs, and a long flight of firing and
+// explosions drawn through the frame on the recording back end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/base/random.h"
+#include "core/base/timer.h"
+#include "core/text/settings.h"
+#include "core/world/entity.h"
+#include "core/world/entity_registry.h"
+#include "scene/effects/blackout.h"
+#include "scene/effects/particles.h"
+#include "scene/views/views.h"
+#include "scene/world/day_colours.h"
+#include "scene/frame/scene_frame.h"
+#include "scene/world/clouds.h"
+#include "scene/world/terrain_rays.h"
+#include "tests/gx/gx_null_context.h"
+
+namespace {
+
+int FlatGround(GXVec4* hit, uint32_t* colour, const float* pos, const float*, uint32_t) {
+  *hit = GXVec4{pos[0], 0.0f, pos[2], 1.0f};
+  *colour = 0x406020;
+  return 1;
+}
+int Sees(float, float, float, float, float) { return 1; }
+float Flat(float, float, float normal[3]) {
+  normal[0] = normal[2] = 0, normal[1] = 1;
+  return 0;
+}
+
+class FrameEffects : public ::testing::Test {
+ protected:
+  NullContext gx;
+  void SetUp() override {
+    ASSERT_EQ(gx.started, 1);
+    gx->caps[0] = gx->caps[1] = 1;
+    SetSettingsDefaults();
+    Settings.EffectDetail = 3;
+    Settings.Clouds3D = 0;
+    SeedRandom(11);
+    GameTime = 100.0f;
+    FrameStep = 1.0f / 30.0f;
+    InitParticleEffects();
+    ImpactRayHit = FlatGround;
+    ImpactLineOfSight = Sees;
+    CraterGroundHeight = Flat;
+    CraterInView = nullptr;
+    DrawCraterDecal = nullptr;
+    CratersInitialised = 0;
+    InstallFrameEffects();
+    GXBeginScene(0, 0, 799, 599);
+    GXSelectMatrixStack(GXStackProjection);
+    GXResetMatrixStack();
+    GXPerspective(0.8f, 4.0f / 3.0f, 2, 15000);
+    GXSelectMatrixStack(GXStackView);
+    GXResetMatrixStack();
+    // Above the ground looking a little down, along +z.
+    GXSetCamera(0, 600, -2000, 0, -0.2f, 0);
+    GXSelectMatrixStack(GXStackModel);
+    GXResetMatrixStack();
+    SetupFrustum(&SceneBounds);
+  }
+  void TearDown() override {
+    GXEndScene();
+    SceneEffectHooks = SceneEffectServices{};
+    ImpactRayHit = TerrainRayHit;
+    ImpactLineOfSight = TerrainLineOfSight;
+    CraterGroundHeight = nullptr;
+    CraterInView = nullptr;
+    DrawCraterDecal = nullptr;
+    FreeParticleEffects();
+  }
+  static int Entries(int32_t kind) {
+    int n = 0;
+    for (int i = 0; i < DrawList.count; ++i) n += DrawList.entries[i].kind == kind;
+    return n;
+  }
+};
+
+TEST_F(FrameEffects, FlakSmokeMovesBetweenTheTwoPathsWithoutLoss) {
+  int puffs = 0;
+  for (int i = 0; i < 6; ++i) puffs += FlakBurstParticles(100.0f * float(i), 500, 1500);
+  ASSERT_EQ(FlakSmokeLists[0]->count, puffs);
+  // With 3D clouds every puff is an entry of its own, drawn by the list.
+  Settings.Clouds3D = 1;
+  DrawSceneObjects();
+  EXPECT_EQ(Entries(DrawFlakSmoke), puffs);
+  EXPECT_EQ(SmokeSpriteCount, puffs);
+  // Bands reach the particle draw too: one entry per layer in use.
+  EXPECT_EQ(Entries(ParticleBandEntry), 3);
+  const int64_t spritesBefore = ParticleSpritesDrawn;
+  // Without them the band draw takes them, none lost on the way.
+  Settings.Clouds3D = 0;
+  GameTime += FrameStep;
+  DrawSceneObjects();
+  EXPECT_EQ(Entries(DrawFlakSmoke), 0);
+  EXPECT_EQ(FlakSmokeLists[0]->count, puffs);
+  EXPECT_GE(ParticleSpritesDrawn - spritesBefore, puffs);
+}
+
+TEST_F(FrameEffects, FrameValuesReachTheParticles) {
+  Settings.EffectDetail = 0;
+  ParticleMainPass = 0;
+  DrawSceneObjects();
+  EXPECT_FLOAT_EQ(SmokeEmitInterval, 1.0f / 12.0f);
+  EXPECT_FLOAT_EQ(ParticleSmokeDuration, 15.0f);
+  EXPECT_EQ(ParticleMainPass, 1);  // the main view
+  EXPECT_FLOAT_EQ(ParticleFarPlane, 15000.0f);
+  for (int a = 0; a < 3; ++a) EXPECT_NEAR(ParticleEye[a], SceneEye[a], 1e-3f);
+  EXPECT_NEAR(ParticleEye[1], 600.0f, 0.01f);
+  gx->caps[1] = 0;
+  DrawSceneObjects();
+  EXPECT_EQ(ParticleBlendCapable, 0);
+}
+
+TEST_F(FrameEffects, FlakQueueStopsAtTheFramesSprites) {
+  Settings.Clouds3D = 1;
+  ResetCloudLayers(2, 1, 600);
+  for (int i = 0; i < 1100; ++i) {
+    const float at[3] = {float(i % 40) * 20.0f - 400.0f, 900, 1500.0f + float(i / 40) * 10.0f};
+    SpawnFlakSmokeParticle(GameTime, at, FlakSmokeLists[0]);
+  }
+  DrawList.count = 0;
+  BeginParticleFrame();
+  QueueFlakSmoke();
+  EXPECT_EQ(SmokeSpriteCount, MaxSmokeSprites);
+  EXPECT_EQ(Entries(DrawFlakSmoke), MaxSmokeSprites);
+  EXPECT_EQ(FlakSmokeLists[0]->count, 1100);
+}
+
+int AtCentre(float xy[2]) {
+  xy[0] = GXCurrent->viewport[4] / 2, xy[1] = GXCurrent->viewport[5] / 2;
+  return 1;
+}
+
+TEST_F(FrameEffects, GlareOnlyFromTheCockpitWithoutAnOverlay) {
+  AircraftEntity player;
+  SimEntity* saved = PlayerEntity;
+  PlayerEntity = &player;
+  const GlareServices savedHooks = GlareHooks;
+  GlareHooks.sunScreenPoint = AtCentre;
+  GXEndScene();  // the overlays come after the 3D picture, in a scene of their own
+  Settings.WhiteOut = 1;
+  SunUp = 1;
+  struct Case {
+    int mode, blackout, sunUp;
+    bool drawn;
+  } cases[] = {{2, 0, 1, true}, {11, 0, 1, true}, {1, 0, 1, false}, {7, 0, 1, false}, {2, 1, 1, false},
+               {2, 0, 0, false}};
+  for (const Case& c : cases) {
+    ViewRecords[0].mode = c.mode;
+    ResetBlackout();
+    Blackout.blackout = c.blackout;
+    SunUp = c.sunUp;
+    GXNullState().calls.clear();
+    DrawSunGlare();
+    GXFlushDeferred();
+    uint32_t alpha = 0;
+    for (const GXNullCall& call : GXNullState().calls)
+      if (call.slot == GXNullDrawTriangles && !call.vertices.empty()) alpha = call.vertices[0].colour >> 24;
+    // The sun at the centre: full white.
+    EXPECT_EQ(alpha, c.drawn ? 255u : 0u) << c.mode << " " << c.blackout << " " << c.sunUp;
+  }
+  ResetBlackout();
+  GlareHooks = savedHooks;
+  PlayerEntity = saved;
+  GXBeginScene(0, 0, 799, 599);
+}
+
+// The four bands frame an opening from (k - 150, k - 150) to (W - k, H - k)
+// (W, H the screen plus 150); the soft edge lies on the opening's border.
+TEST_F(FrameEffects, VignetteFramesTheOpening) {
+  GXEndScene();
+  GXNullState().calls.clear();
+  DrawScreenVignette(300, 0xFF000000u);
+  GXFlushDeferred();
+  std::vector<std::vector<GXVertex>> quads;
+  for (const GXNullCall& call : GXNullState().calls)
+    if (call.slot == GXNullDrawTriangles) quads.push_back(call.vertices);
+  ASSERT_EQ(quads.size(), 5u);
+  auto extent = [](const std::vector<GXVertex>& v, int axis, bool high) {
+    float e = high ? -1e9f : 1e9f;
+    for (const GXVertex& p : v) e = high ? std::max(e, axis ? p.y : p.x) : std::min(e, axis ? p.y : p.x);
+    return e;
+  };
+  const float W = float(gx->screenWidth) + 150, H = float(gx->screenHeight) + 150;
+  EXPECT_FLOAT_EQ(extent(quads[0], 1, true), 150);      // top band down to k - 150
+  EXPECT_FLOAT_EQ(extent(quads[1], 0, true), 150);      // left band
+  EXPECT_FLOAT_EQ(extent(quads[2], 0, false), W - 300); // right band
+  EXPECT_FLOAT_EQ(extent(quads[3], 1, false), H - 300); // bottom band
+  EXPECT_FLOAT_EQ(extent(quads[4], 0, false), gx->viewport[0] + 149);
+  EXPECT_FLOAT_EQ(extent(quads[4], 0, true), W - 300);
+  for (const auto& q : quads) EXPECT_EQ(q[0].colour >> 24, 255u);
+  GXBeginScene(0, 0, 799, 599);
+}
+
+// Ten minutes at a fixed step of 0.1 s: two guns smoking every frame, an
+// explosion with debris, a flak burst and a crater twice a second, every
+// frame drawn through the whole objects pass and draw list.
+TEST_F(FrameEffects, TenMinuteFlightThroughTheFrameStaysBounded) {
+  const float step = 0.1f;
+  FrameStep = step;
+  Settings.Clouds3D = 1;
+  const int frames = 10 * 60 * 10;
+  int peak[2] = {0, 0}, mostLights = 0;
+  for (int frame = 0; frame < frames; ++frame) {
+    if (frame == frames / 4) Settings.Clouds3D = 0;
+    const float gun[3] = {float(frame % 200) - 100.0f, 400, 800}, vel[3] = {0, 0, 90};
+    SpawnGunSmoke(GameTime, gun, vel, 0.5f, 4.0f, 2.0f, ParticleBandAt(gun[1]), 0x404040, 0);
+    SpawnGunSmoke(GameTime, gun, vel, 0.5f, 4.0f, 2.0f, ParticleBandAt(gun[1]), 0x404040, 1);
+    if (frame % 5 == 0) {
+      const float at[3] = {float(frame % 37) * 30.0f - 500.0f, 5, 1200}, down[3] = {0, -200, 0};
+      // Now and then six at once: more than the four lights.
+      for (int n = frame % 100 == 0 ? 6 : 1; n > 0; --n) SpawnImpactEffect(at, down, 300.0f, ImpactExplosion | ImpactDebris);
+      FlakBurstParticles(at[0], 1200, 2000);
+      AddCrater(at, down, 12.0f);
+    }
+    GameTime += step;
+    int& p = peak[frame < frames / 2 ? 0 : 1];
+    p = std::max(p, LiveParticleCount);  // the most live: before the draw releases
+    mostLights = std::max(mostLights, SetupFlashLights(nullptr));
+    DrawSceneObjects();
+  }
+  EXPECT_GT(peak[0], 300);
+  EXPECT_LE(peak[0], MaxLiveParticles);
+  EXPECT_EQ(DroppedParticles, 0);
+  // A steady state: the second five minutes hold about as many as the
+  // first, and the pool is never larger than the most ever live at once.
+  EXPECT_LE(peak[1], peak[0] + peak[0] / 20);
+  EXPECT_EQ(PooledParticles, std::max(peak[0], peak[1]));
+  EXPECT_LE(LiveCraters, CraterPoolSize);
+  EXPECT_EQ(mostLights, 4);
+}
+
+}  // namespace
