@@ -3,7 +3,8 @@
 // back ends, and where each frame's time goes: in GX (projection, lighting,
 // clipping, state), in the back end (the 29 operations of the back-end table,
 // with the driver below them) and in the scene code above GX (camera, set-up,
-// culling, level of detail, the model walk).
+// culling, level of detail, the model walk), with the share of the terrain
+// pass (tiles, forest border, tree planting) across the three.
 //
 // The GX share is measured at GX's entry points, which the link wraps
 // (-Wl,--wrap, see bench/CMakeLists.txt): the outermost GX call of a nest is
@@ -32,7 +33,14 @@ namespace {
 
 double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-double BackEndSeconds = 0, GXSeconds = 0;
+double BackEndSeconds = 0, GXSeconds = 0, TerrainSeconds = 0;
+void (*TerrainPass)() = nullptr;
+// The frame set-up's terrain pass (tiles, forest border, planting), timed.
+void TimedTerrainPass() {
+  const auto t0 = Clock::now();
+  TerrainPass();
+  TerrainSeconds += Since(t0);
+}
 int GXDepth = 0, BackEndDepth = 0;
 GXBackEnd Original;
 
@@ -141,7 +149,9 @@ int main(int argc, char** argv) {
   const int W = 800, H = 600;
   std::printf("Flight frames at %d x %d, %d frames a scene (scene code = camera, set-up, culling, LOD, model walk)\n",
               W, H, frames);
-  std::printf("%-9s %-10s %9s %8s %8s %8s %8s\n", "back end", "scene", "fps", "GX %", "back %", "scene %", "drawn");
+  std::printf("(terrain %% = the terrain pass with its GX calls, a part of the other three)\n");
+  std::printf("%-9s %-10s %9s %8s %8s %8s %9s %8s\n", "back end", "scene", "fps", "GX %", "back %", "scene %",
+              "terrain %", "drawn");
   for (BackEnd b : {OpenGL, Direct3D, Glide}) {
     for (int extra : {0, 96}) {
       samplescene::Scene scene;
@@ -165,12 +175,14 @@ int main(int argc, char** argv) {
       CameraPitchControl = 0.12f;
       if (extra) CameraDistance = 160;
       TimeBackEnd(&gx);
+      TerrainPass = SceneHooks.drawTerrain;
+      if (TerrainPass) SceneHooks.drawTerrain = TimedTerrainPass;
       ResetSceneRenderState();
       for (int f = 0; f < 10; ++f) {  // textures loaded, caches warm
         DrawFlightScene();
         GXEndFrame();
       }
-      BackEndSeconds = GXSeconds = 0;
+      BackEndSeconds = GXSeconds = TerrainSeconds = 0;
       const auto t0 = Clock::now();
       for (int f = 0; f < frames; ++f) {
         for (SimEntity* a : scene.aircraft) a->position[2] += 0.5f;
@@ -179,9 +191,9 @@ int main(int argc, char** argv) {
       }
       const double total = Since(t0);
       const double gxOnly = GXSeconds - BackEndSeconds;
-      std::printf("%-9s %-10s %9.1f %8.1f %8.1f %8.1f %8d\n", Name(b), extra ? "100 planes" : "dogfight",
+      std::printf("%-9s %-10s %9.1f %8.1f %8.1f %8.1f %9.1f %8d\n", Name(b), extra ? "100 planes" : "dogfight",
                   frames / total, 100 * gxOnly / total, 100 * BackEndSeconds / total,
-                  100 * (total - GXSeconds) / total, ObjectsDrawn);
+                  100 * (total - GXSeconds) / total, 100 * TerrainSeconds / total, ObjectsDrawn);
       GXShutdown(&gx);
       GXCurrent = nullptr;
       ForgetModelTextures();

@@ -1,13 +1,15 @@
 #include "scene/views.h"
 
+#include "core/base/timer.h"
+#include "core/text/command_line.h"
 #include "scene/effects/particles.h"
 #include "scene/frame/scene_frame.h"
 #include "scene/commands/radio_commands.h"
 #include "scene/views/view_commands.h"
+#include "scene/world/terrain_draw.h"
 
 int32_t AutopilotOn = 0;
 DisplayOptionRecord DisplayOptions = {};
-FrameRateStatsRecord FrameRateStats = {};
 void (*FlightSceneDraw)() = DrawFlightScene;
 
 void ResetRenderState() {
@@ -16,6 +18,8 @@ void ResetRenderState() {
   InstallViewCommands();
   InstallRadioCommands();
   InstallParticleEffects();
+  WorldDrawHooks.setGroundLight = [](uint32_t colour) { GroundLightColour = colour; };
+  ResetFrameStats();
   ResetSceneRenderState();
 }
 void InitCamera() { InitCameraViews(); }
@@ -32,12 +36,4 @@ void DrawFlightFrame() {
 
 void HandleScreenKey(int key, int shift, int ctrl, int alt) { HandleScreenCommand(key, shift, ctrl, alt); }
 
-void DrawFrameStats(double seconds) {
-  FrameRateStatsRecord& s = FrameRateStats;
-  if (seconds <= 0.0) return;
-  double fps = 1.0 / seconds;
-  if (s.frames == 0 || fps < s.lowestFps) s.lowestFps = fps;
-  if (s.frames == 0 || fps > s.highestFps) s.highestFps = fps;
-  ++s.frames;
-  s.realSeconds += seconds;
-}
+void DrawFrameStats(double seconds) { DrawFrameStatsOverlay(seconds, GameTime, CommandLine.gaugeTest); }

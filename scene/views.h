@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "scene/text/frame_stats.h"
 #include "scene/views/views.h"
 #include "scene/world/day_colours.h"
 
@@ -19,13 +20,6 @@ struct DisplayOptionRecord {
 };
 extern DisplayOptionRecord DisplayOptions;
 
-// Frame-rate figures the overlay gathers and WriteFrameRateLog writes.
-struct FrameRateStatsRecord {
-  int32_t frames;      // frames counted
-  double realSeconds;  // real time counted
-  double lowestFps, highestFps;
-};
-extern FrameRateStatsRecord FrameRateStats;
 
 void ResetRenderState();
 void InitCamera();
@@ -35,7 +29,8 @@ void InitParticleEffects();
 void FreeParticleEffects();
 void SelectCloudTextures();
 void SetCockpitView();
-// Counts a drawn frame of `seconds` real time into FrameRateStats.
+// The frame statistics of a frame of `seconds` real time: counted and drawn
+// while the overlay is shown or in the gauge-test mode.
 void DrawFrameStats(double seconds);
 
 // The 3D picture of a flight frame: camera, set-up, objects. The slot holds

@@ -3,8 +3,11 @@
 #include "objects/cockpit/cockpit.h"
 #include "objects/render/render_services.h"
 #include "scene/frame/scene_frame.h"
+#include "scene/text/frame_stats.h"
 #include "scene/views/views.h"
 #include "scene/world/day_colours.h"
+#include "scene/world/sky.h"
+#include "scene/world/terrain_draw.h"
 
 namespace {
 
@@ -15,6 +18,14 @@ float Pitch() { return HeadPitch; }
 float Emissive() { return EmissiveLevel; }
 void Lights(SimEntity* v, Shape* s, const float p[3][3], int32_t node) { SetVehicleLights(v, s, p, node); }
 SimEntity* Player() { return PlayerEntity; }
+void ViewBox(float lo[3], float hi[3]) {
+  for (int a = 0; a < 3; ++a) lo[a] = SceneBounds.min[a], hi[a] = SceneBounds.max[a];
+}
+// The key commands of the picture: screenshot, message recall, statistics.
+void SceneKeys(int key, int shift, int ctrl, int alt) {
+  HandleScreenCommand(key, shift, ctrl, alt);
+  HandleFrameStatsKey(key, shift, ctrl, alt);
+}
 
 }  // namespace
 
@@ -31,16 +42,26 @@ void InstallSceneServices() {
   ObjectHooks.drawTankGunBlast = DrawTankGunBlast;
   CloudHooks.restoreFog = ApplySceneFog;
   if (!ObjectHooks.playerAircraft) ObjectHooks.playerAircraft = Player;
+  SceneHooks.drawTerrain = TerrainDrawTiles;
+  WorldDrawHooks.mainViewMode = MainMode;
+  WorldDrawHooks.viewBox = ViewBox;
+  WorldDrawHooks.restoreFog = ApplySceneFog;
   // The in-flight key events: the screen commands until the other command
   // handlers of the flight join this slot.
-  if (!TheInputServices.handleCommandKey) TheInputServices.handleCommandKey = HandleScreenCommand;
+  if (!TheInputServices.handleCommandKey) TheInputServices.handleCommandKey = SceneKeys;
 }
 
+// The frame in its drawing order: the camera; the set-up with the terrain
+// pass; the ground light the effects of this frame are tinted with; the sky
+// behind everything; the objects; the sun and its lens flare over them.
 void DrawFlightScene() {
   if (!GXCurrent) return;
   UpdateCamera();
   SetupSceneFrame();
+  TerrainClassUnderCamera();
+  DrawSkyObjects();
   DrawSceneObjects();
+  DrawLateSky();
   GXEndScene();
   DrawCockpit();
   // Blackout, redout and the sun's glare cover the cockpit too.

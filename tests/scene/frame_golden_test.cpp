@@ -14,6 +14,7 @@
 #include "gx/opengl/GXOpenGL.h"
 #include "platform/ddraw/ddraw.h"
 #include "platform/image/image_convert.h"
+#include "flight/ground/callback_object.h"
 #include "tests/scene/sample_scene.h"
 #include "tests/gx_opengl/gl_fixture.h"
 #include "tests/support/temp_path.h"
@@ -105,7 +106,6 @@ class FrameGolden : public ::testing::Test {
     ASSERT_EQ(scene.Start(VARNHOLD_GAME_DIR), 1);
     ForgetModelTextures();
     ASSERT_EQ(StartBackEnd(&gx, b), 1);
-    ASSERT_EQ(scene.Build(0), 1);
   }
   void Stop() {
     if (GXCurrent) GXShutdown(&gx);
@@ -118,19 +118,12 @@ class FrameGolden : public ::testing::Test {
     if (GXCurrent) Stop();
   }
   void ExpectFrame(BackEnd b);
+  void ExpectPicture(const char* name);
 };
 
-void FrameGolden::ExpectFrame(BackEnd b) {
-  static const char* names[] = {"frame_opengl", "frame_d3d", "frame_glide"};
-  const char* name = names[b];
-  SCOPED_TRACE(name);
-  Start(b);
-  ResetSceneRenderState();
-  DrawFlightScene();
-  EXPECT_GE(ObjectsDrawn, 3);  // the wingman and the two coming at them; the player too in the track view
-  EXPECT_EQ(gx.materialTop, &gx.materialStack[0]);  // nothing left pushed
-
-  // The screenshot command's picture: a BMP that GX reads back.
+// The screenshot command's picture of the frame drawn, compared with the
+// reference picture of that name (written beside as PPM when asked).
+void FrameGolden::ExpectPicture(const char* name) {
   const auto folder = UniqueTempPath(name);
   std::filesystem::create_directories(folder);
   char shot[600];
@@ -164,9 +157,57 @@ void FrameGolden::ExpectFrame(BackEnd b) {
   EXPECT_LE(differing, 200) << name;
 }
 
+void FrameGolden::ExpectFrame(BackEnd b) {
+  static const char* names[] = {"frame_opengl", "frame_d3d", "frame_glide"};
+  const char* name = names[b];
+  SCOPED_TRACE(name);
+  Start(b);
+  ASSERT_EQ(scene.Build(0), 1);
+  ResetSceneRenderState();
+  DrawFlightScene();
+  EXPECT_GE(ObjectsDrawn, 3);  // the wingman and the two coming at them; the player too in the track view
+  EXPECT_EQ(gx.materialTop, &gx.materialStack[0]);  // nothing left pushed
+  ExpectPicture(name);
+}
+
 TEST_F(FrameGolden, SampleDogfightOnEachBackEnd) {
   for (BackEnd b : {OpenGL, Direct3D, Glide}) {
     ExpectFrame(b);
+    Stop();
+  }
+}
+
+// The sample airfield at noon (sun high, no moon or stars) and at 20:00
+// (the moon low in the east, stars), with its terrain, forest border and
+// trees: the sky, the ground and the lit ground colour of the evening.
+TEST_F(FrameGolden, SampleAirfieldAtNoonAndEvening) {
+  struct Case {
+    int hour;
+    const char* name;
+  };
+  for (const Case& c : {Case{12, "airfield_1200"}, Case{20, "airfield_2000"}}) {
+    SCOPED_TRACE(c.name);
+    Start(OpenGL);
+    ASSERT_EQ(scene.BuildAirfield(c.hour), 1);
+    ResetSceneRenderState();
+    // Two frames: the first plants the trees of the near tiles, the second
+    // draws them; the ground light of the second is the first's sample.
+    DrawFlightScene();
+    DrawFlightScene();
+    EXPECT_EQ(gx.materialTop, &gx.materialStack[0]);
+    EXPECT_EQ(SunUp, c.hour == 12);
+    EXPECT_EQ(StarsOn, c.hour == 20);
+    // Clumps on the near tiles, with trees where the ground is green.
+    int clumps = 0, trees = 0, deer = 0;
+    for (SimEntity* e = FirstEntity(); e; e = NextEntity()) {
+      if (auto* o = dynamic_cast<CallbackObject*>(e); o && e->type == GetEntityType("LARGEPINE"))
+        ++clumps, trees += o->extraCount;
+      if (e->type == GetEntityType("DEER")) ++deer;
+    }
+    EXPECT_GT(clumps, 0);
+    EXPECT_GT(trees, 0);
+    EXPECT_GT(deer, 0);
+    ExpectPicture(c.name);
     Stop();
   }
 }

@@ -20,6 +20,7 @@
 #include "core/world/entity_types.h"
 #include "objects/render/model_tree.h"
 #include "objects/render/render_services.h"
+#include "objects/types/figures.h"
 #include "scene/frame/scene_frame.h"
 #include "scene/views/views.h"
 #include "scene/world/day_colours.h"
@@ -49,6 +50,11 @@ struct Scene {
   // 640-wide picture. 0 when the game folder is not there.
   int Start(const char* gameFolder) {
     if (!InitMemoryPools()) return 0;
+    // The mission's pools: entity types, tree lists.
+    Pools::SimNoFree = CreateMemoryPool(0);
+    Pools::SimHeavyUsage = CreateMemoryPool(0);
+    if (!Pools::SimNoFree || !Pools::SimHeavyUsage) return 0;
+    ResetEntityTypes();
     ResetShapeCache();
     TerrainResetTiles();
     TerrainClearCaches();
@@ -66,6 +72,7 @@ struct Scene {
     SceneHooks.visibility = [] { return 1; };
     ViewHooks = {};
     InstallSceneServices();
+    RegisterFigureCallbacks();  // the deer and the tree clumps the terrain places
     return 1;
   }
 
@@ -110,6 +117,26 @@ struct Scene {
     return 1;
   }
 
+  // The sample airfield from the west, low, at a clock hour: the player
+  // heading east towards the runway, a wingman beside; trees on the tiles.
+  int BuildAirfield(int hour) {
+    const float x = 84300, y = 180, z = 66040, east = kPi / 2;
+    AircraftEntity* player = Add(&P51Type, "P51.LST", x, y, z, east, 0);
+    if (!player) return 0;
+    PlayerEntity = player;
+    if (!Add(&P51Type, "P51.LST", x + 40, y + 10, z - 30, east, 0.3f)) return 0;
+    Settings.CulturalDetail = 2;
+    MissionClock = MissionClockTime{0, 0, hour, 0};
+    UpdateDayColours();
+    ResetViewsRecords(640, 480);
+    SetTrackView();
+    CameraPitchControl = 0.05f;
+    CameraYawControl = east;
+    FrameTime = FrameStep = 1.0f / 30.0f;
+    TimeFactor = 1;
+    return 1;
+  }
+
   void Stop() {
     PlayerEntity = nullptr;
     ViewSubject = LockedTarget = TargetWindowSubject = nullptr;
@@ -121,6 +148,10 @@ struct Scene {
     SceneHooks = {};
     ResetShapeCache();
     UnmountAllResources();
+    ResetEntityTypes();
+    FreePool(Pools::SimNoFree);
+    FreePool(Pools::SimHeavyUsage);
+    Pools::SimNoFree = Pools::SimHeavyUsage = nullptr;
     ShutdownMemoryPools();
   }
 };
