@@ -4,6 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ai/pilot/air_combat.h"
+#include "ai/pilot/gunners.h"
+#include "ai/pilot/patrol.h"
+#include "ai/pilot/pilot_brain.h"
+#include "ai/pilot/wingman_orders.h"
 #include "audio/audio_system.h"
 #include "core/app/application_flight_modes.h"
 #include "core/text/command_line.h"
@@ -26,6 +31,7 @@
 #include "core/text/settings.h"
 #include "core/base/timer.h"
 #include "editor/editor_tables.h"
+#include "flight/armament.h"
 #include "flight/ground/ground_services.h"
 #include "flight/model/airborne.h"
 #include "flight/model/flight_model.h"
@@ -38,6 +44,8 @@
 #include "gx/GXContext.h"
 #include "missions/files/mission_records.h"
 #include "missions/mission_reader.h"
+#include "missions/session/results.h"
+#include "missions/waypoints/waypoints.h"
 #include "multi/net_interface.h"
 #include "multi/net_session.h"
 #include "objects/cockpits.h"
@@ -106,6 +114,35 @@ void InstallFlightModel() {
     ReportGunFailure(dynamic_cast<AircraftEntity*>(owner), kind);
   };
 }
+
+}  // namespace
+
+void InstallComputerPilots() {
+  InstallPatrol();
+  InstallAirCombat();
+  InstallGunners();
+  PilotHooks.fireGuns = [](SimEntity* aircraft) {
+    if (Armament* arm = aircraft ? aircraft->GetArmament() : nullptr) arm->FireGuns();
+  };
+  PilotHooks.waypointTarget = GetWaypointTarget;
+  // The world side of the wingman orders; their radio calls wait for the
+  // radio.
+  WingmanOrderHooks.goToNextWaypoint = [](SimEntity* a) { return GoToNextWaypoint(AsAircraftEntity(a)); };
+  WingmanOrderHooks.selectedTarget = [] {
+    return EntityHooks.targetWindowSubject ? EntityHooks.targetWindowSubject() : nullptr;
+  };
+  WingmanOrderHooks.pickRandomWingman = RandomFlightMate;
+  WingmanOrderHooks.isParachute = IsParachuteObject;
+  // Target classes 1-4 Allied armor, AA, artillery, other; 5-8 the Axis's.
+  WingmanOrderHooks.targetClassOf = [](int32_t subtype) {
+    static const int kByGroundClass[4] = {1, 3, 2, 4};  // armor, artillery, flak, other
+    int32_t side = 0;
+    const int32_t c = GroundUnitClass(subtype, &side);
+    return c < 0 ? 0 : kByGroundClass[c] + (side == 2 ? 4 : 0);
+  };
+}
+
+namespace {
 
 void ImageConverterStartup() {
   ApplicationTrace("ImageConverterStartup");
@@ -353,12 +390,14 @@ int GameMain() {
   AppActive = 1;
   TheInputServices.currentMode = CurrentMode;
   InstallTerrainServices();
+  InstallWorldEventServices();
   InstallFlightModel();
   ImageConverterStartup();
   ApplicationTrace("MountResources");
   MountResources("*.sqi");
   RegisterMissionDataPaths();
   InstallSessionServices();
+  InstallComputerPilots();
   ApplicationTrace("LoadSettings");
   InstallDisplayDeviceLister();
   InstallObjectTypes();

@@ -40,6 +40,10 @@ int GameMain();
 extern int32_t GameMainResult;
 // Reloads the mission named by RestartMissionPath.
 void RestartMission();
+
+// The computer pilots' states, guns, route points and the world side of
+// the wingman orders (start-up; the headless flights call it too).
+void InstallComputerPilots();
 // Writes "fps.txt" in the gauge-test mode.
 void WriteFrameRateLog();
 

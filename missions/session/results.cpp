@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/world/world_events.h"
 #include "missions/session/session.h"
 #include "platform/win/files.h"
 
@@ -31,8 +32,9 @@ const GroundRow GroundTypes[] = {
     {0x3015, 3, 2}, {0x3019, 3, 2}, {0x301B, 3, 2}, {0x3022, 3, 2}, {0x3023, 3, 2},
 };
 
-// The failure texts that need no world state: once per kind.
-const char* FailureText(int32_t kind) {
+}  // namespace
+
+const char* ObjectiveFailureText(int32_t kind) {
   switch (kind) {
     case 1: case 2: return "Failed to reached destination.";
     case 3: case 4: return "Failed to reach required altitude.";
@@ -49,11 +51,12 @@ const char* FailureText(int32_t kind) {
     case 17: return "Too much damage to the division under your protection.";
     case 18: return "Insufficient damage to the enemy division.";
     case 21: return "Not enough division vehicles destroyed.";
+    case 26: case 27: case 29: return "Did not get close enough to flight.";
+    case 28: return "Did not get close enough to target.";
+    case 30: return "Did not get close enough to division.";
     default: return nullptr;
   }
 }
-
-}  // namespace
 
 int32_t GroundUnitClass(int32_t subtype, int32_t* side) {
   for (const GroundRow& r : GroundTypes)
@@ -88,29 +91,32 @@ void ResetDivisionLosses() { std::memset(DivisionLosses, 0, sizeof DivisionLosse
 
 void ResetMissionStatistics() {
   MissionStatistics = MissionStatisticsRecord{};
+  MissionKills = MissionKillStatistics{};
   std::memset(ObjectiveLines, 0, sizeof ObjectiveLines);
   ObjectiveLinesUsed = 0;
   std::memset(FailureCounters, 0, sizeof FailureCounters);
 }
 
-void AddObjectiveFailureText(int32_t kind) {
-  if (kind < 0 || kind >= 32) return;
-  if (FailureCounters[kind]++ != 0) return;
-  const char* text = FailureText(kind);
-  if (!text || ObjectiveLinesUsed >= ObjectiveLineCount) return;
+int AddObjectiveLine(int32_t kind, const char* text, bool once) {
+  if (kind < 0 || kind >= 32) return 0;
+  const bool first = FailureCounters[kind]++ == 0;
+  if (!text || (once && !first) || ObjectiveLinesUsed >= ObjectiveLineCount) return 0;
   std::snprintf(ObjectiveLines[ObjectiveLinesUsed++], ObjectiveLineSize, "%s", text);
+  return 1;
 }
+
+void AddObjectiveFailureText(int32_t kind) { AddObjectiveLine(kind, ObjectiveFailureText(kind), true); }
 
 int WriteResultsFile(const char* path) {
   FILE* f = WinOpenFile(path, "w");
   if (!f) return 0;
-  const MissionStatisticsRecord& s = MissionStatistics;
-  std::fprintf(f, "Fighters: %d\nFightersByPlayer: %f\n", s.fighters.count, s.fighters.credit);
-  std::fprintf(f, "Bombers: %d\nBombersByPlayer: %f\n", s.bombers.count, s.bombers.credit);
-  std::fprintf(f, "Other: %d\nOtherByPlayer: %f\n", s.others.count, s.others.credit);
-  std::fprintf(f, "FighterLosses: %d\nBomberLosses: %d\nOtherLosses: %d\n", s.fighterLosses.count,
-               s.bomberLosses.count, s.otherLosses.count);
-  std::fprintf(f, "Revives: %d\nHotseats: %d\n", MissionSettings.revivesUsed, s.hotseats);
+  const MissionKillStatistics& t = MissionKills;
+  std::fprintf(f, "Fighters: %d\nFightersByPlayer: %f\n", t.kills[0], t.killCredit[0]);
+  std::fprintf(f, "Bombers: %d\nBombersByPlayer: %f\n", t.kills[1], t.killCredit[1]);
+  std::fprintf(f, "Other: %d\nOtherByPlayer: %f\n", t.kills[2], t.killCredit[2]);
+  std::fprintf(f, "FighterLosses: %d\nBomberLosses: %d\nOtherLosses: %d\n", t.losses[0], t.losses[1],
+               t.losses[2]);
+  std::fprintf(f, "Revives: %d\nHotseats: %d\n", MissionSettings.revivesUsed, MissionStatistics.hotseats);
   static const char* const Sides[2] = {"Allied", "Axis"};
   static const char* const Classes[4] = {"Armor", "Artillery", "Flak", "Other"};
   for (int side = 0; side < 2; ++side)

@@ -17,9 +17,11 @@ struct ClassTally {
   float credit;
 };
 
+// The aircraft kills and losses by class (fighters, bombers, others) are
+// counted where each loss is counted, by the event dispatcher for a kill
+// by hits and by the pilot brain for the others, in MissionKills
+// (core/world/world_events.h); the results and the debrief read them there.
 struct MissionStatisticsRecord {
-  ClassTally fighters, bombers, others;                    // enemy aircraft destroyed
-  ClassTally fighterLosses, bomberLosses, otherLosses;     // the player's side
   int32_t playerHits, playerHitTests;
   int32_t hotseats;
   int32_t playerSide;
@@ -47,9 +49,16 @@ constexpr int ObjectiveLineCount = 16;
 constexpr int ObjectiveLineSize = 1024;
 extern char ObjectiveLines[ObjectiveLineCount][ObjectiveLineSize];
 extern int32_t ObjectiveLinesUsed;
-// Adds the failure text of an unmet objective check of that kind (most
-// texts appear once per kind).
+// Adds the failure text of an unmet objective check of that kind that
+// needs nothing of the world (most texts appear once per kind).
 void AddObjectiveFailureText(int32_t conditionKind);
+// Adds `text` as the failure line of a check of that kind: every time, or
+// (once) only when it is the kind's first failure. Each call counts as a
+// failure of the kind; a null text adds nothing. 1 when a line was stored.
+int AddObjectiveLine(int32_t conditionKind, const char* text, bool once);
+// The plain failure text of a kind (its first form where it has several),
+// or null for the kinds that add none.
+const char* ObjectiveFailureText(int32_t conditionKind);
 
 // Writes the 27 lines; 1, or 0 when the file cannot be created.
 int WriteResultsFile(const char* path);

@@ -2,6 +2,7 @@
 // the world events and the flight frame.
 #include <cstdio>
 
+#include "ai/pilot/pilot_brain.h"
 #include "core/app/application_flight_modes.h"
 #include "core/app/mode_stack.h"
 #include "core/text/text_reader.h"
@@ -87,4 +88,8 @@ void InstallTriggerServices() {
   MissionFlightSlots.frame = Frame;
   MissionFlightSlots.missionEnd = MissionEnd;
   TriggerServices.endMission = EndMission;
+  // The kill tables: the pilot brains count each aircraft loss, the event
+  // dispatcher each vehicle past 60 % damage.
+  PilotHooks.tallyKill = TallyKill;
+  WorldEventHooks.tallyKill = TallyKill;
 }

@@ -1,0 +1,212 @@
+// Air combat flown headless through the flight frame on the real flight
+// model, the real guns, shells and damage model, with a fixed seed and a
+// fixed 0.05 s step: the computer pilots patrol, engage, fight and fire,
+// bombers' gunners answer, and the kills reach the results.
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
+#include "ai/pilot/pilot_brain.h"
+#include "ai/pilot/wingman_orders.h"
+#include "core/app/application.h"
+#include "core/app/application_flight_modes.h"
+#include "core/base/random.h"
+#include "core/base/timer.h"
+#include "core/world/world_events.h"
+#include "flight/armament.h"
+#include "flight/damage/hit_handlers.h"
+#include "flight/ground/ground_services.h"
+#include "flight/model/airborne.h"
+#include "flight/model/flight_model.h"
+#include "flight/weapons/armament_build.h"
+#include "flight/weapons/guns.h"
+#include "flight/weapons/weapon_services.h"
+#include "missions/session/results.h"
+#include "scene/views.h"
+#include "scene/views/views.h"
+#include "tests/missions/mission_file_fixture.h"
+
+using namespace mission_test;
+
+namespace {
+
+int OpenFlightTable(TextReader* reader, const char* name) {
+  std::filesystem::path aero = std::filesystem::path(VARNHOLD_STAGE_TABLES) / name;
+  if (std::filesystem::exists(aero)) return reader->Open(aero.string().c_str(), 1);
+  return OpenTable(reader, name);
+}
+
+constexpr float Step = 0.05f;
+void FixedStep() {
+  FrameTime = Step;
+  FrameStep = FrameTime * TimeFactor;
+  GameTime += FrameStep;
+}
+
+// What one aircraft did during a flight.
+struct Career {
+  std::string type;
+  int side = 0;
+  std::set<int> states;
+  float roundsFired = 0;  // ammunition used
+  bool shotDown = false;
+  float firstFireTime = -1;
+};
+
+class AirCombatFlightTest : public MissionFileTest {
+ protected:
+  void SetUp() override {
+    MissionFileTest::SetUp();
+    SetEntityDataOpener(OpenFlightTable);
+    // The flight's rooms as the program installs them.
+    InstallWorldEventServices();
+    InstallFlightModelServices();
+    MissionFileHooks.initFlightModel = WorldEventHooks.initFlightModel;
+    MissionFileHooks.motionAirborne = MotionAirborne;
+    InstallGroundServices();
+    InstallDamageModel();
+    InstallWeaponServices();
+    WingmanOrderHooks = {};
+    InstallComputerPilots();
+    // The player's aircraft is flown by its pilot brain.
+    WorldEventHooks.playerAutopilot = [] { return 1; };
+    AutopilotOn = 1;
+    MissionKills = {};
+    AppActive = 1;
+  }
+  void TearDown() override {
+    PilotHooks = {};
+    WingmanOrderHooks = {};
+    AutopilotOn = 0;
+    FlightFrameSlots = {};
+    MissionFileTest::TearDown();
+  }
+
+  void Start(const std::string& path) {
+    Renew();
+    MissionHeader = {1, 0, 0, 0, 0, 0, {}, {0, 0}};
+    ASSERT_EQ(ReadMissionFile(path.c_str()), 1);
+    SeedRandom(7);
+    RuntimeSrand(7);
+    for (auto& f : IntervalTickFlags) f = 0;
+    for (auto& a : IntervalTickAccumulators) a = 0;
+    GameTime = 0;
+    TimeFactor = 1.0f;
+    FlightFrameSlots = {};
+    FlightFrameSlots.measure = FixedStep;
+    careers_.clear();
+    for (SimEntity* e = FirstLocalAircraft(); e; e = NextLocalAircraft()) {
+      Career& c = careers_[e->id];
+      c.type = e->type ? e->type->name : "?";
+      c.side = e->side;
+      ammo_[e->id] = Ammunition(e);
+    }
+  }
+
+  static float Ammunition(SimEntity* e) {
+    float sum = 0;
+    Armament* arm = e->GetArmament();
+    for (GunNode* g = arm ? arm->guns : nullptr; g; g = g->next) sum += g->ammunition;
+    return sum;
+  }
+
+  // Flies until `done` holds or `seconds` pass; the seconds flown.
+  template <typename Done>
+  float Fly(float seconds, Done done) {
+    const int frames = static_cast<int>(seconds / Step);
+    for (int i = 0; i < frames; ++i) {
+      // The camera rides with the first aircraft still flying, so its
+      // group stays active.
+      for (SimEntity* e = FirstLocalAircraft(); e; e = NextLocalAircraft()) {
+        for (int k = 0; k < 3; ++k) ViewRecords[0].position[k] = e->position[k];
+        break;
+      }
+      FlightFrame();
+      for (SimEntity* e = FirstLocalAircraft(); e; e = NextLocalAircraft()) {
+        Career& c = careers_[e->id];
+        if (PilotBrain* b = PilotBrainOf(e)) c.states.insert(b->state);
+        const float now = Ammunition(e);
+        if (now < ammo_[e->id]) {
+          c.roundsFired += ammo_[e->id] - now;
+          if (c.firstFireTime < 0) c.firstFireTime = GameTime;
+        }
+        ammo_[e->id] = now;
+        if (static_cast<AircraftEntity*>(e)->killCounted) c.shotDown = true;
+      }
+      if (done()) return (i + 1) * Step;
+    }
+    return seconds;
+  }
+
+  int ShotDown(int side) const {
+    int n = 0;
+    for (const auto& [id, c] : careers_) n += c.side == side && c.shotDown;
+    return n;
+  }
+
+  std::map<uint32_t, Career> careers_;
+  std::map<uint32_t, float> ammo_;
+};
+
+// One aircraft of a flight of its own: side, type, position, heading.
+std::string Flight(int tag, const char* side, const char* squad, const char* type, const char* loadout, int count,
+                   float x, float y, float z, float yaw, float speed, bool player) {
+  char head[1024];
+  std::snprintf(head, sizeof head,
+                ".Aggregate\n.Type Flight\n.TagIdentifier %d\n.PositionX %.2f\n.PositionY %.2f\n.PositionZ %.2f\n"
+                ".Yaw %.5f\n.Speed %.4f\n.Side = %s\n.Info\n.SquadName %s \n.EndSquadName \n.FlightName Red \n"
+                ".EndFlightName \n.Spread\tV Formation \n.EndSpreadType\n.EndInfo\n",
+                tag, x, y, z, yaw, speed, side, squad);
+  std::string text = head;
+  for (int i = 0; i < count; ++i) {
+    char entity[1024];
+    std::snprintf(entity, sizeof entity,
+                  ".Entity\n\t.TypeName %s\n\t.TagIdentifier %d\n%s\t.Callsign  %s%d\n\t.FuelPercent 100.0\n"
+                  "\t.Skill\tVeteran\n\t.PositionX %.2f\n\t.PositionY %.2f\n\t.PositionZ %.2f\n\t.Yaw %.5f\n"
+                  "\t.Speed %.3f\n\t.Side = %s\n\t.WeaponLoadOut  %s\n.EndEntity\n",
+                  type, tag + 1 + i, player && i == 0 ? "\t.IsPlayer\n" : "\t.PlaneAI  0\n", squad, i + 1,
+                  x + 60.0f * i, y - 15.0f * i, z - 60.0f * i, yaw, speed, side, loadout);
+    text += entity;
+  }
+  return text + ".EndAggregate\n";
+}
+
+TEST_F(AirCombatFlightTest, OneAgainstOneEngagesFightsFiresAndEndsWithAKill) {
+  const std::string mission =
+      Mission(".TimeNDate\n.Hour 14\n.Minute 0\n" +
+              Flight(1, "Allied", "Baddog", "P51", "P51_FIGHTER", 1, 86086, 3000, 64000, 0, 110, true) +
+              Flight(10, "Axis", "Erster", "BF109", "ME109_FIGHTER", 1, 86086, 3100, 70000, 180, 120, false));
+  Start(File("duel", mission));
+  ASSERT_EQ(careers_.size(), 2u);
+  const float flown = Fly(600.0f, [this] { return ShotDown(1) + ShotDown(2) > 0; });
+
+  for (const auto& [id, c] : careers_) {
+    SCOPED_TRACE(c.type);
+    EXPECT_TRUE(c.states.count(PilotEngage)) << "both turn from the patrol to engage the enemy they see";
+    EXPECT_TRUE(c.states.count(PilotTurnFight) || c.states.count(PilotEnergyFight)) << "then fight";
+    EXPECT_GT(c.roundsFired, 0.0f) << "and fire";
+  }
+  ASSERT_LT(flown, 600.0f) << "one of them is shot down within ten minutes";
+  ASSERT_EQ(ShotDown(1) + ShotDown(2), 1);
+  const bool playerWon = ShotDown(2) == 1;
+  // Shot down by the other's rounds, not by flying into the ground.
+  for (SimEntity* e = FirstLocalAircraft(); e; e = NextLocalAircraft()) {
+    auto* a = static_cast<AircraftEntity*>(e);
+    if (!a->killCounted) continue;
+    EXPECT_GT(a->position[1], 100.0f);
+    EXPECT_NE(a->lastAttacker, -1);
+  }
+
+  // The kill reaches the statistics that the results file is written from:
+  // the player's side's kill or loss, and the kill table by type.
+  const std::string results = OutPath("results");
+  ASSERT_EQ(WriteResultsFile(results.c_str()), 1);
+  const std::string text = Slurp(results);
+  EXPECT_NE(text.find(playerWon ? "Fighters: 1\n" : "Fighters: 0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(playerWon ? "FighterLosses: 0\n" : "FighterLosses: 1\n"), std::string::npos) << text;
+  EXPECT_EQ(AircraftTypeKills[(playerWon ? SubtypeBF109 : SubtypeP51) - 0x1000].count, 1);
+}
+
+}  // namespace
