@@ -45,6 +45,7 @@
 #include "missions/files/mission_records.h"
 #include "missions/mission_reader.h"
 #include "missions/session/results.h"
+#include "missions/triggers/trigger_actions.h"
 #include "missions/waypoints/waypoints.h"
 #include "multi/net_interface.h"
 #include "multi/net_session.h"
@@ -436,6 +437,9 @@ int GameMain() {
   while (TheModeStack.Top() != ModeIdQuit) {
     if (!PumpMessages(nullptr)) PushQuitMode();
     if (RestartRequest) RestartMission();
+    // A mission's trigger asked for the next mission.
+    if (LoadNextMissionPending && TakeNextMissionRequest(RestartMissionPath, sizeof RestartMissionPath))
+      RestartMission();
     bool flight = TheModeStack.Top() == ModeIdFlight;
     if (flight) ArmamentSyncClearMarks();
     if (TheModeStack.Top() != ModeIdMissionStart) UpdateInput();

@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <ctime>
 
 struct ClassTally {
   int32_t count;
@@ -25,6 +27,8 @@ struct MissionStatisticsRecord {
   int32_t playerHits, playerHitTests;
   int32_t hotseats;
   int32_t playerSide;
+  int32_t playerDestroyed;
+  char callsign[32];
 };
 extern MissionStatisticsRecord MissionStatistics;
 
@@ -62,3 +66,35 @@ const char* ObjectiveFailureText(int32_t conditionKind);
 
 // Writes the 27 lines; 1, or 0 when the file cannot be created.
 int WriteResultsFile(const char* path);
+
+// The debrief's texts. The summary: its heading and up to 8 lines, the
+// first empty one ending them.
+constexpr int SummaryLineCount = 8;
+extern char SummaryHeading[ObjectiveLineSize];
+extern char SummaryLines[SummaryLineCount][ObjectiveLineSize];
+// "Type: ..." by the game type, "Outcome: ..." when the mission has
+// objectives, and "Time: hh:mm:ss" of the real seconds the flight took.
+void BuildMissionSummaryText(bool hasObjectives, bool succeeded, double realSeconds);
+
+// The statistics page: four headings and rows of a label with the total
+// and the player's credit (either may be empty).
+struct StatisticsRow {
+  char label[32];
+  char total[16];
+  char byPlayer[16];
+};
+constexpr int StatisticsRowCount = 12;
+extern char StatisticsHeadings[4][32];
+extern StatisticsRow StatisticsRows[StatisticsRowCount];
+extern int32_t StatisticsRowsUsed;
+void SetStatisticsHeadings();
+void BuildStatisticsTexts();
+// The kiosk's score sheet of the flight ("killboard.txt"): the player's
+// call sign, the UTC date and time, hits, credits by class and by the
+// enemy side's ground classes, deaths and the outcome (-1 without
+// objectives, 1 success, 0 failure). 1 when it was written whole.
+int WriteKillBoard(FILE* file, const struct tm& utc, int outcome);
+
+// A credit as the statistics show it: one decimal when its fraction is at
+// least 0.1, else the whole number.
+void FormatCredit(float credit, char* out, int size);

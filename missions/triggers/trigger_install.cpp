@@ -5,6 +5,7 @@
 #include "ai/pilot/pilot_brain.h"
 #include "core/app/application_flight_modes.h"
 #include "core/app/mode_stack.h"
+#include "core/input/key_commands.h"
 #include "core/text/text_reader.h"
 #include "core/world/world_events.h"
 #include "missions/files/mission_records.h"
@@ -92,4 +93,9 @@ void InstallTriggerServices() {
   // dispatcher each vehicle past 60 % damage.
   PilotHooks.tallyKill = TallyKill;
   WorldEventHooks.tallyKill = TallyKill;
+  // The player's keys during a cinema.
+  TheInputServices.cinemaRunning = [] { return static_cast<int>(TriggerCinema.running); };
+  TheInputServices.cinemaSkippable = [] { return static_cast<int>(TriggerCinema.exitAllowed); };
+  TheInputServices.cinemaSeconds = [] { return TriggerMissionTime() - TriggerCinema.startTime; };
+  TheInputServices.leaveCinema = [] { LeaveCinemaByKey(); };
 }

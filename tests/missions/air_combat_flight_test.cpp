@@ -84,12 +84,12 @@ class AirCombatFlightTest : public MissionFileTest {
     MissionFileTest::TearDown();
   }
 
-  void Start(const std::string& path) {
+  void Start(const std::string& path, int16_t seed = 7) {
     Renew();
     MissionHeader = {1, 0, 0, 0, 0, 0, {}, {0, 0}};
     ASSERT_EQ(ReadMissionFile(path.c_str()), 1);
-    SeedRandom(7);
-    RuntimeSrand(7);
+    SeedRandom(seed);
+    RuntimeSrand(seed);
     for (auto& f : IntervalTickFlags) f = 0;
     for (auto& a : IntervalTickAccumulators) a = 0;
     GameTime = 0;
@@ -207,6 +207,71 @@ TEST_F(AirCombatFlightTest, OneAgainstOneEngagesFightsFiresAndEndsWithAKill) {
   EXPECT_NE(text.find(playerWon ? "Fighters: 1\n" : "Fighters: 0\n"), std::string::npos) << text;
   EXPECT_NE(text.find(playerWon ? "FighterLosses: 0\n" : "FighterLosses: 1\n"), std::string::npos) << text;
   EXPECT_EQ(AircraftTypeKills[(playerWon ? SubtypeBF109 : SubtypeP51) - 0x1000].count, 1);
+}
+
+TEST_F(AirCombatFlightTest, AFighterAttackingABomberFormationDrawsFireFromItsGunners) {
+  // Three B-17s in a V heading east; a P-51 coming up from the south.
+  const std::string mission =
+      Mission(".TimeNDate\n.Hour 14\n.Minute 0\n" +
+              Flight(1, "Axis", "Erster", "B17", "B17_BOMBER", 3, 86086, 3000, 70000, 90, 80, false) +
+              Flight(10, "Allied", "Baddog", "P51", "P51_FIGHTER", 1, 86086, 3200, 65000, 0, 110, true));
+  Start(File("bombers", mission));
+  ASSERT_EQ(careers_.size(), 4u);
+  std::set<int32_t> gunnersOnTarget;
+  const uint32_t fighter = PlayerEntity->id;
+  Fly(300.0f, [&] {
+    for (SimEntity* e = FirstLocalAircraft(); e; e = NextLocalAircraft()) {
+      PilotBrain* b = PilotBrainOf(e);
+      if (e->id == fighter || !b) continue;
+      for (int slot = 1; slot < 12; ++slot)
+        if (b->targetIds[slot] == static_cast<int32_t>(fighter)) gunnersOnTarget.insert(slot);
+    }
+    auto* p51 = static_cast<AircraftEntity*>(FindEntity(fighter));
+    return !p51 || p51->lastAttacker != -1;
+  });
+
+  int bombersFiring = 0;
+  for (const auto& [id, c] : careers_) {
+    SCOPED_TRACE(c.type);
+    if (id == fighter) {
+      EXPECT_TRUE(c.states.count(PilotEngage));
+      EXPECT_GT(c.roundsFired, 0.0f) << "the fighter attacks";
+      continue;
+    }
+    EXPECT_FALSE(c.states.count(PilotEngage)) << "a bomber keeps its route and lets its gunners fight";
+    bombersFiring += c.roundsFired > 0;
+  }
+  EXPECT_GE(bombersFiring, 2) << "the formation answers";
+  EXPECT_GE(gunnersOnTarget.size(), 2u) << "from more than one station";
+  // Their rounds reach the fighter.
+  auto* p51 = static_cast<AircraftEntity*>(FindEntity(fighter));
+  ASSERT_NE(p51, nullptr);
+  EXPECT_GT(p51->totalDamage, 0.0f);
+  EXPECT_NE(p51->lastAttacker, -1);
+}
+
+// Two against two: which side scores depends on the seed; with this one
+// each side loses an aircraft.
+TEST_F(AirCombatFlightTest, TheSampleDogfightEndsWithKillsOnBothSidesInTheResults) {
+  Start((SourceData() / "missions" / "dogfight.mis").string(), 6);
+  ASSERT_EQ(careers_.size(), 4u);
+  ASSERT_NE(PlayerEntity, nullptr);
+  const float flown = Fly(600.0f, [this] {
+    return (ShotDown(1) > 0 && ShotDown(2) > 0) || ShotDown(1) == 2 || ShotDown(2) == 2;
+  });
+  EXPECT_LT(flown, 600.0f);
+  const std::string results = OutPath("results");
+  ASSERT_EQ(WriteResultsFile(results.c_str()), 1);
+  int kills = -1, losses = -1;
+  std::istringstream lines(Slurp(results));
+  for (std::string line; std::getline(lines, line);) {
+    std::sscanf(line.c_str(), "Fighters: %d", &kills);
+    std::sscanf(line.c_str(), "FighterLosses: %d", &losses);
+  }
+  EXPECT_GE(kills, 1) << "the Bf 109s lost at least one";
+  EXPECT_GE(losses, 1) << "and so did the P-51s";
+  EXPECT_EQ(kills, ShotDown(2));
+  EXPECT_EQ(losses, ShotDown(1));
 }
 
 }  // namespace
