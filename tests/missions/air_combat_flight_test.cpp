@@ -10,6 +10,7 @@
 
 #include "ai/pilot/pilot_brain.h"
 #include "ai/pilot/wingman_orders.h"
+#include "core/world/entity_registry.h"
 #include "core/app/application.h"
 #include "core/app/application_flight_modes.h"
 #include "core/base/random.h"
@@ -272,6 +273,38 @@ TEST_F(AirCombatFlightTest, TheSampleDogfightEndsWithKillsOnBothSidesInTheResult
   EXPECT_GE(losses, 1) << "and so did the P-51s";
   EXPECT_EQ(kills, ShotDown(2));
   EXPECT_EQ(losses, ShotDown(1));
+}
+
+// The world side of the wingman orders as the program installs it.
+TEST_F(AirCombatFlightTest, TheWingmanOrdersReachTheWorld) {
+  Start((SourceData() / "missions" / "dogfight.mis").string());
+  auto* player = static_cast<AircraftEntity*>(PlayerEntity);
+  ASSERT_NE(player, nullptr);
+  SimEntity* wingman = nullptr;
+  for (SimEntity* e = FirstLocalAircraft(); e; e = NextLocalAircraft())
+    if (e != player && e->side == player->side) wingman = e;
+  ASSERT_NE(wingman, nullptr);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(WingmanOrderHooks.pickRandomWingman(player), wingman);
+
+  struct Case {
+    int32_t subtype, targetClass;
+  };
+  const Case classes[] = {{0x3006, 1}, {0x3009, 2}, {0x3011, 3}, {0x3001, 4},  // Allied armour, AA, artillery, misc
+                          {0x3000, 5}, {0x301F, 6}, {0x3013, 7}, {0x3015, 8},  // and the Axis's
+                          {0x3003, 0}, {0x1000, 0}};
+  for (const Case& c : classes) EXPECT_EQ(WingmanOrderHooks.targetClassOf(c.subtype), c.targetClass) << c.subtype;
+
+  // Bug out: the player's own route goes on to its landing point.
+  player->currentWaypoint = 0;
+  OrderWingmenBugOut(PilotBrainOf(player));
+  EXPECT_EQ(player->currentWaypoint, 1);
+  // The player's selected target is the target window's.
+  static SimEntity* shown = nullptr;
+  shown = wingman;
+  EntityHooks.targetWindowSubject = [] { return shown; };
+  EXPECT_EQ(WingmanOrderHooks.selectedTarget(), wingman);
+  EntityHooks.targetWindowSubject = nullptr;
+  EXPECT_EQ(WingmanOrderHooks.selectedTarget(), nullptr);
 }
 
 }  // namespace
