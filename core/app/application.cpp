@@ -31,7 +31,6 @@
 #include "core/text/settings.h"
 #include "core/base/timer.h"
 #include "editor/editor_tables.h"
-#include "flight/armament.h"
 #include "flight/ground/ground_services.h"
 #include "flight/model/airborne.h"
 #include "flight/model/flight_model.h"
@@ -122,9 +121,8 @@ void InstallComputerPilots() {
   InstallPatrol();
   InstallAirCombat();
   InstallGunners();
-  PilotHooks.fireGuns = [](SimEntity* aircraft) {
-    if (Armament* arm = aircraft ? aircraft->GetArmament() : nullptr) arm->FireGuns();
-  };
+  // The weapons' fire routine (installed with the flight model before).
+  PilotHooks.fireGuns = EntityHooks.fireGuns;
   PilotHooks.waypointTarget = GetWaypointTarget;
   // The world side of the wingman orders; their radio calls wait for the
   // radio.
