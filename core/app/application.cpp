@@ -89,10 +89,12 @@ bool gImageConverterRunning = false;
 
 int CurrentMode() { return TheModeStack.Top(); }
 
+}  // namespace
+
 // The flight model's records and airborne motion for the mission reader,
 // and what the airborne model uses of the gear, the text layer and the
 // status texts.
-void InstallFlightModel() {
+void InstallFlightServices() {
   InstallFlightModelServices();
   MissionFileHooks.initFlightModel = WorldEventHooks.initFlightModel;
   MissionFileHooks.motionAirborne = MotionAirborne;
@@ -113,9 +115,9 @@ void InstallFlightModel() {
   WeaponHooks.reportGunFailure = [](SimEntity* owner, int kind) {
     ReportGunFailure(dynamic_cast<AircraftEntity*>(owner), kind);
   };
+  // Fire, smoke and flak reach the scene; kills reach the results.
+  InstallFlightSessionServices();
 }
-
-}  // namespace
 
 void InstallComputerPilots() {
   InstallPatrol();
@@ -390,7 +392,7 @@ int GameMain() {
   TheInputServices.currentMode = CurrentMode;
   InstallTerrainServices();
   InstallWorldEventServices();
-  InstallFlightModel();
+  InstallFlightServices();
   ImageConverterStartup();
   ApplicationTrace("MountResources");
   MountResources("*.sqi");

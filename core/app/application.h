@@ -38,6 +38,10 @@ int PumpMessages(int32_t* active);
 int GameMain();
 // GameMain's last result (what VarnholdMain passes on).
 extern int32_t GameMainResult;
+// The flight model, ground contact, damage model and weapons with what they
+// use of the text layer, the model nodes and the scene (part of GameMain's
+// start-up; benchmarks that fly missions install them the same way).
+void InstallFlightServices();
 // Reloads the mission named by RestartMissionPath.
 void RestartMission();
 

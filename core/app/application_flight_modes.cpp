@@ -2,6 +2,27 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "ai/brains/brains.h"
+#include "ai/pilot/combat_helpers.h"
+#include "ai/realism.h"
+#include "audio/audio_system.h"
+#include "core/input/force_feedback.h"
+#include "core/text/settings.h"
+#include "core/world/event_helpers.h"
+#include "core/world/world_events.h"
+#include "flight/damage/damage_fire.h"
+#include "flight/model/controls.h"
+#include "flight/weapons/ordnance.h"
+#include "missions/session/results.h"
+#include "multi/net_interface.h"
+#include "objects/render/articulation.h"
+#include "objects/render/render_services.h"
+#include "scene/effects/particles.h"
+#include "scene/frame/scene_frame.h"
+#include "scene/world/terrain.h"
 
 #include "core/app/application.h"
 #include "core/text/command_line.h"
@@ -23,6 +44,7 @@
 #include "missions/waypoints/waypoints.h"
 #include "scene/views/views.h"
 #include "gui/gui_system.h"
+#include "gx/GX.h"
 #include "gx/GXContext.h"
 #include "core/resources/resource_manager.h"
 #include "core/text/file_helpers.h"
@@ -30,6 +52,9 @@
 #include "missions/files/mission_writer.h"
 #include "missions/mission_reader.h"
 #include "missions/session/session.h"
+#include "missions/session/spawning.h"
+#include "missions/triggers/trigger_actions.h"
+#include "missions/triggers/triggers.h"
 #include "platform/win/window.h"
 #include "scene/text/text_layer.h"
 #include "scene/views.h"
@@ -59,11 +84,9 @@ int CinemaOn() { return CinemaState.cinema; }
 // the written path into `out` (empty when the folder cannot be resolved and
 // nothing was written).
 void SaveMissionAs(const char* name, char* out, size_t size) {
-  char folder[FILE_PATH_MAX] = {}, file[FILE_PATH_MAX] = {};
-  if (out) out[0] = 0;
-  if (!ResolveDataPath("missions", folder, file)) return;
   char path[2 * FILE_PATH_MAX];
-  std::snprintf(path, sizeof path, "%smissions\\%s", folder, name);
+  if (out) out[0] = 0;
+  if (!MissionsFolderPath(name, path, sizeof path)) return;
   if (!WriteMissionFile(path)) return;
   if (out) std::snprintf(out, size, "%s", path);
 }
@@ -76,10 +99,21 @@ int KeepsPreviousMission(int32_t type) {
 
 }  // namespace
 
-void EnterFlightMode(int32_t, int32_t) {
-  ApplicationTrace("EnterFlightMode");
+void KeepPreviousMission() {
+  PreviousMissionPath[0] = 0;
   if (KeepsPreviousMission(GameType))
     SaveMissionAs("previous.mis", PreviousMissionPath, sizeof PreviousMissionPath);
+}
+
+void KeepCinemaMission() {
+  SaveMissionAs("cinemasave.mis", nullptr, 0);
+  CinemaIntroState = 2;
+  std::snprintf(RestartMissionPath, sizeof RestartMissionPath, "%s", CurrentMissionFile);
+}
+
+void EnterFlightMode(int32_t, int32_t) {
+  ApplicationTrace("EnterFlightMode");
+  KeepPreviousMission();
   if (!StartDisplay()) {
     if (AnyDevice())
       ErrorExit("Video mode or video resolution not supported.  Please view README.TXT for instructions.");
@@ -93,9 +127,7 @@ void EnterFlightMode(int32_t, int32_t) {
   if (CinemaIntroState == 1) {
     // The intro plays first: the mission is kept in "cinemasave.mis" and
     // the intro's flight comes back to it.
-    SaveMissionAs("cinemasave.mis", nullptr, 0);
-    CinemaIntroState = 2;
-    std::snprintf(RestartMissionPath, sizeof RestartMissionPath, "%s", CurrentMissionFile);
+    KeepCinemaMission();
     TheModeStack.Push(ModeIdFlight, FlightModeHandler, 0);
     RestartMission();
     return;
@@ -180,6 +212,10 @@ void Simulate() {
   Step("UpdateFlak");
   UpdateFlak();
   Think();
+  if (NetworkGame) {
+    Step("UpdateNetworkMotion");
+    UpdateNetworkMotion();
+  }
   Step("UpdateProjectileHits");
   UpdateProjectileHits();
   // On average once per 8 s of game time.
@@ -194,6 +230,56 @@ void Simulate() {
   RunWorldEvents();
 }
 
+// A paused network game tells every machine it is ready, at most every
+// 10 s; the frame goes on to draw (no sleep: the window and the input stay
+// served, the frame pacer holds the rate).
+void AnnounceReady() {
+  if (TimeFactor != 0.0f) return;
+  int64_t now = TimerMilliseconds();
+  if (now - LastReadyAnnouncement <= ReadyAnnouncementSpacing) return;
+  LastReadyAnnouncement = now;
+  uint8_t payload[132] = {};
+  SetEventWord(payload, 0, PlayerEntity ? static_cast<int32_t>(PlayerEntity->id) : 0);
+  std::memcpy(payload + 4, "Ready", 6);
+  Step("AnnounceReady");
+  PostWorldEvent(sizeof payload, EventChatLine, payload, WorldEventAll);
+  Step("RunWorldEvents");
+  RunWorldEvents();
+}
+
+// A shell casing thrown by another machine's aircraft: flown here, as its
+// owner does not send its motion.
+bool ForeignCasing(const SimEntity* store) {
+  constexpr int32_t kCartridge = 0x5006;
+  if (store->Subtype() != kCartridge) return false;
+  auto* s = dynamic_cast<const StoreEntity*>(store);
+  return s && (s->launcherId >> 24) != (EntityIdBase() >> 24);
+}
+
+void StepNetMotion(SimEntity* e) {
+  const FlightSessionSlotsRecord& n = FlightSessionSlots;
+  // A failed allocation leaves the entity without a state: tried again next frame.
+  if (!e->netMotion && WorldEventHooks.netMotionStateCreate) e->netMotion = WorldEventHooks.netMotionStateCreate(e);
+  if (e->netMotion && n.netMotionUpdate) n.netMotionUpdate(e->netMotion, e);
+}
+
+// The end of a cinema fades the picture to black over 4 s of the mission
+// clock, then leaves the cinema (behind an opaque black screen).
+void DrawCinemaFade() {
+  if (!TriggerCinema.running || !TriggerCinema.fading || !GXCurrent) return;
+  Step("CinemaFade");
+  const float elapsed = TriggerMissionTime() - TriggerCinema.fadeStart;
+  uint32_t colour = 0xFF000000u;
+  if (elapsed > CinemaFadeSeconds)
+    LeaveCinema();
+  else
+    colour = static_cast<uint32_t>(std::lround(std::fmax(elapsed, 0.0f) * 0.25f * 255.0f)) << 24;
+  const int w = GXCurrent->screenWidth, h = GXCurrent->screenHeight;
+  GXBeginScene(0, 0, w, h);
+  GXFillRect(0, 0, w, h, colour);
+  GXEndScene();
+}
+
 float SquaredDistance(const float* a, const float* b) {
   float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
   return dx * dx + dy * dy + dz * dz;
@@ -203,6 +289,52 @@ float SquaredDistance(const float* a, const float* b) {
 
 float ProjectileHalvingFactor = 1.0f;
 FlightFrameSlotsRecord FlightFrameSlots = {};
+FlightSessionSlotsRecord FlightSessionSlots = {};
+int64_t LastReadyAnnouncement = ReadyNeverAnnounced;
+
+int MissionsFolderPath(const char* name, char* out, int size) {
+  char folder[FILE_PATH_MAX] = {}, file[FILE_PATH_MAX] = {};
+  int resolved = ResolveDataPath("missions", folder, file) != 0;
+  if (!resolved) folder[0] = 0;
+  std::snprintf(out, static_cast<size_t>(size), "%smissions\\%s", folder, name);
+  return resolved;
+}
+
+void UpdateNetworkMotion() {
+  for (SimEntity* e = FirstAircraft(); e; e = NextAircraft()) StepNetMotion(e);
+  for (SimEntity* e = FirstVehicle(); e; e = NextVehicle()) StepNetMotion(e);
+  for (SimEntity* e = FirstStore(); e; e = NextStore()) {
+    if (ForeignCasing(e)) e->Update(FrameStep);
+    if (e->netMotion && FlightSessionSlots.netMotionUpdate) FlightSessionSlots.netMotionUpdate(e->netMotion, e);
+  }
+  // Remote rounds fly on their own: a drag of 0.7 per second and gravity.
+  // Spent ones are taken out after the walk, which must not lose its place.
+  std::vector<SimEntity*> spent;
+  for (SimEntity* e = FirstRemoteShell(); e; e = NextRemoteShell()) {
+    auto* shell = dynamic_cast<ShellEntity*>(e);
+    if (!shell) continue;
+    shell->lifetime -= FrameStep;
+    if (shell->lifetime <= 0) {
+      spent.push_back(shell);
+      continue;
+    }
+    for (int a = 0; a < 3; ++a) shell->position[a] += shell->velocity[a] * FrameStep;
+    for (float& v : shell->velocity) v -= v * FrameStep * 0.7f;
+    shell->velocity[1] -= FrameStep * 9.8f;
+  }
+  for (SimEntity* e : spent) UnregisterEntity(e, 1, 0);
+  // Received motion updates: kept for their entity, other events dropped.
+  WorldEvent event;
+  while (MotionEventQueueIndex >= 0 && ReadWorldEvent(MotionEventQueueIndex, &event)) {
+    if (event.code != EventMotionUpdate || event.length < 4) continue;
+    SimEntity* e = FindEntity(static_cast<uint32_t>(EventWord(event.payload, 0)));
+    if (e && e->netMotion && FlightSessionSlots.netMotionReceive)
+      FlightSessionSlots.netMotionReceive(e->netMotion, event.payload, event.length);
+  }
+  if (!FlightSessionSlots.netMotionApplyPending) return;
+  for (SimEntity* e = FirstRemoteEntity(); e; e = NextRemoteEntity())
+    if (e->netMotion) FlightSessionSlots.netMotionApplyPending(e->netMotion, e->Category());
+}
 
 int GroupActive(const SimEntity* group) {
   const auto* g = dynamic_cast<const GroupEntity*>(group);
@@ -229,12 +361,23 @@ void UpdateGroupActivity() {
 }
 
 void FlightFrame() {
+  if (NetworkGame) {
+    Step("PollNetworkEvents");
+    PollNetworkEvents();
+  }
   Step("MeasureFrameTime");
   if (FlightFrameSlots.measure)
     FlightFrameSlots.measure();
   else
     MeasureFrameTime();
-  if (TimeFactor > 0.0f) Simulate();
+  if (TimeFactor > 0.0f)
+    Simulate();
+  else if (NetworkGame)
+    AnnounceReady();
+  if (NetworkGame && Settings.HiFiDR >= 2 && TheNetInterface.flushAll) {
+    Step("FlushNetwork");
+    TheNetInterface.flushAll();
+  }
   if (IntervalTickFlags[kTickHalfSecond]) {
     Step("UpdateGroupActivity");
     UpdateGroupActivity();
@@ -251,6 +394,7 @@ void FlightFrame() {
   UpdateIntervalTicks();
   DrawFlightFrame();
   TextLayerDraw(GameTextLayer);
+  DrawCinemaFade();
   Step("DrawFrameStats");
   DrawFrameStats(FrameTime);
   Step("EndFrame");
@@ -263,7 +407,18 @@ void FlightFrame() {
 
 void LeaveFlightMode(int32_t, int32_t) {
   ApplicationTrace("LeaveFlightMode");
-  // The mission's end: results and the outcome, through its slot.
+  // The statistics, then the mission's end state after them in the same
+  // file; a file that cannot be created is skipped with a message.
+  char path[2 * FILE_PATH_MAX];
+  MissionsFolderPath("results.txt", path, sizeof path);
+  if (WriteResultsFile(path)) {
+    MissionResultsMode = 1;
+    WriteMissionFile(path);
+    MissionResultsMode = 0;
+  } else {
+    std::fprintf(stderr, "Cannot write the mission results \"%s\".\n", path);
+  }
+  // The outcome from the objectives, through the mission code's slot.
   if (MissionFlightSlots.missionEnd) MissionFlightSlots.missionEnd();
   EndFlight();
   TheModeStack.Pop();
@@ -272,17 +427,55 @@ void LeaveFlightMode(int32_t, int32_t) {
 }
 
 void EndFlight() {
+  ApplicationTrace("EndFlight");
+  AudioStopAll();
+  if (TheForceEffects) TheForceEffects->ReleaseEffects();
+  if (FlightSessionSlots.recordFlightResults) FlightSessionSlots.recordFlightResults(PlayerEntity);
+  if (TheNetInterface.close) NetCloseInterface();
+  if (FlightSessionSlots.freeRoster) FlightSessionSlots.freeRoster();
   TextLayerDestroy();
   StopDisplay();
   ApplicationTrace("TearDownSession");
   TearDownSession();
+  if (NetworkGame) {
+    RestoreRealismSettings();
+    NetworkGame = 0;
+  }
 }
+
+namespace {
+
+constexpr int32_t kDivision = 0x6002;
+constexpr int32_t kSideAxis = 2;
+
+// A division at the flight's start: its vehicles, then their numbering by
+// its brain; a quick mission's divisions all fight for the Axis.
+void StartDivision(GroupEntity* g, bool quickMissionSides) {
+  SpawnDivisionVehicles(g);
+  if (auto* brain = dynamic_cast<GroupBrain*>(g->controller)) brain->StartMembers();
+  if (!quickMissionSides) return;
+  g->side = kSideAxis;
+  for (int i = 0; i < g->memberCount; ++i)
+    if (g->members && g->members[i]) g->members[i]->side = kSideAxis;
+}
+
+void StartGroup(SimEntity* e, bool quickMissionSides) {
+  auto* g = dynamic_cast<GroupEntity*>(e);
+  if (!g) return;
+  if (g->Subtype() == kDivision)
+    StartDivision(g, quickMissionSides);
+  else if (g->Subtype() == kFlightGroup)
+    PlaceFlightAtStart(g);
+}
+
+}  // namespace
 
 int StartMissionFlight() {
   ResetFlakZones();
   FlakHooks.groupActive = GroupActive;
   ResetFrameTimer();
   FlightFramePacer.Reset();
+  LastReadyAnnouncement = ReadyNeverAnnounced;
   // The text layer of the flight, new at every start and restart. Its pool
   // lives for the run until the mission session owns the per-mission pools.
   TextLayerDestroy();
@@ -292,5 +485,80 @@ int StartMissionFlight() {
     std::fprintf(stderr, "Not enough memory for the flight's on-screen texts: the mission cannot start.\n");
     return 0;
   }
+  if (FlightSessionSlots.resetAirfieldTraffic) FlightSessionSlots.resetAirfieldTraffic();
+  if (EntityRegistryLive()) {
+    for (SimEntity* e = FirstLocalGroup(); e; e = NextLocalGroup()) StartGroup(e, GameType == 0);
+    for (SimEntity* e = FirstInactiveEntity(); e; e = NextInactiveEntity())
+      if (e->Category() == CategoryGroup) StartGroup(e, false);
+  }
+  if (FlightSessionSlots.resetPlayerTraffic) FlightSessionSlots.resetPlayerTraffic();
+  // One UFO may come in this flight.
+  UfoAllowed = 1;
   return 1;
+}
+
+namespace {
+
+// The world point of a model node while its entity is being drawn: the
+// node's chain posed on the current model matrix.
+int DrawnNodePoint(SimEntity* e, int32_t node, float out[3]) {
+  if (!GXCurrent || !e->model) return 0;
+  ModelNode* n = FindModelNode(e->model, node);
+  if (!n) return 0;
+  GXPushMatrix();
+  ApplyNodeChainPose(e, n, 0);
+  for (int a = 0; a < 3; ++a) out[a] = static_cast<float>(GXCurrent->currentMatrix[3][a]);
+  GXPopMatrix();
+  return 1;
+}
+
+void BurnSmoke(SimEntity* e, int32_t node, float value) {
+  float p[3];
+  if (DrawnNodePoint(e, node, p)) EmitBurnSmoke(e, p, value);
+}
+
+void SmokePuff(const float position[3], const float velocity[3], const float*, float, uint32_t) {
+  SpawnSmokePuff(position, velocity);
+}
+
+float GroundUnder(const float position[3], uint32_t id) { return TerrainGetHeight(position, nullptr, id); }
+
+void FlakPuffs(float x, float y, float z) { FlakBurstParticles(x, y, z); }
+
+// The ground the last drawn frame could see; unknown before the first.
+int ViewGround(float bounds[4]) {
+  const ViewBounds& b = SceneBounds;
+  if (!(b.max[0] > b.min[0]) || !(b.max[2] > b.min[2])) return 0;
+  bounds[0] = b.min[0];
+  bounds[1] = b.min[2];
+  bounds[2] = b.max[0];
+  bounds[3] = b.max[2];
+  return 1;
+}
+
+int Bomber(const SimEntity* aircraft) { return aircraft && IsBomberType(aircraft->Subtype()); }
+
+void FlakShake(int channel, float duration, float amplitude, float frequency) {
+  if (PlayerEntity) StartBuffet(PlayerEntity, duration, amplitude, frequency, channel);
+}
+
+}  // namespace
+
+void InstallFlightSessionServices() {
+  // Damaged parts smoke and burn from the model callbacks of the objects
+  // pass, once per drawn frame.
+  ObjectHooks.updateDamageEffects = UpdateDamageEffects;
+  DamageFireHooks.emitBurnSmoke = BurnSmoke;
+  DamageFireHooks.spawnSmokePuff = SmokePuff;
+  DamageFireHooks.terrainHeight = GroundUnder;
+  // Flak bursts put their puffs into the particle bands the frame draws.
+  FlakHooks.burstParticles = FlakPuffs;
+  FlakHooks.viewGroundBounds = ViewGround;
+  FlakHooks.isBomber = Bomber;
+  FlakHooks.startBuffet = FlakShake;
+  FlakHooks.groupActive = GroupActive;
+  // Heavy hits put out a puff of smoke; destroyed objects count into the
+  // kill tables the results are written from.
+  if (!WorldEventHooks.emitDamageSmoke) WorldEventHooks.emitDamageSmoke = EmitDamageSmoke;
+  if (!WorldEventHooks.tallyKill) WorldEventHooks.tallyKill = TallyKill;
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 
 class SimEntity;
+class GroupEntity;
+struct NetMotionState;
 
 // Filled by the mission start when it saves the previous mission.
 extern char PreviousMissionPath[260];
@@ -27,6 +29,45 @@ struct FlightFrameSlotsRecord {
 };
 extern FlightFrameSlotsRecord FlightFrameSlots;
 
+// What the mission start, the network motion pass and the flight's end
+// reach of the airfield traffic, the group members, the network layer and
+// its roster; each does nothing while empty. The program fills them as
+// their owners land.
+struct FlightSessionSlotsRecord {
+  // Mission start.
+  void (*resetAirfieldTraffic)();
+  void (*resetPlayerTraffic)();
+  // The network motion of an entity: one step of its smoothing, a received
+  // motion update kept for it (copied, marked pending), and the pending
+  // update applied (1) or nothing pending (0).
+  void (*netMotionUpdate)(NetMotionState* state, SimEntity* entity);
+  void (*netMotionReceive)(NetMotionState* state, const uint8_t* payload, int32_t length);
+  int (*netMotionApplyPending)(NetMotionState* state, int32_t category);
+  // The flight's end.
+  void (*recordFlightResults)(SimEntity* player);
+  void (*freeRoster)();  // the network roster's players and planes
+};
+extern FlightSessionSlotsRecord FlightSessionSlots;
+
+// The fade to black at a cinema's end (s of the mission clock).
+constexpr float CinemaFadeSeconds = 4.0f;
+// A paused network game says "Ready" to every machine at most this often (ms).
+constexpr int64_t ReadyAnnouncementSpacing = 10000;
+// When the last "Ready" was said (TimerMilliseconds); long ago before the first.
+constexpr int64_t ReadyNeverAnnounced = INT64_MIN / 2;
+extern int64_t LastReadyAnnouncement;
+// Fills the slots of the damage fire, the flak and the model callbacks
+// with the scene's particles and the flight model (once, at start-up).
+void InstallFlightSessionServices();
+
+// Before the display starts: the live mission saved as "previous.mis" in
+// the missions folder for single, quick, campaign and editor missions (game
+// types 0, 1, 2, 3, 5), not for a command-line start (7) or 8;
+// PreviousMissionPath names it (empty when nothing was written).
+void KeepPreviousMission();
+// A cinema about to play: the mission saved as "cinemasave.mis", the cinema
+// state 2 and the restart path the current mission.
+void KeepCinemaMission();
 void EnterFlightMode(int32_t mode, int32_t argument);
 void FlightModeHandler(int32_t mode, int32_t argument);
 void FlightFrame();
@@ -36,6 +77,13 @@ void LeaveFlightMode(int32_t mode, int32_t argument);
 int StartMissionFlight();
 // The session's tear-down after a flight.
 void EndFlight();
+// Network games: every aircraft and vehicle steps its network motion,
+// remote shells fly on by themselves, received motion updates are applied.
+void UpdateNetworkMotion();
+// The path of a file in the resolved missions folder, "<folder>missions\\"
+// and the name, or "missions\\" and the name under the current folder when
+// the folder cannot be resolved; 1 when the folder was resolved.
+int MissionsFolderPath(const char* name, char* out, int size);
 // Marks every group active or not by its distance from the cameras.
 void UpdateGroupActivity();
 // A group's active mark (flights always; others near a camera).

@@ -1,5 +1,6 @@
 #include "missions/session/results.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -121,19 +122,26 @@ void AddObjectiveFailureText(int32_t kind) { AddObjectiveLine(kind, ObjectiveFai
 int WriteResultsFile(const char* path) {
   FILE* f = WinOpenFile(path, "w");
   if (!f) return 0;
-  const MissionKillStatistics& t = MissionKills;
-  std::fprintf(f, "Fighters: %d\nFightersByPlayer: %f\n", t.kills[0], t.killCredit[0]);
-  std::fprintf(f, "Bombers: %d\nBombersByPlayer: %f\n", t.kills[1], t.killCredit[1]);
-  std::fprintf(f, "Other: %d\nOtherByPlayer: %f\n", t.kills[2], t.killCredit[2]);
-  std::fprintf(f, "FighterLosses: %d\nBomberLosses: %d\nOtherLosses: %d\n", t.losses[0], t.losses[1],
-               t.losses[2]);
+  const MissionKillStatistics& k = MissionKills;
+  std::fprintf(f, "Fighters: %d\nFightersByPlayer: %f\n", k.kills[0], k.killCredit[0]);
+  std::fprintf(f, "Bombers: %d\nBombersByPlayer: %f\n", k.kills[1], k.killCredit[1]);
+  std::fprintf(f, "Other: %d\nOtherByPlayer: %f\n", k.kills[2], k.killCredit[2]);
+  std::fprintf(f, "FighterLosses: %d\nBomberLosses: %d\nOtherLosses: %d\n", k.losses[0], k.losses[1],
+               k.losses[2]);
   std::fprintf(f, "Revives: %d\nHotseats: %d\n", MissionSettings.revivesUsed, MissionStatistics.hotseats);
   static const char* const Sides[2] = {"Allied", "Axis"};
   static const char* const Classes[4] = {"Armor", "Artillery", "Flak", "Other"};
   for (int side = 0; side < 2; ++side)
-    for (int c = 0; c < 4; ++c)
-      std::fprintf(f, "%s%s: %d\n%s%sByPlayer: %f\n", Sides[side], Classes[c], GroundKills[side][c].count,
-                   Sides[side], Classes[c], GroundKills[side][c].credit);
+    for (int c = 0; c < 4; ++c) {
+      const ClassTally& t = GroundKills[side][c];
+      std::fprintf(f, "%s%s: %d\n", Sides[side], Classes[c], t.count);
+      // The armour lines count whole vehicles: the player's share as a
+      // number of kills (summed shares round to the nearest).
+      if (c == 0)
+        std::fprintf(f, "%s%sByPlayer: %d\n", Sides[side], Classes[c], static_cast<int>(std::lround(t.credit)));
+      else
+        std::fprintf(f, "%s%sByPlayer: %f\n", Sides[side], Classes[c], t.credit);
+    }
   int ok = std::ferror(f) == 0;
   return std::fclose(f) == 0 && ok;
 }

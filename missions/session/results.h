@@ -3,7 +3,8 @@
 // read, and the "results.txt" file written at mission end.
 //
 // results.txt: 27 lines "<key>: <value>\n", counts as "%d", credits as
-// "%f", in this order: Fighters, FightersByPlayer, Bombers, BombersByPlayer,
+// "%f" (the player's armour credits as a whole number of vehicles, "%d"),
+// in this order: Fighters, FightersByPlayer, Bombers, BombersByPlayer,
 // Other, OtherByPlayer, FighterLosses, BomberLosses, OtherLosses, Revives,
 // Hotseats, then for the Allied and then the Axis side, for the classes
 // Armor, Artillery, Flak, Other: the count (<Side><Class>) and the credit

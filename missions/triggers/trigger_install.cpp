@@ -1,15 +1,11 @@
 // Puts the trigger code into the slots of the mission files, the session,
 // the world events and the flight frame.
-#include <cstdio>
-
 #include "ai/pilot/pilot_brain.h"
 #include "core/app/application_flight_modes.h"
 #include "core/app/mode_stack.h"
 #include "core/input/key_commands.h"
-#include "core/text/text_reader.h"
 #include "core/world/world_events.h"
 #include "missions/files/mission_records.h"
-#include "missions/files/mission_writer.h"
 #include "missions/session/results.h"
 #include "missions/session/session.h"
 #include "missions/triggers/trigger_actions.h"
@@ -51,19 +47,9 @@ void EndMission() {
   if (TheModeStack.Top() != ModeIdMissionEnd) TheModeStack.Push(ModeIdMissionEnd, LeaveFlightMode, 0);
 }
 
-// The mission end: the statistics, the mission's end state after them, and
-// the outcome from the objectives.
-void MissionEnd() {
-  const char* path = "DATA\\missions\\results.txt";
-  if (!WriteResultsFile(path)) {
-    std::fprintf(stderr, "Cannot write the mission results \"%s\".\n", path);
-    return;
-  }
-  MissionResultsMode = 1;
-  WriteMissionFile(path);
-  MissionResultsMode = 0;
-  MissionSucceeded = CheckObjectives(Triggers) ? 1 : 0;
-}
+// The mission end, after the flight wrote its results: the outcome from
+// the objectives.
+void MissionEnd() { MissionSucceeded = CheckObjectives(Triggers) ? 1 : 0; }
 
 void Install() { InstallTriggerServices(); }
 

@@ -2,49 +2,25 @@
 // model, the real guns, shells and damage model, with a fixed seed and a
 // fixed 0.05 s step: the computer pilots patrol, engage, fight and fire,
 // bombers' gunners answer, and the kills reach the results.
-#include <cmath>
-#include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "ai/pilot/pilot_brain.h"
 #include "ai/pilot/wingman_orders.h"
 #include "core/world/entity_registry.h"
-#include "core/app/application.h"
-#include "core/app/application_flight_modes.h"
-#include "core/base/random.h"
-#include "core/base/timer.h"
-#include "core/world/world_events.h"
 #include "flight/armament.h"
-#include "flight/damage/hit_handlers.h"
-#include "flight/ground/ground_services.h"
-#include "flight/model/airborne.h"
-#include "flight/model/flight_model.h"
-#include "flight/weapons/armament_build.h"
-#include "flight/weapons/guns.h"
-#include "flight/weapons/weapon_services.h"
 #include "missions/session/results.h"
 #include "scene/views.h"
-#include "scene/views/views.h"
-#include "tests/missions/mission_file_fixture.h"
+#include "tests/missions/flight_fixture.h"
 
 using namespace mission_test;
+using flight_test::FlightFrameTest;
 
 namespace {
 
-int OpenFlightTable(TextReader* reader, const char* name) {
-  std::filesystem::path aero = std::filesystem::path(VARNHOLD_STAGE_TABLES) / name;
-  if (std::filesystem::exists(aero)) return reader->Open(aero.string().c_str(), 1);
-  return OpenTable(reader, name);
-}
-
-constexpr float Step = 0.05f;
-void FixedStep() {
-  FrameTime = Step;
-  FrameStep = FrameTime * TimeFactor;
-  GameTime += FrameStep;
-}
+constexpr float Step = 0.05f;  // the fixture's fixed frame step
 
 // What one aircraft did during a flight.
 struct Career {
@@ -56,47 +32,29 @@ struct Career {
   float firstFireTime = -1;
 };
 
-class AirCombatFlightTest : public MissionFileTest {
+class AirCombatFlightTest : public flight_test::FlightFrameTest {
  protected:
   void SetUp() override {
-    MissionFileTest::SetUp();
-    SetEntityDataOpener(OpenFlightTable);
-    // The flight's rooms as the program installs them.
+    FlightFrameTest::SetUp();
+    // Hits reach their targets through the world events.
     InstallWorldEventServices();
-    InstallFlightModelServices();
-    MissionFileHooks.initFlightModel = WorldEventHooks.initFlightModel;
-    MissionFileHooks.motionAirborne = MotionAirborne;
-    InstallGroundServices();
-    InstallDamageModel();
-    InstallWeaponServices();
     WingmanOrderHooks = {};
     InstallComputerPilots();
     // The player's aircraft is flown by its pilot brain.
     WorldEventHooks.playerAutopilot = [] { return 1; };
     AutopilotOn = 1;
     MissionKills = {};
-    AppActive = 1;
   }
   void TearDown() override {
     PilotHooks = {};
     WingmanOrderHooks = {};
     AutopilotOn = 0;
     FlightFrameSlots = {};
-    MissionFileTest::TearDown();
+    FlightFrameTest::TearDown();
   }
 
   void Start(const std::string& path, int16_t seed = 7) {
-    Renew();
-    MissionHeader = {1, 0, 0, 0, 0, 0, {}, {0, 0}};
-    ASSERT_EQ(ReadMissionFile(path.c_str()), 1);
-    SeedRandom(seed);
-    RuntimeSrand(seed);
-    for (auto& f : IntervalTickFlags) f = 0;
-    for (auto& a : IntervalTickAccumulators) a = 0;
-    GameTime = 0;
-    TimeFactor = 1.0f;
-    FlightFrameSlots = {};
-    FlightFrameSlots.measure = FixedStep;
+    BeginAt(path, seed);
     careers_.clear();
     for (SimEntity* e = FirstLocalAircraft(); e; e = NextLocalAircraft()) {
       Career& c = careers_[e->id];

@@ -2,6 +2,7 @@
 // step: the frame runs its steps in order, the groups far from the camera
 // sleep, the mission end writes the results, and the same flight twice
 // ends with the same world.
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdlib>
@@ -9,8 +10,21 @@
 #include <fstream>
 
 #include "core/app/application.h"
+#include "core/text/command_line.h"
+#include "core/text/settings.h"
+#include "flight/weapons/guns.h"
+#include "missions/files/mission_records.h"
+#include "missions/session/spawning.h"
+#include "ai/brains/brains.h"
+#include "flight/damage/damage_fire.h"
+#include "flight/damage/flak.h"
+#include "objects/render/render_services.h"
+#include "scene/effects/particles.h"
+#include "scene/frame/scene_frame.h"
+#include "missions/waypoints/waypoints.h"
 #include "core/world/world_events.h"
 #include "core/app/application_flight_modes.h"
+#include "multi/net_interface.h"
 #include "core/app/mode_stack.h"
 #include "platform/pool/pool.h"
 #include "flight/damage/hit_handlers.h"
@@ -22,75 +36,11 @@
 #include "core/base/timer.h"
 #include "missions/session/results.h"
 #include "scene/views/views.h"
-#include "tests/missions/mission_file_fixture.h"
+#include "tests/missions/flight_fixture.h"
 
-using namespace mission_test;
+using namespace flight_test;
 
 namespace {
-
-std::vector<std::string>* Recorded = nullptr;
-void Record(const char* name) {
-  if (Recorded) Recorded->push_back(name);
-}
-// The tables of the sample data, with the computed aerodynamic data.
-int OpenFlightTable(TextReader* reader, const char* name) {
-  std::filesystem::path aero = std::filesystem::path(VARNHOLD_STAGE_TABLES) / name;
-  if (std::filesystem::exists(aero)) return reader->Open(aero.string().c_str(), 1);
-  return OpenTable(reader, name);
-}
-
-// The fixed clock: 0.05 s a frame, the game time summed.
-void FixedStep() {
-  FrameTime = 0.05f;
-  FrameStep = FrameTime * TimeFactor;
-  GameTime += FrameStep;
-}
-
-class FlightFrameTest : public MissionFileTest {
- protected:
-  void SetUp() override {
-    MissionFileTest::SetUp();
-    SetEntityDataOpener(OpenFlightTable);
-    // The flight's own rooms, as the program installs them.
-    InstallFlightModelServices();
-    MissionFileHooks.initFlightModel = WorldEventHooks.initFlightModel;
-    MissionFileHooks.motionAirborne = MotionAirborne;
-    InstallGroundServices();
-    InstallDamageModel();
-    InstallWeaponServices();
-    AppActive = 1;
-  }
-  // Flies `frames` frames of the sample mission; the world's positions after.
-  std::string Fly(const char* mission, int frames, std::vector<std::string>* steps) {
-    Renew();
-    MissionHeader = {1, 0, 0, 0, 0, 0, {}, {0, 0}};
-    EXPECT_EQ(ReadMissionFile((SourceData() / "missions" / mission).string().c_str()), 1);
-    SeedRandom(7);
-    RuntimeSrand(7);
-    for (auto& f : IntervalTickFlags) f = 0;
-    for (auto& a : IntervalTickAccumulators) a = 0;
-    GameTime = 0;
-    TimeFactor = 1.0f;
-    FlightFrameSlots = {};
-    FlightFrameSlots.measure = FixedStep;
-    FlightFrameSlots.step = Record;
-    // The camera rides with the player.
-    if (PlayerEntity)
-      for (int i = 0; i < 3; ++i) ViewRecords[0].position[i] = PlayerEntity->position[i];
-    Recorded = steps;
-    for (int i = 0; i < frames; ++i) FlightFrame();
-    Recorded = nullptr;
-    std::string out;
-    char line[256];
-    for (SimEntity* e = FirstEntity(); e; e = NextEntity()) {
-      std::snprintf(line, sizeof line, "%s %.4f %.4f %.4f\n", e->type ? e->type->name : "?", e->position[0],
-                    e->position[1], e->position[2]);
-      out += line;
-    }
-    FlightFrameSlots = {};
-    return out;
-  }
-};
 
 // The steps of a running frame, as they must come; stress damage and the
 // group activity appear only on the frames that roll or tick them.
@@ -180,22 +130,304 @@ TEST_F(FlightFrameTest, TheSameFlightTwiceEndsInTheSameWorld) {
   EXPECT_EQ(first, second);
 }
 
+TEST_F(FlightFrameTest, PreviousMissionIsKeptOnlyForTheTypesAPlayerComesBackTo) {
+  Fly("dogfight.mis", 0, nullptr);
+  InMissionsFolder folder;
+  const int32_t saved = GameType;
+  struct Case {
+    int32_t type;
+    bool kept;
+  } const cases[] = {{0, true}, {1, true}, {2, true}, {3, true}, {4, false}, {5, true}, {7, false}, {8, false}};
+  for (const Case& c : cases) {
+    std::filesystem::remove(folder.Missions() / "previous.mis");
+    GameType = c.type;
+    KeepPreviousMission();
+    EXPECT_EQ(std::filesystem::exists(folder.Missions() / "previous.mis"), c.kept) << "game type " << c.type;
+    EXPECT_EQ(PreviousMissionPath[0] != 0, c.kept) << "game type " << c.type;
+  }
+  // The kept file is the live mission: it reads back with the same aircraft.
+  GameType = 0;
+  KeepPreviousMission();
+  std::string kept = Slurp((folder.Missions() / "previous.mis").string());
+  EXPECT_NE(kept.find("P51"), std::string::npos);
+  EXPECT_EQ(kept, Written());
+  GameType = saved;
+  PreviousMissionPath[0] = 0;
+}
+
+TEST_F(FlightFrameTest, ACinemaKeepsTheMissionToComeBackTo) {
+  Fly("dogfight.mis", 0, nullptr);
+  InMissionsFolder folder;
+  std::snprintf(CurrentMissionFile, sizeof CurrentMissionFile, "%s", "dogfight.mis");
+  CinemaIntroState = 1;
+  KeepCinemaMission();
+  EXPECT_EQ(CinemaIntroState, 2);
+  EXPECT_STREQ(RestartMissionPath, "dogfight.mis");
+  EXPECT_EQ(Slurp((folder.Missions() / "cinemasave.mis").string()), Written());
+  CinemaIntroState = 0;
+  RestartMissionPath[0] = 0;
+}
+
+// The network steps come at their places: the poll first, the motion pass
+// after the thinking, the flush after the simulation. A paused network game
+// says "Ready" at most every 10 s and dispatches it, without waiting.
+TEST_F(FlightFrameTest, NetworkGamesPollMoveAndFlushAndAPausedOneAnnouncesReady) {
+  Fly("dogfight.mis", 0, nullptr);
+  static int flushes = 0;
+  flushes = 0;
+  NetInterface savedNet = TheNetInterface;
+  TheNetInterface.flushAll = [] { ++flushes; };
+  const SettingsBlock savedSettings = Settings;
+  Settings.HiFiDR = 2;
+  NetworkGame = 1;
+  std::vector<std::string> steps;
+  FlightFrameSlots.measure = FixedStep;
+  FlightFrameSlots.step = Record;
+  Recorded = &steps;
+  FlightFrame();
+  auto at = [&](const char* name) { return std::find(steps.begin(), steps.end(), name) - steps.begin(); };
+  EXPECT_EQ(at("PollNetworkEvents"), 0);
+  EXPECT_EQ(at("MeasureFrameTime"), 1);
+  EXPECT_EQ(at("UpdateNetworkMotion"), at("Think") + 1);
+  EXPECT_EQ(at("UpdateProjectileHits"), at("UpdateNetworkMotion") + 1);
+  EXPECT_EQ(at("FlushNetwork"), at("RunWorldEvents") + 1);
+  EXPECT_EQ(flushes, 1);
+
+  // Paused: "Ready" at the first frame, not again within 10 s.
+  TimeFactor = 0.0f;
+  LastReadyAnnouncement = ReadyNeverAnnounced;
+  int readies = 0;
+  for (int frame = 0; frame < 5; ++frame) {
+    steps.clear();
+    FlightFrame();
+    readies += static_cast<int>(std::count(steps.begin(), steps.end(), "AnnounceReady"));
+    if (frame == 0) {
+      EXPECT_EQ(at("RunWorldEvents"), at("AnnounceReady") + 1);
+      EXPECT_EQ(at("UpdateFlak"), static_cast<long>(steps.size())) << "no simulation while paused";
+    }
+  }
+  EXPECT_EQ(readies, 1);
+  // Ten seconds on, the next paused frame says it again.
+  LastReadyAnnouncement -= ReadyAnnouncementSpacing + 1;
+  steps.clear();
+  FlightFrame();
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "AnnounceReady"), 1);
+  // A negative time factor says nothing.
+  TimeFactor = -1.0f;
+  LastReadyAnnouncement -= ReadyAnnouncementSpacing + 1;
+  steps.clear();
+  FlightFrame();
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "AnnounceReady"), 0);
+  Recorded = nullptr;
+  FlightFrameSlots = {};
+  TimeFactor = 1.0f;
+  NetworkGame = 0;
+  Settings = savedSettings;
+  TheNetInterface = savedNet;
+}
+
+// Remote rounds fly on with drag and gravity and go when their time is up.
+TEST_F(FlightFrameTest, RemoteRoundsFlyOnAndExpireInTheMotionPass) {
+  Fly("dogfight.mis", 0, nullptr);
+  auto* shell = NewEntity<ShellEntity>();
+  ASSERT_NE(shell, nullptr);
+  shell->type = GetEntityType("50CAL");
+  ASSERT_NE(shell->type, nullptr);
+  shell->flags |= EntityFlagRemote;
+  ASSERT_EQ(RegisterRemoteEntity(shell), 1);
+  const uint32_t id = shell->id;
+  shell->lifetime = 0.15f;
+  shell->position[1] = 1000;
+  shell->velocity[0] = 100;
+  FrameStep = 0.1f;
+  UpdateNetworkMotion();
+  EXPECT_FLOAT_EQ(shell->position[0], 10.0f);
+  EXPECT_FLOAT_EQ(shell->velocity[0], 93.0f);
+  EXPECT_FLOAT_EQ(shell->velocity[1], -0.98f);
+  EXPECT_EQ(FindEntity(id), shell);
+  UpdateNetworkMotion();
+  EXPECT_EQ(FindEntity(id), nullptr) << "its lifetime ran out";
+}
+
+GroupEntity* FirstFlight() {
+  for (SimEntity* e = FirstGroup(); e; e = NextGroup())
+    if (e->Subtype() == 0x6000) return static_cast<GroupEntity*>(e);
+  return nullptr;
+}
+
+// The flights start in the air, turned for their waypoint, paced for their
+// height, the wingmen at their formation places; a flight on the ground is
+// parked, except in a quick mission, which lifts it 100 m.
+TEST_F(FlightFrameTest, FlightsStartInTheAirTurnedForTheirWaypointWithTheWingmenInPlace) {
+  Fly("dogfight.mis", 0, nullptr);
+  GroupEntity* flight = FirstFlight();
+  ASSERT_NE(flight, nullptr);
+  ASSERT_GE(flight->memberCount, 2);
+  auto* leader = static_cast<AircraftEntity*>(flight->members[0]);
+  auto* wingman = static_cast<AircraftEntity*>(flight->members[1]);
+  float target[3], targetSpeed = 0;
+  GetWaypointTarget(leader, target, &targetSpeed);
+  const float bearing = std::atan2(target[0] - flight->position[0], target[2] - flight->position[2]);
+  EXPECT_NEAR(leader->yaw, bearing, 1e-4f);
+  EXPECT_EQ(leader->engines[0].running, 1);
+  EXPECT_EQ(leader->onWheels, 0);
+  // 11 degrees per unit of the altitude factor.
+  const float c = 1.0f + 0.00002333341f * flight->position[1] * 3.28f;
+  EXPECT_NEAR(leader->pitch, 11.0f * (c - 1.0f) * 0.017452007f, 1e-6f);
+  EXPECT_FLOAT_EQ(wingman->pitch, leader->pitch);
+  // The first wingman: 3.57 radii to the left, 1.78 behind.
+  const float* row = FindAircraftShapeRow(wingman->Subtype());
+  ASSERT_NE(row, nullptr);
+  const float h = flight->yaw, r = row[0];
+  EXPECT_NEAR(wingman->position[0], flight->position[0] + (std::sin(h) * -1.78f + -3.57f * std::cos(h)) * r, 1e-2f);
+  EXPECT_NEAR(wingman->position[2], flight->position[2] + (std::cos(h) * -1.78f - std::sin(h) * -3.57f) * r, 1e-2f);
+
+  // The speed is the flight's at that height, held to 78.3..167.7 m/s.
+  struct Case {
+    float flightSpeed, expected;
+  } const cases[] = {{30, 78.3f}, {110, 110 * c}, {300, 167.7f}};
+  for (const Case& k : cases) {
+    flight->velocity[0] = 0, flight->velocity[1] = 0, flight->velocity[2] = k.flightSpeed;
+    PlaceFlightAtStart(flight);
+    EXPECT_NEAR(leader->speed, k.expected, 1e-3f) << k.flightSpeed;
+    EXPECT_NEAR(wingman->speed, k.expected, 1e-3f) << k.flightSpeed;
+    EXPECT_NEAR(leader->flightState->indicatedAirspeed, k.expected / c, 1e-3f) << k.flightSpeed;
+  }
+
+  // On the ground: parked through the airfield's slot, or lifted in a
+  // quick mission.
+  static GroupEntity* parked = nullptr;
+  parked = nullptr;
+  FlightStartSlots.placeOnAirbase = [](GroupEntity* g) { parked = g; };
+  const int32_t savedType = GameType;
+  const float ground = 0;  // the test world has no terrain tiles: flat at 0
+  flight->position[1] = ground + 5;
+  GameType = 1;
+  PlaceFlightAtStart(flight);
+  EXPECT_EQ(parked, flight);
+  EXPECT_FLOAT_EQ(flight->position[1], ground + 5);
+  parked = nullptr;
+  GameType = 0;
+  PlaceFlightAtStart(flight);
+  EXPECT_EQ(parked, nullptr);
+  EXPECT_FLOAT_EQ(flight->position[1], ground + 100);
+  EXPECT_FLOAT_EQ(leader->position[1], ground + 100);
+  GameType = savedType;
+  FlightStartSlots = {};
+}
+
+// A division is filled at the flight's start from its side's template:
+// int(factor x budget) vehicles an area, on the ground in its square, of its
+// side, registered; the budget falls with the distance from the player; a
+// division index without a template gives no vehicles.
+TEST_F(FlightFrameTest, DivisionsGetTheirVehiclesAtTheFlightsStart) {
+  Fly("groundattack.mis", 0, nullptr);
+  GroupEntity* division = nullptr;
+  for (SimEntity* e = FirstGroup(); e; e = NextGroup())
+    if (e->Subtype() == 0x6002) division = static_cast<GroupEntity*>(e);
+  ASSERT_NE(division, nullptr);
+  const int budget = GroupMemberBudget(division);
+  EXPECT_EQ(budget, 19) << "a few groups near the player";
+  // The Lehr division's template has areas of 0.3, 0.2, 0.2, 0.15 and 0.15:
+  // at 19, 5 + 3 + 3 + 2 + 2 vehicles.
+  EXPECT_EQ(division->memberCount, 15);
+  for (int i = 0; i < division->memberCount; ++i) {
+    SimEntity* v = division->members[i];
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(FindEntity(v->id), v) << "registered";
+    EXPECT_EQ(v->Category(), CategoryVehicle);
+    EXPECT_EQ(v->side, division->side);
+    EXPECT_EQ(v->owningGroup, division);
+    // Inside the 3000 m square (with the jitter and the push apart).
+    EXPECT_LT(std::fabs(v->position[0] - division->position[0]), 1500 + 400) << v->type->name;
+    EXPECT_LT(std::fabs(v->position[2] - division->position[2]), 1500 + 400) << v->type->name;
+  }
+
+  // Far from the player the budget falls: 6 steps at 100 km, never below 10.
+  for (int i = 0; i < 3; ++i) PlayerEntity->position[i] = division->position[i];
+  PlayerEntity->position[0] += 100000;
+  EXPECT_EQ(GroupMemberBudget(division), 13);
+  SimEntity* player = PlayerEntity;
+  PlayerEntity = nullptr;
+  EXPECT_EQ(GroupMemberBudget(division), 19);
+  PlayerEntity = player;
+
+  // No template for an index outside 0..34.
+  const int before = division->memberCount;
+  reinterpret_cast<DivisionInfo*>(division->groupInfo)->nameIndex = 40;
+  EXPECT_EQ(SpawnDivisionVehicles(division), 0);
+  EXPECT_EQ(division->memberCount, before);
+}
+
+int FlakPuffs() {
+  int n = 0;
+  for (ParticleList* list : FlakSmokeLists)
+    for (Particle* p = list ? list->head : nullptr; p; p = p->next) ++n;
+  return n;
+}
+
+// The spine's wiring: a burning vehicle drawn burns on, a flak burst within
+// the last frame's view leaves its puffs in the particle bands (one far off
+// none), a heavy hit's smoke marks its object, and a destroyed ground
+// object reaches the kill tables.
+TEST_F(FlightFrameTest, TheSpineWiresFireFlakAndKillsToTheirOwners) {
+  Fly("groundattack.mis", 0, nullptr);
+  InstallFlightSessionServices();
+  VehicleEntity* vehicle = nullptr;
+  for (SimEntity* e = FirstVehicle(); e && !vehicle; e = NextVehicle()) vehicle = dynamic_cast<VehicleEntity*>(e);
+  ASSERT_NE(vehicle, nullptr);
+  ASSERT_NE(ObjectHooks.updateDamageEffects, nullptr);
+  vehicle->damage = 60;
+  FrameStep = 0.05f;
+  ObjectHooks.updateDamageEffects(vehicle, 196, vehicle->damage, 60, 500);
+  EXPECT_FLOAT_EQ(vehicle->damage, 60.1f);
+
+  InitParticleEffects();
+  SimEntity* target = PlayerEntity;
+  ASSERT_NE(target, nullptr);
+  const float* t = target->position;
+  SceneBounds = {};
+  FireGroundFlak(target);
+  EXPECT_EQ(FlakPuffs(), 0) << "no frame was drawn yet: nothing is seen";
+  SceneBounds.min[0] = t[0] - 5000, SceneBounds.min[2] = t[2] - 5000;
+  SceneBounds.max[0] = t[0] + 5000, SceneBounds.max[2] = t[2] + 5000;
+  FireGroundFlak(target);
+  EXPECT_GE(FlakPuffs(), 1);
+  const int seen = FlakPuffs();
+  SceneBounds.min[0] += 40000, SceneBounds.max[0] += 40000;
+  FireGroundFlak(target);
+  EXPECT_EQ(FlakPuffs(), seen) << "a burst out of sight leaves no puffs";
+  FreeParticleEffects();
+  SceneBounds = {};
+  ASSERT_NE(WorldEventHooks.emitDamageSmoke, nullptr);
+  vehicle->hitMarker = 3.0f;
+  WorldEventHooks.emitDamageSmoke(vehicle);
+  EXPECT_FLOAT_EQ(vehicle->hitMarker, -1.0f);
+
+  ResetKillTables();
+  ASSERT_NE(WorldEventHooks.tallyKill, nullptr);
+  WorldEventHooks.tallyKill(SubtypeAxisFlakGun, 1.0f);
+  EXPECT_EQ(GroundKills[1][2].count, 1);
+  EXPECT_FLOAT_EQ(GroundKills[1][2].credit, 1.0f);
+  ResetKillTables();
+  ObjectHooks = {};
+  DamageFireHooks = {};
+  FlakHooks = {};
+  WorldEventHooks.tallyKill = nullptr;
+  WorldEventHooks.emitDamageSmoke = nullptr;
+}
+
 size_t LivePools() {
   size_t n = 0;
   for (MemoryPool* p = PoolFirst(); p; p = PoolNext(p)) ++n;
   return n;
 }
 
-std::filesystem::path FindFile(const std::filesystem::path& root, const std::string& name) {
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
-    if (entry.path().filename() == name) return entry.path();
-  return {};
-}
-
 TEST_F(FlightFrameTest, TheFlightEndsWithTheResultsAndEveryPoolFreed) {
-  // The results go under the game's folder: a folder of this case.
+  // The results go into the missions folder the resource manager finds:
+  // here the one under the current folder, a folder of this case.
   std::filesystem::path root = UniqueTempPath("flight_end");
-  std::filesystem::create_directories(root / "DATA" / "missions");
+  std::filesystem::create_directories(root / "missions");
   std::filesystem::path before = std::filesystem::current_path();
   const char* given = std::getenv("VARNHOLD_TEST_DATA");
   std::string keep = given ? given : "";
@@ -216,8 +448,8 @@ TEST_F(FlightFrameTest, TheFlightEndsWithTheResultsAndEveryPoolFreed) {
     EXPECT_EQ(Pools::SimNoFree, nullptr);
     EXPECT_EQ(LivePools(), pools);
     EXPECT_NE(TheModeStack.Top(), ModeIdFlight);
-    std::filesystem::path file = FindFile(root, "results.txt");
-    ASSERT_FALSE(file.empty());
+    std::filesystem::path file = root / "missions" / "results.txt";
+    ASSERT_TRUE(std::filesystem::exists(file));
     std::ifstream in(file);
     std::string line;
     int lines = 0;

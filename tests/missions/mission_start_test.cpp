@@ -87,7 +87,9 @@ TEST_F(MissionStart, AMissionEndedByItsTriggerWritesItsResults) {
       "AlliedOtherByPlayer", "AxisArmor", "AxisArmorByPlayer", "AxisArtillery", "AxisArtilleryByPlayer",
       "AxisFlak", "AxisFlakByPlayer", "AxisOther", "AxisOtherByPlayer"};
   for (int i = 0; i < 27; ++i) {
-    bool credit = std::string(keys[i]).find("ByPlayer") != std::string::npos;
+    // The armour credits are whole vehicles; the other credits fractions.
+    bool credit = std::string(keys[i]).find("ByPlayer") != std::string::npos &&
+                  std::string(keys[i]).find("ArmorByPlayer") == std::string::npos;
     EXPECT_EQ(lines[i], std::string(keys[i]) + (credit ? ": 0.000000" : ": 0"));
   }
   EXPECT_EQ(lines[27], ".Mission\t\t0.1");

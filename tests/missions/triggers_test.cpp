@@ -620,13 +620,19 @@ TEST_F(TriggersTest, TheResultsFileHasItsTwentySevenLines) {
   TallyKill(0x3009, 1.0f);  // an Allied flak gun by the player
   TallyKill(0x3000, 0.0f);  // an Axis armour kill by someone else
   TallyKill(0x1004, 1.0f);  // an aircraft type: not a ground line
+  // Allied armour: one by the player, two shared with him half and half.
+  // The armour lines count the player's vehicles, not the side's.
+  TallyKill(0x3006, 1.0f);
+  TallyKill(0x3007, 0.5f);
+  TallyKill(0x3008, 0.5f);
   std::string path = OutPath("results");
   ASSERT_EQ(WriteResultsFile(path.c_str()), 1);
   std::string text = Slurp(path);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 27);
   EXPECT_EQ(text.rfind("Fighters: 0\nFightersByPlayer: 0.000000\n", 0), 0u);
   EXPECT_NE(text.find("\nAlliedFlak: 1\nAlliedFlakByPlayer: 1.000000\nAlliedOther: 0\n"), std::string::npos);
-  EXPECT_NE(text.find("\nAxisArmor: 1\nAxisArmorByPlayer: 0.000000\n"), std::string::npos);
+  EXPECT_NE(text.find("\nAlliedArmor: 3\nAlliedArmorByPlayer: 2\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nAxisArmor: 1\nAxisArmorByPlayer: 0\n"), std::string::npos);
   EXPECT_EQ(text.substr(text.size() - 28), "AxisOtherByPlayer: 0.000000\n");
   EXPECT_EQ(AircraftTypeKills[4].count, 1);
 }
