@@ -64,6 +64,11 @@ class AirCombatFlightTest : public flight_test::FlightFrameTest {
     }
   }
 
+  // A mission of the given flights at two in the afternoon.
+  void StartFlights(const char* stem, const std::string& flights) {
+    Start(File(stem, Mission(".TimeNDate\n.Hour 14\n.Minute 0\n" + flights)));
+  }
+
   static float Ammunition(SimEntity* e) {
     float sum = 0;
     Armament* arm = e->GetArmament();
@@ -133,11 +138,9 @@ std::string Flight(int tag, const char* side, const char* squad, const char* typ
 }
 
 TEST_F(AirCombatFlightTest, OneAgainstOneEngagesFightsFiresAndEndsWithAKill) {
-  const std::string mission =
-      Mission(".TimeNDate\n.Hour 14\n.Minute 0\n" +
-              Flight(1, "Allied", "Baddog", "P51", "P51_FIGHTER", 1, 86086, 3000, 64000, 0, 110, true) +
-              Flight(10, "Axis", "Erster", "BF109", "ME109_FIGHTER", 1, 86086, 3100, 70000, 180, 120, false));
-  Start(File("duel", mission));
+  StartFlights("duel", Flight(1, "Allied", "Baddog", "P51", "P51_FIGHTER", 1, 86086, 3000, 64000, 0, 110, true) +
+                          Flight(10, "Axis", "Erster", "BF109", "ME109_FIGHTER", 1, 86086, 3100, 70000, 180, 120,
+                                 false));
   ASSERT_EQ(careers_.size(), 2u);
   const float flown = Fly(600.0f, [this] { return ShotDown(1) + ShotDown(2) > 0; });
 
@@ -170,11 +173,9 @@ TEST_F(AirCombatFlightTest, OneAgainstOneEngagesFightsFiresAndEndsWithAKill) {
 
 TEST_F(AirCombatFlightTest, AFighterAttackingABomberFormationDrawsFireFromItsGunners) {
   // Three B-17s in a V heading east; a P-51 coming up from the south.
-  const std::string mission =
-      Mission(".TimeNDate\n.Hour 14\n.Minute 0\n" +
-              Flight(1, "Axis", "Erster", "B17", "B17_BOMBER", 3, 86086, 3000, 70000, 90, 80, false) +
-              Flight(10, "Allied", "Baddog", "P51", "P51_FIGHTER", 1, 86086, 3200, 65000, 0, 110, true));
-  Start(File("bombers", mission));
+  StartFlights("bombers", Flight(1, "Axis", "Erster", "B17", "B17_BOMBER", 3, 86086, 3000, 70000, 90, 80, false) +
+                             Flight(10, "Allied", "Baddog", "P51", "P51_FIGHTER", 1, 86086, 3200, 65000, 0, 110,
+                                    true));
   ASSERT_EQ(careers_.size(), 4u);
   std::set<int32_t> gunnersOnTarget;
   const uint32_t fighter = PlayerEntity->id;
