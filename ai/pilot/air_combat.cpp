@@ -37,13 +37,6 @@ constexpr int BreakRows[6] = {2, 4, 3, 6, 5, 7};
 
 bool IsShortRangeFighter(int32_t t) { return t == SubtypeP51 || t == SubtypeP47; }
 
-bool CarriesBombs(SimEntity* aircraft) {
-  Armament* a = aircraft ? aircraft->GetArmament() : nullptr;
-  for (StoreNode* s = a ? a->stores : nullptr; s; s = s->next)
-    if (s->count > 0 && s->storeType != 0x5007 && s->storeType != 0x5008) return true;
-  return false;
-}
-
 // The player's aircraft while the autopilot flies it: it drops its stores
 // for the fight unless they are the jet rockets it fights with.
 void JettisonForAutopilot(PilotBrain* b) {

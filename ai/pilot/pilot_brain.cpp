@@ -15,7 +15,6 @@
 #include "flight/model/flight_records.h"
 
 PilotHookTable PilotHooks = {};
-PilotLossTally PilotTally = {};
 
 namespace {
 
@@ -51,6 +50,13 @@ bool CarriesJetRockets(SimEntity* aircraft) {
 bool CarriesRockets(SimEntity* aircraft) {
   if (PilotHooks.hasRockets) return PilotHooks.hasRockets(aircraft) != 0;
   return CarriesStore(aircraft, StoreRocket);
+}
+
+bool CarriesBombs(SimEntity* aircraft) {
+  Armament* a = aircraft ? aircraft->GetArmament() : nullptr;
+  for (StoreNode* s = a ? a->stores : nullptr; s; s = s->next)
+    if (s->count > 0 && s->storeType != StoreRocket && s->storeType != StoreRocket262) return true;
+  return false;
 }
 
 PilotBrain* PilotBrainOf(SimEntity* aircraft) {
@@ -94,40 +100,23 @@ void PilotBrain::CountLoss() {
                                                   : CreditFromAttackerSlots(a, playerId);
   const int32_t type = a->Subtype();
   if (PilotHooks.tallyKill) PilotHooks.tallyKill(type, credit);
-  const bool enemy = player && player->side != a->side;
-  PilotLossTally& t = PilotTally;
-  if (IsFighterType(type)) {
-    if (enemy) {
-      t.fighterKills += 1;
-      t.fighterKillCredit += credit;
-      if (a->velocity[0] > 20.0f || a->velocity[1] > 20.0f || a->velocity[2] > 20.0f) t.fastKillCredit += credit;
-      if (t.fastKillCredit >= 7.0f && PilotHooks.rollUfoChance && PilotHooks.rollUfoChance() && PilotHooks.spawnUfo)
-        PilotHooks.spawnUfo(player, RandomOneToN(2) - 1);
-      if (a->flags & EntityFlagPlayerToo)
-        t.playerFlownCredit += credit;
-      else
-        t.otherFighterCredit += credit;
-    } else {
-      t.fighterLosses += 1;
-      t.fighterLossCredit += credit;
-    }
-  } else if (IsBomberType(type)) {
-    if (enemy) {
-      t.bomberKills += 1;
-      t.bomberKillCredit += credit;
-    } else {
-      t.bomberLosses += 1;
-      t.bomberLossCredit += credit;
-    }
-  } else if (type == SubtypeC47 || type == SubtypeV1) {
-    if (enemy) {
-      t.otherKills += 1;
-      t.otherKillCredit += credit;
-    } else {
-      t.otherLosses += 1;
-      t.otherLossCredit += credit;
-    }
+  // The class tally the dispatcher keeps for kills by hits: 0 fighters,
+  // 1 bombers, 2 the others.
+  const int c = IsFighterType(type) ? 0 : IsBomberType(type) ? 1 : type == SubtypeC47 || type == SubtypeV1 ? 2 : -1;
+  if (c < 0) return;
+  MissionKillStatistics& t = MissionKills;
+  if (!(player && player->side != a->side)) {
+    t.losses[c] += 1;
+    t.lossCredit[c] += credit;
+    return;
   }
+  t.kills[c] += 1;
+  t.killCredit[c] += credit;
+  if (c != 0) return;
+  if (a->velocity[0] > 20.0f || a->velocity[1] > 20.0f || a->velocity[2] > 20.0f) t.fastKillTotal += credit;
+  if (t.fastKillTotal >= 7.0f && PilotHooks.rollUfoChance && PilotHooks.rollUfoChance() && PilotHooks.spawnUfo)
+    PilotHooks.spawnUfo(player, RandomOneToN(2) - 1);
+  t.fighterCredit[(a->flags & EntityFlagPlayerToo) ? 1 : 0] += credit;
 }
 
 void PilotBrain::BailOut() {

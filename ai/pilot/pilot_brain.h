@@ -91,6 +91,9 @@ struct PilotHookTable {
   void (*releaseStores)(SimEntity* aircraft);
   // Fires the guns whose trigger is set.
   void (*fireGuns)(SimEntity* aircraft);
+  // Waypoints: the point and speed (mph) the aircraft's route asks for now
+  // (empty: the steering point and speed stay as they are).
+  void (*waypointTarget)(AircraftEntity* aircraft, float* position, float* speed);
   // The collision shape row of an aircraft type (its first value is the
   // contact radius); the collision code installs the same source as for
   // the flight model. Empty: no radius.
@@ -115,17 +118,6 @@ struct PilotHookTable {
   void (*statusLine)(const char* text, float seconds);
 };
 extern PilotHookTable PilotHooks;
-
-// The loss and kill counters of the flight, kept for the results.
-struct PilotLossTally {
-  int32_t fighterKills, fighterLosses, bomberKills, bomberLosses, otherKills, otherLosses;
-  float fighterKillCredit, fighterLossCredit, bomberKillCredit, bomberLossCredit;
-  float otherKillCredit, otherLossCredit;
-  float fastKillCredit;      // fighters shot down while going fast
-  float playerFlownCredit;   // fighters flown by players
-  float otherFighterCredit;  // the other fighters
-};
-extern PilotLossTally PilotTally;
 
 class PilotBrain : public PilotController {
  public:
@@ -191,3 +183,5 @@ PilotBrain* PilotBrainOf(SimEntity* aircraft);
 // a slot is empty: jet rockets (0x5008), rockets (0x5007).
 bool CarriesJetRockets(SimEntity* aircraft);
 bool CarriesRockets(SimEntity* aircraft);
+// Any store aboard that is not a rocket: bombs, drop tanks.
+bool CarriesBombs(SimEntity* aircraft);

@@ -4,6 +4,7 @@
 #include "ai/pilot/gunners.h"
 #include "ai/pilot/pilot_brain.h"
 #include "ai/pilot/target_lists.h"
+#include "core/base/random.h"
 #include "core/world/entity.h"
 #include "core/text/settings.h"
 #include "core/world/entity_registry.h"
@@ -11,6 +12,8 @@
 WingmanOrderHookTable WingmanOrderHooks = {};
 
 namespace {
+
+constexpr int32_t SubtypeParachute = 0x4014;
 
 // A waypoint set that never reaches a land waypoint or its end stops here.
 constexpr int MaxWaypointSteps = 256;
@@ -221,6 +224,18 @@ void OrderWingmenAttackTarget(PilotBrain* player) {
     return;
   }
 }
+
+SimEntity* RandomFlightMate(SimEntity* player) {
+  auto* g = player ? dynamic_cast<GroupEntity*>(player->owningGroup) : nullptr;
+  if (!g || !g->members) return nullptr;
+  SimEntity* mates[64];
+  int count = 0;
+  for (int i = 0; i < g->memberCount && count < 64; ++i)
+    if (g->members[i] && g->members[i] != player && AsAircraftEntity(g->members[i])) mates[count++] = g->members[i];
+  return count ? mates[RandomOneToN(count) - 1] : nullptr;
+}
+
+int IsParachuteObject(SimEntity* entity) { return entity && entity->Subtype() == SubtypeParachute; }
 
 void OrderWingmenBreakHigh(PilotBrain* p) { OrderBreak(p, {8, 2, 12, 0.03491f, 300, 300}); }
 void OrderWingmenBreakLow(PilotBrain* p) { OrderBreak(p, {9, 9, 13, 0.03491f, -200, 350}); }

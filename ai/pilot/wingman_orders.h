@@ -49,3 +49,8 @@ void OrderWingmenBreakHigh(PilotBrain* player);
 void OrderWingmenBreakLow(PilotBrain* player);
 void OrderWingmenBreakLeft(PilotBrain* player);
 void OrderWingmenBreakRight(PilotBrain* player);
+
+// The AI's own answers to two of the hooks: a random other aircraft of the
+// player's flight (null when he flies alone), and the parachute test.
+SimEntity* RandomFlightMate(SimEntity* player);
+int IsParachuteObject(SimEntity* entity);

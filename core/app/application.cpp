@@ -4,6 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ai/pilot/air_combat.h"
+#include "ai/pilot/gunners.h"
+#include "ai/pilot/patrol.h"
+#include "ai/pilot/pilot_brain.h"
+#include "ai/pilot/wingman_orders.h"
 #include "audio/audio_system.h"
 #include "core/app/application_flight_modes.h"
 #include "core/text/command_line.h"
@@ -38,6 +43,9 @@
 #include "gx/GXContext.h"
 #include "missions/files/mission_records.h"
 #include "missions/mission_reader.h"
+#include "missions/session/results.h"
+#include "missions/triggers/trigger_actions.h"
+#include "missions/waypoints/waypoints.h"
 #include "multi/net_interface.h"
 #include "multi/net_session.h"
 #include "core/app/cockpit_services.h"
@@ -110,6 +118,30 @@ void InstallFlightServices() {
   };
   // Fire, smoke and flak reach the scene; kills reach the results.
   InstallFlightSessionServices();
+}
+
+void InstallComputerPilots() {
+  InstallPatrol();
+  InstallAirCombat();
+  InstallGunners();
+  // The weapons' fire routine (installed with the flight model before).
+  PilotHooks.fireGuns = EntityHooks.fireGuns;
+  PilotHooks.waypointTarget = GetWaypointTarget;
+  // The world side of the wingman orders; their radio calls wait for the
+  // radio.
+  WingmanOrderHooks.goToNextWaypoint = [](SimEntity* a) { return GoToNextWaypoint(AsAircraftEntity(a)); };
+  WingmanOrderHooks.selectedTarget = [] {
+    return EntityHooks.targetWindowSubject ? EntityHooks.targetWindowSubject() : nullptr;
+  };
+  WingmanOrderHooks.pickRandomWingman = RandomFlightMate;
+  WingmanOrderHooks.isParachute = IsParachuteObject;
+  // Target classes 1-4 Allied armor, AA, artillery, other; 5-8 the Axis's.
+  WingmanOrderHooks.targetClassOf = [](int32_t subtype) {
+    static const int kByGroundClass[4] = {1, 3, 2, 4};  // armor, artillery, flak, other
+    int32_t side = 0;
+    const int32_t c = GroundUnitClass(subtype, &side);
+    return c < 0 ? 0 : kByGroundClass[c] + (side == 2 ? 4 : 0);
+  };
 }
 
 namespace {
@@ -360,12 +392,14 @@ int GameMain() {
   AppActive = 1;
   TheInputServices.currentMode = CurrentMode;
   InstallTerrainServices();
+  InstallWorldEventServices();
   InstallFlightServices();
   ImageConverterStartup();
   ApplicationTrace("MountResources");
   MountResources("*.sqi");
   RegisterMissionDataPaths();
   InstallSessionServices();
+  InstallComputerPilots();
   ApplicationTrace("LoadSettings");
   InstallDisplayDeviceLister();
   InstallObjectTypes();
@@ -405,6 +439,9 @@ int GameMain() {
   while (TheModeStack.Top() != ModeIdQuit) {
     if (!PumpMessages(nullptr)) PushQuitMode();
     if (RestartRequest) RestartMission();
+    // A mission's trigger asked for the next mission.
+    if (LoadNextMissionPending && TakeNextMissionRequest(RestartMissionPath, sizeof RestartMissionPath))
+      RestartMission();
     bool flight = TheModeStack.Top() == ModeIdFlight;
     if (flight) ArmamentSyncClearMarks();
     if (TheModeStack.Top() != ModeIdMissionStart) UpdateInput();

@@ -44,6 +44,11 @@ extern int32_t GameMainResult;
 void InstallFlightServices();
 // Reloads the mission named by RestartMissionPath.
 void RestartMission();
+
+// The computer pilots' states, guns, route points and the world side of
+// the wingman orders (start-up, after the flight model and weapons; the
+// headless flights call it too).
+void InstallComputerPilots();
 // Writes "fps.txt" in the gauge-test mode.
 void WriteFrameRateLog();
 

@@ -453,7 +453,6 @@ void LeaveFlightMode(int32_t, int32_t) {
   // file; a file that cannot be created is skipped with a message.
   char path[2 * FILE_PATH_MAX];
   MissionsFolderPath("results.txt", path, sizeof path);
-  TakeSessionKillCounts();
   if (WriteResultsFile(path)) {
     MissionResultsMode = 1;
     WriteMissionFile(path);

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/world/world_events.h"
-
+#include "core/text/command_line.h"
 #include "missions/session/session.h"
 #include "platform/win/files.h"
 
@@ -15,6 +15,11 @@ ClassTally GroundKills[2][4] = {};
 int32_t DivisionLosses[2][35][4] = {};
 char ObjectiveLines[ObjectiveLineCount][ObjectiveLineSize] = {};
 int32_t ObjectiveLinesUsed = 0;
+char SummaryHeading[ObjectiveLineSize] = {};
+char SummaryLines[SummaryLineCount][ObjectiveLineSize] = {};
+char StatisticsHeadings[4][32] = {};
+StatisticsRow StatisticsRows[StatisticsRowCount] = {};
+int32_t StatisticsRowsUsed = 0;
 
 namespace {
 
@@ -34,8 +39,9 @@ const GroundRow GroundTypes[] = {
     {0x3015, 3, 2}, {0x3019, 3, 2}, {0x301B, 3, 2}, {0x3022, 3, 2}, {0x3023, 3, 2},
 };
 
-// The failure texts that need no world state: once per kind.
-const char* FailureText(int32_t kind) {
+}  // namespace
+
+const char* ObjectiveFailureText(int32_t kind) {
   switch (kind) {
     case 1: case 2: return "Failed to reached destination.";
     case 3: case 4: return "Failed to reach required altitude.";
@@ -52,11 +58,12 @@ const char* FailureText(int32_t kind) {
     case 17: return "Too much damage to the division under your protection.";
     case 18: return "Insufficient damage to the enemy division.";
     case 21: return "Not enough division vehicles destroyed.";
+    case 26: case 27: case 29: return "Did not get close enough to flight.";
+    case 28: return "Did not get close enough to target.";
+    case 30: return "Did not get close enough to division.";
     default: return nullptr;
   }
 }
-
-}  // namespace
 
 int32_t GroundUnitClass(int32_t subtype, int32_t* side) {
   for (const GroundRow& r : GroundTypes)
@@ -91,45 +98,37 @@ void ResetDivisionLosses() { std::memset(DivisionLosses, 0, sizeof DivisionLosse
 
 void ResetMissionStatistics() {
   MissionStatistics = MissionStatisticsRecord{};
+  MissionKills = MissionKillStatistics{};
   std::memset(ObjectiveLines, 0, sizeof ObjectiveLines);
   ObjectiveLinesUsed = 0;
+  std::memset(SummaryHeading, 0, sizeof SummaryHeading);
+  std::memset(SummaryLines, 0, sizeof SummaryLines);
+  std::memset(StatisticsHeadings, 0, sizeof StatisticsHeadings);
+  std::memset(StatisticsRows, 0, sizeof StatisticsRows);
+  StatisticsRowsUsed = 0;
   std::memset(FailureCounters, 0, sizeof FailureCounters);
 }
 
-void AddObjectiveFailureText(int32_t kind) {
-  if (kind < 0 || kind >= 32) return;
-  if (FailureCounters[kind]++ != 0) return;
-  const char* text = FailureText(kind);
-  if (!text || ObjectiveLinesUsed >= ObjectiveLineCount) return;
+int AddObjectiveLine(int32_t kind, const char* text, bool once) {
+  if (kind < 0 || kind >= 32) return 0;
+  const bool first = FailureCounters[kind]++ == 0;
+  if (!text || (once && !first) || ObjectiveLinesUsed >= ObjectiveLineCount) return 0;
   std::snprintf(ObjectiveLines[ObjectiveLinesUsed++], ObjectiveLineSize, "%s", text);
+  return 1;
 }
 
-void TakeSessionKillCounts() {
-  MissionStatisticsRecord& s = MissionStatistics;
-  ClassTally* kills[3] = {&s.fighters, &s.bombers, &s.others};
-  ClassTally* losses[3] = {&s.fighterLosses, &s.bomberLosses, &s.otherLosses};
-  for (int c = 0; c < 3; ++c) {
-    if (kills[c]->count == 0 && kills[c]->credit == 0.0f) {
-      kills[c]->count = MissionKills.kills[c];
-      kills[c]->credit = MissionKills.killCredit[c];
-    }
-    if (losses[c]->count == 0 && losses[c]->credit == 0.0f) {
-      losses[c]->count = MissionKills.losses[c];
-      losses[c]->credit = MissionKills.lossCredit[c];
-    }
-  }
-}
+void AddObjectiveFailureText(int32_t kind) { AddObjectiveLine(kind, ObjectiveFailureText(kind), true); }
 
 int WriteResultsFile(const char* path) {
   FILE* f = WinOpenFile(path, "w");
   if (!f) return 0;
-  const MissionStatisticsRecord& s = MissionStatistics;
-  std::fprintf(f, "Fighters: %d\nFightersByPlayer: %f\n", s.fighters.count, s.fighters.credit);
-  std::fprintf(f, "Bombers: %d\nBombersByPlayer: %f\n", s.bombers.count, s.bombers.credit);
-  std::fprintf(f, "Other: %d\nOtherByPlayer: %f\n", s.others.count, s.others.credit);
-  std::fprintf(f, "FighterLosses: %d\nBomberLosses: %d\nOtherLosses: %d\n", s.fighterLosses.count,
-               s.bomberLosses.count, s.otherLosses.count);
-  std::fprintf(f, "Revives: %d\nHotseats: %d\n", MissionSettings.revivesUsed, s.hotseats);
+  const MissionKillStatistics& k = MissionKills;
+  std::fprintf(f, "Fighters: %d\nFightersByPlayer: %f\n", k.kills[0], k.killCredit[0]);
+  std::fprintf(f, "Bombers: %d\nBombersByPlayer: %f\n", k.kills[1], k.killCredit[1]);
+  std::fprintf(f, "Other: %d\nOtherByPlayer: %f\n", k.kills[2], k.killCredit[2]);
+  std::fprintf(f, "FighterLosses: %d\nBomberLosses: %d\nOtherLosses: %d\n", k.losses[0], k.losses[1],
+               k.losses[2]);
+  std::fprintf(f, "Revives: %d\nHotseats: %d\n", MissionSettings.revivesUsed, MissionStatistics.hotseats);
   static const char* const Sides[2] = {"Allied", "Axis"};
   static const char* const Classes[4] = {"Armor", "Artillery", "Flak", "Other"};
   for (int side = 0; side < 2; ++side)
@@ -145,4 +144,89 @@ int WriteResultsFile(const char* path) {
     }
   int ok = std::ferror(f) == 0;
   return std::fclose(f) == 0 && ok;
+}
+
+void BuildMissionSummaryText(bool hasObjectives, bool succeeded, double realSeconds) {
+  std::snprintf(SummaryHeading, sizeof SummaryHeading, "MISSION SUMMARY");
+  std::memset(SummaryLines, 0, sizeof SummaryLines);
+  const char* type = GameType == 0 ? "Quick Mission" : GameType == 1 ? "Single Mission" : GameType == 2 ? "Campaign"
+                                                                                                        : "Custom";
+  int line = 0;
+  std::snprintf(SummaryLines[line++], ObjectiveLineSize, "Type: %s", type);
+  if (hasObjectives)
+    std::snprintf(SummaryLines[line++], ObjectiveLineSize, "Outcome: %s", succeeded ? "Success" : "Failure");
+  const unsigned seconds = realSeconds > 0 ? static_cast<unsigned>(realSeconds) : 0u;
+  std::snprintf(SummaryLines[line], ObjectiveLineSize, "Time: %.2u:%.2u:%.2u", seconds / 3600, seconds / 60 % 60,
+                seconds % 60);
+}
+
+void SetStatisticsHeadings() {
+  static const char* const Headings[4] = {"MISSION STATISTICS", "Total", "By Player", "Total Kills"};
+  for (int i = 0; i < 4; ++i) std::snprintf(StatisticsHeadings[i], sizeof StatisticsHeadings[i], "%s", Headings[i]);
+}
+
+void FormatCredit(float credit, char* out, int size) {
+  const float whole = static_cast<float>(static_cast<int>(credit));
+  if (credit - whole >= 0.1f)
+    std::snprintf(out, static_cast<size_t>(size), "%.1f", credit);
+  else
+    std::snprintf(out, static_cast<size_t>(size), "%d", static_cast<int>(credit));
+}
+
+void BuildStatisticsTexts() {
+  std::memset(StatisticsRows, 0, sizeof StatisticsRows);
+  StatisticsRowsUsed = 0;
+  auto row = [](const char* label, const char* total, const char* byPlayer) {
+    if (StatisticsRowsUsed >= StatisticsRowCount) return;
+    StatisticsRow& r = StatisticsRows[StatisticsRowsUsed++];
+    std::snprintf(r.label, sizeof r.label, "%s", label);
+    std::snprintf(r.total, sizeof r.total, "%s", total);
+    std::snprintf(r.byPlayer, sizeof r.byPlayer, "%s", byPlayer);
+  };
+  static const char* const Classes[3] = {"Fighters", "Bombers", "Other Aircraft"};
+  const MissionKillStatistics& t = MissionKills;
+  char count[16], credit[16];
+  for (int c = 0; c < 3; ++c) {
+    std::snprintf(count, sizeof count, "%d", t.kills[c]);
+    FormatCredit(t.killCredit[c], credit, sizeof credit);
+    row(Classes[c], count, credit);
+  }
+  row("Losses", "", "");
+  for (int c = 0; c < 3; ++c) {
+    std::snprintf(count, sizeof count, "%d", t.losses[c]);
+    row(Classes[c], count, "");
+  }
+  std::snprintf(count, sizeof count, "%d", MissionSettings.revivesUsed);
+  row("Revives", count, "");
+  std::snprintf(count, sizeof count, "%d", MissionStatistics.hotseats);
+  row("Hotseats", count, "");
+}
+
+int WriteKillBoard(FILE* f, const struct tm& utc, int outcome) {
+  if (!f) return 0;
+  const MissionStatisticsRecord& s = MissionStatistics;
+  const MissionKillStatistics& t = MissionKills;
+  auto u = [](float credit) { return credit > 0 ? static_cast<unsigned>(credit) : 0u; };
+  const unsigned hitPercent =
+      s.playerHitTests > 0 ? static_cast<unsigned>(100 * s.playerHits / s.playerHitTests) : 0u;
+  // The enemy's ground credits by class: both sides in a quick mission.
+  auto enemy = [&s](int groundClass) {
+    if (GameType == 0) return GroundKills[0][groundClass].credit + GroundKills[1][groundClass].credit;
+    return GroundKills[s.playerSide == 1 ? 1 : 0][groundClass].credit;
+  };
+  std::fprintf(f, "\"%s\",\n", s.callsign);
+  std::fprintf(f, "%.2u,%.2u,%.4u,\n", static_cast<unsigned>(utc.tm_mon + 1), static_cast<unsigned>(utc.tm_mday),
+               static_cast<unsigned>(utc.tm_year + 1900));
+  std::fprintf(f, "%.2u,%.2u,%.2u,\n", static_cast<unsigned>(utc.tm_hour), static_cast<unsigned>(utc.tm_min),
+               static_cast<unsigned>(utc.tm_sec));
+  for (int i = 0; i < 2; ++i) std::fprintf(f, "%.3u,%.3u,%.3u,%.3u,%.3u,\n", 0u, 0u, 0u, 0u, 0u);
+  std::fprintf(f, "%.3u,\n%.3u,\n", hitPercent, 0u);
+  const unsigned deaths = static_cast<unsigned>(MissionSettings.revivesUsed + (s.playerDestroyed ? 1 : 0));
+  std::fprintf(f, "%.5u,%.5u,%.3u,%.3u,%.3u,\n", 0u, 0u, u(t.fighterCredit[1]),
+               u(t.killCredit[1]) + u(t.fighterCredit[0]) + u(t.killCredit[2]), deaths);
+  std::fprintf(f, "%.3u,%.3u,%.3u,%.3u,%.3u,%.3u,%.3u,%.3u,%.3u,%.3u,%.3u,\n", u(t.killCredit[0]), u(t.killCredit[1]), 0u,
+               0u, 0u, u(enemy(2)), u(enemy(0)), 0u, 0u, u(enemy(1)) + u(enemy(3)),
+               u(t.lossCredit[0] + t.lossCredit[1] + t.lossCredit[2]));
+  std::fprintf(f, "%02d,%02d,\n", outcome, -1);
+  return std::ferror(f) == 0;
 }

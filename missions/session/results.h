@@ -12,18 +12,24 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <ctime>
 
 struct ClassTally {
   int32_t count;
   float credit;
 };
 
+// The aircraft kills and losses by class (fighters, bombers, others) are
+// counted where each loss is counted, by the event dispatcher for a kill
+// by hits and by the pilot brain for the others, in MissionKills
+// (core/world/world_events.h); the results and the debrief read them there.
 struct MissionStatisticsRecord {
-  ClassTally fighters, bombers, others;                    // enemy aircraft destroyed
-  ClassTally fighterLosses, bomberLosses, otherLosses;     // the player's side
   int32_t playerHits, playerHitTests;
   int32_t hotseats;
   int32_t playerSide;
+  int32_t playerDestroyed;
+  char callsign[32];
 };
 extern MissionStatisticsRecord MissionStatistics;
 
@@ -48,12 +54,48 @@ constexpr int ObjectiveLineCount = 16;
 constexpr int ObjectiveLineSize = 1024;
 extern char ObjectiveLines[ObjectiveLineCount][ObjectiveLineSize];
 extern int32_t ObjectiveLinesUsed;
-// Adds the failure text of an unmet objective check of that kind (most
-// texts appear once per kind).
+// Adds the failure text of an unmet objective check of that kind that
+// needs nothing of the world (most texts appear once per kind).
 void AddObjectiveFailureText(int32_t conditionKind);
+// Adds `text` as the failure line of a check of that kind: every time, or
+// (once) only when it is the kind's first failure. Each call counts as a
+// failure of the kind; a null text adds nothing. 1 when a line was stored.
+int AddObjectiveLine(int32_t conditionKind, const char* text, bool once);
+// The plain failure text of a kind (its first form where it has several),
+// or null for the kinds that add none.
+const char* ObjectiveFailureText(int32_t conditionKind);
 
-// The aircraft kills and losses by class the world-event dispatcher
-// counted, for the classes no one else tallied.
-void TakeSessionKillCounts();
 // Writes the 27 lines; 1, or 0 when the file cannot be created.
 int WriteResultsFile(const char* path);
+
+// The debrief's texts. The summary: its heading and up to 8 lines, the
+// first empty one ending them.
+constexpr int SummaryLineCount = 8;
+extern char SummaryHeading[ObjectiveLineSize];
+extern char SummaryLines[SummaryLineCount][ObjectiveLineSize];
+// "Type: ..." by the game type, "Outcome: ..." when the mission has
+// objectives, and "Time: hh:mm:ss" of the real seconds the flight took.
+void BuildMissionSummaryText(bool hasObjectives, bool succeeded, double realSeconds);
+
+// The statistics page: four headings and rows of a label with the total
+// and the player's credit (either may be empty).
+struct StatisticsRow {
+  char label[32];
+  char total[16];
+  char byPlayer[16];
+};
+constexpr int StatisticsRowCount = 12;
+extern char StatisticsHeadings[4][32];
+extern StatisticsRow StatisticsRows[StatisticsRowCount];
+extern int32_t StatisticsRowsUsed;
+void SetStatisticsHeadings();
+void BuildStatisticsTexts();
+// The kiosk's score sheet of the flight ("killboard.txt"): the player's
+// call sign, the UTC date and time, hits, credits by class and by the
+// enemy side's ground classes, deaths and the outcome (-1 without
+// objectives, 1 success, 0 failure). 1 when it was written whole.
+int WriteKillBoard(FILE* file, const struct tm& utc, int outcome);
+
+// A credit as the statistics show it: one decimal when its fraction is at
+// least 0.1, else the whole number.
+void FormatCredit(float credit, char* out, int size);

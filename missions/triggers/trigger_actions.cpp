@@ -17,16 +17,20 @@
 #include "missions/triggers/trigger_actions.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "core/base/random.h"
 #include "core/base/strings.h"
+#include "core/resources/resource_manager.h"
+#include "core/text/file_helpers.h"
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
 #include "core/world/world_events.h"
 #include "missions/files/mission_reader.h"
 #include "missions/files/mission_records.h"
 #include "missions/session/session.h"
+#include "platform/win/files.h"
 
 CinemaStateOfTriggers TriggerCinema;
 int32_t LoadNextMissionPending = 0;
@@ -300,11 +304,19 @@ void ResetCameraSweeps() {
   for (CameraSweep& s : TriggerCinema.sweeps) s = {-1, -1, 0, 0};
 }
 
+void OffsetAtBearing(const SimEntity* e, float bearing, float distance, float out[3]) {
+  const float angle = 1.571f - bearing - e->yaw;
+  out[0] = distance * std::cos(angle);
+  out[1] = 0;
+  out[2] = distance * std::sin(angle);
+}
+
 void PlaceRelativeTo(SimEntity* e, const SimEntity* r, int32_t bearing, int32_t distance, int32_t orientation,
                      int32_t height) {
-  float angle = 1.571f - static_cast<float>(bearing) * 0.0174533f - r->yaw;
-  float x = r->position[0] + static_cast<float>(distance) * std::cos(angle);
-  float z = r->position[2] + static_cast<float>(distance) * std::sin(angle);
+  float offset[3];
+  OffsetAtBearing(r, static_cast<float>(bearing) * 0.0174533f, static_cast<float>(distance), offset);
+  float x = r->position[0] + offset[0];
+  float z = r->position[2] + offset[2];
   float y = r->position[1];
   float ground = TriggerServices.groundHeight ? TriggerServices.groundHeight(x, z) : 0.0f;
   if (y <= ground + 10.0f) y = ground + 30.0f;
@@ -318,6 +330,49 @@ void PlaceRelativeTo(SimEntity* e, const SimEntity* r, int32_t bearing, int32_t 
   e->position[1] = y;
   e->position[2] = z;
   if (TriggerServices.resetAttitude) TriggerServices.resetAttitude(e);
+}
+
+int TakeNextMissionRequest(char* path, size_t size) {
+  if (!LoadNextMissionPending || !path || size == 0) return 0;
+  LoadNextMissionPending = 0;
+  const char* name = NextMissionPath;
+  // The name may come from another machine's mission file: only a bare
+  // name, no pattern, of a mission among the game's own.
+  if (!IsBareMissionName(name) || std::strpbrk(name, "*?")) {
+    TriggerMessage("The next mission is no bare mission name: it is not loaded.");
+    return 0;
+  }
+  ResourceQuery query{};
+  CopyField(query.name, static_cast<int>(sizeof query.name), name);
+  if (FindResourceItem(&query)) {
+    CopyField(path, static_cast<int>(size), name);
+    return 1;
+  }
+  // A mission written during this run (the intro's saved mission) is a
+  // file in the missions or campaigns folder.
+  for (const char* folderName : {"missions", "campaigns"}) {
+    char folder[FILE_PATH_MAX] = {}, file[FILE_PATH_MAX] = {};
+    if (!ResolveDataPath(folderName, folder, file)) continue;
+    char candidate[3 * FILE_PATH_MAX];
+    std::snprintf(candidate, sizeof candidate, "%s%s\\%s", folder, folderName, name);
+    if (FILE* f = WinOpenFile(candidate, "rb")) {
+      std::fclose(f);
+      if (std::strlen(candidate) >= size) break;
+      CopyField(path, static_cast<int>(size), candidate);
+      return 1;
+    }
+  }
+  char line[NextMissionPathSize + 64];
+  std::snprintf(line, sizeof line, "The next mission \"%s\" is not among the missions: it is not loaded.", name);
+  TriggerMessage(line);
+  return 0;
+}
+
+int LeaveCinemaByKey() {
+  if (!TriggerCinema.running || !TriggerCinema.exitAllowed || Now() - TriggerCinema.startTime < 2.0f) return 0;
+  LeaveCinema();
+  ++TriggerCinema.skipCount;
+  return 1;
 }
 
 void ApplyCameraWord(TriggerAction* a) {

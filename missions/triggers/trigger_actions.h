@@ -4,6 +4,7 @@
 // service slot does nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "missions/triggers/triggers.h"
@@ -29,6 +30,11 @@ void ResetCameraSweeps();
 constexpr int NextMissionPathSize = 128;
 extern int32_t LoadNextMissionPending;
 extern char NextMissionPath[NextMissionPathSize];
+// The main loop's side of a next-mission request: clears the request and,
+// when it names a bare mission name found among the mounted missions or as
+// a file in the missions or campaigns folder, puts the name to read into
+// `path` and returns 1. Anything else is refused with a message (0).
+int TakeNextMissionRequest(char* path, size_t size);
 
 struct TriggerServicesRecord {
   // Radio: a line of a voice script (kind 35 mission lines, 13 manoeuvre calls).
@@ -71,8 +77,16 @@ extern const RadioLineRow RadioLineTable[28];
 
 void StartCinema(TriggerAction* action);
 void LeaveCinema();
+// The player's key (Space or Enter) while a cinema runs: a cinema that
+// allows it and has run 2 seconds is left and one later ENDCINEMA is
+// cancelled. 1 when the cinema was left.
+int LeaveCinemaByKey();
 // The camera steps of CHANGECAM and the cinema start.
 void ApplyCameraWord(TriggerAction* action);
+// The offset (x, 0, z) of a point `distance` away at `bearing` (radians
+// from the entity's heading, turning the way headings turn): the placement
+// rule of kind 21, for placing one object relative to another.
+void OffsetAtBearing(const SimEntity* entity, float bearing, float distance, float out[3]);
 // Kind 21's placement of a woken aircraft relative to a reference object.
 void PlaceRelativeTo(SimEntity* object, const SimEntity* reference, int32_t bearingDegrees, int32_t distance,
                      int32_t orientation, int32_t height);

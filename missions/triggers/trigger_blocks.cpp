@@ -28,6 +28,7 @@
 #include "core/base/strings.h"
 #include "core/text/text_reader.h"
 #include "core/world/bridges.h"
+#include "core/text/command_line.h"
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
 #include "core/world/entity_types.h"
@@ -236,6 +237,11 @@ void ReadCheckOperands(BlockRead& b, TriggerCondition* c, int kind) {
       } else if (EqualNoCase(t, ".BridgeName")) {
         BridgeTarget(b, c->slot[0], &c->param1);
         SetSlotText(c->slot[2], "BridgeName");
+        // The bridge a quick mission sends the player against is the
+        // enemy's.
+        if (kind == CondObjectDamaged && GameType == 0 && !CommandLine.missionFromCommandLine &&
+            !CommandLine.missionPath[0])
+          if (SimEntity* bridge = TriggerObjectOrInactive(c->param1)) bridge->side = 2;
       } else if (EqualNoCase(t, ".BuildingAt")) {
         b.Words(c->slot[0]);
         SetSlotText(c->slot[2], c->slot[0]);

@@ -12,6 +12,7 @@
 //   25 i0 percent   26 i5 distance²   27 i4 distance²
 //   28 r4 distance²   29, 30 r3 distance²
 #include <cmath>
+#include <cstdio>
 
 #include "ai/brains/brains.h"
 #include "core/base/random.h"
@@ -249,6 +250,84 @@ const ConditionTest Tests[31] = {
     TestCloseToTarget, TestFlightCloseToTarget, TestFlightCloseToTarget,
 };
 
+int32_t Counted(const ClassTally& t) { return t.count; }
+
 }  // namespace
+
+void AddConditionFailureText(TriggerCondition* c) {
+  const int32_t kind = c->kind;
+  char line[ObjectiveLineSize];
+  switch (kind) {
+    case CondPlaneReached:
+    case CondFlightReached: {
+      const bool player = PlayerEntity && TriggerObjectOrInactive(c->param1) == PlayerEntity;
+      AddObjectiveLine(kind, player ? "You failed to reach your destination." : "Failed to reached destination.", true);
+      return;
+    }
+    case CondPlaneDamaged: {
+      SimEntity* e = TriggerObject(c->param1);
+      auto* a = e && e->Category() == CategoryAircraft ? static_cast<AircraftEntity*>(e) : nullptr;
+      if (!a) {
+        AddObjectiveLine(kind, "You didn't shoot down enough planes.", true);
+        return;
+      }
+      std::snprintf(line, sizeof line, "You didn't shoot down %s.", a->callSign);
+      AddObjectiveLine(kind, a->totalDamage < SlotReal(c->slot[3]) ? line : nullptr, false);
+      return;
+    }
+    case CondTankNotDamaged: {
+      SimEntity* e = TriggerObject(c->param1);
+      const bool low = e && e->Category() == CategoryVehicle &&
+                       static_cast<VehicleEntity*>(e)->damage <= static_cast<float>(SlotInt(c->slot[2]));
+      AddObjectiveLine(kind, "You failed to cause enough tank damage", !low);
+      return;
+    }
+    case CondPlanesAliveMo: {
+      GroupEntity* g = TriggerGroup(TriggerObjectOrInactive(c->param1));
+      if (!g) {
+        AddObjectiveLine(kind, "Not enough friendly planes left alive.", true);
+        return;
+      }
+      const bool few = SurvivingMembers(g) < SlotInt(c->slot[2]);
+      AddObjectiveLine(kind, few ? "Not enough friendly planes left alive." : nullptr, false);
+      return;
+    }
+    case CondPlanesRemainingInSquad: {
+      const int32_t sum = SquadSurvivors(c), count = SlotInt(c->slot[1]);
+      const bool ownSide = PlayerEntity && PlayerEntity->side == c->param2;
+      const char* text = nullptr;
+      if (ownSide && sum < count) text = "Not enough planes on your side survived.";
+      if (!ownSide && sum >= count) text = "You failed to destroy enough enemy planes.";
+      AddObjectiveLine(kind, text, true);
+      return;
+    }
+    case CondPlanesAliveInSquadMo:
+      AddObjectiveLine(kind, SquadSurvivors(c) < SlotInt(c->slot[1]) ? ObjectiveFailureText(kind) : nullptr, true);
+      return;
+    case CondAlliedVehiclesDestroyed:
+    case CondAxisVehiclesDestroyed: {
+      const int32_t k = SlotInt(c->slot[2]), need = SlotInt(c->slot[1]);
+      const int32_t got = k >= 0 && k < 4 ? Counted(GroundKills[kind == CondAxisVehiclesDestroyed][k]) : 0;
+      std::snprintf(line, sizeof line,
+                    "Not enough %s vehicles destroyed. You took out %d, but you need to destroy %d.",
+                    kind == CondAxisVehiclesDestroyed ? "Axis" : "Allied", got, need);
+      AddObjectiveLine(kind, got < need ? line : nullptr, true);
+      return;
+    }
+    case CondDivisionVehiclesDestroyed:
+      AddObjectiveLine(kind, TestDivisionDestroyed(nullptr, 0, 0, c) ? nullptr : ObjectiveFailureText(kind), true);
+      return;
+    case CondUnitsDestroyed: {
+      const int32_t s = SlotInt(c->slot[2]), need = SlotInt(c->slot[1]);
+      const int32_t got = s >= 0x1000 && s <= 0x100F && s != 0x100D ? Counted(AircraftTypeKills[s - 0x1000]) : 0;
+      std::snprintf(line, sizeof line, "Not enough units destroyed. You took out %d, but you need to destroy %d.",
+                    got, need);
+      AddObjectiveLine(kind, got < need ? line : nullptr, true);
+      return;
+    }
+    default:
+      AddObjectiveFailureText(kind);
+  }
+}
 
 ConditionTest ConditionFunction(int32_t kind) { return kind >= 0 && kind < 31 ? Tests[kind] : Never; }

@@ -1,9 +1,12 @@
 // Puts the trigger code into the slots of the mission files, the session,
 // the world events and the flight frame.
+#include "ai/pilot/pilot_brain.h"
 #include "core/app/application_flight_modes.h"
 #include "core/app/mode_stack.h"
+#include "core/input/key_commands.h"
 #include "core/world/world_events.h"
 #include "missions/files/mission_records.h"
+#include "missions/session/results.h"
 #include "missions/session/session.h"
 #include "missions/triggers/trigger_actions.h"
 #include "missions/triggers/triggers.h"
@@ -72,4 +75,13 @@ void InstallTriggerServices() {
   MissionFlightSlots.frame = Frame;
   MissionFlightSlots.missionEnd = MissionEnd;
   TriggerServices.endMission = EndMission;
+  // The kill tables: the pilot brains count each aircraft loss, the event
+  // dispatcher each vehicle past 60 % damage.
+  PilotHooks.tallyKill = TallyKill;
+  WorldEventHooks.tallyKill = TallyKill;
+  // The player's keys during a cinema.
+  TheInputServices.cinemaRunning = [] { return static_cast<int>(TriggerCinema.running); };
+  TheInputServices.cinemaSkippable = [] { return static_cast<int>(TriggerCinema.exitAllowed); };
+  TheInputServices.cinemaSeconds = [] { return TriggerMissionTime() - TriggerCinema.startTime; };
+  TheInputServices.leaveCinema = [] { LeaveCinemaByKey(); };
 }

@@ -173,6 +173,7 @@ void CreateTriggerList() {
     for (auto& squad : side)
       for (int32_t& flight : squad) flight = -1;
   ResetKillTables();
+  ResetMissionStatistics();
 }
 
 void DestroyTriggerList() {
@@ -722,7 +723,7 @@ bool CheckObjectives(TriggerList* list) {
     Trigger* t = n->trigger;
     if (!(t->flags & TriggerObjective) || !(t->flags & (TriggerArmed | TriggerSleeping))) continue;
     for (TriggerCondition* c : t->conditions)
-      if (c->kind != CondNone && !c->met) AddObjectiveFailureText(c->kind);
+      if (c->kind != CondNone && !c->met) AddConditionFailureText(c);
     all = false;
   }
   return all;
@@ -735,11 +736,21 @@ bool IsObjectiveTarget(TriggerList* list, SimEntity* e) {
     if ((t->flags & (TriggerObjective | TriggerArmed)) != (TriggerObjective | TriggerArmed)) continue;
     for (TriggerCondition* c : t->conditions) {
       if (c->kind == CondNone) continue;
-      if (c->kind == CondAlliedVehiclesDestroyed && e->Category() == CategoryVehicle && e->side == 1 &&
-          GroundUnitClass(e->Subtype()) == SlotInt(c->slot[2]))
+      const bool vehicle = e->Category() == CategoryVehicle;
+      int32_t typeSide = 0;
+      const int32_t groundClass = vehicle ? GroundUnitClass(e->Subtype(), &typeSide) : -1;
+      if (c->kind == CondDivisionVehiclesDestroyed && vehicle && e->side == SlotInt(c->slot[1]) &&
+          groundClass == SlotInt(c->slot[2]) && e->owningGroup &&
+          static_cast<int32_t>(e->owningGroup->id) == c->param1) {
+        GroundBrain* brain = GroundBrainOf(e);
+        if (brain && brain->IsGroupMember()) return true;
+      }
+      // The side's own types of the class, on that side.
+      if (c->kind == CondAlliedVehiclesDestroyed && vehicle && e->side == 1 && typeSide == 1 &&
+          groundClass == SlotInt(c->slot[2]))
         return true;
-      if (c->kind == CondAxisVehiclesDestroyed && e->Category() == CategoryVehicle && e->side == 2 &&
-          GroundUnitClass(e->Subtype()) == SlotInt(c->slot[2]))
+      if (c->kind == CondAxisVehiclesDestroyed && vehicle && e->side == 2 && typeSide == 2 &&
+          groundClass == SlotInt(c->slot[2]))
         return true;
       if (c->param1 == static_cast<int32_t>(e->id)) return true;
       SimEntity* group = e->owningGroup;

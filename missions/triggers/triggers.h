@@ -141,6 +141,9 @@ void ResolveTriggers(TriggerList* list);
 // One evaluation pass: triggers, parachute drops, camera sweeps, objectives.
 void UpdateTriggers(TriggerList* list);
 bool CheckObjectives(TriggerList* list);
+// The debrief line of an unmet objective check: its kind's text, with the
+// aircraft's call sign or the counts where the text names them.
+void AddConditionFailureText(TriggerCondition* condition);
 bool IsObjectiveTarget(TriggerList* list, SimEntity* entity);
 void ReleaseWaitingTriggers(SimEntity* entity, TriggerList* list);
 void ScheduleDamage(float delay, const HitRecord& damage);

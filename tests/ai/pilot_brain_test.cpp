@@ -113,12 +113,12 @@ TEST_F(PilotBrainTest, ADisabledAircraftIsCountedOnceAndStopsWhenItsTimeRunsOut)
   enemy->engines[0].damage = 50;  // disabled
   Brain(enemy)->Think();
   EXPECT_EQ(Brain(enemy)->state, PilotDestroyed);
-  EXPECT_EQ(PilotTally.fighterKills, 1);
-  EXPECT_FLOAT_EQ(PilotTally.fighterKillCredit, 1.0f);
-  EXPECT_FLOAT_EQ(PilotTally.fastKillCredit, 0.0f);
-  EXPECT_FLOAT_EQ(PilotTally.otherFighterCredit, 1.0f);
+  EXPECT_EQ(MissionKills.kills[0], 1);
+  EXPECT_FLOAT_EQ(MissionKills.killCredit[0], 1.0f);
+  EXPECT_FLOAT_EQ(MissionKills.fastKillTotal, 0.0f);
+  EXPECT_FLOAT_EQ(MissionKills.fighterCredit[0], 1.0f);
   Brain(enemy)->BailOut();  // counted already
-  EXPECT_EQ(PilotTally.fighterKills, 1);
+  EXPECT_EQ(MissionKills.kills[0], 1);
   Brain(enemy)->activityTimer -= 5;  // the bail-out's four seconds are over
   Calls.clear();
   Brain(enemy)->Think();
@@ -129,13 +129,13 @@ TEST_F(PilotBrainTest, ADisabledAircraftIsCountedOnceAndStopsWhenItsTimeRunsOut)
   fast->lastAttacker = fast->previousAttacker = static_cast<int32_t>(player->id);
   fast->flags |= EntityFlagPlayerToo;
   Brain(fast)->BailOut();
-  EXPECT_FLOAT_EQ(PilotTally.fastKillCredit, 1.0f);
-  EXPECT_FLOAT_EQ(PilotTally.playerFlownCredit, 1.0f);
+  EXPECT_FLOAT_EQ(MissionKills.fastKillTotal, 1.0f);
+  EXPECT_FLOAT_EQ(MissionKills.fighterCredit[1], 1.0f);
 
   AircraftEntity* friendly = Plane(SubtypeB17, 0, 1200, 1);
   Brain(friendly)->BailOut();
-  EXPECT_EQ(PilotTally.bomberLosses, 1);
-  EXPECT_EQ(PilotTally.bomberKills, 0);
+  EXPECT_EQ(MissionKills.losses[1], 1);
+  EXPECT_EQ(MissionKills.kills[1], 0);
 }
 
 TEST_F(PilotBrainTest, ACannedManeuverRunsTheGunsAndNothingElse) {

@@ -9,6 +9,7 @@
 
 #include "ai/pilot/combat_helpers.h"
 #include "ai/pilot/pilot_brain.h"
+#include "core/world/world_events.h"
 #include "core/base/random.h"
 #include "core/base/timer.h"
 #include "flight/model/flight_records.h"
@@ -27,7 +28,7 @@ class PilotTest : public world_test::WorldTest {
     WorldTest::SetUp();
     Pools::SimHeavyUsage = CreateMemoryPool(0);
     PilotHooks = {};
-    PilotTally = {};
+    MissionKills = {};
     PilotHooks.shapeRow = ShapeRow;
     FrameTime = FrameStep = 0.05f;
     SeedRandom(7);

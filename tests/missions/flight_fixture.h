@@ -71,13 +71,15 @@ class FlightFrameTest : public MissionFileTest {
   // Reads the sample mission into a new session: seeded, the clocks and
   // ticks at their start, the fixed step measuring the frames and the
   // camera at the player.
-  void Begin(const char* mission) {
+  void Begin(const char* mission) { BeginAt((SourceData() / "missions" / mission).string(), 7); }
+  // The same for a mission file anywhere, with a seed of the test's choice.
+  void BeginAt(const std::string& path, int16_t seed) {
     TextLayerDestroy();  // it lives in the session's pool
     Renew();
     MissionHeader = {1, 0, 0, 0, 0, 0, {}, {0, 0}};
-    EXPECT_EQ(ReadMissionFile((SourceData() / "missions" / mission).string().c_str()), 1) << mission;
-    SeedRandom(7);
-    RuntimeSrand(7);
+    EXPECT_EQ(ReadMissionFile(path.c_str()), 1) << path;
+    SeedRandom(seed);
+    RuntimeSrand(seed);
     for (auto& f : IntervalTickFlags) f = 0;
     for (auto& a : IntervalTickAccumulators) a = 0;
     GameTime = 0;

@@ -2,10 +2,20 @@
 // written, the evaluation, the references, the objectives, the cinema and
 // the events the actions post.
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "ai/brains/brains.h"
+#include "core/input/key_commands.h"
+#include "core/resources/resource_manager.h"
+#include "core/text/command_line.h"
+#include "core/world/bridges.h"
+#include "core/world/entity_registry.h"
 #include "core/world/world_events.h"
 #include "missions/session/results.h"
 #include "missions/triggers/trigger_actions.h"
@@ -710,6 +720,369 @@ TEST_F(TriggersTest, TransportsDropTheirJumpersOneByOne) {
   EXPECT_LE(jumpers, 24);
   EXPECT_EQ(owner, ByTag(41)->id);
   EXPECT_EQ(Triggers->pendingDrops, 1);
+}
+
+// The debrief lines of unmet objectives: the call sign or the counts
+// where the text names them, once per kind unless the text is per object.
+TEST_F(TriggersTest, UnmetObjectivesGiveTheirFailureTexts) {
+  ASSERT_EQ(Read(Mission(".Entity label P51 .TagIdentifier 41 .IsPlayer .CallSign Baddog1 .SIDE = Allied .EndEntity\n"
+                         ".Entity label BF109 .TagIdentifier 42 .CallSign Erster2 .SIDE = Axis .EndEntity\n")),
+            1);
+  SimEntity* player = ByTag(41);
+  auto* enemy = static_cast<AircraftEntity*>(ByTag(42));
+  ASSERT_EQ(PlayerEntity, player);
+  ResetMissionStatistics();
+  ResetKillTables();
+  TallyKill(0x3006, 1.0f);  // one Allied armour kill
+  struct Case {
+    int32_t kind;
+    int32_t param1, param2;
+    int slot;        // the count's slot, -1 none
+    float value;     // count or damage
+    const char* line;  // null: no line
+  };
+  const int32_t p = static_cast<int32_t>(player->id), e = static_cast<int32_t>(enemy->id);
+  const Case cases[] = {
+      {CondPlaneReached, p, 0, -1, 0, "You failed to reach your destination."},
+      {CondPlaneReached, e, 0, -1, 0, nullptr},  // the kind's text came already
+      {CondFlightReached, e, 0, -1, 0, "Failed to reached destination."},
+      {CondPlaneDamaged, e, 0, 3, 75, "You didn't shoot down Erster2."},
+      {CondPlaneDamaged, e, 0, 3, 75, "You didn't shoot down Erster2."},  // each time
+      {CondPlaneDamaged, 0x7FFFFF, 0, 3, 75, nullptr},  // gone: its "enough planes" text is a first-time text
+      {CondAlliedVehiclesDestroyed, 0, 0, 1, 3,
+       "Not enough Allied vehicles destroyed. You took out 1, but you need to destroy 3."},
+      {CondAxisVehiclesDestroyed, 0, 0, 1, 0, nullptr},  // the count was reached
+      {CondUnitsDestroyed, 0, 0, 1, 2, "Not enough units destroyed. You took out 0, but you need to destroy 2."},
+      {CondPlanesRemainingInSquad, 0, 1, 1, 5, "Not enough planes on your side survived."},
+      {CondCloseToTarget, p, e, -1, 0, "Did not get close enough to target."},
+      {CondTime, 0, 0, -1, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    Trigger t;
+    TriggerCondition* cond = t.conditions[0];
+    SetConditionKind(cond, c.kind);
+    cond->param1 = c.param1;
+    cond->param2 = c.param2;
+    if (c.kind == CondAlliedVehiclesDestroyed || c.kind == CondAxisVehiclesDestroyed) SetSlotInt(cond->slot[2], 0);
+    if (c.kind == CondUnitsDestroyed) SetSlotInt(cond->slot[2], 0x1003);
+    if (c.kind == CondPlaneDamaged)
+      SetSlotReal(cond->slot[3], c.value);
+    else if (c.slot >= 0)
+      SetSlotInt(cond->slot[c.slot], static_cast<int32_t>(c.value));
+    const int32_t before = ObjectiveLinesUsed;
+    AddConditionFailureText(cond);
+    if (!c.line) {
+      EXPECT_EQ(ObjectiveLinesUsed, before);
+      continue;
+    }
+    ASSERT_EQ(ObjectiveLinesUsed, before + 1);
+    EXPECT_STREQ(ObjectiveLines[before], c.line);
+  }
+  // The other side's squadron fails when enough of it survived.
+  ResetMissionStatistics();
+  Trigger t;
+  SetConditionKind(t.conditions[0], CondPlanesRemainingInSquad);
+  t.conditions[0]->param2 = 2;
+  SetSlotInt(t.conditions[0]->slot[1], 0);
+  AddConditionFailureText(t.conditions[0]);
+  ASSERT_EQ(ObjectiveLinesUsed, 1);
+  EXPECT_STREQ(ObjectiveLines[0], "You failed to destroy enough enemy planes.");
+  // Through the objectives at mission end, and at most 16 lines.
+  ResetMissionStatistics();
+  for (int i = 0; i < 20; ++i) {
+    Trigger* o = Add(CondPlaneDamaged, ActEndSim);
+    o->flags |= TriggerObjective;
+    o->conditions[0]->param1 = e;
+    SetSlotReal(o->conditions[0]->slot[3], 75);
+  }
+  EXPECT_FALSE(CheckObjectives(Triggers));
+  EXPECT_EQ(ObjectiveLinesUsed, ObjectiveLineCount);
+}
+
+TEST_F(TriggersTest, ObjectiveTargetsOfTheVehicleChecks) {
+  ASSERT_EQ(Read(Mission(".Aggregate label Division .TagIdentifier 20 .SIDE = Axis .Info .Name Lehr PzD .EndName "
+                         ".EndInfo\n.EndAggregate\n"
+                         ".Entity label KINGTIGER .TagIdentifier 21 .SIDE = Axis .EndEntity\n"
+                         ".Entity label KINGTIGER .TagIdentifier 22 .SIDE = Axis .EndEntity\n"
+                         ".Entity label SHERMANM4 .TagIdentifier 23 .SIDE = Axis .EndEntity\n"
+                         ".Entity label AXISMOTO .TagIdentifier 24 .SIDE = Axis .EndEntity\n")),
+            1);
+  SimEntity* division = ByTag(20);
+  SimEntity* member = ByTag(21);
+  SimEntity* stray = ByTag(22);      // the same type, not in the division
+  SimEntity* captured = ByTag(23);   // an Allied type on the Axis side
+  SimEntity* moto = ByTag(24);
+  member->owningGroup = division;
+  static_cast<VehicleEntity*>(member)->AttachBrain(1);
+  GroundBrain* brain = GroundBrainOf(member);
+  ASSERT_NE(brain, nullptr);
+  brain->flags |= GroundFlagGroupMember;
+  ResolveTriggers(Triggers);
+
+  struct Case {
+    int32_t kind;
+    int32_t side, groundClass;
+    SimEntity* entity;
+    bool target;
+  };
+  const Case cases[] = {
+      {CondDivisionVehiclesDestroyed, 2, 0, member, true},
+      {CondDivisionVehiclesDestroyed, 2, 0, stray, false},    // not a member of that division
+      {CondDivisionVehiclesDestroyed, 1, 0, member, false},   // the other side
+      {CondDivisionVehiclesDestroyed, 2, 3, member, false},   // another class
+      {CondAxisVehiclesDestroyed, 0, 0, stray, true},
+      {CondAxisVehiclesDestroyed, 0, 0, captured, false},     // armour, but an Allied type
+      {CondAxisVehiclesDestroyed, 0, 3, moto, true},
+      {CondAlliedVehiclesDestroyed, 0, 0, captured, false},   // an Allied type on the Axis side
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.kind << " " << c.entity->type->name << " side " << c.side);
+    FreeAllTriggers(Triggers);
+    Trigger* t = Add(c.kind, ActEndSim);
+    t->flags |= TriggerObjective;
+    TriggerCondition* cond = t->conditions[0];
+    if (c.kind == CondDivisionVehiclesDestroyed) {
+      cond->param1 = static_cast<int32_t>(division->id);
+      SetSlotInt(cond->slot[1], c.side);
+    }
+    SetSlotInt(cond->slot[2], c.groundClass);
+    EXPECT_EQ(IsObjectiveTarget(Triggers, c.entity), c.target);
+    t->flags &= ~TriggerArmed;
+    EXPECT_FALSE(IsObjectiveTarget(Triggers, c.entity)) << "only armed objectives";
+  }
+  member->owningGroup = nullptr;
+}
+
+TEST_F(TriggersTest, AQuickMissionsBridgeTargetIsTheEnemys) {
+  ASSERT_GT(LoadBridges(), 0);
+  // A bridge of the table that the structure list placed.
+  const char* name = nullptr;
+  for (int i = 0; i < 60 && !name; ++i)
+    if (GetBridgeTableName(i) && FindBridgeByName(GetBridgeTableName(i), 0) != 0) name = GetBridgeTableName(i);
+  ASSERT_NE(name, nullptr);
+  const std::string check = std::string(".Trigger .Check .OBJECTDAMAGED .BridgeName ") + name +
+                            " .EndString .Amount 0.5 .EndCheck .Action .ENDSIM .EndAction .EndTrigger\n";
+  struct Case {
+    int32_t gameType;
+    const char* commandLineMission;
+    int32_t side;
+  };
+  const Case cases[] = {{0, "", 2}, {1, "", 1}, {0, "escort.mis", 1}};
+  const int32_t keptType = GameType;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gameType);
+    Renew();
+    ASSERT_GT(LoadBridges(), 0);
+    GameType = c.gameType;
+    std::snprintf(CommandLine.missionPath, sizeof CommandLine.missionPath, "%s", c.commandLineMission);
+    CommandLine.missionFromCommandLine = c.commandLineMission[0] != 0;
+    const int32_t id = FindBridgeByName(name, 0);
+    SimEntity* bridge = TriggerObjectOrInactive(id);
+    ASSERT_NE(bridge, nullptr);
+    bridge->side = 1;
+    ASSERT_EQ(Read(Mission(check)), 1);
+    EXPECT_EQ(First()->conditions[0]->param1, id);
+    EXPECT_EQ(bridge->side, c.side);
+  }
+  GameType = keptType;
+  CommandLine.missionPath[0] = 0;
+  CommandLine.missionFromCommandLine = 0;
+}
+
+TEST_F(TriggersTest, AnOffsetAtABearingTurnsWithTheHeading) {
+  ASSERT_EQ(Read(Mission(".Entity label P51 .TagIdentifier 41 .EndEntity\n")), 1);
+  SimEntity* e = ByTag(41);
+  struct Case {
+    float yaw, bearing, x, z;
+  };
+  // Heading 0 is +z, heading 90 degrees +x.
+  const Case cases[] = {{0, 0, 0, 100},          {0, 1.5708f, 100, 0},        {1.5708f, 0, 100, 0},
+                        {1.5708f, 1.5708f, 0, -100}, {3.1416f, 0, 0, -100}, {0, -1.5708f, -100, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.yaw << " " << c.bearing);
+    e->yaw = c.yaw;
+    float out[3] = {9, 9, 9};
+    OffsetAtBearing(e, c.bearing, 100, out);
+    EXPECT_NEAR(out[0], c.x, 0.1f);
+    EXPECT_EQ(out[1], 0.0f);
+    EXPECT_NEAR(out[2], c.z, 0.1f);
+  }
+}
+
+// The player leaves a cinema by key once it allows it and has run two
+// seconds; the cinema's own end is then cancelled, and only a next mission
+// whose trigger fired is loaded.
+TEST_F(TriggersTest, ACinemaIsLeftByKeyAfterTwoSeconds) {
+  InstallTriggerServices();
+  Trigger start;
+  SetActionKind(start.actions[0], ActStartCinema);
+  SetSlotText(start.actions[0]->slot[1], "NOEXIT");
+  Now = 10;
+  start.FireActions();
+  ASSERT_EQ(TheInputServices.cinemaRunning(), 1);
+  Now = 13;
+  EXPECT_EQ(TheInputServices.cinemaSkippable(), 0);
+  EXPECT_EQ(LeaveCinemaByKey(), 0) << "NOEXIT";
+  Trigger again;
+  SetActionKind(again.actions[0], ActStartCinema);
+  SetSlotText(again.actions[0]->slot[1], "EXIT");
+  again.FireActions();
+  Now = 14.5f;
+  EXPECT_FLOAT_EQ(TheInputServices.cinemaSeconds(), 1.5f);
+  EXPECT_EQ(LeaveCinemaByKey(), 0) << "too early";
+  Add(CondNone, ActLoadNextMission);
+  SetSlotText(First()->actions[0]->slot[0], "escort");
+  Now = 15;
+  TheInputServices.leaveCinema();
+  EXPECT_EQ(TriggerCinema.running, 0);
+  EXPECT_EQ(TriggerCinema.skipCount, 1);
+  EXPECT_EQ(LoadNextMissionPending, 0) << "the next-mission trigger never fired";
+  Trigger end;
+  SetActionKind(end.actions[0], ActEndCinema);
+  end.FireActions();
+  EXPECT_EQ(TriggerCinema.fading, 0) << "the cinema's end was cancelled by the key";
+  EXPECT_EQ(TriggerCinema.skipCount, 0);
+}
+
+// The main loop takes a next mission only by a bare name among the game's
+// missions.
+TEST_F(TriggersTest, TheNextMissionIsTakenOnlyByABareNameOfAMission) {
+  // Missions in the missions and campaigns folders of the game's folder.
+  std::filesystem::path root = UniqueTempPath("next_mission");
+  std::filesystem::create_directories(root / "missions");
+  std::filesystem::create_directories(root / "campaigns");
+  std::ofstream(root / "missions" / "second.mis") << Mission("");
+  std::ofstream(root / "campaigns" / "third.mis") << Mission("");
+  std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(root);
+  struct Case {
+    const char* name;
+    int taken;
+  };
+  const Case cases[] = {{"second.mis", 1},         {"third.mis", 1},          {"missing.mis", 0},
+                        {"sec*.mis", 0},           {"..\\second.mis", 0},     {"missions\\second.mis", 0},
+                        {"C:second.mis", 0},       {"", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Messages.clear();
+    std::snprintf(NextMissionPath, sizeof NextMissionPath, "%s", c.name);
+    LoadNextMissionPending = 1;
+    char path[260] = "unchanged";
+    EXPECT_EQ(TakeNextMissionRequest(path, sizeof path), c.taken);
+    EXPECT_EQ(LoadNextMissionPending, 0) << "the request is used up either way";
+    if (c.taken) {
+      EXPECT_EQ(ReadMissionFile(path), 1) << path;
+    } else {
+      EXPECT_STREQ(path, "unchanged");
+      EXPECT_EQ(Messages.size(), 1u);
+    }
+  }
+  Messages.clear();
+  char path[260] = "unchanged";
+  EXPECT_EQ(TakeNextMissionRequest(path, sizeof path), 0) << "no request";
+  EXPECT_TRUE(Messages.empty());
+  std::filesystem::current_path(before);
+  std::filesystem::remove_all(root);
+}
+
+TEST_F(TriggersTest, TheDebriefTextsShowTheFlightsStatistics) {
+  ResetMissionStatistics();
+  MissionKills.kills[0] = 3;
+  MissionKills.killCredit[0] = 2.05f;  // a sliver of a shared kill is not shown
+  MissionKills.kills[1] = 1;
+  MissionKills.killCredit[1] = 2.5f;
+  MissionKills.losses[2] = 2;
+  MissionStatistics.hotseats = 4;
+  SetStatisticsHeadings();
+  BuildStatisticsTexts();
+  EXPECT_STREQ(StatisticsHeadings[0], "MISSION STATISTICS");
+  EXPECT_STREQ(StatisticsHeadings[3], "Total Kills");
+  std::vector<std::string> rows;
+  for (int i = 0; i < StatisticsRowsUsed; ++i)
+    rows.push_back(std::string(StatisticsRows[i].label) + "|" + StatisticsRows[i].total + "|" +
+                   StatisticsRows[i].byPlayer);
+  EXPECT_EQ(rows, (std::vector<std::string>{"Fighters|3|2", "Bombers|1|2.5", "Other Aircraft|0|0", "Losses||",
+                                            "Fighters|0|", "Bombers|0|", "Other Aircraft|2|", "Revives|0|",
+                                            "Hotseats|4|"}));
+
+  struct Case {
+    int32_t gameType;
+    bool objectives, success;
+    double seconds;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {0, true, true, 3725.9, {"Type: Quick Mission", "Outcome: Success", "Time: 01:02:05"}},
+      {2, true, false, 59, {"Type: Campaign", "Outcome: Failure", "Time: 00:00:59"}},
+      {1, false, false, 0, {"Type: Single Mission", "Time: 00:00:00"}},  // no objectives: no outcome line
+      {7, false, true, 60, {"Type: Custom", "Time: 00:01:00"}},
+  };
+  const int32_t kept = GameType;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gameType);
+    GameType = c.gameType;
+    BuildMissionSummaryText(c.objectives, c.success, c.seconds);
+    EXPECT_STREQ(SummaryHeading, "MISSION SUMMARY");
+    std::vector<std::string> lines;
+    for (int i = 0; i < SummaryLineCount && SummaryLines[i][0]; ++i) lines.emplace_back(SummaryLines[i]);
+    EXPECT_EQ(lines, c.lines);
+  }
+  GameType = kept;
+}
+
+TEST_F(TriggersTest, TheKillBoardIsOneRecordOfTheFlight) {
+  ResetMissionStatistics();
+  ResetKillTables();
+  std::snprintf(MissionStatistics.callsign, sizeof MissionStatistics.callsign, "Baddog1");
+  MissionStatistics.playerHits = 30;
+  MissionStatistics.playerHitTests = 120;
+  MissionStatistics.playerDestroyed = 1;
+  MissionStatistics.playerSide = 2;
+  MissionKills.killCredit[0] = 2.7f;
+  MissionKills.killCredit[1] = 1.5f;
+  MissionKills.killCredit[2] = 1.0f;
+  MissionKills.fighterCredit[0] = 1.9f;
+  MissionKills.fighterCredit[1] = 0.8f;
+  MissionKills.lossCredit[0] = 0.6f;
+  MissionKills.lossCredit[1] = 0.6f;
+  TallyKill(0x3009, 1.0f);  // Allied flak: the enemy's for a player of side 2
+  TallyKill(0x3006, 1.0f);  // Allied armour
+  TallyKill(0x3011, 1.0f);  // Allied artillery
+  TallyKill(0x3001, 1.0f);  // Allied other
+  TallyKill(0x301F, 1.0f);  // Axis flak: his own side's
+  std::tm utc{};
+  utc.tm_year = 2026 - 1900;
+  utc.tm_mon = 11;
+  utc.tm_mday = 7;
+  utc.tm_hour = 9;
+  utc.tm_min = 5;
+  utc.tm_sec = 3;
+  const int32_t kept = GameType;
+  struct Case {
+    int32_t gameType;
+    int outcome;
+    const char* enemyLine;  // items 13 to 23
+    const char* outcomeLine;
+  };
+  const Case cases[] = {
+      {1, -1, "002,001,000,000,000,001,001,000,000,002,001,\n", "-1,-1,\n"},
+      {0, 1, "002,001,000,000,000,002,001,000,000,002,001,\n", "01,-1,\n"},  // a quick mission adds both sides
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gameType);
+    GameType = c.gameType;
+    const std::string path = OutPath("killboard");
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(WriteKillBoard(f, utc, c.outcome), 1);
+    std::fclose(f);
+    const std::string expected = std::string("\"Baddog1\",\n12,07,2026,\n09,05,03,\n000,000,000,000,000,\n"
+                                             "000,000,000,000,000,\n025,\n000,\n00000,00000,000,003,001,\n") +
+                                 c.enemyLine + c.outcomeLine;
+    EXPECT_EQ(Slurp(path), expected);
+  }
+  GameType = kept;
 }
 
 }  // namespace

@@ -1,0 +1,269 @@
+// Air combat flown headless through the flight frame on the real flight
+// model, the real guns, shells and damage model, with a fixed seed and a
+// fixed 0.05 s step: the computer pilots patrol, engage, fight and fire,
+// bombers' gunners answer, and the kills reach the results.
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "ai/pilot/pilot_brain.h"
+#include "ai/pilot/wingman_orders.h"
+#include "core/world/entity_registry.h"
+#include "flight/armament.h"
+#include "missions/session/results.h"
+#include "scene/views.h"
+#include "tests/missions/flight_fixture.h"
+
+using namespace mission_test;
+using flight_test::FlightFrameTest;
+
+namespace {
+
+constexpr float Step = 0.05f;  // the fixture's fixed frame step
+
+// What one aircraft did during a flight.
+struct Career {
+  std::string type;
+  int side = 0;
+  std::set<int> states;
+  float roundsFired = 0;  // ammunition used
+  bool shotDown = false;
+  float firstFireTime = -1;
+};
+
+class AirCombatFlightTest : public flight_test::FlightFrameTest {
+ protected:
+  void SetUp() override {
+    FlightFrameTest::SetUp();
+    // Hits reach their targets through the world events.
+    InstallWorldEventServices();
+    WingmanOrderHooks = {};
+    InstallComputerPilots();
+    // The player's aircraft is flown by its pilot brain.
+    WorldEventHooks.playerAutopilot = [] { return 1; };
+    AutopilotOn = 1;
+    MissionKills = {};
+  }
+  void TearDown() override {
+    PilotHooks = {};
+    WingmanOrderHooks = {};
+    AutopilotOn = 0;
+    FlightFrameSlots = {};
+    FlightFrameTest::TearDown();
+  }
+
+  void Start(const std::string& path, int16_t seed = 7) {
+    BeginAt(path, seed);
+    careers_.clear();
+    for (SimEntity* e = FirstLocalAircraft(); e; e = NextLocalAircraft()) {
+      Career& c = careers_[e->id];
+      c.type = e->type ? e->type->name : "?";
+      c.side = e->side;
+      ammo_[e->id] = Ammunition(e);
+    }
+  }
+
+  // A mission of the given flights at two in the afternoon.
+  void StartFlights(const char* stem, const std::string& flights) {
+    Start(File(stem, Mission(".TimeNDate\n.Hour 14\n.Minute 0\n" + flights)));
+  }
+
+  static float Ammunition(SimEntity* e) {
+    float sum = 0;
+    Armament* arm = e->GetArmament();
+    for (GunNode* g = arm ? arm->guns : nullptr; g; g = g->next) sum += g->ammunition;
+    return sum;
+  }
+
+  // Flies until `done` holds or `seconds` pass; the seconds flown.
+  template <typename Done>
+  float Fly(float seconds, Done done) {
+    const int frames = static_cast<int>(seconds / Step);
+    for (int i = 0; i < frames; ++i) {
+      // The camera rides with the first aircraft still flying, so its
+      // group stays active.
+      for (SimEntity* e = FirstLocalAircraft(); e; e = NextLocalAircraft()) {
+        for (int k = 0; k < 3; ++k) ViewRecords[0].position[k] = e->position[k];
+        break;
+      }
+      FlightFrame();
+      for (SimEntity* e = FirstLocalAircraft(); e; e = NextLocalAircraft()) {
+        Career& c = careers_[e->id];
+        if (PilotBrain* b = PilotBrainOf(e)) c.states.insert(b->state);
+        const float now = Ammunition(e);
+        if (now < ammo_[e->id]) {
+          c.roundsFired += ammo_[e->id] - now;
+          if (c.firstFireTime < 0) c.firstFireTime = GameTime;
+        }
+        ammo_[e->id] = now;
+        if (static_cast<AircraftEntity*>(e)->killCounted) c.shotDown = true;
+      }
+      if (done()) return (i + 1) * Step;
+    }
+    return seconds;
+  }
+
+  int ShotDown(int side) const {
+    int n = 0;
+    for (const auto& [id, c] : careers_) n += c.side == side && c.shotDown;
+    return n;
+  }
+
+  std::map<uint32_t, Career> careers_;
+  std::map<uint32_t, float> ammo_;
+};
+
+// One aircraft of a flight of its own: side, type, position, heading.
+std::string Flight(int tag, const char* side, const char* squad, const char* type, const char* loadout, int count,
+                   float x, float y, float z, float yaw, float speed, bool player) {
+  char head[1024];
+  std::snprintf(head, sizeof head,
+                ".Aggregate\n.Type Flight\n.TagIdentifier %d\n.PositionX %.2f\n.PositionY %.2f\n.PositionZ %.2f\n"
+                ".Yaw %.5f\n.Speed %.4f\n.Side = %s\n.Info\n.SquadName %s \n.EndSquadName \n.FlightName Red \n"
+                ".EndFlightName \n.Spread\tV Formation \n.EndSpreadType\n.EndInfo\n",
+                tag, x, y, z, yaw, speed, side, squad);
+  std::string text = head;
+  for (int i = 0; i < count; ++i) {
+    char entity[1024];
+    std::snprintf(entity, sizeof entity,
+                  ".Entity\n\t.TypeName %s\n\t.TagIdentifier %d\n%s\t.Callsign  %s%d\n\t.FuelPercent 100.0\n"
+                  "\t.Skill\tVeteran\n\t.PositionX %.2f\n\t.PositionY %.2f\n\t.PositionZ %.2f\n\t.Yaw %.5f\n"
+                  "\t.Speed %.3f\n\t.Side = %s\n\t.WeaponLoadOut  %s\n.EndEntity\n",
+                  type, tag + 1 + i, player && i == 0 ? "\t.IsPlayer\n" : "\t.PlaneAI  0\n", squad, i + 1,
+                  x + 60.0f * i, y - 15.0f * i, z - 60.0f * i, yaw, speed, side, loadout);
+    text += entity;
+  }
+  return text + ".EndAggregate\n";
+}
+
+TEST_F(AirCombatFlightTest, OneAgainstOneEngagesFightsFiresAndEndsWithAKill) {
+  StartFlights("duel", Flight(1, "Allied", "Baddog", "P51", "P51_FIGHTER", 1, 86086, 3000, 64000, 0, 110, true) +
+                          Flight(10, "Axis", "Erster", "BF109", "ME109_FIGHTER", 1, 86086, 3100, 70000, 180, 120,
+                                 false));
+  ASSERT_EQ(careers_.size(), 2u);
+  const float flown = Fly(600.0f, [this] { return ShotDown(1) + ShotDown(2) > 0; });
+
+  for (const auto& [id, c] : careers_) {
+    SCOPED_TRACE(c.type);
+    EXPECT_TRUE(c.states.count(PilotEngage)) << "both turn from the patrol to engage the enemy they see";
+    EXPECT_TRUE(c.states.count(PilotTurnFight) || c.states.count(PilotEnergyFight)) << "then fight";
+    EXPECT_GT(c.roundsFired, 0.0f) << "and fire";
+  }
+  ASSERT_LT(flown, 600.0f) << "one of them is shot down within ten minutes";
+  ASSERT_EQ(ShotDown(1) + ShotDown(2), 1);
+  const bool playerWon = ShotDown(2) == 1;
+  // Shot down by the other's rounds, not by flying into the ground.
+  for (SimEntity* e = FirstLocalAircraft(); e; e = NextLocalAircraft()) {
+    auto* a = static_cast<AircraftEntity*>(e);
+    if (!a->killCounted) continue;
+    EXPECT_GT(a->position[1], 100.0f);
+    EXPECT_NE(a->lastAttacker, -1);
+  }
+
+  // The kill reaches the statistics that the results file is written from:
+  // the player's side's kill or loss, and the kill table by type.
+  const std::string results = OutPath("results");
+  ASSERT_EQ(WriteResultsFile(results.c_str()), 1);
+  const std::string text = Slurp(results);
+  EXPECT_NE(text.find(playerWon ? "Fighters: 1\n" : "Fighters: 0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(playerWon ? "FighterLosses: 0\n" : "FighterLosses: 1\n"), std::string::npos) << text;
+  EXPECT_EQ(AircraftTypeKills[(playerWon ? SubtypeBF109 : SubtypeP51) - 0x1000].count, 1);
+}
+
+TEST_F(AirCombatFlightTest, AFighterAttackingABomberFormationDrawsFireFromItsGunners) {
+  // Three B-17s in a V heading east; a P-51 coming up from the south.
+  StartFlights("bombers", Flight(1, "Axis", "Erster", "B17", "B17_BOMBER", 3, 86086, 3000, 70000, 90, 80, false) +
+                             Flight(10, "Allied", "Baddog", "P51", "P51_FIGHTER", 1, 86086, 3200, 65000, 0, 110,
+                                    true));
+  ASSERT_EQ(careers_.size(), 4u);
+  std::set<int32_t> gunnersOnTarget;
+  const uint32_t fighter = PlayerEntity->id;
+  Fly(300.0f, [&] {
+    for (SimEntity* e = FirstLocalAircraft(); e; e = NextLocalAircraft()) {
+      PilotBrain* b = PilotBrainOf(e);
+      if (e->id == fighter || !b) continue;
+      for (int slot = 1; slot < 12; ++slot)
+        if (b->targetIds[slot] == static_cast<int32_t>(fighter)) gunnersOnTarget.insert(slot);
+    }
+    auto* p51 = static_cast<AircraftEntity*>(FindEntity(fighter));
+    return !p51 || p51->lastAttacker != -1;
+  });
+
+  int bombersFiring = 0;
+  for (const auto& [id, c] : careers_) {
+    SCOPED_TRACE(c.type);
+    if (id == fighter) {
+      EXPECT_TRUE(c.states.count(PilotEngage));
+      EXPECT_GT(c.roundsFired, 0.0f) << "the fighter attacks";
+      continue;
+    }
+    EXPECT_FALSE(c.states.count(PilotEngage)) << "a bomber keeps its route and lets its gunners fight";
+    bombersFiring += c.roundsFired > 0;
+  }
+  EXPECT_GE(bombersFiring, 2) << "the formation answers";
+  EXPECT_GE(gunnersOnTarget.size(), 2u) << "from more than one station";
+  // Their rounds reach the fighter.
+  auto* p51 = static_cast<AircraftEntity*>(FindEntity(fighter));
+  ASSERT_NE(p51, nullptr);
+  EXPECT_GT(p51->totalDamage, 0.0f);
+  EXPECT_NE(p51->lastAttacker, -1);
+}
+
+// Two against two: which side scores depends on the seed; with this one
+// each side loses an aircraft.
+TEST_F(AirCombatFlightTest, TheSampleDogfightEndsWithKillsOnBothSidesInTheResults) {
+  Start((SourceData() / "missions" / "dogfight.mis").string(), 6);
+  ASSERT_EQ(careers_.size(), 4u);
+  ASSERT_NE(PlayerEntity, nullptr);
+  const float flown = Fly(600.0f, [this] {
+    return (ShotDown(1) > 0 && ShotDown(2) > 0) || ShotDown(1) == 2 || ShotDown(2) == 2;
+  });
+  EXPECT_LT(flown, 600.0f);
+  const std::string results = OutPath("results");
+  ASSERT_EQ(WriteResultsFile(results.c_str()), 1);
+  int kills = -1, losses = -1;
+  std::istringstream lines(Slurp(results));
+  for (std::string line; std::getline(lines, line);) {
+    std::sscanf(line.c_str(), "Fighters: %d", &kills);
+    std::sscanf(line.c_str(), "FighterLosses: %d", &losses);
+  }
+  EXPECT_GE(kills, 1) << "the Bf 109s lost at least one";
+  EXPECT_GE(losses, 1) << "and so did the P-51s";
+  EXPECT_EQ(kills, ShotDown(2));
+  EXPECT_EQ(losses, ShotDown(1));
+}
+
+// The world side of the wingman orders as the program installs it.
+TEST_F(AirCombatFlightTest, TheWingmanOrdersReachTheWorld) {
+  Start((SourceData() / "missions" / "dogfight.mis").string());
+  auto* player = static_cast<AircraftEntity*>(PlayerEntity);
+  ASSERT_NE(player, nullptr);
+  SimEntity* wingman = nullptr;
+  for (SimEntity* e = FirstLocalAircraft(); e; e = NextLocalAircraft())
+    if (e != player && e->side == player->side) wingman = e;
+  ASSERT_NE(wingman, nullptr);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(WingmanOrderHooks.pickRandomWingman(player), wingman);
+
+  struct Case {
+    int32_t subtype, targetClass;
+  };
+  const Case classes[] = {{0x3006, 1}, {0x3009, 2}, {0x3011, 3}, {0x3001, 4},  // Allied armour, AA, artillery, misc
+                          {0x3000, 5}, {0x301F, 6}, {0x3013, 7}, {0x3015, 8},  // and the Axis's
+                          {0x3003, 0}, {0x1000, 0}};
+  for (const Case& c : classes) EXPECT_EQ(WingmanOrderHooks.targetClassOf(c.subtype), c.targetClass) << c.subtype;
+
+  // Bug out: the player's own route goes on to its landing point.
+  player->currentWaypoint = 0;
+  OrderWingmenBugOut(PilotBrainOf(player));
+  EXPECT_EQ(player->currentWaypoint, 1);
+  // The player's selected target is the target window's.
+  static SimEntity* shown = nullptr;
+  shown = wingman;
+  EntityHooks.targetWindowSubject = [] { return shown; };
+  EXPECT_EQ(WingmanOrderHooks.selectedTarget(), wingman);
+  EntityHooks.targetWindowSubject = nullptr;
+  EXPECT_EQ(WingmanOrderHooks.selectedTarget(), nullptr);
+}
+
+}  // namespace
