@@ -40,9 +40,6 @@ class AirCombatFlightTest : public flight_test::FlightFrameTest {
     InstallWorldEventServices();
     WingmanOrderHooks = {};
     InstallComputerPilots();
-    // The player's aircraft is flown by its pilot brain.
-    WorldEventHooks.playerAutopilot = [] { return 1; };
-    AutopilotOn = 1;
     MissionKills = {};
   }
   void TearDown() override {
@@ -55,6 +52,9 @@ class AirCombatFlightTest : public flight_test::FlightFrameTest {
 
   void Start(const std::string& path, int16_t seed = 7) {
     BeginAt(path, seed);
+    // The player's aircraft is flown by its pilot brain: the autopilot is
+    // switched on after the mission start, which switches it off.
+    AutopilotOn = 1;
     careers_.clear();
     for (SimEntity* e = FirstLocalAircraft(); e; e = NextLocalAircraft()) {
       Career& c = careers_[e->id];
