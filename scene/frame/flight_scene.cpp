@@ -2,6 +2,7 @@
 #include "core/world/entity_registry.h"
 #include "objects/render/render_services.h"
 #include "scene/frame/scene_frame.h"
+#include "scene/views/target_window.h"
 #include "scene/views/views.h"
 #include "scene/world/day_colours.h"
 
@@ -14,6 +15,11 @@ float Pitch() { return HeadPitch; }
 float Emissive() { return EmissiveLevel; }
 void Lights(SimEntity* v, Shape* s, const float p[3][3], int32_t node) { SetVehicleLights(v, s, p, node); }
 SimEntity* Player() { return PlayerEntity; }
+void WindowFrustum() { SetupFrustum(&SceneBounds); }
+void WindowTerrain() {
+  if (SceneHooks.drawTerrain) SceneHooks.drawTerrain();
+}
+void WindowFog(int32_t* mode, float* density) { *mode = SceneFogMode, *density = SceneFogDensityValue; }
 
 }  // namespace
 
@@ -29,6 +35,13 @@ void InstallSceneServices() {
   ObjectHooks.restoreVehicleLights = RestoreVehicleLights;
   ObjectHooks.drawTankGunBlast = DrawTankGunBlast;
   if (!ObjectHooks.playerAircraft) ObjectHooks.playerAircraft = Player;
+  TargetWindowHooks.drawSceneObjects = DrawSceneObjects;
+  TargetWindowHooks.drawTerrain = WindowTerrain;
+  TargetWindowHooks.setupFrustum = WindowFrustum;
+  TargetWindowHooks.applyRenderOptions = ApplyRenderOptions;
+  TargetWindowHooks.placeCamera = PlaceCamera;
+  TargetWindowHooks.fogState = WindowFog;
+  TargetWindowHooks.drawObjectLabel = DrawObjectLabel;
   // The in-flight key events: the screen commands until the other command
   // handlers of the flight join this slot.
   if (!TheInputServices.handleCommandKey) TheInputServices.handleCommandKey = HandleScreenCommand;
@@ -39,5 +52,8 @@ void DrawFlightScene() {
   UpdateCamera();
   SetupSceneFrame();
   DrawSceneObjects();
+  DrawObjectLabels();
+  DrawTargetBox();
   GXEndScene();
+  DrawTargetWindow();
 }
