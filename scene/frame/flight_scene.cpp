@@ -42,6 +42,8 @@ void InstallSceneServices() {
   TargetWindowHooks.placeCamera = PlaceCamera;
   TargetWindowHooks.fogState = WindowFog;
   TargetWindowHooks.drawObjectLabel = DrawObjectLabel;
+  // The camera's lock check closes the window when its subject goes.
+  if (!ViewHooks.closeTargetWindow) ViewHooks.closeTargetWindow = ToggleTargetWindow;
   // The in-flight key events: the screen commands until the other command
   // handlers of the flight join this slot.
   if (!TheInputServices.handleCommandKey) TheInputServices.handleCommandKey = HandleScreenCommand;
