@@ -43,7 +43,7 @@ void InstallSceneServices() {
   TargetWindowHooks.fogState = WindowFog;
   TargetWindowHooks.drawObjectLabel = DrawObjectLabel;
   // The camera's lock check closes the window when its subject goes.
-  if (!ViewHooks.closeTargetWindow) ViewHooks.closeTargetWindow = ToggleTargetWindow;
+  if (!ViewHooks.closeTargetWindow) ViewHooks.closeTargetWindow = HideTargetWindow;
   // The in-flight key events: the screen commands until the other command
   // handlers of the flight join this slot.
   if (!TheInputServices.handleCommandKey) TheInputServices.handleCommandKey = HandleScreenCommand;

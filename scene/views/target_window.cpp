@@ -267,12 +267,16 @@ void InitTargetWindowView() {
   TargetWindowPitch = -0.3f;
 }
 
-void ToggleTargetWindow() {
-  TargetWindowOn = !TargetWindowOn;
-  if (!TargetWindowOn) return;
-  InitTargetWindowView();
-  TargetWindowSubject = LockedTarget ? LockedTarget : PlayerEntity;
+void PlaceTargetWindow(int32_t placement) {
+  if (placement == 1)
+    PlaceTargetWindowUpperRight();
+  else if (placement == 2)
+    PlaceTargetWindowUpperLeft();
+  else
+    PlaceTargetWindowDefault();
 }
+
+void HideTargetWindow() { TargetWindowOn = 0; }
 
 void DrawTargetInfo() {
   ViewRecord& v = ViewRecords[1];

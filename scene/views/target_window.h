@@ -45,8 +45,14 @@ extern TargetWindowServices TargetWindowHooks;
 void PlaceTargetWindowDefault();
 void PlaceTargetWindowUpperRight();
 void PlaceTargetWindowUpperLeft();
+// By placement number (the window cycles 0, 1, 2); another number gives
+// the default place.
+void PlaceTargetWindow(int32_t placement);
+// Record 1 set up afresh for a window that opens: the track mode, the
+// orbit angles of a new window. The callers choose its subject.
 void InitTargetWindowView();
-void ToggleTargetWindow();
+// The window closed (the camera's lock check, a subject that goes away).
+void HideTargetWindow();
 void DrawTargetWindow();
 void DrawTargetInfo();
 void DrawTargetBox();

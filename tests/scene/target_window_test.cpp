@@ -68,8 +68,9 @@ class TargetWindow : public ::testing::Test {
     for (int i = 0; i < 3; ++i) target->position[i] = player.position[i];
     target->position[0] += dx, target->position[1] += dy, target->position[2] += dz;
     LockedTarget = target;
-    TargetWindowOn = 0;
-    ToggleTargetWindow();
+    InitTargetWindowView();
+    TargetWindowOn = 1;
+    TargetWindowSubject = target;
   }
   std::vector<Printed> Texts() {
     std::vector<Printed> out;
@@ -113,19 +114,22 @@ TEST_F(TargetWindow, PlacementsByScreenSize) {
   }
 }
 
-TEST_F(TargetWindow, ToggleOpensOnTheLockedTargetOrThePlayer) {
+TEST_F(TargetWindow, PlacementByNumberAndAFreshView) {
+  for (auto [placement, expected] : {std::pair{0, 0}, {1, 1}, {2, 2}, {3, 0}, {-1, 0}}) {
+    PlaceTargetWindow(placement);
+    EXPECT_EQ(TargetWindowPlacement, expected) << placement;
+  }
   TargetWindowPitch = 1, TargetWindowYaw = 1;
-  ToggleTargetWindow();
-  EXPECT_EQ(TargetWindowOn, 1);
-  EXPECT_EQ(TargetWindowSubject, &player);
+  ViewRecords[1].mode = ViewChase;
+  ViewRecords[1].previousValid = 1;
+  InitTargetWindowView();
   EXPECT_EQ(ViewRecords[1].mode, ViewTrack);
+  EXPECT_EQ(ViewRecords[1].previousValid, 0);
   EXPECT_FLOAT_EQ(TargetWindowPitch, -0.3f);
   EXPECT_FLOAT_EQ(TargetWindowYaw, 0);
-  ToggleTargetWindow();
+  TargetWindowOn = 1;
+  HideTargetWindow();
   EXPECT_EQ(TargetWindowOn, 0);
-  LockedTarget = &enemy;
-  ToggleTargetWindow();
-  EXPECT_EQ(TargetWindowSubject, &enemy);
 }
 
 TEST_F(TargetWindow, DistanceLines) {
