@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/app/application.h"
 #include "core/base/timer.h"
 #include "core/base/vector_math.h"
 #include "core/text/settings.h"
@@ -298,7 +297,8 @@ void DrawTargetInfo() {
 }
 
 void DrawTargetWindow() {
-  if (!TargetWindowOn || !AppActive || !GXCurrent) return;
+  if (!TargetWindowOn || !GXCurrent) return;
+  if (TargetWindowHooks.applicationActive && !TargetWindowHooks.applicationActive()) return;
   const ViewRecord& v = ViewRecords[1];
   DrawingTargetWindow = 1;
   GXBeginScene(v.viewport[0], v.viewport[1], v.viewport[2], v.viewport[3]);

@@ -37,6 +37,9 @@ struct TargetWindowServices {
   int (*isObjectiveTarget)(SimEntity* entity);
   // The display name of a group (a vehicle's unit); null: the type's name.
   const char* (*groupDisplayName)(SimEntity* group);
+  // Whether the program is the active application; empty: active (the
+  // flight frame draws nothing while it is not).
+  int (*applicationActive)();
   // The radio's clock code of a target (1..36); null: the least form below.
   int (*clockPositionCode)(SimEntity* from, SimEntity* to);
 };

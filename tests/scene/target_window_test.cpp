@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "core/app/application.h"
 #include "core/base/memory_pools.h"
 #include "core/base/timer.h"
 #include "core/text/settings.h"
@@ -34,6 +33,8 @@ struct Printed {
   uint32_t colour;
 };
 
+int Active = 1;
+
 class TargetWindow : public ::testing::Test {
  protected:
   AircraftEntity player, enemy;
@@ -54,7 +55,8 @@ class TargetWindow : public ::testing::Test {
     ResetViewsRecords(800, 600);
     GameTextLayer = layer.get();
     FrameTime = FrameStep = 0.05f;
-    AppActive = 1;
+    Active = 1;
+    TargetWindowHooks.applicationActive = [] { return Active; };
   }
   void TearDown() override {
     GameTextLayer = nullptr;
@@ -295,11 +297,11 @@ TEST_F(TargetWindow, WindowSceneOnlyWhenOnAndActive) {
   objectPasses = 0;
   TargetWindowHooks.drawSceneObjects = [] { ++objectPasses; };
   Lock(&enemy, 0, 0, 1000);
-  AppActive = 0;
+  Active = 0;
   GXNullState().calls.clear();
   DrawTargetWindow();
   EXPECT_EQ(scenes(), 0);
-  AppActive = 1;
+  Active = 1;
   TargetWindowOn = 0;
   DrawTargetWindow();
   EXPECT_EQ(scenes(), 0);
