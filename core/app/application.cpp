@@ -40,7 +40,8 @@
 #include "missions/mission_reader.h"
 #include "multi/net_interface.h"
 #include "multi/net_session.h"
-#include "objects/cockpits.h"
+#include "core/app/cockpit_services.h"
+#include "objects/cockpit/cockpit.h"
 #include "objects/render/articulation.h"
 #include "objects/types/object_types.h"
 #include "platform/win/files.h"
@@ -362,6 +363,7 @@ int GameMain() {
   ApplicationTrace("LoadSettings");
   InstallDisplayDeviceLister();
   InstallObjectTypes();
+  InstallCockpitServices();
   LoadSettings();
   ApplicationTrace("LoadKeyMap");
   LoadKeyMap();

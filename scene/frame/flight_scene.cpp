@@ -1,5 +1,8 @@
 #include "core/input/key_commands.h"
 #include "core/world/entity_registry.h"
+#include "objects/cockpit/cockpit.h"
+#include "objects/cockpit/insets.h"
+#include "objects/cockpit/sight.h"
 #include "objects/render/render_services.h"
 #include "scene/frame/scene_frame.h"
 #include "scene/views/target_window.h"
@@ -20,6 +23,9 @@ void WindowTerrain() {
   if (SceneHooks.drawTerrain) SceneHooks.drawTerrain();
 }
 void WindowFog(int32_t* mode, float* density) { *mode = SceneFogMode, *density = SceneFogDensityValue; }
+int Cinema() { return SceneHooks.cinemaRunning && SceneHooks.cinemaRunning(); }
+int PadlockOn() { return Padlock; }
+SimEntity* Locked() { return LockedTarget; }
 
 }  // namespace
 
@@ -42,6 +48,14 @@ void InstallSceneServices() {
   TargetWindowHooks.placeCamera = PlaceCamera;
   TargetWindowHooks.fogState = WindowFog;
   TargetWindowHooks.drawObjectLabel = DrawObjectLabel;
+  // The sight, the pop-up inset and the target window drawn by the cockpit
+  // pass, and what the sight and the arrow read of the views.
+  InstallCockpitOverlays(DrawTargetWindow);
+  InsetHooks.cinemaRunning = Cinema;
+  SightHooks.padlock = PadlockOn;
+  SightHooks.lockedTarget = Locked;
+  SightHooks.drawGunsightNode = DrawGunsightNode;
+  SightHooks.drawGunstaxisNode = DrawGunstaxisNode;
   // The camera's lock check closes the window when its subject goes.
   if (!ViewHooks.closeTargetWindow) ViewHooks.closeTargetWindow = HideTargetWindow;
   // The in-flight key events: the screen commands until the other command
@@ -57,5 +71,6 @@ void DrawFlightScene() {
   DrawObjectLabels();
   DrawTargetBox();
   GXEndScene();
-  DrawTargetWindow();
+  DrawCockpit();
+  DrawTargetArrow();
 }

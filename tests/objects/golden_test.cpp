@@ -28,30 +28,14 @@
 #include "objects/types/structures.h"
 #include "objects/types/vehicles.h"
 #include "tests/gx_opengl/gl_fixture.h"
+#include "tests/support/game_folder.h"
 
 namespace {
 
 const int W = 640, H = 480;
 
-// Textures come from the mounted archives; the system font from memory.
-void* LoadGameFile(int32_t* size, const char* name) {
-  if (void* f = gxtest::LoadFile(size, name)) return f;
-  int32_t n = 0;
-  void* data = LoadResource(name, &n, nullptr, 0);
-  if (!data) return nullptr;
-  void* copy = std::malloc(size_t(n) + 1);
-  std::memcpy(copy, data, size_t(n));
-  FreeBlock(data);
-  *size = n;
-  return copy;
-}
-
-std::string GameFolderPattern(const char* pattern) {
-  std::string s = std::string("C:") + VARNHOLD_GAME_DIR + "/" + pattern;
-  for (char& c : s)
-    if (c == '/') c = '\\';
-  return s;
-}
+using gametest::LoadGameFile;
+std::string GameFolderPattern(const char* pattern) { return gametest::GameFolderPattern(VARNHOLD_GAME_DIR, pattern); }
 
 float CameraAt[3];
 void Camera(float out[3]) { std::memcpy(out, CameraAt, sizeof CameraAt); }

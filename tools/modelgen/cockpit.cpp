@@ -126,6 +126,10 @@ Model BuildCockpit(const Params& p, int detail, bool damaged) {
            {0, 0, -1});
   }
   m.Node("Target", root, {0, 0.15f, 0.6f});
+  // Built around the pilot's eye; the game puts the eye at the family's eye
+  // point above and behind the cockpit root.
+  std::vector<float> eye = p.Numbers("eye_point");
+  if (eye.size() == 3) m.Shift({eye[0], eye[1], eye[2]});
   return m;
 }
 

@@ -18,6 +18,13 @@ int Model::Node(const std::string& name, int parent, V3 pivot) {
   return int(nodes_.size()) - 1;
 }
 
+void Model::Shift(V3 by) {
+  for (NodeData& n : nodes_) {
+    if (n.parent >= 0) n.pivot = n.pivot + by;
+    for (Face& f : n.faces) f.a = f.a + by, f.b = f.b + by, f.c = f.c + by;
+  }
+}
+
 int Model::Bitmap(const std::string& name) {
   for (size_t i = 0; i < bitmaps_.size(); ++i)
     if (bitmaps_[i] == name) return int(i);

@@ -61,6 +61,10 @@ class Model {
   // "Skin" when that name would mean something to the program).
   void MoveFacesOffGroups(bool (*drawsOwnFaces)(const std::string& name));
 
+  // Moves every face and every pivot but the roots' by `by`: a model built
+  // around the origin placed elsewhere under its root.
+  void Shift(V3 by);
+
   int FaceCount() const;
   arkpress::K7DModel ToK7D() const;
   arkpress::K7PModel ToK7P() const;

@@ -24,7 +24,7 @@
 #include "core/base/memory_pools.h"
 #include "editor/editor_tables.h"
 #include "missions/mission_reader.h"
-#include "objects/cockpits.h"
+#include "objects/cockpit/cockpit.h"
 #include "scene/views.h"
 #include "gui/gui_system.h"
 #include "gui/input_queue.h"

@@ -1,5 +1,0 @@
-#include "objects/cockpits.h"
-
-int32_t CockpitModelLoads = 0;
-
-void LoadCockpitModels() { ++CockpitModelLoads; }
