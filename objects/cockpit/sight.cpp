@@ -96,6 +96,14 @@ void HeadPan(float* pitch, float* yaw) {
   if (CockpitHooks.headPan) CockpitHooks.headPan(pitch, yaw);
 }
 
+// The reticle: the sight shape's first node that carries a mesh (its root
+// when none does).
+ModelNode* ReticleNode(Shape* sight) {
+  for (int i = 0; sight->nodes && i < sight->nodeCount; ++i)
+    if (sight->nodes[i].meshes) return &sight->nodes[i];
+  return sight->root;
+}
+
 float Folded(float a) {
   a = WrapAngle(a);
   return a > kPi ? kTwoPi - a : a;
@@ -173,7 +181,7 @@ void DrawSight(int32_t family) {
   SightLag(family, player->lateralG, player->loadFactor, &x, &y);
   if (x != 0 || y != 0) GXTranslate(x, y, 0);
   auto draw = Row(family).gunsight ? SightHooks.drawGunsightNode : SightHooks.drawGunstaxisNode;
-  if (draw) draw(player, sight->root);
+  if (draw) draw(player, ReticleNode(sight));
   GXPopMatrix();
   GXEndScene();
 }
