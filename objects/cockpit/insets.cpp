@@ -159,15 +159,7 @@ int DrawInstrumentInset(int32_t subtype, InsetGaugeFn animate) {
   GXSelectMatrixStack(GXStackView);
   GXResetMatrixStack();
   GXSetCamera(0.275f, corner < 2 ? -0.016f : 0.016f, -2.0f, 0, 0, 0);
-  GXSelectMatrixStack(GXStackModel);
-  GXResetMatrixStack();
-  GXSetState(0, 3);
-  GXSetState(1, 3);
-  GXSetState(0, 1);
-  GXSetState(1, 1);
-  GXSetState(6, 1);
-  GXSetState(9, 2);
-  GXSetState(8, 2);
+  CockpitOverlayModelStates(1, 0);
   if (GXCurrent->materialTop) *GXCurrent->materialTop = CockpitMaterialForHour(family, MissionClock.hours);
   GXPushMatrix();
   // Each later instrument one place to the right: the view moves on.

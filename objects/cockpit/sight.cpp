@@ -77,20 +77,6 @@ void BeginOverlayScene(float fov) {
   GXResetMatrixStack();
 }
 
-void ModelStates(int blend) {
-  GXSelectMatrixStack(GXStackModel);
-  GXResetMatrixStack();
-  GXSetState(0, 3);
-  GXSetState(1, 3);
-  GXSetState(0, 1);
-  GXSetState(1, 1);
-  GXSetState(6, blend);
-  GXSetState(9, 2);
-  GXSetState(8, 2);
-  // Always passes: the overlay is never hidden by the cockpit's depth.
-  GXSetState(5, 8);
-}
-
 void HeadPan(float* pitch, float* yaw) {
   *pitch = *yaw = 0;
   if (CockpitHooks.headPan) CockpitHooks.headPan(pitch, yaw);
@@ -110,6 +96,20 @@ float Folded(float a) {
 }
 
 }  // namespace
+
+void CockpitOverlayModelStates(int blend, int depthAlways) {
+  GXSelectMatrixStack(GXStackModel);
+  GXResetMatrixStack();
+  GXSetState(0, 3);
+  GXSetState(1, 3);
+  GXSetState(0, 1);
+  GXSetState(1, 1);
+  GXSetState(6, blend);
+  GXSetState(9, 2);
+  GXSetState(8, 2);
+  // Always passes: the overlay is never hidden by the cockpit's depth.
+  if (depthAlways) GXSetState(5, 8);
+}
 
 void SightLag(int32_t family, float lateralG, float loadFactor, float* x, float* y) {
   const SightRow& r = Row(family);
@@ -174,7 +174,7 @@ void DrawSight(int32_t family) {
   float eyeY, eyeZ;
   SightEye(family, &eyeY, &eyeZ);
   GXSetCamera(0, eyeY, eyeZ, 0, 0, 0);
-  ModelStates(1);
+  CockpitOverlayModelStates(1, 1);
   if (GXCurrent->materialTop) *GXCurrent->materialTop = CockpitMaterialForHour(family, MissionClock.hours);
   GXPushMatrix();
   float x, y;
@@ -202,7 +202,7 @@ void DrawTargetArrow() {
 
   BeginOverlayScene(fov);
   GXSetCamera(0, 0, 1.0f, 0, 0, kPi);
-  ModelStates(GXCurrent->caps[capAlphaBlend] ? 2 : 1);
+  CockpitOverlayModelStates(GXCurrent->caps[capAlphaBlend] ? 2 : 1, 1);
   if (GXCurrent->materialTop) *GXCurrent->materialTop = CockpitMaterialForHour(CockpitP47, MissionClock.hours);
   GXPushMatrix();
   const Vector3 world{player->position[0] - target->position[0], player->position[1] - target->position[1],

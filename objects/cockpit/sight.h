@@ -40,6 +40,11 @@ float TargetArrowScale(float offNose);
 // The arrow is drawn beyond this angle off the nose.
 constexpr float TargetArrowMinAngle = 0.43f;
 
+// The model stack of the cockpit's small scenes made current and reset, with
+// its texture addressing, blend mode and filters; `depthAlways` makes the
+// depth test always pass.
+void CockpitOverlayModelStates(int blend, int depthAlways);
+
 // The sight pass of a family (the forward view without the cockpit).
 void DrawSight(int32_t family);
 // Once per frame: the arrow in the cockpit views while a target is locked

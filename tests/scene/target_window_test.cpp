@@ -19,6 +19,7 @@
 #include "scene/views/views.h"
 #include "scene/world/day_colours.h"
 #include "tests/gx/gx_null_context.h"
+#include "tests/objects/model_fixture.h"
 
 namespace {
 
@@ -332,20 +333,13 @@ TEST_F(TargetWindow, WindowSceneOnlyWhenOnAndActive) {
   EXPECT_FLOAT_EQ(fogSeen[2], 0.5f);
 }
 
+// The main view: a scene open with the camera at the origin looking along +z.
 class TargetBox : public TargetWindow {
  protected:
-  NullContext gx;
+  objtest::SceneContext gx;
   void SetUp() override {
     TargetWindow::SetUp();
     ASSERT_EQ(gx.started, 1);
-    GXBeginScene(0, 0, 799, 599);
-    GXSelectMatrixStack(GXStackProjection);
-    GXPerspective(0.8f, 4.0f / 3.0f, 2, 5000);
-    GXSelectMatrixStack(GXStackView);
-    GXResetMatrixStack();
-    GXSetCamera(0, 0, 0, 0, 0, 0);
-    GXSelectMatrixStack(GXStackModel);
-    GXResetMatrixStack();
     Settings.TargetBoxDisplayed = 1;
     enemy.position[0] = 0, enemy.position[1] = 0, enemy.position[2] = 200;
     LockedTarget = &enemy;
