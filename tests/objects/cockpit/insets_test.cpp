@@ -294,6 +294,11 @@ TEST_F(Inset, CloseUpsOfTheP47AndFw190LagBehindTheLiveValues) {
   const float feet = 3000 * 3.275f * 0.00001f;
   EXPECT_NEAR(angle(SPITFIREAnimateInsetGauge), 2 * 3.14159265f * (feet - std::floor(feet)), 1e-5);
   EXPECT_NEAR(angle(SPITFIREAnimateInsetGauge), 2 * 3.14159265f * (feet - std::floor(feet)), 1e-5);
+
+  // No aircraft passed and no player: the needle stays where it is.
+  PlayerEntity = nullptr;
+  for (InsetGaugeFn fn : {P47AnimateInsetGauge, FW190AnimateInsetGauge, SPITFIREAnimateInsetGauge})
+    EXPECT_NEAR(angle(fn), 0, 1e-9);
 }
 
 }  // namespace
