@@ -125,10 +125,9 @@ void LookAlongSight(ViewRecord& v) {
 
 void Print(const char* text, int x, int y, uint32_t colour) { TextLayerPrintAt(GameTextLayer, text, x, y, colour, 1); }
 
-// The objective, town or unit line; 1 when the target was an objective of
-// its own and nothing more is shown.
-int ObjectiveLines(SimEntity* t, int x0, int y0, int x1, int y1, int m, uint32_t colour) {
-  (void)x0;
+// The objective, town or unit line; a target that is an objective of its
+// own shows nothing more.
+void ObjectiveLines(SimEntity* t, int y0, int x1, int y1, int m, uint32_t colour) {
   const bool vehicle = t->Category() == CategoryVehicle;
   if (TargetWindowHooks.hasTriggerList && TargetWindowHooks.hasTriggerList() && TargetWindowHooks.isObjectiveTarget) {
     if (vehicle && t->owningGroup) {
@@ -136,7 +135,7 @@ int ObjectiveLines(SimEntity* t, int x0, int y0, int x1, int y1, int m, uint32_t
         Print("objective\n", x1 - m - 25, (y0 + 3 * y1) / 4, colour);
     } else if (TargetWindowHooks.isObjectiveTarget(t)) {
       Print("objective\n", x1 - m, y1 - 22, colour);
-      return 1;
+      return;
     }
   }
   if (auto* s = dynamic_cast<StructureEntity*>(t)) {
@@ -148,7 +147,6 @@ int ObjectiveLines(SimEntity* t, int x0, int y0, int x1, int y1, int m, uint32_t
                                                           : GetEntityDisplayName(t->owningGroup);
     if (name) Print(name, x1 - m - (Settings.Width < 800 ? 38 : 30), y1 - 22, colour);
   }
-  return 0;
 }
 
 void InfoTexts() {
@@ -179,7 +177,7 @@ void InfoTexts() {
                        : ClockPositionCode(PlayerEntity, t);
   FormatClockPosition(code, aircraft != nullptr, line, sizeof line);
   Print(line, x0 + 4, y0 + 24, colour);
-  ObjectiveLines(t, x0, y0, x1, y1, m, colour);
+  ObjectiveLines(t, y0, x1, y1, m, colour);
 }
 
 }  // namespace
