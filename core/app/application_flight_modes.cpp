@@ -28,6 +28,7 @@
 #include "core/text/file_helpers.h"
 #include "missions/files/mission_records.h"
 #include "missions/files/mission_writer.h"
+#include "objects/cockpit/cockpit.h"
 #include "missions/mission_reader.h"
 #include "missions/session/session.h"
 #include "platform/win/window.h"
@@ -100,6 +101,7 @@ void EnterFlightMode(int32_t, int32_t) {
     RestartMission();
     return;
   }
+  LoadCockpitModels();
   if (!StartMissionFlight()) {
     EndFlight();
     AfterFlight();

@@ -110,12 +110,14 @@ Smoothing S{};
 
 AircraftEntity* Player() { return AsAircraftEntity(PlayerEntity); }
 
-// Speed jitter in degrees for vibration v: 0 while paused or nearly still.
-float Jitter(float v, const SimEntity* p) {
-  if (!p || v == 0 || p->speed < 0.5f || TimeFactor == 0) return 0;
-  const float j = v * p->speed * 0.005f;
+// A random shake of width j around 0: none while paused or nearly still.
+float Shake(const SimEntity* p, float jPerSpeed) {
+  if (!p || jPerSpeed == 0 || p->speed < 0.5f || TimeFactor == 0) return 0;
+  const float j = jPerSpeed * p->speed;
   return RandomFloat(j) - j * 0.5f;
 }
+// The speed jitter in degrees of a needle with vibration v.
+float Jitter(float v, const SimEntity* p) { return Shake(p, v * 0.005f); }
 
 // Needle turns: minus is the usual sense (clockwise on the panel).
 void Minus(float radians) { GXRotateZ(-radians); }
@@ -154,10 +156,7 @@ void RotateCylinderHeadNeedle(const AircraftEntity* p) {
   const AircraftEngine* e = Engine(p, 0);
   const float t = std::min(400.0f, (e ? e->temperature : 0) * 275.0f / 285.0f);
   float degrees = t * 0.0025f * 85.0f;
-  if (t * 0.0025f > 0.7125f && p && p->speed >= 0.5f && TimeFactor != 0) {
-    const float j = p->speed * 0.01f;
-    degrees += RandomFloat(j) - j * 0.5f;
-  }
+  if (t * 0.0025f > 0.7125f) degrees += Shake(p, 0.01f);
   Minus(degrees * DegToRad);
 }
 void RotateTemperatureNeedle(const AircraftEntity* p, int engine, float sweepDeg, int reverse, float v, int altitude) {
@@ -182,44 +181,35 @@ void RotateOilPressureNeedle(const AircraftEntity* p, int engine, float sweepDeg
 void SlideOilPressureBar(const AircraftEntity* p) {
   const AircraftEngine* e = Engine(p, 0);
   float y = (e ? e->oilPressure : 0) / 200.0f * 0.083f;
-  if (p && p->speed >= 0.5f && TimeFactor != 0) {
-    const float j = p->speed * 0.00002075f;
-    y += RandomFloat(j) - j * 0.5f;
-  }
+  y += Shake(p, 0.00002075f);
   GXTranslate(0, y, 0);
 }
 void RotateFuelPressureNeedle(const AircraftEntity* p, int engine, float* s, float sweepDeg, int reverse, float v) {
   const float target = Runs(p, engine) ? 4000.0f / 6200.0f : 0.0f;
   ByReverse((Smooth(s, target, 50) * sweepDeg + Jitter(v, p)) * DegToRad, reverse);
 }
-int EngineSound(const AircraftEntity* p, int engine) {
+int EngineAlive(const AircraftEntity* p, int engine) {
   const AircraftEngine* e = Engine(p, engine);
   return e && e->running && e->damage < 100.0f;
 }
 void RotateSuctionNeedle(const AircraftEntity* p, int engine, float* s, float sweepDeg, float v) {
-  const int on = EngineSound(p, engine);
+  const int on = EngineAlive(p, engine);
   Minus((Smooth(s, on ? 0.7f : 0.0f, on ? 120.0f : 10.0f) * sweepDeg + Jitter(v, p)) * DegToRad);
 }
 void RotateAmmeterNeedle(const AircraftEntity* p, int engine, float* s) {
-  Minus((Smooth(s, EngineSound(p, engine) ? 55.0f : 0.0f, 10) + Jitter(2, p)) * DegToRad);
+  Minus((Smooth(s, EngineAlive(p, engine) ? 55.0f : 0.0f, 10) + Jitter(2, p)) * DegToRad);
 }
 void RotateFixedNeedle(const AircraftEntity* p, float angleDeg, int reverse, float v) {
   ByReverse((angleDeg + Jitter(v, p)) * DegToRad, reverse);
 }
 void TiltStickRoll(const AircraftEntity* p, float limitDeg) {
   float degrees = Clamp((p ? p->aileron : 0) * limitDeg * 0.033f, -limitDeg, limitDeg);
-  if (p && p->speed >= 0.5f && TimeFactor != 0) {
-    const float j = p->speed * 0.0025f;
-    degrees += RandomFloat(j) - j * 0.5f;
-  }
+  degrees += Shake(p, 0.0025f);
   GXRotateZ(degrees * DegToRad);
 }
 void TiltStickPitch(const AircraftEntity* p, float limitDeg) {
   float degrees = Clamp((p ? p->elevator : 0) * limitDeg * 0.033f, -limitDeg, limitDeg);
-  if (p && p->speed >= 0.5f && TimeFactor != 0) {
-    const float j = p->speed * 0.00125f;
-    degrees += RandomFloat(j) - j * 0.5f;
-  }
+  degrees += Shake(p, 0.00125f);
   GXRotateX(degrees * DegToRad);
 }
 
@@ -293,10 +283,7 @@ void Boost(const AircraftEntity* p, float* s, float span, float offset) {
   const float over = std::max(0.0f, Rpm(p, 0) - 2200.0f);
   const float w = std::min(1.0f, over * over * 0.00000625f);
   float degrees = Smooth(s, w, 30) * span + offset;
-  if (p && p->speed >= 0.5f && TimeFactor != 0) {
-    const float j = p->speed * 0.01f;
-    degrees += RandomFloat(j) - j * 0.5f;
-  }
+  degrees += Shake(p, 0.01f);
   Minus(degrees * DegToRad);
 }
 void BankNeedle(const AircraftEntity* p) {

@@ -24,29 +24,14 @@
 #include "scene/views/views.h"
 #include "scene/world/day_colours.h"
 #include "scene/world/terrain.h"
+#include "tests/support/game_folder.h"
 #include "tests/support/gx_device_fixture.h"
 
 namespace samplescene {
 
 // Textures and models from the mounted archives; the system font from memory.
-inline void* LoadGameFile(int32_t* size, const char* name) {
-  if (void* f = gxtest::LoadFile(size, name)) return f;
-  int32_t n = 0;
-  void* data = LoadResource(name, &n, nullptr, 0);
-  if (!data) return nullptr;
-  void* copy = std::malloc(size_t(n) + 1);
-  std::memcpy(copy, data, size_t(n));
-  FreeBlock(data);
-  *size = n;
-  return copy;
-}
-
-inline std::string GameFolderPattern(const char* folder, const char* pattern) {
-  std::string s = std::string("C:") + folder + "/" + pattern;
-  for (char& c : s)
-    if (c == '/') c = '\\';
-  return s;
-}
+using gametest::GameFolderPattern;
+using gametest::LoadGameFile;
 
 // The model of an object drawn through its level-of-detail chain.
 inline void DrawThroughLod(SimEntity* e, int pass) {

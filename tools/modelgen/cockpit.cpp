@@ -121,7 +121,9 @@ Model BuildCockpit(const Params& p, int detail, bool damaged) {
   for (float x : {-0.45f, 0.45f}) m.Box(frames, {x, 0.15f, 0.55f}, {0.02f, 0.35f, 0.02f}, frame);
   m.Box(frames, {0, 0.5f, 0.2f}, {0.45f, 0.02f, 0.02f}, frame);
   if (detail == 0) {
-    int ws = m.Node("Windscreen", root, {0, 0.2f, 0.6f});
+    // The glass ahead is the canopy's reflecting part: the aircraft's own
+    // callbacks draw it see-through in the translucent pass only.
+    int ws = m.Node("CanopyFrameMovRfl", root, {0, 0.2f, 0.6f});
     m.Quad(ws, {-0.3f, 0.0f, 0.65f}, {0.3f, 0.0f, 0.65f}, {0.3f, 0.35f, 0.55f}, {-0.3f, 0.35f, 0.55f}, glass,
            {0, 0, -1});
   }

@@ -133,13 +133,26 @@ int Differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
 }
 
 TEST_F(CockpitGolden, LoadsTheFamilyFilesOfTheDetail) {
+  // Every family's files are in the game folder, at both details.
+  const int32_t fighters[] = {SubtypeP51, SubtypeP38, SubtypeP47, SubtypeBF109, SubtypeME262, SubtypeFW190, SubtypeSPITFIRE};
+  for (int detail : {3, 1}) {
+    Settings.ObjectDetail = detail;
+    for (int32_t subtype : fighters) {
+      SCOPED_TRACE(std::to_string(subtype) + " detail " + std::to_string(detail));
+      type.subtype = subtype;
+      LoadCockpitModels();
+      EXPECT_EQ(CockpitFamily, CockpitFilesFor(subtype).family);
+      EXPECT_NE(CockpitModels.cockpit, nullptr);
+      EXPECT_NE(CockpitModels.damagedCockpit, nullptr);
+      EXPECT_NE(CockpitModels.damagedCockpit, CockpitModels.cockpit);
+      EXPECT_NE(CockpitModels.sight, nullptr);
+      EXPECT_NE(CockpitModels.padlockArrow, nullptr);
+      for (Shape* s : CockpitModels.insets) EXPECT_NE(s, nullptr);
+    }
+  }
+  type.subtype = SubtypeP51;
+  Settings.ObjectDetail = 3;
   LoadCockpitModels();
-  ASSERT_NE(CockpitModels.cockpit, nullptr);
-  EXPECT_EQ(CockpitFamily, CockpitP51);
-  EXPECT_NE(CockpitModels.damagedCockpit, nullptr);
-  EXPECT_NE(CockpitModels.sight, nullptr);
-  EXPECT_NE(CockpitModels.padlockArrow, nullptr);
-  for (Shape* s : CockpitModels.insets) EXPECT_NE(s, nullptr);
   Shape* full = CockpitModels.cockpit;
   Settings.ObjectDetail = 2;
   LoadCockpitModels();
