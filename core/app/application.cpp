@@ -482,7 +482,7 @@ void RestartMission() {
   ApplicationTrace("RestartMission");
   ClearMissionWorld();
   ReadMissionFile(RestartMissionPath);
-  LoadCockpitModels();
+  LoadFlightCockpit();
   RestartRequest = 0;
   CinemaState.cinema = 0;
   CinemaState.cinemaFade = 0;

@@ -26,6 +26,7 @@
 
 #include "ai/pilot/pilot_brain.h"
 #include "core/app/application.h"
+#include "core/app/cockpit_services.h"
 #include "core/text/command_line.h"
 #include "core/app/display.h"
 #include "core/app/frame_pacer.h"
@@ -117,7 +118,7 @@ void InstallCommandServices() {
   h.playEffect = [](int effect, SimEntity* e) {
     if (WorldEventHooks.playEffect) WorldEventHooks.playEffect(effect, e, 0, 0);
   };
-  h.loadCockpitModels = LoadCockpitModels;
+  h.loadCockpitModels = LoadFlightCockpit;
   h.toggleSpitfireWingFlap = ToggleSpitfireWingFlap;
 }
 
@@ -173,7 +174,7 @@ void EnterFlightMode(int32_t, int32_t) {
     RestartMission();
     return;
   }
-  LoadCockpitModels();
+  LoadFlightCockpit();
   if (!StartMissionFlight()) {
     EndFlight();
     AfterFlight();

@@ -2,11 +2,18 @@
 // missions, and gives the scene the cockpit's eye point.
 #include "core/app/cockpit_services.h"
 
+#include "core/app/application.h"
 #include "flight/model/flight_records.h"
+#include "missions/triggers/triggers.h"
 #include "missions/waypoints/waypoints.h"
 #include "objects/cockpit/cockpit.h"
+#include "objects/cockpit/insets.h"
+#include "scene/effects/blackout.h"
 #include "scene/frame/scene_frame.h"
+#include "scene/views/target_window.h"
+#include "scene/views/view_commands.h"
 #include "scene/views/views.h"
+#include "scene/world/sky.h"
 
 namespace {
 
@@ -34,7 +41,23 @@ int Waypoint(SimEntity* aircraft, float out[3]) {
   return 1;
 }
 
+int Active() { return AppActive ? 1 : 0; }
+int HasTriggers() { return Triggers ? 1 : 0; }
+int Objective(SimEntity* e) { return Triggers && IsObjectiveTarget(Triggers, e) ? 1 : 0; }
+// The sun's place on the screen, as the sky last projected it; 0 behind the
+// eye.
+int SunPoint(float xy[2]) {
+  if (SkyScreenPoint[3] == -1) return 0;
+  xy[0] = SkyScreenPoint[0], xy[1] = SkyScreenPoint[1];
+  return 1;
+}
+
 }  // namespace
+
+void LoadFlightCockpit() {
+  LoadCockpitModels();
+  LoadPopupInstruments();
+}
 
 void InstallCockpitServices() {
   CockpitHooks.mainView = MainView;
@@ -45,4 +68,15 @@ void InstallCockpitServices() {
   CockpitHooks.currentWaypoint = Waypoint;
   SceneHooks.cockpitEyePoint = CockpitEyeOffset;
   InstallCockpitGauges();
+  // The target window's questions of the mission and the application.
+  TargetWindowHooks.applicationActive = Active;
+  TargetWindowHooks.hasTriggerList = HasTriggers;
+  TargetWindowHooks.isObjectiveTarget = Objective;
+  // The view commands place the window and cycle the pop-up instruments.
+  ViewCommandHooks.initTargetWindowView = InitTargetWindowView;
+  ViewCommandHooks.applyTargetWindowPlacement = PlaceTargetWindow;
+  ViewCommandHooks.popupKinds = CockpitModels.popupSlots;
+  ViewCommandHooks.isPopupInstrumentDestroyed = IsPopupInstrumentDestroyed;
+  ViewCommandHooks.updatePopupInstruments = UpdatePopupInstruments;
+  GlareHooks.sunScreenPoint = SunPoint;
 }

@@ -8,6 +8,7 @@
 #include "core/text/settings.h"
 #include "gx/GXContext.h"
 #include "platform/win/window.h"
+#include "scene/text/frame_stats.h"
 #include "scene/views.h"
 
 DisplayModeTableRecord DisplayModeTable = {};
@@ -122,7 +123,8 @@ int StartDisplay() {
   ResetViews(Settings.Width, Settings.Height);
   ActivateView(0);
 
-  GXLoadFont(MainFont, "aafont", 0, 0, 68, 259);
+  // The frame statistics are written in the main font when it loads.
+  FrameStatsFont = GXLoadFont(MainFont, "aafont", 0, 0, 68, 259) ? MainFont : nullptr;
   GXLoadFont(MapFont, "MAP4", 0, 0, 37, 259);
   GXSetGamma(Settings.Gamma, Settings.Gamma, Settings.Gamma, 1.0f);
   InitParticleEffects();

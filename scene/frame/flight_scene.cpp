@@ -1,9 +1,12 @@
 #include "core/input/key_commands.h"
 #include "core/world/entity_registry.h"
 #include "objects/cockpit/cockpit.h"
+#include "objects/cockpit/insets.h"
+#include "objects/cockpit/sight.h"
 #include "objects/render/render_services.h"
 #include "scene/frame/scene_frame.h"
 #include "scene/text/frame_stats.h"
+#include "scene/views/target_window.h"
 #include "scene/views/views.h"
 #include "scene/world/day_colours.h"
 #include "scene/world/sky.h"
@@ -26,6 +29,14 @@ void SceneKeys(int key, int shift, int ctrl, int alt) {
   HandleScreenCommand(key, shift, ctrl, alt);
   HandleFrameStatsKey(key, shift, ctrl, alt);
 }
+void WindowFrustum() { SetupFrustum(&SceneBounds); }
+void WindowTerrain() {
+  if (SceneHooks.drawTerrain) SceneHooks.drawTerrain();
+}
+void WindowFog(int32_t* mode, float* density) { *mode = SceneFogMode, *density = SceneFogDensityValue; }
+int Cinema() { return SceneHooks.cinemaRunning && SceneHooks.cinemaRunning(); }
+int PadlockOn() { return Padlock; }
+SimEntity* Locked() { return LockedTarget; }
 
 }  // namespace
 
@@ -46,6 +57,23 @@ void InstallSceneServices() {
   WorldDrawHooks.mainViewMode = MainMode;
   WorldDrawHooks.viewBox = ViewBox;
   WorldDrawHooks.restoreFog = ApplySceneFog;
+  TargetWindowHooks.drawSceneObjects = DrawSceneObjects;
+  TargetWindowHooks.drawTerrain = WindowTerrain;
+  TargetWindowHooks.setupFrustum = WindowFrustum;
+  TargetWindowHooks.applyRenderOptions = ApplyRenderOptions;
+  TargetWindowHooks.placeCamera = PlaceCamera;
+  TargetWindowHooks.fogState = WindowFog;
+  TargetWindowHooks.drawObjectLabel = DrawObjectLabel;
+  // The sight, the pop-up inset and the target window drawn by the cockpit
+  // pass, and what the sight and the arrow read of the views.
+  InstallCockpitOverlays(DrawTargetWindow);
+  InsetHooks.cinemaRunning = Cinema;
+  SightHooks.padlock = PadlockOn;
+  SightHooks.lockedTarget = Locked;
+  SightHooks.drawGunsightNode = DrawGunsightNode;
+  SightHooks.drawGunstaxisNode = DrawGunstaxisNode;
+  // The camera's lock check closes the window when its subject goes.
+  if (!ViewHooks.closeTargetWindow) ViewHooks.closeTargetWindow = HideTargetWindow;
   // The in-flight key events: the screen commands until the other command
   // handlers of the flight join this slot.
   if (!TheInputServices.handleCommandKey) TheInputServices.handleCommandKey = SceneKeys;
@@ -62,8 +90,11 @@ void DrawFlightScene() {
   DrawSkyObjects();
   DrawSceneObjects();
   DrawLateSky();
+  DrawObjectLabels();
+  DrawTargetBox();
   GXEndScene();
   DrawCockpit();
+  DrawTargetArrow();
   // Blackout, redout and the sun's glare cover the cockpit too.
   if (SceneEffectHooks.drawOverlays) SceneEffectHooks.drawOverlays();
 }
