@@ -17,13 +17,14 @@
 #include "scene/commands/command_helpers.h"
 #include "scene/commands/radio_commands.h"
 #include "scene/frame/scene_frame.h"
+#include "scene/text/frame_stats.h"
 #include "scene/views.h"
 #include "scene/views/view_commands.h"
 
 using namespace commands;
 
 FlightCommandServices FlightCommandHooks = {};
-FlightCommandState FlightCommands = {1.0f, 0, 0, 0, 0, nullptr, 0, 0, 0, 0, 0};
+FlightCommandState FlightCommands = {1.0f, 0, 0, 0, nullptr, 0, 0, 0, 0, 0};
 
 namespace {
 
@@ -170,7 +171,7 @@ void HandleFlightCommand(int key, int shift, int ctrl, int alt) {
 void HandleMiscCommand(int key, int shift, int ctrl, int alt) {
   gKey = key, gShift = shift, gCtrl = ctrl, gAlt = alt;
   const bool net = InNetworkPlay();
-  if (Match(CmdDebugFontTest)) FlightCommands.frameRateOverlay = FlightCommands.frameRateOverlay ? 0 : 1;
+  if (Match(CmdDebugFontTest)) ToggleFrameStats();
   if (Match(CmdDebugPlane)) TakeOverAircraft();
   // Commands 120, 121, 125 and 127 are bound and tested, and do nothing.
   Match(120);

@@ -98,7 +98,6 @@ extern FlightCommandServices FlightCommandHooks;
 struct FlightCommandState {
   float savedTimeFactor;  // the factor before the pause
   int32_t exitDialogOpen;
-  int32_t frameRateOverlay;
   int32_t editMode, editModeCompanion;
   SimEntity* editModeSubject;
   int32_t editModeSelection;
