@@ -33,6 +33,9 @@ void SetCockpitView() { SetCockpitViewMode(); }
 void DrawFlightFrame() {
   if (FlightSceneDraw) FlightSceneDraw();
 }
+void DrawFlightFrameOverlays() {
+  if (FlightSceneDraw) DrawFlightOverlays();
+}
 
 void HandleScreenKey(int key, int shift, int ctrl, int alt) { HandleScreenCommand(key, shift, ctrl, alt); }
 

@@ -437,6 +437,7 @@ void FlightFrame() {
   UpdateIntervalTicks();
   DrawFlightFrame();
   TextLayerDraw(GameTextLayer);
+  DrawFlightFrameOverlays();
   DrawCinemaFade();
   Step("DrawFrameStats");
   DrawFrameStats(FrameTime);

@@ -94,7 +94,12 @@ void DrawFlightScene() {
   DrawTargetBox();
   GXEndScene();
   DrawCockpit();
+}
+
+// Over the finished picture and the texts: the padlock arrow, then the
+// blackout or redout vignette and the sun's glare.
+void DrawFlightOverlays() {
+  if (!GXCurrent) return;
   DrawTargetArrow();
-  // Blackout, redout and the sun's glare cover the cockpit too.
   if (SceneEffectHooks.drawOverlays) SceneEffectHooks.drawOverlays();
 }

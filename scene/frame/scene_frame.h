@@ -182,7 +182,10 @@ void DrawTankGunBlast(SimEntity* vehicle);
 void DrawGunsightNode(SimEntity* entity, ModelNode* node);
 void DrawGunstaxisNode(SimEntity* entity, ModelNode* node);
 
-// The whole 3D frame of the flight: camera update, set-up, objects.
+// The whole 3D frame of the flight: camera update, set-up, terrain, sky,
+// objects, labels and the cockpit.
 void DrawFlightScene();
+// What is drawn after the text layer: the padlock arrow, blackout, glare.
+void DrawFlightOverlays();
 // Fills the model code's slots with the scene's own services.
 void InstallSceneServices();

@@ -86,6 +86,7 @@ TEST_F(OverlaysGolden, SightTargetWindowBoxAndArrow) {
   PlayerEntity->yaw = 0.2f;
   ResetSceneRenderState();
   DrawFlightScene();
+  DrawFlightOverlays();
   EXPECT_EQ(TargetArrowDrawn, 1);
   EXPECT_EQ(gx.materialTop, &gx.materialStack[0]);  // nothing left pushed
   gltest::ExpectMatchesReference("../scene/overlays_p51", gltest::ReadFrame(&gx), W, H, 8, 200);
