@@ -6,6 +6,7 @@
 #include "scene/frame/scene_frame.h"
 #include "scene/commands/radio_commands.h"
 #include "scene/views/view_commands.h"
+#include "scene/world/terrain.h"
 #include "scene/world/terrain_draw.h"
 
 int32_t AutopilotOn = 0;
@@ -14,6 +15,7 @@ void (*FlightSceneDraw)() = DrawFlightScene;
 
 void ResetRenderState() {
   ++DisplayOptions.renderResets;
+  TerrainForgetTextures();
   InstallSceneServices();
   InstallViewCommands();
   InstallRadioCommands();

@@ -99,6 +99,9 @@ int TerrainCacheSlot(const float* pos);
 // The texture of a near mesh, loaded through GX (by the MegsOfTextureMem
 // format, load flags 515) when it has none yet; null without a GX context.
 GXTexture* TerrainMeshTexture(const TerrainTile* tile, TerrainTileMesh* mesh);
+// Forgets the tiles' textures: a new display has its own, the old ones are
+// gone with the old context. The tiles load them again when drawn.
+void TerrainForgetTextures();
 
 // Where the terrain's reports go; null restores the default, the error stream.
 using TerrainMessageHandler = void (*)(const char* text);

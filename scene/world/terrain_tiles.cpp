@@ -322,6 +322,14 @@ void TerrainInitMission() {
 
 void TerrainResetTiles() { DropTiles(); }
 
+void TerrainForgetTextures() {
+  for (auto& column : Grid)
+    for (TerrainTile& t : column) {
+      for (TerrainTileMesh* m = t.nearMeshes; m; m = m->next) m->texture = nullptr;
+      t.farMesh.texture = nullptr;
+    }
+}
+
 void TerrainClearCaches() {
   for (TerrainTriangleCacheEntry& e : TerrainTriangleCache) e.valid = 0;
   TerrainClearRayCache();

@@ -4,7 +4,9 @@
 // results.txt and a digest of every entity's position and damage are
 // compared with a reviewed golden file (tests/data/missions/replay/
 // <mission>.txt). The same flight drawn on the OpenGL back end must end the
-// same. When other work changes these flights on purpose, run the test
+// same. The flights run over the game folder's archives (terrain, models,
+// textures, the cockpit) with the display state the program's display start
+// sets up, so both back ends draw the whole frame. When other work changes these flights on purpose, run the test
 // with VARNHOLD_WRITE_REFERENCES=1 to rewrite the golden files and review
 // their diff before keeping them.
 #include <SDL.h>
@@ -27,8 +29,18 @@
 #include "missions/triggers/trigger_actions.h"
 #include "missions/triggers/triggers.h"
 #include "tests/missions/flight_fixture.h"
+#include "core/app/cockpit_services.h"
+#include "core/resources/resource_manager.h"
+#include "scene/effects/particles.h"
+#include "scene/views.h"
+#include "scene/views/views.h"
+#include "tests/support/game_folder.h"
 #include "tests/support/gx_device_fixture.h"
 #include "tests/support/input_script.h"
+
+// The terrain's reset, declared here: the fixture's test plane and the
+// terrain's header both name the tile size.
+void TerrainResetTiles();
 
 using namespace flight_test;
 
@@ -96,6 +108,8 @@ class Replay : public FlightFrameTest {
     SetJoystickClock(ReadStickClock);
     ASSERT_NE(InitJoysticks(), 0u) << "the scripted stick is found";
     if (gxtest::Files().find("k7font.bmp") == gxtest::Files().end()) gxtest::Files()["k7font.bmp"] = GXNullFontBMP();
+    ASSERT_GT(MountResources(gametest::GameFolderPattern(VARNHOLD_GAME_DIR, "*.sqi").c_str()), 0)
+        << "the game folder " << VARNHOLD_GAME_DIR << " is built";
   }
   void TearDown() override {
     if (GXCurrent == &gx_) GXShutdown(&gx_);
@@ -106,6 +120,10 @@ class Replay : public FlightFrameTest {
     script_.DetachJoystick();
     ReleaseKeyboardDevice();
     SDL_Quit();
+    // The tiles live in a pool of the terrain's own: freed before the pools
+    // stop, so the next case starts without them.
+    TerrainResetTiles();
+    UnmountAllResources();
     TheInputServices = savedServices_;
     Settings = savedSettings_;
     FlightFrameTest::TearDown();
@@ -123,7 +141,7 @@ class Replay : public FlightFrameTest {
     GXResetDeviceTable();
     gx_ = GXC{};
     static const uint8_t kNoDevice[16] = {};
-    return GXInit(&gx_, gxtest::Allocate, gxtest::Free, gxtest::LoadFile, gxtest::FreeFile, gxtest::Reserved,
+    return GXInit(&gx_, gxtest::Allocate, gxtest::Free, gametest::LoadGameFile, gxtest::FreeFile, gxtest::Reserved,
                   nullptr, GXApiOpenGL, 0, Width, Height, 16, 16, b == BackEnd::Recording ? kNoDevice : nullptr);
   }
 
@@ -135,6 +153,7 @@ class Replay : public FlightFrameTest {
       return {};
     }
     Begin(mission);
+    StartDisplayState();
     std::string error;
     EXPECT_TRUE(script_.LoadFile((ReplayData() / "replay.input").string(), &error)) << error;
     // The stick's clock runs on across flights: its last read stays behind it.
@@ -162,6 +181,19 @@ class Replay : public FlightFrameTest {
     for (int i = 0; i < 27 && std::getline(results, line); ++i) text += line + "\n";
     EXPECT_EQ(SetUpSession(), 1);
     return text + "--\n" + digest;
+  }
+
+  // What the program's display start and mission start set up for the
+  // drawing: render state, views, camera, particles, clouds, the cockpit.
+  static void StartDisplayState() {
+    ResetRenderState();
+    ResetViews(Width, Height);
+    ActivateView(0);
+    InitCamera();
+    InitParticleEffects();
+    SelectCloudTextures();
+    LoadFlightCockpit();
+    SetCockpitView();
   }
 
   void ExpectGolden(const char* mission, const std::string& flown) {
