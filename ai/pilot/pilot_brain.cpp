@@ -8,6 +8,7 @@
 #include "core/base/random.h"
 #include "core/base/timer.h"
 #include "core/base/vector_math.h"
+#include "core/world/event_dispatch.h"
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
 #include "core/world/world_events.h"
@@ -100,23 +101,7 @@ void PilotBrain::CountLoss() {
                                                   : CreditFromAttackerSlots(a, playerId);
   const int32_t type = a->Subtype();
   if (PilotHooks.tallyKill) PilotHooks.tallyKill(type, credit);
-  // The class tally the dispatcher keeps for kills by hits: 0 fighters,
-  // 1 bombers, 2 the others.
-  const int c = IsFighterType(type) ? 0 : IsBomberType(type) ? 1 : type == SubtypeC47 || type == SubtypeV1 ? 2 : -1;
-  if (c < 0) return;
-  MissionKillStatistics& t = MissionKills;
-  if (!(player && player->side != a->side)) {
-    t.losses[c] += 1;
-    t.lossCredit[c] += credit;
-    return;
-  }
-  t.kills[c] += 1;
-  t.killCredit[c] += credit;
-  if (c != 0) return;
-  if (a->velocity[0] > 20.0f || a->velocity[1] > 20.0f || a->velocity[2] > 20.0f) t.fastKillTotal += credit;
-  if (t.fastKillTotal >= 7.0f && PilotHooks.rollUfoChance && PilotHooks.rollUfoChance() && PilotHooks.spawnUfo)
-    PilotHooks.spawnUfo(player, RandomOneToN(2) - 1);
-  t.fighterCredit[(a->flags & EntityFlagPlayerToo) ? 1 : 0] += credit;
+  CountAircraftKill(a, credit);
 }
 
 void PilotBrain::BailOut() {

@@ -113,8 +113,6 @@ struct PilotHookTable {
   // Results and the views.
   void (*tallyKill)(int32_t type, float credit);
   void (*announcePlayerKilled)(SimEntity* aircraft);
-  int (*rollUfoChance)();
-  void (*spawnUfo)(SimEntity* player, int kind);
   void (*statusLine)(const char* text, float seconds);
 };
 extern PilotHookTable PilotHooks;

@@ -241,3 +241,35 @@ void OrderWingmenBreakHigh(PilotBrain* p) { OrderBreak(p, {8, 2, 12, 0.03491f, 3
 void OrderWingmenBreakLow(PilotBrain* p) { OrderBreak(p, {9, 9, 13, 0.03491f, -200, 350}); }
 void OrderWingmenBreakLeft(PilotBrain* p) { OrderBreak(p, {6, 4, 10, -0.2618f, -50, 300}); }
 void OrderWingmenBreakRight(PilotBrain* p) { OrderBreak(p, {7, 3, 11, 0.2618f, -50, 300}); }
+
+namespace {
+
+struct NumberedOrder {
+  int number;
+  void (*give)(PilotBrain*);
+};
+const NumberedOrder NumberedOrders[] = {
+    {1, OrderWingmenFollowPlayerWaypoint}, {4, OrderWingmenEngagePlayerTarget}, {5, OrderWingmenBugOut},
+    {6, OrderWingmenBreakLeft},           {7, OrderWingmenBreakRight},         {8, OrderWingmenBreakHigh},
+    {9, OrderWingmenBreakLow},
+};
+
+}  // namespace
+
+int OrderFlightOf(SimEntity* player, int orderNumber) {
+  PilotBrain* brain = PilotBrainOf(player);
+  if (!brain) return 0;
+  for (const NumberedOrder& order : NumberedOrders) {
+    if (order.number != orderNumber) continue;
+    order.give(brain);
+    return 1;
+  }
+  return 0;
+}
+
+int OrderFlightOfToAttackTarget(SimEntity* player) {
+  PilotBrain* brain = PilotBrainOf(player);
+  if (!brain) return 0;
+  OrderWingmenAttackTarget(brain);
+  return 1;
+}

@@ -50,6 +50,16 @@ void OrderWingmenBreakLow(PilotBrain* player);
 void OrderWingmenBreakLeft(PilotBrain* player);
 void OrderWingmenBreakRight(PilotBrain* player);
 
+// The orders of the in-flight keys to the flight of `player`, when a pilot
+// brain flies it. A manoeuvre order goes by its number, which is also its
+// radio sub-message: 1 follow the player's waypoint, 4 engage the player's
+// target, 5 bug out, 6 break left, 7 right, 8 high, 9 low. 1 when given; 0
+// for no such order or no pilot brain.
+int OrderFlightOf(SimEntity* player, int orderNumber);
+// The attack on the selected target by the flight of `player`: 1 when
+// given, 0 without a pilot brain.
+int OrderFlightOfToAttackTarget(SimEntity* player);
+
 // The AI's own answers to two of the hooks: a random other aircraft of the
 // player's flight (null when he flies alone), and the parachute test.
 SimEntity* RandomFlightMate(SimEntity* player);

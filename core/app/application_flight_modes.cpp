@@ -20,11 +20,13 @@
 #include "multi/net_interface.h"
 #include "objects/render/articulation.h"
 #include "objects/render/render_services.h"
+#include "scene/effects/install.h"
 #include "scene/effects/particles.h"
 #include "scene/frame/scene_frame.h"
 #include "scene/world/terrain.h"
 
 #include "ai/pilot/pilot_brain.h"
+#include "ai/pilot/wingman_orders.h"
 #include "core/app/application.h"
 #include "core/app/cockpit_services.h"
 #include "core/text/command_line.h"
@@ -44,6 +46,7 @@
 #include "flight/ground/aircraft_collisions.h"
 #include "flight/ground/ground_contact.h"
 #include "flight/weapons/guns.h"
+#include "missions/waypoints/waypoint_commands.h"
 #include "missions/waypoints/waypoints.h"
 #include "scene/views/views.h"
 #include "gui/gui_system.h"
@@ -63,6 +66,7 @@
 #include "platform/win/window.h"
 #include "scene/text/text_layer.h"
 #include "scene/commands/flight_commands.h"
+#include "scene/commands/radio_commands.h"
 #include "scene/views.h"
 
 char PreviousMissionPath[260] = {};
@@ -120,6 +124,12 @@ void InstallCommandServices() {
   };
   h.loadCockpitModels = LoadFlightCockpit;
   h.toggleSpitfireWingFlap = ToggleSpitfireWingFlap;
+  h.showWaypointInfo = ShowWaypointInfo;
+  h.nextWaypoint = NextWaypoint;
+  h.previousWaypoint = PreviousWaypoint;
+  // The single-player wingman orders reach the computer pilots.
+  RadioCommandHooks.orderFlight = OrderFlightOf;
+  RadioCommandHooks.orderFlightToAttackTarget = OrderFlightOfToAttackTarget;
 }
 
 // Writes the live mission into the resolved missions folder under `name`;
@@ -543,19 +553,6 @@ int StartMissionFlight() {
 }
 
 namespace {
-
-// The world point of a model node while its entity is being drawn: the
-// node's chain posed on the current model matrix.
-int DrawnNodePoint(SimEntity* e, int32_t node, float out[3]) {
-  if (!GXCurrent || !e->model) return 0;
-  ModelNode* n = FindModelNode(e->model, node);
-  if (!n) return 0;
-  GXPushMatrix();
-  ApplyNodeChainPose(e, n, 0);
-  for (int a = 0; a < 3; ++a) out[a] = static_cast<float>(GXCurrent->currentMatrix[3][a]);
-  GXPopMatrix();
-  return 1;
-}
 
 void BurnSmoke(SimEntity* e, int32_t node, float value) {
   float p[3];

@@ -6,8 +6,8 @@
 // move, deactivate, revive or re-arm an entity, or change its control
 // state, flags or waypoints, are taken only for entities that peer owns (the
 // top byte of the id is the owner's slot); hits only from a source it owns
-// (or, without a source, on a target it owns); chat only under a speaker it
-// owns. Kill credits come from the victim's machine for a killer it does not
+// (or, without a source, on a target it owns); chat and radio calls only
+// under a speaker it owns. Kill credits come from the victim's machine for a killer it does not
 // own, so they cannot be checked this way.
 #include <cmath>
 #include <cstdio>
@@ -17,6 +17,7 @@
 #include "core/world/entity.h"
 #include "core/world/entity_models.h"
 #include "core/world/entity_registry.h"
+#include "core/world/event_dispatch.h"
 #include "core/world/event_helpers.h"
 #include "core/base/random.h"
 #include "core/world/replicas.h"
@@ -83,16 +84,18 @@ int VictimClass(int32_t s) {
   return -1;
 }
 
+}  // namespace
+
 void CountAircraftKill(AircraftEntity* a, float share) {
-  int c = VictimClass(a->Subtype());
+  const int c = VictimClass(a->Subtype());
   if (c < 0) return;
-  if (PlayerEntity && a->side != PlayerEntity->side) {
-    MissionKills.kills[c] += 1;
-    MissionKills.killCredit[c] += share;
-  } else {
+  if (!PlayerEntity || a->side == PlayerEntity->side) {
     MissionKills.losses[c] += 1;
     MissionKills.lossCredit[c] += share;
+    return;
   }
+  MissionKills.kills[c] += 1;
+  MissionKills.killCredit[c] += share;
   if (c != 0) return;
   if (a->velocity[0] > 20 || a->velocity[1] > 20 || a->velocity[2] > 20) {
     MissionKills.fastKillTotal += share;
@@ -103,6 +106,8 @@ void CountAircraftKill(AircraftEntity* a, float share) {
   }
   MissionKills.fighterCredit[(a->flags & EntityFlagPlayerToo) ? 1 : 0] += share;
 }
+
+namespace {
 
 // The least hit handler while the damage model has none: the amount goes
 // onto the total; 100 or more is a kill.
@@ -534,6 +539,9 @@ void Dispatch(int32_t code, const uint8_t* p, int32_t length, int origin) {
         WorldEventHooks.playEffect(id, FindEntity(static_cast<uint32_t>(EventWord(p, 1))), 0, 0);
       return;
     case EventRadioMessage: {
+      // Like chat, a radio call is heard only from the machine that owns its
+      // speaker: no peer orders another player's flight.
+      if (!OwnedBy(EventWord(p, 2), origin)) return;
       SimEntity* speaker = FindEntity(static_cast<uint32_t>(EventWord(p, 2)));
       if (!speaker || !PlayerEntity || speaker->side != PlayerEntity->side || !WorldEventHooks.radioSayFromEvent) return;
       int32_t args[5];

@@ -250,12 +250,10 @@ void InstallFlightCommands() {
   TheInputServices.playerPresent = [] { return PlayerEntity ? 1 : 0; };
   TheInputServices.playerPilotActive = [] { return PilotActive() ? 1 : 0; };
   WorldEventHooks.playerAutopilot = [] { return static_cast<int>(AutopilotOn); };
-  // The view commands and the radio, wingman and waypoint commands.
+  // The view commands and the radio and wingman commands (the waypoint
+  // commands come from the spine).
   FlightCommandServices& h = FlightCommandHooks;
   h.handleViewCommand = HandleViewCommand;
-  h.showWaypointInfo = ShowWaypointInfo;
-  h.nextWaypoint = NextWaypoint;
-  h.previousWaypoint = PreviousWaypoint;
   h.radioRequestTargetNet = RadioRequestTargetNet;
   h.radioRequestGroundTargetNet = RadioRequestGroundTargetNet;
   h.radioRequestTargetCoordinates = RadioRequestTargetCoordinates;

@@ -1,5 +1,5 @@
 // The player's words to the flight and to ground control: the wingman
-// orders, the requests for enemy positions and the waypoint line. In a
+// orders and the requests for enemy positions. In a
 // single-player flight the orders go to the computer pilots of the player's
 // flight; in a network game they become radio messages to every peer.
 #pragma once
@@ -7,7 +7,6 @@
 #include <cstdint>
 
 class SimEntity;
-struct FlightWaypoint;
 
 // Radio kinds of these commands.
 enum RadioCommandKind : int {
@@ -58,6 +57,11 @@ struct RadioCommandServices {
   // The text layer (least form: the game's layer).
   void (*statusLine)(const char* text, float seconds);
   void (*addMessage)(const char* text, uint32_t colour);
+  // The single-player orders to the computer pilots of the player's flight:
+  // a manoeuvre order by its number and the attack on the selected target
+  // (empty: no order is given).
+  int (*orderFlight)(SimEntity* player, int orderNumber);
+  int (*orderFlightToAttackTarget)(SimEntity* player);
 };
 extern RadioCommandServices RadioCommandHooks;
 
@@ -65,8 +69,7 @@ extern RadioCommandServices RadioCommandHooks;
 // from the MildLanguage setting).
 extern int32_t SpareParachutes;
 
-// Fills the wingman-order slots of the AI that the views and the flight
-// answer (the lock, a random wingman, parachutes, the next waypoint).
+// Reads the settings the commands follow (the parachutes of MildLanguage).
 void InstallRadioCommands();
 
 // The commands, each run by the in-flight command handler for its key while
@@ -82,11 +85,6 @@ void RadioRequestTargetCoordinates();
 void RadioRequestGroundTargetCoordinates();
 void RadioRequestTargetNet();
 void RadioRequestGroundTargetNet();
-void ShowWaypointInfo();
-void NextWaypoint();
-void PreviousWaypoint();
-// The waypoint line of an aircraft and point (the text shown).
-void FormatWaypointLine(const SimEntity* aircraft, int index, const FlightWaypoint& point, char* out, int size);
 
 // The radio layer's geometry, in the forms the requests use.
 int AngleToSector(float angle, int sectors);  // 1..sectors

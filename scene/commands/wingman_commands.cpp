@@ -1,11 +1,8 @@
 // The wingman orders: to the computer pilots of the player's flight in a
 // single-player game, as radio messages to every peer in a network game.
-#include "ai/pilot/pilot_brain.h"
-#include "ai/pilot/wingman_orders.h"
 #include "core/text/settings.h"
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
-#include "missions/waypoints/waypoints.h"
 #include "scene/commands/radio_commands.h"
 #include "scene/views/views.h"
 
@@ -15,40 +12,14 @@ namespace {
 
 int Network() { return ViewHooks.networkGame && ViewHooks.networkGame(); }
 
-PilotBrain* PlayerBrain() {
-  auto* a = dynamic_cast<AircraftEntity*>(PlayerEntity);
-  return a && a->controller ? dynamic_cast<PilotBrain*>(a->controller) : nullptr;
-}
-
 int FlightChannel() {
   return RadioCommandHooks.flightVoiceChannel ? RadioCommandHooks.flightVoiceChannel(PlayerEntity) : -1;
 }
 
 int IsParachute(SimEntity* e) { return e && e->Subtype() == 0x4014; }
 
-struct OrderRow {
-  int number;
-  void (*single)(PilotBrain*);
-};
-const OrderRow Orders[] = {
-    {OrderBugOut, OrderWingmenBugOut},
-    {OrderTightFormation, OrderWingmenEngagePlayerTarget},
-    {OrderLooseFormation, OrderWingmenFollowPlayerWaypoint},
-    {OrderBreakLeft, OrderWingmenBreakLeft},
-    {OrderBreakRight, OrderWingmenBreakRight},
-    {OrderBreakHigh, OrderWingmenBreakHigh},
-    {OrderBreakLow, OrderWingmenBreakLow},
-};
-
-SimEntity* LockedTargetNow() { return LockedTarget; }
-SimEntity* RandomWingmanOf(SimEntity*) {
-  SimEntity* w = nullptr;
-  return RadioCommandHooks.pickRandomWingman && RadioCommandHooks.pickRandomWingman(0, &w, 0) != -1 ? w : nullptr;
-}
-int NextWaypointOf(SimEntity* e) {
-  auto* a = dynamic_cast<AircraftEntity*>(e);
-  return a ? GoToNextWaypoint(a) : ActionNoNextPoint;
-}
+const int OrderNumbers[] = {OrderBugOut,    OrderTightFormation, OrderLooseFormation, OrderBreakLeft,
+                            OrderBreakRight, OrderBreakHigh,     OrderBreakLow};
 
 void Say(int kind, int channel, int count, const int32_t* args) {
   if (RadioCommandHooks.radioSay) RadioCommandHooks.radioSay(kind, channel, 1, count, args);
@@ -60,20 +31,20 @@ void Broadcast(int kind, int channel, int count, const int32_t* args) {
 }  // namespace
 
 void GiveWingmanOrder(int number) {
-  for (const OrderRow& row : Orders) {
-    if (row.number != number) continue;
+  for (const int known : OrderNumbers) {
+    if (known != number) continue;
     if (Network()) {
       const int32_t arg = number;
       Broadcast(RadioKindManeuverCommand, FlightChannel(), 1, &arg);
-    } else if (PilotBrain* brain = PlayerBrain()) {
-      row.single(brain);
+    } else if (RadioCommandHooks.orderFlight) {
+      RadioCommandHooks.orderFlight(PlayerEntity, number);
     }
     return;
   }
 }
 
 void OrderPlayerWingmenAttackTarget() {
-  if (PilotBrain* brain = PlayerBrain()) OrderWingmenAttackTarget(brain);
+  if (RadioCommandHooks.orderFlightToAttackTarget) RadioCommandHooks.orderFlightToAttackTarget(PlayerEntity);
 }
 
 void OrderWingmenAttack(int generic) {
@@ -105,10 +76,6 @@ void OrderWingmenAttack(int generic) {
 }
 
 void InstallRadioCommands() {
-  if (!WingmanOrderHooks.selectedTarget) WingmanOrderHooks.selectedTarget = LockedTargetNow;
-  if (!WingmanOrderHooks.pickRandomWingman) WingmanOrderHooks.pickRandomWingman = RandomWingmanOf;
-  if (!WingmanOrderHooks.goToNextWaypoint) WingmanOrderHooks.goToNextWaypoint = NextWaypointOf;
-  if (!WingmanOrderHooks.isParachute) WingmanOrderHooks.isParachute = IsParachute;
   // The single-player attack order spares parachutes under the MildLanguage
   // setting; the network order follows the same setting.
   SpareParachutes = Settings.MildLanguage ? 1 : 0;

@@ -1,5 +1,7 @@
 // Fills the particle slots of the model code: gun smoke, smoke trails, node
 // and damage smoke, and the cloud band of a height.
+#include "scene/effects/install.h"
+
 #include "core/world/entity.h"
 #include "gx/GX.h"
 #include "gx/GXContext.h"
@@ -8,11 +10,7 @@
 #include "objects/render/render_services.h"
 #include "scene/effects/particles.h"
 
-namespace {
-
-// The world point of a model node of the entity: its chain posed on the
-// current model matrix. 0 when the entity has no such node.
-int NodePoint(SimEntity* e, int32_t node, float out[3]) {
+int DrawnNodePoint(SimEntity* e, int32_t node, float out[3]) {
   if (!GXCurrent || !e->model) return 0;
   ModelNode* n = FindModelNode(e->model, node);
   if (!n) return 0;
@@ -23,17 +21,19 @@ int NodePoint(SimEntity* e, int32_t node, float out[3]) {
   return 1;
 }
 
+namespace {
+
 void Trail(SimEntity* e, int32_t node, float value, int colour, float low, float high) {
   float p[3];
-  if (NodePoint(e, node, p)) EmitSmokeTrail(e, p, value, static_cast<uint32_t>(colour), low, high);
+  if (DrawnNodePoint(e, node, p)) EmitSmokeTrail(e, p, value, static_cast<uint32_t>(colour), low, high);
 }
 void TrailDefault(SimEntity* e, int32_t node, float value, float low, float high) {
   float p[3];
-  if (NodePoint(e, node, p)) EmitSmokeTrail(e, p, value, GroundLightColour, low, high);
+  if (DrawnNodePoint(e, node, p)) EmitSmokeTrail(e, p, value, GroundLightColour, low, high);
 }
 void NodeSmoke(SimEntity* e, int32_t node) {
   float p[3];
-  if (ParticleStep > 0 && NodePoint(e, node, p)) EmitSmokeAlongPath(e, p, 400.0f);
+  if (ParticleStep > 0 && DrawnNodePoint(e, node, p)) EmitSmokeAlongPath(e, p, 400.0f);
 }
 void DamageSmoke(SimEntity* e) {
   const float v[3] = {e->velocity[0] * -0.1f, e->velocity[1] * -0.1f + 20.0f, e->velocity[2] * -0.1f};

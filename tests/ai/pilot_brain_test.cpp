@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "core/world/event_helpers.h"
+#include "core/world/world_events.h"
 #include "tests/ai/pilot_fixture.h"
 
 using namespace pilot_test;
@@ -136,6 +138,23 @@ TEST_F(PilotBrainTest, ADisabledAircraftIsCountedOnceAndStopsWhenItsTimeRunsOut)
   Brain(friendly)->BailOut();
   EXPECT_EQ(MissionKills.losses[1], 1);
   EXPECT_EQ(MissionKills.kills[1], 0);
+
+  // The pilots' kills reach the UFO gate of the world events: a fast kill
+  // that takes the total to 7 rolls it (seed 0 draws a pass).
+  static int ufos;
+  ufos = 0;
+  WorldEventHooks.spawnUfo = [](SimEntity*, int) { ++ufos; };
+  UfoAllowed = 1;
+  PlayerUsedRevive = 0;
+  MissionKills.fastKillTotal = 6.5f;
+  AircraftEntity* last = Plane(SubtypeFW190, 0, 1500, 2);
+  SetVelocity(last, 0, 0, 100);
+  last->lastAttacker = last->previousAttacker = static_cast<int32_t>(player->id);
+  RuntimeSrand(0);
+  Brain(last)->BailOut();
+  WorldEventHooks.spawnUfo = nullptr;
+  EXPECT_FLOAT_EQ(MissionKills.fastKillTotal, 7.5f);
+  EXPECT_EQ(ufos, 1);
 }
 
 TEST_F(PilotBrainTest, ACannedManeuverRunsTheGunsAndNothingElse) {

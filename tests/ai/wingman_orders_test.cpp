@@ -156,6 +156,35 @@ TEST_F(WingmanOrdersTest, EngagePlayerTargetAsksFromTheLastMember) {
   EXPECT_NEAR(w->steerPoint[1], enemy->position[1] + 300.0f, 60.0f);
 }
 
+
+// The in-flight keys give the orders by number to the flight of the
+// player's aircraft; each number is the sub-message of the player's call.
+TEST_F(WingmanOrdersTest, OrdersByNumberGoToThePilotBrainOfThePlayer) {
+  for (AircraftEntity* w : wing_) w->totalDamage = 81;  // the player's call alone
+  for (int number : {1, 4, 5, 6, 7, 8, 9}) {
+    calls.clear();
+    EXPECT_EQ(OrderFlightOf(player_, number), 1) << number;
+    EXPECT_EQ(calls, (std::vector<Call>{{Id(player_), 13, number}})) << number;
+  }
+  calls.clear();
+  for (int number : {0, 2, 3, 10}) EXPECT_EQ(OrderFlightOf(player_, number), 0) << number;
+  EXPECT_TRUE(calls.empty());
+  // The attack order names the selected target (a friend here: no one goes).
+  WingmanOrderHooks.selectedTarget = [] { return static_cast<SimEntity*>(PlayerEntity); };
+  EXPECT_EQ(OrderFlightOfToAttackTarget(player_), 1);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls[0], (Call{Id(player_), 16, 0}));
+  // An aircraft no pilot brain flies gives no order.
+  calls.clear();
+  auto* saved = player_->controller;
+  player_->controller = nullptr;
+  EXPECT_EQ(OrderFlightOf(player_, 5), 0);
+  EXPECT_EQ(OrderFlightOfToAttackTarget(player_), 0);
+  EXPECT_EQ(OrderFlightOf(nullptr, 5), 0);
+  player_->controller = saved;
+  EXPECT_TRUE(calls.empty());
+}
+
 SimEntity* selected = nullptr;
 SimEntity* Selected() { return selected; }
 

@@ -1,14 +1,11 @@
-// The wingman orders, the position requests and the waypoint line, with
-// the radio layer's calls recorded.
+// The wingman orders and the position requests, with the radio layer's
+// calls recorded.
 #include "scene/commands/radio_commands.h"
 
 #include <string>
 #include <vector>
 
-#include "ai/pilot/pilot_brain.h"
-#include "ai/pilot/wingman_orders.h"
 #include "core/world/world_events.h"
-#include "missions/waypoints/waypoints.h"
 #include "tests/scene/view_commands_fixture.h"
 
 namespace {
@@ -26,15 +23,13 @@ std::ostream& operator<<(std::ostream& o, const Call& c) {
   return o << "}";
 }
 
-std::vector<Call> Said, Broadcast, AiSaid;
-std::vector<std::pair<std::string, float>> Lines;
-std::vector<std::string> Logged;
-
-EntityType BF109Type = TypeOf(0x1000, 0x1003);
+std::vector<Call> Said, Broadcast;
+// The single-player orders handed to the computer pilots: who gives them,
+// and the order number (-1 for the attack on the selected target).
+std::vector<std::pair<SimEntity*, int>> FlightOrders;
 
 class RadioCommands : public ViewWorld {
  protected:
-  PilotBrain brain;
   GroupEntity flight;
   SimEntity* members[4] = {};
   GroupEntity enemies;
@@ -48,23 +43,21 @@ class RadioCommands : public ViewWorld {
     CreateWorldEventQueues();
     Said.clear();
     Broadcast.clear();
-    AiSaid.clear();
-    Lines.clear();
-    Logged.clear();
+    FlightOrders.clear();
     RadioCommandHooks.radioSay = [](int kind, int channel, int, int count, const int32_t* args) {
       Said.push_back({kind, channel, count, std::vector<int32_t>(args, args + count)});
       return 1;
     };
     RadioCommandHooks.flightVoiceChannel = [](SimEntity*) { return 3; };
-    RadioCommandHooks.statusLine = [](const char* t, float s) { Lines.push_back({t, s}); };
-    RadioCommandHooks.addMessage = [](const char* t, uint32_t) { Logged.push_back(t); };
-    WingmanOrderHooks = {};
-    WingmanOrderHooks.radioSay = [](SimEntity*, int kind, int count, const int32_t* args) {
-      AiSaid.push_back({kind, 0, count, std::vector<int32_t>(args, args + count)});
+    RadioCommandHooks.orderFlight = [](SimEntity* p, int number) {
+      FlightOrders.push_back({p, number});
+      return 1;
+    };
+    RadioCommandHooks.orderFlightToAttackTarget = [](SimEntity* p) {
+      FlightOrders.push_back({p, -1});
+      return 1;
     };
     InstallRadioCommands();
-    brain.controlled = player;
-    player->controller = &brain;
     members[0] = player;
     flight.members = members;
     flight.memberCount = 1;
@@ -72,11 +65,8 @@ class RadioCommands : public ViewWorld {
   }
   void TearDown() override {
     RadioCommandHooks = savedHooks;
-    WingmanOrderHooks = {};
-    player->controller = nullptr;
     player->owningGroup = nullptr;
     if (enemySlot[0]) enemySlot[0]->owningGroup = nullptr;
-    ForgetAllWaypoints();
     DestroyWorldEventQueues();
     ViewWorld::TearDown();
   }
@@ -136,25 +126,30 @@ TEST_F(RadioCommands, OrdersGoToTheFlightOrOverTheRadio) {
   };
   for (int32_t number : {5, 4, 1, 6, 7, 8, 9}) {
     NetworkGame = 0;
-    AiSaid.clear();
+    FlightOrders.clear();
     Broadcast.clear();
     GiveWingmanOrder(number);
-    ASSERT_FALSE(AiSaid.empty()) << number;
-    EXPECT_EQ(AiSaid[0], (Call{RadioManeuverCommand, 0, 1, {number}}));
+    EXPECT_EQ(FlightOrders, (std::vector<std::pair<SimEntity*, int>>{{player, number}})) << number;
     EXPECT_TRUE(Broadcast.empty());
     NetworkGame = 1;
-    AiSaid.clear();
+    FlightOrders.clear();
     GiveWingmanOrder(number);
-    EXPECT_TRUE(AiSaid.empty());
+    EXPECT_TRUE(FlightOrders.empty());
     EXPECT_EQ(Broadcast, (std::vector<Call>{{RadioKindManeuverCommand, 3, 1, {number}}}));
   }
-  // The single-player attack order names the player's lock.
+  // A number that is no order goes nowhere, alone or in a network game.
+  Broadcast.clear();
+  FlightOrders.clear();
+  for (int network : {0, 1}) {
+    NetworkGame = network;
+    for (int32_t number : {0, 2, 3, 10}) GiveWingmanOrder(number);
+  }
+  EXPECT_TRUE(FlightOrders.empty());
+  EXPECT_TRUE(Broadcast.empty());
+  // The single-player attack order goes to the flight of the player.
   NetworkGame = 0;
-  AiSaid.clear();
-  LockedTarget = Aircraft(1500, 2000, 1500, 2);
   OrderPlayerWingmenAttackTarget();
-  ASSERT_FALSE(AiSaid.empty());
-  EXPECT_EQ(AiSaid[0].kind, RadioWingAttack);
+  EXPECT_EQ(FlightOrders, (std::vector<std::pair<SimEntity*, int>>{{player, -1}}));
 }
 
 TEST_F(RadioCommands, NetworkAttackOrderNeedsAnEnemyTarget) {
@@ -198,51 +193,6 @@ TEST_F(RadioCommands, BroadcastReachesTheRadioThroughTheEventQueue) {
   DispatchWorldEvents();
   EXPECT_EQ(heard, (std::vector<Call>{{RadioKindManeuverCommand, 2, 1, {8}}}));
   WorldEventHooks = {};
-}
-
-TEST_F(RadioCommands, WaypointLineInTheUnitsOfTheAircraft) {
-  FlightWaypoint w;
-  w.x = player->position[0] + 3000;
-  w.z = player->position[2];
-  w.altitude = 1000;
-  w.targetSpeed = 300;
-  w.action = ActionStrike;
-  char line[192];
-  FormatWaypointLine(player, 1, w, line, sizeof line);
-  EXPECT_STREQ(line, "WP B: 1.9 Miles, Bearing  90, Alt 3275 ft, Speed 300 mph, Action Strike\n");
-  AircraftEntity* bf = Make<AircraftEntity>(&BF109Type, player->position[0], 0, player->position[2], 2);
-  w.action = 17;  // unknown: read as transit
-  FormatWaypointLine(bf, 0, w, line, sizeof line);
-  EXPECT_STREQ(line, "WP A: 3.0 Km, Bearing  90, Alt 1000 m, Speed 484 Km/h, Action Transit\n");
-}
-
-TEST_F(RadioCommands, WaypointCommandsOnThePlayersSet) {
-  CreateDefaultWaypoint();
-  const float start[3] = {player->position[0], 1000, player->position[2] + 1609};
-  const int set = CreateWaypointSet(start);
-  ASSERT_GE(set, 0);
-  ASSERT_EQ(AppendWaypoint(set, 0), 1);
-  player->waypointSet = set;
-  player->currentWaypoint = 0;
-  ShowWaypointInfo();
-  ASSERT_EQ(Lines.size(), 1u);
-  EXPECT_EQ(Lines[0].first.rfind("WP A: 1.0 Miles, Bearing   0, Alt ", 0), 0u) << Lines[0].first;
-  EXPECT_FLOAT_EQ(Lines[0].second, 5.0f);
-  NextWaypoint();
-  NextWaypoint();
-  PreviousWaypoint();
-  PreviousWaypoint();
-  std::vector<std::string> texts;
-  for (size_t i = 1; i < Lines.size(); ++i) texts.push_back(Lines[i].first);
-  EXPECT_EQ(texts, (std::vector<std::string>{"Advancing To Next Waypoint", "No Valid Next Waypoint",
-                                             "Back To Previous Waypoint", "No Valid Previous Waypoint"}));
-  // A point that is not there: the error in the log and the default point.
-  player->currentWaypoint = 7;
-  Lines.clear();
-  ShowWaypointInfo();
-  EXPECT_EQ(Logged, std::vector<std::string>{"Error!  Waypoint is not valid."});
-  ASSERT_EQ(Lines.size(), 1u);
-  EXPECT_EQ(Lines[0].first.substr(0, 5), "WP H:");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "core/base/random.h"
 #include "core/base/timer.h"
+#include "core/world/event_dispatch.h"
 #include "flight/armament.h"
 #include "tests/core/world/events_fixture.h"
 
@@ -480,6 +481,54 @@ TEST_F(WorldEventsTest, HitsOnAircraftFollowTheKillRules) {
   EXPECT_FLOAT_EQ(MissionKills.fighterCredit[0], 1.0f);  // the two slow kills
   EXPECT_EQ(Ufos, 1);
   EXPECT_EQ(static_cast<int>(Tallies.size()), 4);
+}
+
+// The statistics of a lost aircraft, counted alike for hits and for the
+// computer pilots: only a kill of an enemy fighter feeds the fighter sums
+// and the fast-kill total, and without a player every loss is the player's.
+TEST_F(WorldEventsTest, AircraftLossesCountByClassAndSide) {
+  static int Ufos;
+  Ufos = 0;
+  WorldEventHooks.spawnUfo = [](SimEntity*, int) { ++Ufos; };
+  UfoAllowed = 1;
+  PlayerUsedRevive = 0;
+  Settings.UnlimitedGuns = Settings.UnlimitedWeapons = 0;
+  MissionKills = {};
+  MissionKills.fastKillTotal = 6.9f;
+  auto* player = Spawn<AircraftEntity>("P51");
+  player->side = 1;
+  auto* wingman = Spawn<AircraftEntity>("P51");
+  wingman->side = 1;
+  wingman->velocity[2] = 50;
+  wingman->flags |= EntityFlagPlayerToo;
+  auto* enemy = Spawn<AircraftEntity>("BF109");
+  enemy->side = 2;
+  auto* bomber = Spawn<AircraftEntity>("B17");
+  bomber->side = 2;
+
+  PlayerEntity = player;
+  CountAircraftKill(wingman, 0.5f);  // a fast fighter of the player's side
+  EXPECT_EQ(MissionKills.losses[0], 1);
+  EXPECT_FLOAT_EQ(MissionKills.lossCredit[0], 0.5f);
+  EXPECT_FLOAT_EQ(MissionKills.fastKillTotal, 6.9f);
+  EXPECT_FLOAT_EQ(MissionKills.fighterCredit[0] + MissionKills.fighterCredit[1], 0.0f);
+  EXPECT_EQ(Ufos, 0);
+
+  PlayerEntity = nullptr;
+  CountAircraftKill(enemy, 0.25f);
+  EXPECT_EQ(MissionKills.losses[0], 2);
+  EXPECT_EQ(MissionKills.kills[0], 0);
+
+  PlayerEntity = player;
+  CountAircraftKill(enemy, 0.25f);  // slow: no fast-kill share
+  CountAircraftKill(bomber, 1.0f);
+  EXPECT_EQ(MissionKills.kills[0], 1);
+  EXPECT_FLOAT_EQ(MissionKills.fighterCredit[0], 0.25f);
+  EXPECT_FLOAT_EQ(MissionKills.fastKillTotal, 6.9f);
+  EXPECT_EQ(MissionKills.kills[1], 1);
+  EXPECT_FLOAT_EQ(MissionKills.killCredit[1], 1.0f);
+  EXPECT_EQ(Ufos, 0);
+  PlayerEntity = nullptr;
 }
 
 // Vehicles crossing 100 explode and may lose their crew; structures crossing

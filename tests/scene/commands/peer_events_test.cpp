@@ -1,7 +1,7 @@
 // The events the commands send to the peers, as a receiving machine takes
-// them: revival, deactivation and control state only from the machine that
-// owns the aircraft, and control states only with real lever and flap
-// values.
+// them: revival, deactivation, control state and radio calls only from the
+// machine that owns the aircraft, and control states only with real lever
+// and flap values.
 #include "core/world/event_helpers.h"
 #include "tests/scene/commands/commands_fixture.h"
 
@@ -60,6 +60,33 @@ TEST_F(PeerEventsTest, OnlyTheOwnerRevivesDeactivatesOrMovesTheControls) {
   EXPECT_FLOAT_EQ(a->position[1], 8000.0f);
   Receive(1, EventDeactivateEntity, {id});
   EXPECT_EQ(a->inactive, 1);
+}
+
+TEST_F(PeerEventsTest, RadioCallsOnlyFromTheMachineThatOwnsTheSpeaker) {
+  static std::vector<std::vector<int32_t>> heard;
+  heard.clear();
+  WorldEventHooks.radioSayFromEvent = [](int32_t kind, int32_t channel, uint32_t speaker, int32_t count,
+                                         const int32_t* args) {
+    std::vector<int32_t> call = {kind, channel, static_cast<int32_t>(speaker), count};
+    call.insert(call.end(), args, args + count);
+    heard.push_back(call);
+  };
+  MakePlayer();
+  AircraftEntity* a = Make(SubtypeP51);  // machine 1's aircraft, on the player's side
+  UnregisterEntity(a, 0, 1);
+  ASSERT_EQ(RegisterEntity(a, 0, 0x01000042), 1);
+  const int32_t id = static_cast<int32_t>(a->id);
+  // A manoeuvre order (kind 13, number 5) on channel 3 under that speaker.
+  const std::vector<int32_t> call = {13, 3, id, 1, 5, 0, 0, 0, 0};
+  Receive(3, EventRadioMessage, call);
+  EXPECT_TRUE(heard.empty());
+  Receive(1, EventRadioMessage, call);
+  EXPECT_EQ(heard, (std::vector<std::vector<int32_t>>{{13, 3, id, 1, 5}}));
+  // The owner's call is still heard only on the player's side.
+  heard.clear();
+  a->side = 2;
+  Receive(1, EventRadioMessage, call);
+  EXPECT_TRUE(heard.empty());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The waypoint commands: stepping the player's current waypoint and the
 // line that tells the distance, bearing, height, speed and action of it.
+#include "missions/waypoints/waypoint_commands.h"
+
 #include <cmath>
 #include <cstdio>
 
