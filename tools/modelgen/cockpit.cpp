@@ -140,7 +140,10 @@ Model BuildInset(const std::string& rootName, const std::vector<std::string>& ne
   int face = m.Bitmap("GaugeFace");
   int needle = m.Bitmap("GaugeNeedle");
   int root = m.Node(rootName, -1, {});
-  AddGauge(m, root, {0, 0, 0.5f}, 0.1f, rootName + "Face", needles, face, needle, 16);
+  // The inset draws the close-up about the origin, scaled up to 3.5 times,
+  // two metres ahead of its camera with the far plane at 2.4: centred on
+  // the origin, a 0.04 m gauge fills its place in the pop-up.
+  AddGauge(m, root, {0, 0, 0}, 0.04f, rootName + "Face", needles, face, needle, 16);
   return m;
 }
 
