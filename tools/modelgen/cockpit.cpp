@@ -152,7 +152,9 @@ Model BuildSight() {
   int bm = m.Bitmap("SightReticle");
   int root = m.Node("Sight", -1, {});
   int r = m.Node("Reticle", root, {});
-  m.Plate(r, {-0.05f, -0.05f, 0.6f}, {0.05f, -0.05f, 0.6f}, {0.05f, 0.05f, 0.6f}, {-0.05f, 0.05f, 0.6f}, bm);
+  // The whole reticle picture across the 0.1 m plate.
+  m.PicturePlate(r, {-0.05f, -0.05f, 0.6f}, {0.05f, -0.05f, 0.6f}, {0.05f, 0.05f, 0.6f}, {-0.05f, 0.05f, 0.6f},
+                 bm);
   return m;
 }
 
