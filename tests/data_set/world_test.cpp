@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "core/world/bridges.h"
 #include "core/world/entity_data.h"
 #include "core/world/entity_types.h"
+#include "flight/weapons/weapon_tables.h"
 #include "core/base/memory_pools.h"
 #include "core/resources/resource_manager.h"
 #include "core/resources/shape_cache.h"
@@ -204,7 +206,8 @@ TEST_F(WorldTables, EveryAircraftVehicleAndStructureRowNamesAModelInTheArchives)
 // The walk over the program's own type catalog: every type the program can
 // create has its row, and the row's model (each entry of a list), the
 // bitmaps those models name, the aircraft's cockpit family, insets and
-// shadows and the vehicles' wrecks are all in the archives.
+// shadows, the vehicles' wrecks and the store of every load-out's kind
+// (the shape an armament hangs on its hardpoint) are all in the archives.
 TEST_F(WorldTables, EveryCatalogTypeFindsItsModelsCockpitsAndTexturesInTheArchives) {
   std::set<std::string> members;
   for (const auto& entry : std::filesystem::directory_iterator(kGame))
@@ -305,6 +308,28 @@ TEST_F(WorldTables, EveryCatalogTypeFindsItsModelsCockpitsAndTexturesInTheArchiv
       EXPECT_GT(type->vehicle.mass, 0.0f) << "no motion data";
     }
   }
+  // Each load-out row's kind, through the store kinds, to the store type
+  // and its model, as the armament is built.
+  std::set<int32_t> storeTypes;
+  int rowsWithAStore = 0;
+  for (const LoadoutRow& load : LoadoutTable) {
+    bool found = false;
+    for (const StoreKindRow& kind : StoreKindTable) {
+      if (kind.kind != load.kind) continue;
+      found = true;
+      if (!storeTypes.insert(kind.storeType).second) continue;
+      EntityType* store = GetTypeByCode(CategoryStore, kind.storeType);
+      char owner[64];
+      std::snprintf(owner, sizeof owner, "load-out %d store 0x%X", int(load.loadOut), unsigned(kind.storeType));
+      if (!store || !store->modelFile[0])
+        missing.push_back(std::string(owner) + ": no store type");
+      else
+        needModel(owner, store->modelFile);
+    }
+    rowsWithAStore += found;
+  }
+  EXPECT_EQ(rowsWithAStore, LoadoutRows) << "every load-out row names a store kind";
+  EXPECT_GT(storeTypes.size(), 10u);
   for (const char* shared : {"target.k7p", "cpitarrow.k7p", "bulletcase.k7d", "edge.k7d"}) needModel("all", shared);
   EXPECT_EQ(walked, EntityCatalogRowCount - 4);
   EXPECT_EQ(missing, std::vector<std::string>{});

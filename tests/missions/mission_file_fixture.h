@@ -1,7 +1,9 @@
 // Fixture of the mission file tests: a live session over the test tables
 // of tests/data/missions (falling back to the sample data set's tables in
-// data/), messages collected, and helpers to write a mission text to a
-// file of the test's own and read it.
+// data/), the models archive of the game folder mounted (the stores of the
+// load-outs load their shapes from it; entities bind none), messages
+// collected, and helpers to write a mission text to a file of the test's
+// own and read it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 
 #include "ai/airfield/airbases.h"
 #include "core/base/memory_pools.h"
+#include "core/resources/resource_manager.h"
 #include "core/text/command_line.h"
 #include "core/text/text_reader.h"
 #include "core/world/bridges.h"
@@ -29,7 +32,12 @@
 #include "missions/files/mission_writer.h"
 #include "missions/session/session.h"
 #include "missions/waypoints/waypoints.h"
+#include "tests/support/game_folder.h"
 #include "tests/support/temp_path.h"
+
+#ifndef VARNHOLD_GAME_DIR
+#error "VARNHOLD_GAME_DIR must name the generated game folder"
+#endif
 
 namespace mission_test {
 
@@ -60,6 +68,7 @@ class MissionFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(InitMemoryPools(), 1);
+    ASSERT_EQ(MountResources(gametest::GameFolderPattern(VARNHOLD_GAME_DIR, "models.sqi").c_str()), 1);
     SetEntityDataOpener(OpenTable);
     SetEntityDataReporter(Quiet);
     SetStructureTableOpener(OpenTable);
@@ -87,6 +96,7 @@ class MissionFileTest : public ::testing::Test {
     ForgetEntityTags();
     ForgetGroupNationTexts();
     TearDownSession();
+    UnmountAllResources();
     ShutdownMemoryPools();
     SetEntityDataOpener(nullptr);
     SetEntityDataReporter(nullptr);

@@ -140,7 +140,10 @@ Model BuildInset(const std::string& rootName, const std::vector<std::string>& ne
   int face = m.Bitmap("GaugeFace");
   int needle = m.Bitmap("GaugeNeedle");
   int root = m.Node(rootName, -1, {});
-  AddGauge(m, root, {0, 0, 0.5f}, 0.1f, rootName + "Face", needles, face, needle, 16);
+  // The inset draws the close-up about the origin, scaled up to 3.5 times,
+  // two metres ahead of its camera with the far plane at 2.4: centred on
+  // the origin, a 0.04 m gauge fills its place in the pop-up.
+  AddGauge(m, root, {0, 0, 0}, 0.04f, rootName + "Face", needles, face, needle, 16);
   return m;
 }
 
@@ -149,7 +152,9 @@ Model BuildSight() {
   int bm = m.Bitmap("SightReticle");
   int root = m.Node("Sight", -1, {});
   int r = m.Node("Reticle", root, {});
-  m.Plate(r, {-0.05f, -0.05f, 0.6f}, {0.05f, -0.05f, 0.6f}, {0.05f, 0.05f, 0.6f}, {-0.05f, 0.05f, 0.6f}, bm);
+  // The whole reticle picture across the 0.1 m plate.
+  m.PicturePlate(r, {-0.05f, -0.05f, 0.6f}, {0.05f, -0.05f, 0.6f}, {0.05f, 0.05f, 0.6f}, {-0.05f, 0.05f, 0.6f},
+                 bm);
   return m;
 }
 

@@ -56,6 +56,23 @@ void Model::Plate(int node, V3 a, V3 b, V3 c, V3 d, int bitmap) {
   Quad(node, a, b, c, d, bitmap, n * -1.0f);
 }
 
+void Model::PicturePlate(int node, V3 a, V3 b, V3 c, V3 d, int bitmap) {
+  struct Corner {
+    V3 p;
+    float u, v;
+  };
+  const Corner q[4] = {{a, 0, 1}, {b, 1, 1}, {c, 1, 0}, {d, 0, 0}};
+  auto tri = [&](const Corner& x, const Corner& y, const Corner& z) {
+    const V3 n = Cross(y.p - x.p, z.p - x.p);
+    if (Dot(n, n) < 1e-12f) return;  // degenerate: nothing to see
+    nodes_[size_t(node)].faces.push_back({x.p, y.p, z.p, bitmap, true, {{x.u, x.v}, {y.u, y.v}, {z.u, z.v}}});
+    // The back face: the same corners the other way round.
+    nodes_[size_t(node)].faces.push_back({x.p, z.p, y.p, bitmap, true, {{x.u, x.v}, {z.u, z.v}, {y.u, y.v}}});
+  };
+  tri(q[0], q[1], q[2]);
+  tri(q[0], q[2], q[3]);
+}
+
 namespace {
 V3 Centre(const Ring& r) {
   V3 c;
@@ -156,7 +173,8 @@ int Model::FaceCount() const {
 namespace {
 
 // Texture coordinates by planar projection on the plane the face is most
-// nearly in, one texture repeat per 4 metres.
+// nearly in, one texture repeat per 4 metres (faces with coordinates of
+// their own replace them).
 void FaceVertex(arkpress::K7DVertex& v, V3 p, V3 pivot, V3 n) {
   V3 l = p - pivot;
   v.x = l.x;
@@ -220,9 +238,11 @@ arkpress::K7DModel Model::ToK7D() const {
     for (const Face& f : d.faces) {
       V3 n = Normalised(Cross(f.b - f.a, f.c - f.a));
       int base = int(m.vertices.size()) - firstVertex;
-      for (V3 p : {f.a, f.b, f.c}) {
+      const V3 corners[3] = {f.a, f.b, f.c};
+      for (int k = 0; k < 3; ++k) {
         arkpress::K7DVertex v;
-        FaceVertex(v, p, d.pivot, n);
+        FaceVertex(v, corners[k], d.pivot, n);
+        if (f.mapped) v.textureU = f.uv[k][0], v.textureV = f.uv[k][1];
         m.vertices.push_back(v);
       }
       m.faces.push_back({int16_t(base), int16_t(base + 1), int16_t(base + 2), uint8_t(f.bitmap)});
@@ -260,9 +280,11 @@ arkpress::K7PModel Model::ToK7P() const {
       }
       V3 n = Normalised(Cross(f.b - f.a, f.c - f.a));
       uint16_t base = uint16_t(piece->vertices.size());
-      for (V3 p : {f.a, f.b, f.c}) {
+      const V3 corners[3] = {f.a, f.b, f.c};
+      for (int k = 0; k < 3; ++k) {
         arkpress::K7DVertex v;
-        FaceVertex(v, p, d.pivot, n);
+        FaceVertex(v, corners[k], d.pivot, n);
+        if (f.mapped) v.textureU = f.uv[k][0], v.textureV = f.uv[k][1];
         piece->vertices.push_back(v);
       }
       piece->faces.push_back({base, uint16_t(base + 1), uint16_t(base + 2)});

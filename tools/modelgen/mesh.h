@@ -46,6 +46,10 @@ class Model {
   void Quad(int node, V3 a, V3 b, V3 c, V3 d, int bitmap, V3 outward);
   // A quad seen from both sides.
   void Plate(int node, V3 a, V3 b, V3 c, V3 d, int bitmap);
+  // A quad seen from both sides with its bitmap stretched once across it
+  // (a at the bitmap's lower left, b lower right, c upper right, d upper
+  // left) in place of the planar mapping: a picture such as a reticle.
+  void PicturePlate(int node, V3 a, V3 b, V3 c, V3 d, int bitmap);
   // A closed hull through rings of equal size, capped at both ends; faces
   // look away from the line through the rings' centres.
   void Hull(int node, const std::vector<Ring>& rings, int bitmap, bool capStart = true, bool capEnd = true);
@@ -73,6 +77,8 @@ class Model {
   struct Face {
     V3 a, b, c;
     int bitmap;
+    bool mapped = false;  // uv holds the texture coordinates of a, b, c
+    float uv[3][2] = {};
   };
   struct NodeData {
     std::string name;

@@ -1,6 +1,7 @@
 // The P-51 cockpit of the generated game folder drawn by the cockpit pass
 // through the OpenGL back end (headless) over a plain sky, at noon and at
-// 20:00 (red instrument lighting), compared with reference images of our
+// 20:00 (red instrument lighting), and at noon with the altimeter's pop-up
+// inset in the first corner, compared with reference images of our
 // own (tests/data/objects/cockpit_p51_*.png). The same set-up checks that
 // the load picks the family's files from the game folder.
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "gx/GX.h"
 #include "objects/aircraft/aircraft_callbacks.h"
 #include "objects/cockpit/cockpit.h"
+#include "objects/cockpit/insets.h"
 #include "objects/render/aircraft_model_state.h"
 #include "objects/render/model_tree.h"
 #include "objects/render/render_services.h"
@@ -174,6 +176,34 @@ TEST_F(CockpitGolden, P51CockpitAtNoonAndAtNight) {
   const auto night = Frame(20);
   gltest::ExpectMatchesReference("../objects/cockpit_p51_night", night, W, H, 8, 120);
   EXPECT_GT(Differing(noon, night), 5000);
+}
+
+TEST_F(CockpitGolden, P51CockpitWithTheAltimeterInset) {
+  InstallCockpitOverlays(nullptr);
+  Settings.PopUpCorner = 0;
+  Settings.SmallPopUps = 0;
+  LoadCockpitModels();
+  ASSERT_NE(CockpitModels.insets[PopupAltimeter - 1], nullptr);
+  const auto without = Frame(12);
+  CockpitModels.popupSlots[0] = PopupAltimeter;
+  const auto withInset = Frame(12);
+  gltest::ExpectMatchesReference("../objects/cockpit_p51_inset", withInset, W, H, 8, 120);
+  // The close-up covers much of the inset rectangle of corner 0 and nothing
+  // of a band 40 pixels wide along its open edges (the panel's vibrating
+  // needles, further off, change from frame to frame).
+  int r[4];
+  InsetRectangle(0, 0, W, H, r);
+  int inside = 0, band = 0;
+  for (int y = 0; y < r[3] + 40; ++y)
+    for (int x = 0; x < r[2] + 40; ++x) {
+      const size_t i = (size_t(y) * W + size_t(x)) * 4;
+      const bool differs = std::abs(withInset[i] - without[i]) + std::abs(withInset[i + 1] - without[i + 1]) +
+                               std::abs(withInset[i + 2] - without[i + 2]) >
+                           24;
+      (x < r[2] && y < r[3] ? inside : band) += differs;
+    }
+  EXPECT_GT(inside, (r[2] - r[0]) * (r[3] - r[1]) / 8) << "the instrument covers much of its place";
+  EXPECT_EQ(band, 0) << "drawn outside the inset rectangle";
 }
 
 }  // namespace
