@@ -80,7 +80,6 @@ class MissionFileTest : public ::testing::Test {
     MissionFileHooks = {};
     InstallSessionServices();
     SessionSteps = DefaultSessionSteps();
-  InstallTriggerServices();
     InstallTriggerServices();
     NetworkGame = 0;
     CinemaIntroState = 0;
