@@ -220,7 +220,11 @@ const char* Choose(const Area& a) {
 // type is unknown or no block is free.
 VehicleEntity* NewMember(GroupEntity* division, const char* typeName) {
   if (!typeName || !typeName[0]) return nullptr;
-  EntityType* type = GetEntityType(typeName);
+  // The templates name most types by their catalog name and some (the
+  // quad-gun half-track "HMS") by the name the player sees.
+  int32_t category = 0, subtype = 0;
+  EntityType* type = LookupTypeCode(typeName, &category, &subtype) ? GetEntityType(typeName)
+                                                                  : GetTypeByDisplayName(typeName);
   if (!type || type->category != CategoryVehicle) return nullptr;
   auto* v = NewEntity<VehicleEntity>();
   if (!v) return nullptr;

@@ -352,7 +352,22 @@ TEST_F(FlightFrameTest, DivisionsGetTheirVehiclesAtTheFlightsStart) {
   EXPECT_EQ(GroupMemberBudget(division), 19);
   PlayerEntity = player;
 
+  // An Allied division's anti-aircraft area names the quad-gun half-track by
+  // the name the player sees ("HMS", the catalog's M16): it is spawned.
+  division->side = 1;
+  reinterpret_cast<DivisionInfo*>(division->groupInfo)->nameIndex = 5;  // 0.8 of that area
+  int halfTracks = 0;
+  for (int round = 0; round < 4; ++round) {
+    // Room for a new set (the earlier members stay registered).
+    division->memberCount = 0;
+    SpawnDivisionVehicles(division);
+    for (int i = 0; i < division->memberCount; ++i)
+      halfTracks += std::string(division->members[i]->type->name) == "M16";
+  }
+  EXPECT_GT(halfTracks, 0);
+
   // No template for an index outside 0..34.
+  division->memberCount = 0;
   const int before = division->memberCount;
   reinterpret_cast<DivisionInfo*>(division->groupInfo)->nameIndex = 40;
   EXPECT_EQ(SpawnDivisionVehicles(division), 0);
