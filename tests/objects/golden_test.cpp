@@ -28,14 +28,13 @@
 #include "objects/types/structures.h"
 #include "objects/types/vehicles.h"
 #include "tests/gx_opengl/gl_fixture.h"
+#include "tests/objects/model_golden_fixture.h"
 #include "tests/support/game_folder.h"
 
 namespace {
 
 const int W = 640, H = 480;
 
-using gametest::LoadGameFile;
-std::string GameFolderPattern(const char* pattern) { return gametest::GameFolderPattern(VARNHOLD_GAME_DIR, pattern); }
 
 float CameraAt[3];
 void Camera(float out[3]) { std::memcpy(out, CameraAt, sizeof CameraAt); }
@@ -44,18 +43,9 @@ class Golden : public ::testing::Test {
  protected:
   GXC gx{};
   void SetUp() override {
-    InitMemoryPools();
-    ResetShapeCache();
-    ASSERT_GT(MountResources(GameFolderPattern("*.sqi").c_str()), 0);
     ObjectHooks = {};
     ObjectHooks.cameraPosition = Camera;
-    ForgetModelTextures();
-    GXRegisterOpenGL();
-    GXResetDeviceTable();
-    gltest::AddSystemFont();
-    ASSERT_EQ(GXInit(&gx, gxtest::Allocate, gxtest::Free, LoadGameFile, gxtest::FreeFile, gxtest::Reserved, nullptr,
-                     GXApiOpenGL, 0, W, H, 16, 16, nullptr),
-              1);
+    ASSERT_EQ(modelgolden::StartOnGameFolder(&gx, W, H), 1);
   }
   void TearDown() override {
     GXShutdown(&gx);

@@ -27,14 +27,13 @@
 #include "objects/render/model_tree.h"
 #include "objects/render/render_services.h"
 #include "tests/gx_opengl/gl_fixture.h"
+#include "tests/objects/model_golden_fixture.h"
 #include "tests/support/game_folder.h"
 
 namespace {
 
 const int W = 640, H = 480;
 
-using gametest::LoadGameFile;
-std::string GameFolderPattern(const char* pattern) { return gametest::GameFolderPattern(VARNHOLD_GAME_DIR, pattern); }
 
 int CockpitView(float* fov, float* heading, float* pitch, float* roll) {
   if (fov) *fov = 60;
@@ -54,20 +53,11 @@ class CockpitGolden : public ::testing::Test {
   SettingsBlock saved = Settings;
 
   void SetUp() override {
-    InitMemoryPools();
-    ResetShapeCache();
-    ASSERT_GT(MountResources(GameFolderPattern("*.sqi").c_str()), 0);
     ObjectHooks = {};
     ObjectHooks.mainViewMode = MainMode;
     CockpitHooks = {};
     CockpitHooks.mainView = CockpitView;
-    ForgetModelTextures();
-    GXRegisterOpenGL();
-    GXResetDeviceTable();
-    gltest::AddSystemFont();
-    ASSERT_EQ(GXInit(&gx, gxtest::Allocate, gxtest::Free, LoadGameFile, gxtest::FreeFile, gxtest::Reserved, nullptr,
-                     GXApiOpenGL, 0, W, H, 16, 16, nullptr),
-              1);
+    ASSERT_EQ(modelgolden::StartOnGameFolder(&gx, W, H), 1);
     // The player's P-51, bound with the aircraft callbacks that hand the
     // needles to the cockpit's gauges: 250 mph, climbing, 2400 rpm, 10:10.
     ClearEntityCallbacks();
