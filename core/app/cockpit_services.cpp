@@ -8,12 +8,10 @@
 #include "missions/waypoints/waypoints.h"
 #include "objects/cockpit/cockpit.h"
 #include "objects/cockpit/insets.h"
-#include "scene/effects/blackout.h"
 #include "scene/frame/scene_frame.h"
 #include "scene/views/target_window.h"
 #include "scene/views/view_commands.h"
 #include "scene/views/views.h"
-#include "scene/world/sky.h"
 
 namespace {
 
@@ -44,13 +42,6 @@ int Waypoint(SimEntity* aircraft, float out[3]) {
 int Active() { return AppActive ? 1 : 0; }
 int HasTriggers() { return Triggers ? 1 : 0; }
 int Objective(SimEntity* e) { return Triggers && IsObjectiveTarget(Triggers, e) ? 1 : 0; }
-// The sun's place on the screen, as the sky last projected it; 0 behind the
-// eye.
-int SunPoint(float xy[2]) {
-  if (SkyScreenPoint[3] == -1) return 0;
-  xy[0] = SkyScreenPoint[0], xy[1] = SkyScreenPoint[1];
-  return 1;
-}
 
 }  // namespace
 
@@ -78,5 +69,4 @@ void InstallCockpitServices() {
   ViewCommandHooks.popupKinds = CockpitModels.popupSlots;
   ViewCommandHooks.isPopupInstrumentDestroyed = IsPopupInstrumentDestroyed;
   ViewCommandHooks.updatePopupInstruments = UpdatePopupInstruments;
-  GlareHooks.sunScreenPoint = SunPoint;
 }

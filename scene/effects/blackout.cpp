@@ -11,6 +11,7 @@
 #include "scene/frame/scene_frame.h"
 #include "scene/views/views.h"
 #include "scene/world/day_colours.h"
+#include "scene/world/sky.h"
 #include "scene/effects/particles.h"
 
 BlackoutState Blackout = {};
@@ -53,23 +54,12 @@ void SunPositionOfSky(float out[3]) {
   for (int a = 0; a < 3; ++a) out[a] = SunVector[a];
 }
 
-// The sun at infinity in the view's rotation: projected with the eye at the
-// camera height, as the sky draws it.
+// The sun's place on the screen as the sky projected it this frame (the
+// blended sun is the last sky body drawn); 0 when it lies behind the eye.
 int SunScreenPointOfSky(float xy[2]) {
-  float eye[3], angles[3], min[3], max[3], nearest[3];
-  ViewVolumeBounds(eye, angles, min, max, nearest);
-  GXSelectMatrixStack(GXStackModel);
-  GXPushIdentity();
-  GXSelectMatrixStack(GXStackView);
-  GXPushIdentity();
-  GXSetCamera(0, eye[1], 0, angles[0], angles[1], angles[2]);
-  GXVec4 in{SunVector[0], SunVector[1], SunVector[2], 1}, out{};
-  const int ok = GXProjectWorldPoint(&out, &in);
-  GXPopMatrix();
-  GXSelectMatrixStack(GXStackModel);
-  GXPopMatrix();
-  xy[0] = out.x, xy[1] = out.y;
-  return ok;
+  if (SkyScreenPoint[3] == -1) return 0;
+  xy[0] = SkyScreenPoint[0], xy[1] = SkyScreenPoint[1];
+  return 1;
 }
 
 }  // namespace
