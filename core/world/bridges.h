@@ -17,11 +17,12 @@
 
 #include <cstdint>
 
+#include "core/world/entity_services.h"
+
 class SimEntity;
 class TextReader;
 
 constexpr int BridgeTableSize = 60;
-constexpr float TerrainTileSize = 4004.0f;
 
 // The tile of a world coordinate as the placement above counts tiles: tile
 // t holds t x 4004 - 2002 up to t x 4004 + 2002 (negative coordinates

@@ -9,6 +9,10 @@
 
 #include <cstdint>
 
+// The side of a map tile in world units: the terrain's grid and the
+// placements that count tiles (bridges, structures) share it.
+constexpr float TerrainTileSize = 4004.0f;
+
 class SimEntity;
 struct GunNode;
 struct ModelNode;

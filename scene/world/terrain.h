@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/world/entity_services.h"
 #include "gx/GXLight.h"
 #include "gx/GXMath.h"
 
@@ -21,7 +22,6 @@ struct Shape;
 
 constexpr int TerrainColumns = 58;
 constexpr int TerrainRows = 37;
-constexpr float TerrainTileSize = 4004.0f;
 extern const float TerrainTileHalfSize;  // 2002
 constexpr int TerrainTriangleCacheSize = 2002;
 constexpr int TerrainMaxMeshCount = 32767;  // vertices or triangles in one mesh

@@ -34,13 +34,10 @@
 #include "scene/effects/particles.h"
 #include "scene/views.h"
 #include "scene/views/views.h"
+#include "scene/world/terrain.h"
 #include "tests/support/game_folder.h"
 #include "tests/support/gx_device_fixture.h"
 #include "tests/support/input_script.h"
-
-// The terrain's reset, declared here: the fixture's test plane and the
-// terrain's header both name the tile size.
-void TerrainResetTiles();
 
 using namespace flight_test;
 
