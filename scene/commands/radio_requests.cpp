@@ -47,7 +47,7 @@ SimEntity* Nearest(SimEntity* (*search)()) { return search ? search() : nullptr;
 RadioCommandServices RadioCommandHooks = {
     nullptr, RadioBroadcast, nullptr, PlayerFlightPosition, PickRandomWingman, CountFlightAircraft,
     CountGroupVehicles, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, StatusOnLayer,
-    MessageOnLayer,
+    MessageOnLayer, nullptr, nullptr,
 };
 
 int AngleToSector(float angle, int sectors) {
@@ -188,7 +188,7 @@ namespace {
 
 // The network form: a wingman reports the contact, or says he has none.
 void RequestFromWingman(SimEntity* target, int requestArgument, int (*counter)(SimEntity*), int contactAck) {
-  if (!ViewHooks.networkGame || !ViewHooks.networkGame()) return;
+  if (!ViewNetworkGame()) return;
   SimEntity* wingman = nullptr;
   const int position =
       RadioCommandHooks.pickRandomWingman ? RadioCommandHooks.pickRandomWingman(0, &wingman, 0) : -1;
@@ -209,11 +209,11 @@ void RequestFromWingman(SimEntity* target, int requestArgument, int (*counter)(S
 }  // namespace
 
 void RadioRequestTargetNet() {
-  if (!ViewHooks.networkGame || !ViewHooks.networkGame()) return;
+  if (!ViewNetworkGame()) return;
   RequestFromWingman(FindNearestEnemyToPlayer(1), 2, RadioCommandHooks.countFlightAircraft, 2);
 }
 
 void RadioRequestGroundTargetNet() {
-  if (!ViewHooks.networkGame || !ViewHooks.networkGame()) return;
+  if (!ViewNetworkGame()) return;
   RequestFromWingman(Nearest(RadioCommandHooks.findNearestEnemyGround), 4, RadioCommandHooks.countGroupVehicles, 1);
 }

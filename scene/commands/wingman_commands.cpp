@@ -10,7 +10,6 @@ int32_t SpareParachutes = 0;
 
 namespace {
 
-int Network() { return ViewHooks.networkGame && ViewHooks.networkGame(); }
 
 int FlightChannel() {
   return RadioCommandHooks.flightVoiceChannel ? RadioCommandHooks.flightVoiceChannel(PlayerEntity) : -1;
@@ -33,7 +32,7 @@ void Broadcast(int kind, int channel, int count, const int32_t* args) {
 void GiveWingmanOrder(int number) {
   for (const int known : OrderNumbers) {
     if (known != number) continue;
-    if (Network()) {
+    if (ViewNetworkGame()) {
       const int32_t arg = number;
       Broadcast(RadioKindManeuverCommand, FlightChannel(), 1, &arg);
     } else if (RadioCommandHooks.orderFlight) {

@@ -163,7 +163,7 @@ void InfoTexts() {
   if (type) Print(type, x0 + 4, y1 - 22, colour);
   auto* aircraft = dynamic_cast<AircraftEntity*>(t);
   if (aircraft) {
-    const bool net = ViewHooks.networkGame && ViewHooks.networkGame();
+    const bool net = ViewNetworkGame();
     char name[kNameBytes];
     if (net)
       CopyNameField(aircraft->mpCallSign, sizeof aircraft->mpCallSign, name, sizeof name);

@@ -38,7 +38,6 @@ void UpdatePopups() {
   if (ViewCommandHooks.updatePopupInstruments) ViewCommandHooks.updatePopupInstruments();
 }
 
-int Network() { return ViewHooks.networkGame && ViewHooks.networkGame(); }
 int PilotActive() { return ViewHooks.pilotActive ? ViewHooks.pilotActive() : PlayerEntity != nullptr; }
 
 int32_t MainMode() { return ViewRecords[0].mode; }
@@ -106,7 +105,7 @@ void ShiftSecondWindow() {
   PlayViewSound("CTRL_LEVER");
   int32_t& p = Placement();
   p = (p + 1) % 3;
-  if (p == 2 && Network()) p = 0;
+  if (p == 2 && ViewNetworkGame()) p = 0;
   if (ViewCommandHooks.applyTargetWindowPlacement) ViewCommandHooks.applyTargetWindowPlacement(p);
 }
 

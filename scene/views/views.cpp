@@ -408,7 +408,7 @@ void ResetViewsRecords(int32_t width, int32_t height) {
   ResetAttitudeFromAngles(&HeadAttitude, 0, 0, 0);
   ResetAttitudeFromAngles(&PanelGlanceAttitude, 0, -0.37f, 0);
   ResetHeadLookState();
-  if (!Cinema() && Settings.SpinInView && !(ViewHooks.networkGame && ViewHooks.networkGame())) {
+  if (!Cinema() && Settings.SpinInView && !ViewNetworkGame()) {
     StopFlyBy();
     m.previousValid = 0;
     m.mode = ViewFlyIn;

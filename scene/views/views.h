@@ -98,6 +98,8 @@ struct ViewServices {
   uint32_t (*ownerId)(const SimEntity* entity);
 };
 extern ViewServices ViewHooks;
+// 1 in a network game (through the slot; 0 without one).
+inline int ViewNetworkGame() { return ViewHooks.networkGame && ViewHooks.networkGame() ? 1 : 0; }
 
 // 1 when the camera's owner sees the subject: both present and nearer than
 // 18400 (always in the edit mode).
