@@ -20,9 +20,9 @@
 #include <filesystem>
 #include <string>
 
-#include "core/app/application.h"
-#include "core/app/application_flight_modes.h"
-#include "core/app/display.h"
+#include "app/application.h"
+#include "app/application_flight_modes.h"
+#include "app/display.h"
 #include "core/base/memory_pools.h"
 #include "core/base/random.h"
 #include "core/base/timer.h"

@@ -1,11 +1,11 @@
 #include "gui/gui_system.h"
 
-#include "core/app/mode_stack.h"
-#include "gui/input_queue.h"
+#include "core/input/input_queue.h"
 #include "platform/win/window.h"
 
 GUICallCounts GUICalls = {};
 void* SplashWindow = nullptr;
+GUIModeSlotsRecord GUIModeSlots;
 
 namespace {
 
@@ -28,7 +28,7 @@ void GUIShutdown() { ++GUICalls.shutdown; }
 void GUIClose() {
   ++GUICalls.close;
   GUIScreenOpen = 0;
-  if (TheModeStack.Top() == ModeIdShellUi) TheModeStack.Pop();
+  if (GUIModeSlots.closeShellUi) GUIModeSlots.closeShellUi();
 }
 
 void GUIFrame() { ++GUICalls.frames; }
@@ -59,7 +59,7 @@ void ShellFrame(int32_t, int32_t) {
 
 void ShellReenterFrame(int32_t, int32_t) {
   ++GUICalls.shellStarts;
-  TheModeStack.Push(ModeIdShellScreens, ShellFrame, 0);
+  if (GUIModeSlots.pushShellScreens) GUIModeSlots.pushShellScreens();
 }
 
 void GUIOpenTestScreen() {

@@ -33,6 +33,14 @@ extern void* SplashWindow;
 void ShowSplash(void* instance);
 void DestroySplash();
 
+// What the GUI asks of the mode stack, which lives in the spine above it;
+// the spine fills these at start-up.
+struct GUIModeSlotsRecord {
+  void (*closeShellUi)() = nullptr;       // pops ModeIdShellUi when it is on top
+  void (*pushShellScreens)() = nullptr;   // pushes ModeIdShellScreens with ShellFrame
+};
+extern GUIModeSlotsRecord GUIModeSlots;
+
 // Handlers of ModeId 1 and 2. The shell entry pushes the shell screens;
 // each shell frame waits a moment so an idle shell does not spin.
 void ShellFrame(int32_t mode, int32_t argument);

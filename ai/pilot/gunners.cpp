@@ -12,7 +12,7 @@
 #include "core/text/settings.h"
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "flight/model/flight_records.h"
 #include "flight/weapons/weapon_tables.h"
 

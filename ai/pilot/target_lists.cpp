@@ -10,7 +10,7 @@
 #include "core/base/vector_math.h"
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "flight/model/flight_records.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "core/input/key_map.h"
 #include "core/input/keyboard.h"
 #include "core/input/mouse.h"
-#include "gui/input_queue.h"
-#include "multi/net_interface.h"
+#include "core/input/input_queue.h"
+#include "core/base/net_interface.h"
 #include "platform/input/key_codes.h"
 
 ChatEntryState ChatEntry = {0, 0, ChatToAll, 0, {0}, 0};

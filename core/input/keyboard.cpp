@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gui/input_queue.h"
+#include "core/input/input_queue.h"
 #include "platform/input/input_devices.h"
 #include "platform/input/key_codes.h"
 #include "platform/win/clock.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "gui/input_queue.h"
+#include "core/input/input_queue.h"
 #include "platform/input/input_devices.h"
 
 MouseState Mouse;

@@ -24,8 +24,8 @@
 #include "core/text/settings.h"
 #include "core/base/timer.h"
 #include "core/world/world_events.h"
-#include "flight/armament.h"
-#include "multi/net_interface.h"
+#include "core/world/armament.h"
+#include "core/base/net_interface.h"
 #include "platform/win/clock.h"
 
 namespace {

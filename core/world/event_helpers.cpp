@@ -10,7 +10,7 @@
 #include "core/base/memory_pools.h"
 #include "core/base/random.h"
 #include "core/text/settings.h"
-#include "multi/net_interface.h"
+#include "core/base/net_interface.h"
 
 int32_t UfoAllowed = 1;
 int32_t PlayerUsedRevive = 0;

@@ -11,7 +11,7 @@
 #include "core/base/memory_pools.h"
 #include "core/world/vehicle_motion.h"
 #include "core/world/world_events.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "core/world/entity.h"
 #include "core/base/random.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "core/world/event_helpers.h"
 #include "core/base/memory_pools.h"
 #include "core/base/timer.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "platform/win/clock.h"
 
 WorldEventServices WorldEventHooks = {};

@@ -8,7 +8,7 @@
 #include "core/world/entity_registry.h"
 #include "core/world/entity_types.h"
 #include "core/world/world_events.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "flight/damage/gun_failures.h"
 #include "flight/model/flight_model.h"
 

@@ -7,7 +7,7 @@
 #include "core/text/settings.h"
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "flight/damage/damage_kinds.h"
 
 const FlakZone FlakZoneTable[FlakZoneCount] = {

@@ -8,7 +8,7 @@
 #include "core/base/timer.h"
 #include "core/world/entity_registry.h"
 #include "core/world/entity_services.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 
 float LastGunReportTime = 0;
 

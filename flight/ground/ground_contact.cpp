@@ -9,7 +9,7 @@
 #include "core/world/bridges.h"
 #include "core/world/entity_registry.h"
 #include "core/world/world_events.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "flight/ground/callback_object.h"
 #include "flight/ground/collision_tables.h"
 #include "flight/ground/ground_services.h"

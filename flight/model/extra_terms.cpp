@@ -5,7 +5,7 @@
 
 #include "core/world/entity_registry.h"
 #include "core/text/settings.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "flight/model/lookups.h"
 
 const float StallRollTable[7][7] = {

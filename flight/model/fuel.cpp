@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "core/text/settings.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 
 namespace {
 

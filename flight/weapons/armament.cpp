@@ -15,7 +15,7 @@
 #include "core/world/entity_registry.h"
 #include "core/world/entity_types.h"
 #include "core/world/world_events.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "flight/model/fuel.h"
 #include "flight/weapons/guns.h"
 #include "flight/weapons/ordnance.h"

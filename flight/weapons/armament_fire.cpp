@@ -8,7 +8,7 @@
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
 #include "core/world/world_events.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "flight/model/fuel.h"
 #include "flight/weapons/armament_build.h"
 #include "flight/weapons/guns.h"

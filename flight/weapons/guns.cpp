@@ -12,7 +12,7 @@
 #include "core/world/entity_registry.h"
 #include "core/world/entity_types.h"
 #include "core/world/world_events.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "flight/weapons/ordnance.h"
 #include "flight/weapons/weapon_services.h"
 #include "flight/weapons/weapon_sounds.h"

@@ -11,7 +11,7 @@
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
 #include "core/world/event_helpers.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "flight/ground/collision_tables.h"
 #include "flight/model/flight_records.h"
 #include "flight/weapons/guns.h"

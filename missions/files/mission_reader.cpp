@@ -72,7 +72,7 @@
 #include "core/world/entity_registry.h"
 #include "core/world/entity_types.h"
 #include "core/world/vehicle_motion.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "flight/weapons/armament_build.h"
 #include "missions/files/mission_records.h"
 #include "missions/files/mission_tables.h"

@@ -28,7 +28,7 @@
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
 #include "core/world/entity_types.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "missions/files/mission_records.h"
 #include "missions/files/mission_tables.h"
 #include "ai/airfield/airbases.h"

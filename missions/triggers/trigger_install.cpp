@@ -1,8 +1,6 @@
 // Puts the trigger code into the slots of the mission files, the session,
 // the world events and the flight frame.
 #include "ai/pilot/pilot_brain.h"
-#include "core/app/application_flight_modes.h"
-#include "core/app/mode_stack.h"
 #include "core/input/key_commands.h"
 #include "core/world/world_events.h"
 #include "missions/files/mission_records.h"
@@ -43,10 +41,6 @@ void Frame(float step) {
   if (!TriggerCinema.fading) UpdateTriggersForFrame(step);
 }
 
-void EndMission() {
-  if (TheModeStack.Top() != ModeIdMissionEnd) TheModeStack.Push(ModeIdMissionEnd, LeaveFlightMode, 0);
-}
-
 // The mission end, after the flight wrote its results: the outcome from
 // the objectives.
 void MissionEnd() { MissionSucceeded = CheckObjectives(Triggers) ? 1 : 0; }
@@ -74,7 +68,6 @@ void InstallTriggerServices() {
   WorldEventHooks.releaseWaitingTriggers = Release;
   MissionFlightSlots.frame = Frame;
   MissionFlightSlots.missionEnd = MissionEnd;
-  TriggerServices.endMission = EndMission;
   // The kill tables: the pilot brains count each aircraft loss, the event
   // dispatcher each vehicle past 60 % damage.
   PilotHooks.tallyKill = TallyKill;

@@ -1,7 +1,7 @@
 // Registration of the aircraft types' callbacks.
 #include "objects/aircraft/aircraft_callbacks.h"
 
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "objects/aircraft/aircraft_parts.h"
 #include "objects/aircraft/gun_flashes.h"
 #include "objects/render/render_services.h"

@@ -6,7 +6,7 @@
 #include "core/resources/shape_cache.h"
 #include "core/world/entity.h"
 #include "core/world/entity_models.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "gx/GX.h"
 #include "objects/aircraft/aircraft_parts.h"
 #include "objects/aircraft/gun_flashes.h"

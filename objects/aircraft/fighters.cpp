@@ -12,7 +12,7 @@
 #include "core/world/entity.h"
 #include "core/world/entity_models.h"
 #include "core/world/entity_services.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "gx/GX.h"
 #include "objects/aircraft/aircraft_callbacks.h"
 #include "objects/aircraft/aircraft_parts.h"

@@ -8,7 +8,7 @@
 #include "core/base/random.h"
 #include "core/base/timer.h"
 #include "core/world/entity.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "gx/GX.h"
 #include "objects/render/articulation.h"
 #include "objects/render/damage_choices.h"

@@ -8,7 +8,7 @@
 #include "core/base/vector_math.h"
 #include "core/resources/shape_cache.h"
 #include "core/world/entity_registry.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "flight/model/flight_records.h"
 #include "flight/model/lookups.h"
 #include "gx/GX.h"

@@ -7,7 +7,7 @@
 #include "core/text/settings.h"
 #include "core/resources/shape_cache.h"
 #include "core/base/timer.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "gx/GX.h"
 #include "flight/model/flight_records.h"
 #include "objects/render/aircraft_model_state.h"

@@ -6,7 +6,7 @@
 #include "core/world/entity.h"
 #include "core/world/entity_models.h"
 #include "core/resources/shape_cache.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "gx/GX.h"
 #include "objects/render/damage_choices.h"
 #include "objects/render/model_tree.h"

@@ -8,7 +8,7 @@
 #include "core/input/key_commands.h"
 #include "core/text/settings.h"
 #include "core/world/world_events.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "flight/damage/damage_kinds.h"
 #include "flight/ground/ballistic.h"
 #include "flight/ground/slide.h"

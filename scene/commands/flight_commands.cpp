@@ -12,7 +12,7 @@
 #include "core/input/key_map.h"
 #include "core/input/keyboard.h"
 #include "core/world/world_events.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "platform/input/key_codes.h"
 #include "scene/commands/command_helpers.h"
 #include "scene/commands/radio_commands.h"

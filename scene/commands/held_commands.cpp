@@ -9,7 +9,7 @@
 #include "core/input/key_commands.h"
 #include "core/input/key_map.h"
 #include "core/text/settings.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "flight/model/attitude.h"
 #include "flight/weapons/weapon_services.h"
 #include "scene/commands/command_helpers.h"

@@ -9,7 +9,7 @@
 #include "core/text/settings.h"
 #include "core/world/entity_models.h"
 #include "core/world/world_events.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "flight/damage/damage_model.h"
 #include "flight/ground/wheels.h"
 #include "flight/model/airborne.h"

@@ -4,7 +4,7 @@
 #include <deque>
 
 #include "core/base/timer.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "tests/ai/pilot_fixture.h"
 
 using namespace pilot_test;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "tests/ai/pilot_fixture.h"
 
 using namespace pilot_test;

@@ -10,7 +10,7 @@
 #include "ai/pilot/pilot_brain.h"
 #include "ai/pilot/wingman_orders.h"
 #include "core/world/entity_registry.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "missions/session/results.h"
 #include "scene/views.h"
 #include "tests/missions/flight_fixture.h"

@@ -1,8 +1,8 @@
 // The end of a flight tears the session down before the shell comes back.
 #include <gtest/gtest.h>
 
-#include "core/app/application_flight_modes.h"
-#include "core/app/mode_stack.h"
+#include "app/application_flight_modes.h"
+#include "app/mode_stack.h"
 #include "missions/session/session.h"
 #include "platform/pool/pool.h"
 #include "tests/ai/world_fixture.h"

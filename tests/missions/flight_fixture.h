@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/app/application.h"
-#include "core/app/application_flight_modes.h"
+#include "app/application.h"
+#include "app/application_flight_modes.h"
 #include "core/base/random.h"
 #include "core/base/timer.h"
 #include "core/world/world_events.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/app/application.h"
+#include "app/application.h"
 #include "core/text/command_line.h"
 #include "core/text/settings.h"
 #include "flight/weapons/guns.h"
@@ -23,9 +23,9 @@
 #include "scene/frame/scene_frame.h"
 #include "missions/waypoints/waypoints.h"
 #include "core/world/world_events.h"
-#include "core/app/application_flight_modes.h"
-#include "multi/net_interface.h"
-#include "core/app/mode_stack.h"
+#include "app/application_flight_modes.h"
+#include "core/base/net_interface.h"
+#include "app/mode_stack.h"
 #include "platform/pool/pool.h"
 #include "flight/damage/hit_handlers.h"
 #include "flight/ground/ground_services.h"

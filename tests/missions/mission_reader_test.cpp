@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "ai/brains/brains.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "tests/missions/mission_file_fixture.h"
 
 using namespace mission_test;

@@ -15,7 +15,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/app/mode_stack.h"
+#include "app/mode_stack.h"
 #include "core/input/input_update.h"
 #include "core/input/joystick.h"
 #include "core/input/key_commands.h"
@@ -29,7 +29,7 @@
 #include "missions/triggers/trigger_actions.h"
 #include "missions/triggers/triggers.h"
 #include "tests/missions/flight_fixture.h"
-#include "core/app/cockpit_services.h"
+#include "app/cockpit_services.h"
 #include "core/resources/resource_manager.h"
 #include "scene/effects/particles.h"
 #include "scene/views.h"

@@ -7,7 +7,7 @@
 
 #include "ai/brains/brains.h"
 #include "missions/triggers/triggers.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "tests/missions/mission_file_fixture.h"
 
 using namespace mission_test;

@@ -16,7 +16,7 @@
 #include "core/world/entity.h"
 #include "core/world/entity_models.h"
 #include "core/world/world_events.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "flight/model/flight_records.h"
 #include "objects/aircraft/aircraft_callbacks.h"
 #include "objects/aircraft/aircraft_parts.h"

@@ -9,7 +9,7 @@
 #include "core/resources/model_part_names.h"
 #include "core/text/settings.h"
 #include "core/base/timer.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "objects/render/aircraft_model_state.h"
 #include "objects/render/damage_choices.h"
 #include "objects/render/model_tree.h"

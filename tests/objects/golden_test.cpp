@@ -15,7 +15,7 @@
 #include "core/resources/resource_manager.h"
 #include "core/text/settings.h"
 #include "core/resources/shape_cache.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "gx/GX.h"
 #include "core/base/timer.h"
 #include "core/world/entity_models.h"

@@ -8,7 +8,7 @@
 #include "core/base/timer.h"
 #include "core/text/settings.h"
 #include "core/world/entity.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "flight/model/flight_records.h"
 #include "objects/aircraft/gun_flashes.h"
 #include "objects/aircraft/propellers.h"

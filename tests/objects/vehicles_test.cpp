@@ -8,7 +8,7 @@
 
 #include "core/world/entity.h"
 #include "core/world/entity_models.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "objects/render/damage_choices.h"
 #include "objects/render/model_tree.h"
 #include "objects/render/render_services.h"

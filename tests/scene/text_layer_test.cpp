@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/app/application_flight_modes.h"
+#include "app/application_flight_modes.h"
 #include "gx/GXFont.h"
 #include "tests/scene/text_layer_fixture.h"
 

@@ -7,7 +7,7 @@
 
 #include "core/input/key_commands.h"
 #include "core/input/key_map.h"
-#include "gui/input_queue.h"
+#include "core/input/input_queue.h"
 #include "platform/input/key_codes.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "gui/input_queue.h"
+#include "core/input/input_queue.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "core/world/replicas.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "tests/core/world/events_fixture.h"
 
 using namespace events_test;

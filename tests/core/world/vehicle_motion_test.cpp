@@ -6,7 +6,7 @@
 #include "core/base/memory_pools.h"
 #include "core/base/random.h"
 #include "core/world/vehicle_motion.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 
 namespace {
 

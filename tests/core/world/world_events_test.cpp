@@ -4,7 +4,7 @@
 #include "core/base/random.h"
 #include "core/base/timer.h"
 #include "core/world/event_dispatch.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "tests/core/world/events_fixture.h"
 
 using namespace events_test;

@@ -19,7 +19,7 @@
 #include "core/world/entity_services.h"
 #include "core/world/entity_types.h"
 #include "core/world/world_events.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "flight/damage/damage_model.h"
 #include "flight/damage/gun_failures.h"
 

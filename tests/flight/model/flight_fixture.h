@@ -22,7 +22,7 @@
 #include "core/text/text_reader.h"
 #include "core/base/timer.h"
 #include "core/world/world_events.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "flight/model/controls.h"
 #include "flight/model/flight_model.h"
 

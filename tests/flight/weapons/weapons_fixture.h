@@ -23,7 +23,7 @@
 #include "core/world/entity_types.h"
 #include "core/world/event_helpers.h"
 #include "core/world/world_events.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "flight/ground/collision_tables.h"
 #include "flight/weapons/armament_build.h"
 #include "flight/weapons/guns.h"

@@ -9,7 +9,7 @@
 #include "core/base/timer.h"
 #include "core/resources/shape_cache.h"
 #include "core/world/entity_registry.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "flight/model/flight_records.h"
 #include "objects/cockpit/cockpit.h"
 #include "objects/cockpit/gauges.h"

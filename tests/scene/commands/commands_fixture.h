@@ -25,7 +25,7 @@
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
 #include "core/world/world_events.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "flight/model/airborne.h"
 #include "flight/model/flight_records.h"
 #include "scene/commands/flight_commands.h"

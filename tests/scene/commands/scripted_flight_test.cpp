@@ -12,14 +12,14 @@
 #include <map>
 #include <string>
 
-#include "core/app/application.h"
-#include "core/app/application_flight_modes.h"
+#include "app/application.h"
+#include "app/application_flight_modes.h"
 #include "core/input/input_update.h"
 #include "core/input/joystick.h"
 #include "core/input/key_commands.h"
 #include "core/input/key_map.h"
 #include "core/input/keyboard.h"
-#include "flight/armament.h"
+#include "core/world/armament.h"
 #include "flight/weapons/weapon_services.h"
 #include "platform/input/key_codes.h"
 #include "flight/weapons/armament_build.h"

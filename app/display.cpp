@@ -1,8 +1,8 @@
-#include "core/app/display.h"
+#include "app/display.h"
 
 #include <cstring>
 
-#include "core/app/application.h"
+#include "app/application.h"
 #include "core/base/memory_pools.h"
 #include "core/resources/resource_manager.h"
 #include "core/text/settings.h"

@@ -1,8 +1,8 @@
 // The spine fills the cockpit's slots with the views, the scene and the
 // missions, and gives the scene the cockpit's eye point.
-#include "core/app/cockpit_services.h"
+#include "app/cockpit_services.h"
 
-#include "core/app/application.h"
+#include "app/application.h"
 #include "flight/model/flight_records.h"
 #include "missions/triggers/triggers.h"
 #include "missions/waypoints/waypoints.h"

@@ -1,4 +1,4 @@
-#include "core/app/mode_stack.h"
+#include "app/mode_stack.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

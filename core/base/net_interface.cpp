@@ -1,4 +1,4 @@
-#include "multi/net_interface.h"
+#include "core/base/net_interface.h"
 
 #include <cstring>
 

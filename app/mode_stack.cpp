@@ -1,4 +1,4 @@
-#include "core/app/mode_stack.h"
+#include "app/mode_stack.h"
 
 #include "core/base/error_exit.h"
 

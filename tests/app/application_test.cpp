@@ -1,6 +1,6 @@
 // The application spine: the window procedure and activation in process,
 // whole runs of the built program in a folder of its own.
-#include "core/app/application.h"
+#include "app/application.h"
 
 #include <SDL.h>
 #include <gmock/gmock.h>
@@ -27,7 +27,7 @@
 #include "objects/cockpit/cockpit.h"
 #include "scene/views.h"
 #include "gui/gui_system.h"
-#include "gui/input_queue.h"
+#include "core/input/input_queue.h"
 #include "gx/GXContext.h"
 #include "gx/null/GXNullBackEnd.h"
 #include "multi/net_session.h"

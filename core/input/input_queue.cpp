@@ -1,4 +1,4 @@
-#include "gui/input_queue.h"
+#include "core/input/input_queue.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "core/app/application_flight_modes.h"
+#include "app/application_flight_modes.h"
 
 #include <cmath>
 #include <cstdio>
@@ -17,7 +17,8 @@
 #include "flight/model/controls.h"
 #include "flight/weapons/ordnance.h"
 #include "missions/session/results.h"
-#include "multi/net_interface.h"
+#include "missions/triggers/trigger_actions.h"
+#include "core/base/net_interface.h"
 #include "objects/render/articulation.h"
 #include "objects/render/render_services.h"
 #include "scene/effects/install.h"
@@ -27,14 +28,14 @@
 
 #include "ai/pilot/pilot_brain.h"
 #include "ai/pilot/wingman_orders.h"
-#include "core/app/application.h"
-#include "core/app/cockpit_services.h"
+#include "app/application.h"
+#include "app/cockpit_services.h"
 #include "core/text/command_line.h"
-#include "core/app/display.h"
-#include "core/app/frame_pacer.h"
+#include "app/display.h"
+#include "app/frame_pacer.h"
 #include "core/base/error_exit.h"
 #include "core/base/memory_pools.h"
-#include "core/app/mode_stack.h"
+#include "app/mode_stack.h"
 #include "core/base/random.h"
 #include "core/base/timer.h"
 #include "core/world/entity.h"
@@ -587,6 +588,16 @@ void FlakShake(int channel, float duration, float amplitude, float frequency) {
 }  // namespace
 
 void InstallFlightSessionServices() {
+  // A trigger that ends the mission leaves the flight through the mission
+  // end mode of the spine's mode stack.
+  TriggerServices.endMission = [] {
+    if (TheModeStack.Top() != ModeIdMissionEnd) TheModeStack.Push(ModeIdMissionEnd, LeaveFlightMode, 0);
+  };
+  // The GUI's screens open and close through the same stack.
+  GUIModeSlots.closeShellUi = [] {
+    if (TheModeStack.Top() == ModeIdShellUi) TheModeStack.Pop();
+  };
+  GUIModeSlots.pushShellScreens = [] { TheModeStack.Push(ModeIdShellScreens, ShellFrame, 0); };
   // Damaged parts smoke and burn from the model callbacks of the objects
   // pass, once per drawn frame.
   ObjectHooks.updateDamageEffects = UpdateDamageEffects;

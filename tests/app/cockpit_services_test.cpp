@@ -2,7 +2,7 @@
 // cockpit, and a cockpit load starts the player looking forward.
 #include <gtest/gtest.h>
 
-#include "core/app/cockpit_services.h"
+#include "app/cockpit_services.h"
 #include "core/resources/shape_cache.h"
 #include "core/world/entity_registry.h"
 #include "objects/aircraft/gun_flashes.h"

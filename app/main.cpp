@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/app/application.h"
-#include "core/app/frame_pacer.h"
+#include "app/application.h"
+#include "app/frame_pacer.h"
 #include "gx/d3d/GXD3D.h"
 #include "gx/glide/GXGlide.h"
 #include "gx/opengl/GXOpenGL.h"

@@ -1,6 +1,6 @@
 // Display modes, the screen pixel layout and the display start-up on the
 // recording null back end.
-#include "core/app/display.h"
+#include "app/display.h"
 
 #include <gtest/gtest.h>
 
