@@ -45,6 +45,7 @@
 #include "missions/mission_reader.h"
 #include "missions/session/results.h"
 #include "missions/triggers/trigger_actions.h"
+#include "missions/triggers/triggers.h"
 #include "missions/waypoints/waypoints.h"
 #include "core/base/net_interface.h"
 #include "multi/net_session.h"
@@ -399,6 +400,7 @@ int GameMain() {
   MountResources("*.sqi");
   RegisterMissionDataPaths();
   InstallSessionServices();
+  InstallTriggerServices();
   InstallComputerPilots();
   ApplicationTrace("LoadSettings");
   InstallDisplayDeviceLister();

@@ -35,6 +35,7 @@
 #include "gx/opengl/GXOpenGL.h"
 #include "missions/mission_reader.h"
 #include "missions/session/session.h"
+#include "missions/triggers/triggers.h"
 #include "objects/types/object_types.h"
 #include "platform/ddraw/ddraw.h"
 #include "scene/frame/scene_frame.h"
@@ -152,6 +153,7 @@ int main(int argc, char** argv) {
   InstallTerrainServices();
   InstallFlightServices();
   InstallSessionServices();
+  InstallTriggerServices();
   InstallDisplayDeviceLister();
   InstallObjectTypes();
   // The missions are read from the game folder, as the program reads them.
