@@ -378,7 +378,10 @@ void ReturnToBaseState(PilotBrain* b) {
     }
     if (std::fabs(to.heading) > 2.35619f && std::fabs(a->roll) < 0.174532925f && brainFlies)
       b->StartCannedManeuver(RandomOneToN(2) % 2 == 1 ? 10 : 11);
-    if (g < 300.0f && b->legIndex > -1) b->legIndex -= 1;
+    // Leg 0 (the touchdown) ends on the wheels: a lander that comes within
+    // 300 of the roll-out point while still flying keeps it, so that the
+    // roll-out hands it its parking spot.
+    if (g < 300.0f && b->legIndex > 0) b->legIndex -= 1;
     if (FirstTargetInGunCone(b, 500.0f, b->friendAircraft) != -1)
       b->targetSpeed = std::max(90.0f, 0.75f * b->targetSpeed);
   }

@@ -62,8 +62,10 @@ void Cruise(PilotBrain* b, bool followRoute) {
     }
   }
   if (followRoute) {
+    // A new state from the waypoint's action flies from the next frame on.
+    const int32_t before = b->state;
     FollowWaypointAction(b);
-    if (b->state != PilotPatrol) return;
+    if (b->state != before) return;
     if (PilotHooks.waypointTarget) PilotHooks.waypointTarget(own, b->steerPoint, &b->targetSpeed);
   }
   if (KeepFormation(b, 0)) return;

@@ -37,6 +37,8 @@ struct Record {
   float maxDamage = 0;
 };
 
+std::string SampleMission() { return (SourceData() / "missions" / "airfield.mis").string(); }
+
 class AirfieldFlightTest : public flight_test::FlightFrameTest {
  protected:
   void SetUp() override {
@@ -83,11 +85,6 @@ class AirfieldFlightTest : public flight_test::FlightFrameTest {
       for (AircraftEntity* a : members_) {
         Record& r = records_[a->id];
         PilotBrain* b = PilotBrainOf(a);
-        if (!r.states.count(b->state) && getenv("AIRFIELD_TRACE"))
-          fprintf(stderr, "t=%.2f %s state %d leg %d slot %d pos %.1f %.1f %.1f v %.1f model %s\n", GameTime,
-                  a->callSign, b->state, b->legIndex, b->parkingSlot, a->position[0] - AirbaseTable[0].x,
-                  a->position[1], a->position[2] - AirbaseTable[0].z, a->speed,
-                  a->motionModel == MotionOnWheels ? "wheels" : a->motionModel == MotionAirborne ? "air" : "other");
         r.states.insert(b->state);
         if (a->motionModel == MotionBallistic || a->motionModel == MotionGroundSlide) r.wrecked = true;
         r.maxDamage = std::max(r.maxDamage, a->totalDamage);
@@ -95,16 +92,22 @@ class AirfieldFlightTest : public flight_test::FlightFrameTest {
         if (b->state == PilotTakeOff && a->motionModel == MotionOnWheels &&
             (std::fabs(a->position[2] - base.z) > StripHalfWidth ||
              std::fabs(a->position[0] - base.x) > StripHalfLength))
-        {
-          if (!r.offRunway && getenv("AIRFIELD_TRACE"))
-            fprintf(stderr, "off runway %s at %.1f %.1f v %.1f\n", a->callSign, a->position[0] - base.x,
-                    a->position[2] - base.z, a->speed);
           r.offRunway = true;
-        }
       }
       if (done()) return (i + 1) * Step;
     }
     return seconds;
+  }
+
+  // How far wingman i is from its formation slot on the leader.
+  float SlotError(int i) const {
+    const auto* lead = static_cast<const AircraftEntity*>(flight_->members[0]);
+    const auto* a = static_cast<const AircraftEntity*>(flight_->members[i]);
+    float off[3];
+    FormationSlotOffset(0, i, std::atan2(lead->velocity[0], lead->velocity[2]), ContactRadius(a), off);
+    const float dx = a->position[0] - lead->position[0] - off[0], dy = a->position[1] - lead->position[1] - off[1],
+                dz = a->position[2] - lead->position[2] - off[2];
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
   }
 
   bool All(int state) const {
@@ -113,16 +116,34 @@ class AirfieldFlightTest : public flight_test::FlightFrameTest {
     return true;
   }
 
+  // The sample mission with every member of the four-ship flown by the
+  // computer, and the player alone in the air far to the west (the flight's
+  // own pilots are seen at work, not the player's aircraft on autopilot).
+  std::string ComputerFlownSample() {
+    std::string text = Slurp(SampleMission());
+    for (size_t at; (at = text.find("\t.IsPlayer\n")) != std::string::npos;) text.replace(at, 11, "\t.PlaneAI  0\n");
+    const std::string player =
+        ".Aggregate\n.Type Flight\n.TagIdentifier 20\n.PositionX 40000\n.PositionY 2500\n.PositionZ 66000\n"
+        ".Yaw 0\n.Speed 90\n.Side = Allied\n.Info\n.SquadName Baddog \n.EndSquadName \n.FlightName Red \n"
+        ".EndFlightName \n.Spread\tV Formation \n.EndSpreadType\n.EndInfo\n.Entity\n\t.TypeName P51\n"
+        "\t.TagIdentifier 21\n\t.IsPlayer\n\t.Callsign  Baddog1\n\t.FuelPercent 100.0\n\t.PositionX 40000\n"
+        "\t.PositionY 2500\n\t.PositionZ 66000\n\t.Yaw 0\n\t.Speed 90\n\t.Side = Allied\n"
+        "\t.WeaponLoadOut  P51_FIGHTER\n.EndEntity\n.EndAggregate\n";
+    text.insert(text.find(".WayPoint"), player);
+    return File("airfield_computer", text);
+  }
+
   GroupEntity* flight_ = nullptr;
   AircraftEntity* members_[4] = {};
   std::map<uint32_t, Record> records_;
   int32_t savedType_ = 0;
 };
 
-std::string SampleMission() { return (SourceData() / "missions" / "airfield.mis").string(); }
+
+
 
 TEST_F(AirfieldFlightTest, TheParkedFourShipIsSentOutTakesOffInOneWaveAndReachesPatrol) {
-  Start(SampleMission());
+  Start(ComputerFlownSample());
   for (AircraftEntity* a : members_) {
     EXPECT_EQ(PilotBrainOf(a)->state, 0) << "parked";
     EXPECT_EQ(a->motionModel, MotionOnWheels);
@@ -144,6 +165,56 @@ TEST_F(AirfieldFlightTest, TheParkedFourShipIsSentOutTakesOffInOneWaveAndReaches
     EXPECT_FALSE(r.offRunway) << "the take-off roll stays on the runway";
     EXPECT_EQ(a->gearLever, 0) << "gear up in the climb";
   }
+}
+
+TEST_F(AirfieldFlightTest, TheWingmenCloseUpAndHoldTheirSlotsOnThePatrol) {
+  Start(ComputerFlownSample());
+  ASSERT_LT(Fly(600.0f, [this] { return All(PilotPatrol); }), 600.0f);
+  // Strung out along the climb-out, the wingmen close up on their slots.
+  auto closedUp = [this] { return SlotError(1) < 150.0f && SlotError(2) < 150.0f && SlotError(3) < 150.0f; };
+  EXPECT_LT(Fly(240.0f, closedUp), 240.0f) << "the flight closes up within four minutes";
+  // Then a minute of the route, turns included, in formation.
+  float worst[4] = {};
+  Fly(60.0f, [&] {
+    for (int i = 1; i < 4; ++i) worst[i] = std::max(worst[i], SlotError(i));
+    return false;
+  });
+  for (int i = 1; i < 4; ++i) EXPECT_LT(worst[i], 200.0f) << "wingman " << i;
+  EXPECT_TRUE(All(PilotPatrol));
+}
+
+TEST_F(AirfieldFlightTest, TheFlightComesBackLandsAndParks) {
+  Start(ComputerFlownSample());
+  const float flown = Fly(1800.0f, [this] {
+    for (AircraftEntity* a : members_)
+      if (PilotBrainOf(a)->state != PilotReturnToBase || PilotBrainOf(a)->legIndex > -2) return false;
+    return true;
+  });
+  ASSERT_LT(flown, 1800.0f) << "every member is parked within half an hour";
+  std::set<int> spots;
+  for (AircraftEntity* a : members_) {
+    SCOPED_TRACE(a->callSign);
+    const Record& r = records_[a->id];
+    EXPECT_TRUE(r.states.count(PilotTakeOff));
+    EXPECT_TRUE(r.states.count(PilotPatrol));
+    EXPECT_FALSE(r.wrecked) << "no collision, no crash";
+    EXPECT_EQ(a->motionModel, MotionOnWheels);
+    EXPECT_EQ(a->gearLever, 1);
+    EXPECT_EQ(a->flapSetting, 40);
+    // Parked on a spot of the landed line: 200 + 29 n along, 150 across
+    // (the field's spots are mirrored both ways).
+    const float along = a->position[0] - AirbaseTable[0].x, across = a->position[2] - AirbaseTable[0].z;
+    const int n = static_cast<int>(std::lround((along - 200.0f) / 29.0f));
+    EXPECT_NEAR(along, 200.0f + 29.0f * n, 7.5f);
+    EXPECT_NEAR(across, -150.0f, 7.5f);
+    spots.insert(n);
+    Fly(2.0f, [] { return false; });
+    EXPECT_LT(a->speed, 1.0f) << "standing";
+    for (int e = 0; e < a->engineCount; ++e) EXPECT_EQ(a->engines[e].running, 0) << "engines off";
+  }
+  EXPECT_EQ(spots, (std::set<int>{0, 1, 2, 3})) << "four spots, one each";
+  EXPECT_EQ(Traffic.landingCount[0], 4);
+  for (int32_t id : Traffic.landingQueue[0]) EXPECT_EQ(id, -1) << "everybody left the landing queue";
 }
 
 }  // namespace
