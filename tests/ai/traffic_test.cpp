@@ -61,11 +61,23 @@ TEST_F(AirfieldTest, RunwaySpotsPairUpAcrossTheCentreLine) {
   }
 }
 
+// Lines up every computer aircraft of the wave that has been sent.
+void LineUpSent(int a, std::vector<AircraftEntity*>& planes) {
+  for (AircraftEntity* p : planes) {
+    PilotBrain* b = PilotBrainOf(p);
+    if (b->state == PilotOnGround && b->legIndex < 3 && b->airbaseIndex == a) {
+      b->legIndex = 3;
+      Traffic.linedUp[a] += 1;
+    }
+  }
+}
+
 TEST_F(AirfieldTest, AFullTakeOffQueueParksTheRestAtTheNextAirbaseOfTheSide) {
   const int truiden = FindAirbaseByName("St. Truiden");
+  std::vector<AircraftEntity*> planes;
   for (int i = 0; i < TakeoffQueueSlots; ++i) {
-    AircraftEntity* a = Parked(SubtypeP51, florennes_, 1);
-    ASSERT_EQ(PlaceFighterOnParking(a, florennes_, i % 4), florennes_);
+    planes.push_back(Parked(SubtypeP51, florennes_, 1));
+    ASSERT_EQ(PlaceFighterOnParking(planes.back(), florennes_, i % 4), florennes_);
   }
   AircraftEntity* extra = Parked(SubtypeP51, florennes_, 1);
   EXPECT_EQ(PlaceFighterOnParking(extra, florennes_, 0), truiden) << "the nearest Allied field with room";
@@ -74,17 +86,14 @@ TEST_F(AirfieldTest, AFullTakeOffQueueParksTheRestAtTheNextAirbaseOfTheSide) {
   EXPECT_FLOAT_EQ(extra->position[0], AirbaseTable[truiden].x - 260.0f);
   // The Axis fields are never used for Allied aircraft.
   EXPECT_EQ(Traffic.takeoffCount[enna_], 0);
-}
-
-// Lines up every computer aircraft of the wave that has been sent.
-void LineUpSent(int a, std::vector<AircraftEntity*>& planes) {
-  for (AircraftEntity* p : planes) {
-    PilotBrain* b = PilotBrainOf(p);
-    if (b->state == PilotOnGround && b->legIndex < 3) {
-      b->legIndex = 3;
-      Traffic.linedUp[a] += 1;
-    }
+  // Wave after wave, everybody is sent out.
+  planes.push_back(extra);
+  for (int second = 0; second < 300; ++second) {
+    Service(1.0f);
+    LineUpSent(florennes_, planes);
+    LineUpSent(truiden, planes);
   }
+  for (AircraftEntity* a : planes) EXPECT_NE(Brain(a)->state, 0) << "nobody stays parked";
 }
 
 TEST_F(AirfieldTest, EveryFiveSecondsOneMoreAircraftGoesAndAFullWaveIsReleasedWhenLinedUp) {
