@@ -187,6 +187,34 @@ TEST_F(AirfieldTest, ARefusedAxisPilotHeadsHomeInFreePatrol) {
   WaypointActionHooks = {};
 }
 
+TEST_F(AirfieldTest, TheAutopilotTakesThePlayerOffOnlyRollingFastAlongTheRunway) {
+  WorldEventHooks.playerAutopilot = [] { return 1; };
+  AircraftEntity* p = Plane(SubtypeP51, AirbaseTable[florennes_].x, AirbaseTable[florennes_].z, 1, 0, 0);
+  p->flags |= EntityFlagPlayer;
+  PlayerEntity = p;
+  p->motionModel = MotionOnWheels;
+  PilotBrain* b = Brain(p);
+  struct Case {
+    uint32_t flags;
+    int32_t state;
+  } cases[] = {{TowerRolling, PilotOnGround},
+               {TowerRolling | TowerRollingFast | TowerOffHeading, PilotOnGround},
+               {TowerRolling | TowerRollingFast, PilotTakeOff}};
+  for (const Case& c : cases) {
+    b->state = PilotOnGround;
+    TowerSituationFlags = c.flags;
+    AutopilotTakeoffCheck();
+    EXPECT_EQ(b->state, c.state) << c.flags;
+  }
+  b->state = PilotOnGround;
+  p->motionModel = MotionAirborne;  // already off the ground
+  TowerSituationFlags = 0;
+  AutopilotTakeoffCheck();
+  EXPECT_EQ(b->state, PilotTakeOff);
+  PlayerEntity = nullptr;
+  WorldEventHooks.playerAutopilot = nullptr;
+}
+
 TEST(LandedParking, TheNinthAircraftStartsTheSecondRow) {
   float spot[3];
   LandedParkingSpot(0, spot);

@@ -94,6 +94,13 @@ class AirfieldFlightTest : public flight_test::FlightFrameTest {
              std::fabs(a->position[0] - base.x) > StripHalfLength))
           r.offRunway = true;
       }
+      for (int m = 0; m < 4; ++m)
+        for (int k = m + 1; k < 4; ++k) {
+          const AircraftEntity *a = members_[m], *b = members_[k];
+          if (a->motionModel != MotionOnWheels || b->motionModel != MotionOnWheels) continue;
+          const float d = std::hypot(a->position[0] - b->position[0], a->position[2] - b->position[2]);
+          closestOnGround_ = std::min(closestOnGround_, d);
+        }
       if (done()) return (i + 1) * Step;
     }
     return seconds;
@@ -133,6 +140,7 @@ class AirfieldFlightTest : public flight_test::FlightFrameTest {
     return File("airfield_computer", text);
   }
 
+  float closestOnGround_ = 1e9f;  // nearest two members came on their wheels
   GroupEntity* flight_ = nullptr;
   AircraftEntity* members_[4] = {};
   std::map<uint32_t, Record> records_;
@@ -165,6 +173,7 @@ TEST_F(AirfieldFlightTest, TheParkedFourShipIsSentOutTakesOffInOneWaveAndReaches
     EXPECT_FALSE(r.offRunway) << "the take-off roll stays on the runway";
     EXPECT_EQ(a->gearLever, 0) << "gear up in the climb";
   }
+  EXPECT_GT(closestOnGround_, ContactRadius(members_[0])) << "nobody runs into another on the ground";
 }
 
 TEST_F(AirfieldFlightTest, TheWingmenCloseUpAndHoldTheirSlotsOnThePatrol) {
@@ -213,6 +222,9 @@ TEST_F(AirfieldFlightTest, TheFlightComesBackLandsAndParks) {
     for (int e = 0; e < a->engineCount; ++e) EXPECT_EQ(a->engines[e].running, 0) << "engines off";
   }
   EXPECT_EQ(spots, (std::set<int>{0, 1, 2, 3})) << "four spots, one each";
+  // On the ground (taxi, take-off roll side by side, roll-out, parking) no
+  // two ever come within one contact radius of each other.
+  EXPECT_GT(closestOnGround_, ContactRadius(members_[0]));
   EXPECT_EQ(Traffic.landingCount[0], 4);
   for (int32_t id : Traffic.landingQueue[0]) EXPECT_EQ(id, -1) << "everybody left the landing queue";
 }
