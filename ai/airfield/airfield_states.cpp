@@ -63,14 +63,13 @@ bool IsTwin(int32_t type) { return type == SubtypeP38 || IsBomberType(type); }
 
 // An airbase point from a taxi-table row; a twin's take-off rows lie 3
 // further from the centre line.
-void TaxiPoint(float* out, int airbase, int row, int32_t type, float extraZ = 0, float extraX = 0) {
+void TaxiPoint(float* out, int airbase, int row, int32_t type, float extraX = 0) {
   float z = TaxiPointTable[row][2];
   if (row >= 4 && IsTwin(type)) z += z < 0 ? -3.0f : 3.0f;
   AirbasePoint(out, airbase, TaxiPointTable[row][0] + extraX, TaxiPointTable[row][1], z);
-  out[2] += extraZ;
 }
 
-// The nearest other aircraft within `range` inside the sector ahead.
+// Another aircraft within `range` inside the sector ahead.
 bool SomeoneAhead(const AircraftEntity* a, float range) {
   for (SimEntity* o = FirstAircraft(); o; o = NextAircraft()) {
     if (o == a) continue;
@@ -164,7 +163,7 @@ void TaxiState(PilotBrain* b) {
     RunwaySpot(point, b->parkingSlot, type, base);
   } else {
     const float jet = type == SubtypeME262 ? 200.0f : 0.0f;
-    TaxiPoint(point, base, b->legIndex, type, 0, jet);
+    TaxiPoint(point, base, b->legIndex, type, jet);
     if (b->legIndex == 1) {
       const int flipZ = AirbaseTable[std::clamp(base, 0, AirbaseCount - 1)].flipZ;
       point[2] += (b->parkingSlot % 2) == flipZ ? 14.0f : -14.0f;

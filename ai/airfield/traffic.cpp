@@ -36,8 +36,6 @@ constexpr float RollingFastSpeed = 22.5f;
 
 bool Valid(int a) { return a >= 0 && a < AirbaseCount; }
 
-float Wrap(float angle) { return WrapPi(angle); }
-
 AircraftEntity* Player() { return AsAircraftEntity(PlayerEntity); }
 
 void Say(int kind, int channel, std::initializer_list<int32_t> args) {
@@ -164,7 +162,7 @@ void PlayerTower() {
   if (!p) return;
   uint32_t& f = TowerSituationFlags;
   if (Valid(Traffic.playerAirbase)) {
-    const float d = std::fabs(Wrap(p->yaw - AirbaseTable[Traffic.playerAirbase].runwayHeading));
+    const float d = std::fabs(WrapPi(p->yaw - AirbaseTable[Traffic.playerAirbase].runwayHeading));
     if (d > 0.7854f) f |= TowerWrongWay;
     if (d > 0.174532925f) f |= TowerOffHeading;
   }
@@ -393,7 +391,7 @@ int PlaceFighterOnParking(AircraftEntity* m, int a, int member) {
   const int n = Traffic.takeoffCount[a]++;
   float along = 260.0f - 25.0f * n, across = r.flipZ ? -70.0f : 70.0f;
   if (r.flipX) along = -along;
-  m->yaw = Wrap(r.runwayHeading + Pi);
+  m->yaw = WrapPi(r.runwayHeading + Pi);
   if (m->Subtype() == SubtypeME262) across -= (member % 2 - 0.5f) * 1.65f * 5.0f;
   const bool network = EntityHooks.isNetworkGame && EntityHooks.isNetworkGame();
   if (!network) {

@@ -40,6 +40,24 @@ TEST_F(AirfieldTest, FighterSpotsRunAlongTheParkingLineAndBomberSpotsAlternate) 
   EXPECT_FLOAT_EQ(f->position[2] - AirbaseTable[florennes_].z, -70.0f);
 }
 
+TEST_F(AirfieldTest, ABomberSpotSkipsStructuresAndAFieldCoveredByOneGivesUpInTime) {
+  const float x = AirbaseTable[enna_].x, z = AirbaseTable[enna_].z;
+  // A building on the first bomber spot.
+  auto* hangar = Spawn<StructureEntity>("CHATEAU", x + 260, z - 100, 2);
+  hangar->tileX = static_cast<uint8_t>(x / 4004 + 1);
+  hangar->tileZ = static_cast<uint8_t>(z / 4004 + 1);
+  hangar->extents[0] = hangar->extents[2] = 10;
+  AircraftEntity* b = Parked(SubtypeHE111, enna_, 2);
+  PlaceBomberOnParking(b, enna_);
+  EXPECT_FLOAT_EQ(b->position[0] - x, 215.0f) << "the next spot";
+  EXPECT_EQ(Traffic.bomberSpotCount[enna_], 2);
+  // One that covers the whole field: the search ends.
+  hangar->extents[0] = hangar->extents[2] = 5000;
+  AircraftEntity* c = Parked(SubtypeHE111, enna_, 2);
+  PlaceBomberOnParking(c, enna_);
+  EXPECT_LE(Traffic.bomberSpotCount[enna_], 2 + 64);
+}
+
 TEST_F(AirfieldTest, RunwaySpotsPairUpAcrossTheCentreLine) {
   struct Case {
     int k;
@@ -191,7 +209,8 @@ TEST_F(AirfieldTest, TheLandingQueueTakesTwentyOneAndTheTowerThenRefusesOnceIn30
   EXPECT_EQ(RequestLanding(late, florennes_), 0) << "full at 21";
   ASSERT_EQ(TowerLines.size(), 2u);
   EXPECT_EQ(TowerLines[0], "Faculty Tower: This airbase is full.\n");
-  EXPECT_TRUE(TowerLines[1] == "Blue4: Acknowledged.\n" || TowerLines[1] == "Blue4: Well, what am I supposed to do now? \n")
+  EXPECT_TRUE(TowerLines[1] == "Blue4: Acknowledged.\n" ||
+              TowerLines[1] == "Blue4: Well, what am I supposed to do now? \n")
       << TowerLines[1];
   EXPECT_EQ(RequestLanding(late, florennes_), 0);
   EXPECT_EQ(TowerLines.size(), 2u) << "silent for 300 s after a refusal";
@@ -207,7 +226,8 @@ TEST_F(AirfieldTest, BombersAreRefusedWithTheirSidesReply) {
   struct Case {
     int side;
     const char* reply;
-  } cases[] = {{1, "Lead: Acknowledged.  Diverting to England.\n"}, {2, "Lead: Ach!  I will return to the Fatherland.\n"}};
+  } cases[] = {{1, "Lead: Acknowledged.  Diverting to England.\n"},
+               {2, "Lead: Ach!  I will return to the Fatherland.\n"}};
   for (const Case& c : cases) {
     ResetAirfieldTraffic();
     TowerLines.clear();
