@@ -93,10 +93,9 @@ void GiveWay(PilotBrain* b, AircraftEntity* a) {
   }
 }
 
-// Taxi speed and nose-wheel steering toward a point `e` off the nose, `d`
-// away: slow (13 mph) near or turning, else 25 mph; the brakes hold the
+// Taxi speed and nose-wheel steering toward a point `e` off the nose: slow (13 mph) near or turning, else 25 mph; the brakes hold the
 // speed.
-void TaxiToward(PilotBrain* b, AircraftEntity* a, float e, float d, bool slow, float straightGain) {
+void TaxiToward(PilotBrain* b, AircraftEntity* a, float e, bool slow, float straightGain) {
   const float mph = a->speed * MphPerUnit;
   if (slow) {
     b->targetSpeed = 13;
@@ -195,9 +194,9 @@ void TaxiState(PilotBrain* b) {
   if (playerFlies) return;
   const bool brainSteers = !HumanFlown(a) || PlayerAutopilotOn();
   if (d < 15.0f || (std::fabs(e) > 0.17453292f && brainSteers))
-    TaxiToward(b, a, e, d, true, 0);
+    TaxiToward(b, a, e, true, 0);
   else if (brainSteers)
-    TaxiToward(b, a, e, d, false, 125.0f / HalfPi);
+    TaxiToward(b, a, e, false, 125.0f / HalfPi);
   GiveWay(b, a);
   b->HoldTargetSpeed();
 }
@@ -305,9 +304,9 @@ void ReturnToBaseState(PilotBrain* b) {
     b->wantedPitch = (type == SubtypeME262 || type == SubtypeP38) && a->pitch > 0.03491f ? -100.0f : 0.0f;
     if (brainFlies) {
       if (g >= 15.0f && std::fabs(h) <= 0.12217f)
-        TaxiToward(b, a, h, g, false, 125.0f / 1.308996939f);
+        TaxiToward(b, a, h, false, 125.0f / 1.308996939f);
       else
-        TaxiToward(b, a, h, g, true, 0);
+        TaxiToward(b, a, h, true, 0);
       GiveWay(b, a);
     }
     if (g < 7.5f) {

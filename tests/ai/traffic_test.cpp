@@ -237,7 +237,9 @@ TEST_F(AirfieldTest, BombersAreRefusedWithTheirSidesReply) {
     EXPECT_EQ(RequestLanding(b, florennes_), 0);
     ASSERT_EQ(TowerLines.size(), 2u);
     EXPECT_EQ(TowerLines[0], "Faculty Tower: You can't land a bomber here!\n");
-    if (TowerLines[1] != "Lead: Well, what am I supposed to do now? \n") EXPECT_EQ(TowerLines[1], c.reply);
+    if (TowerLines[1] != "Lead: Well, what am I supposed to do now? \n") {
+      EXPECT_EQ(TowerLines[1], c.reply);
+    }
   }
 }
 
