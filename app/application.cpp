@@ -4,7 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ai/airfield/airfield_states.h"
+#include "ai/airfield/traffic.h"
 #include "ai/pilot/air_combat.h"
+#include "ai/pilot/gear_flaps.h"
+#include "ai/pilot/waypoint_actions.h"
 #include "ai/pilot/gunners.h"
 #include "ai/pilot/patrol.h"
 #include "ai/pilot/pilot_brain.h"
@@ -27,10 +31,12 @@
 #include "app/mode_stack.h"
 #include "core/input/mouse.h"
 #include "core/base/random.h"
+#include "core/base/vector_math.h"
 #include "core/resources/resource_manager.h"
 #include "core/text/settings.h"
 #include "core/base/timer.h"
 #include "editor/editor_tables.h"
+#include "flight/ground/callback_object.h"
 #include "flight/ground/ground_contact.h"
 #include "flight/ground/ground_services.h"
 #include "flight/model/airborne.h"
@@ -45,6 +51,7 @@
 #include "missions/files/mission_records.h"
 #include "missions/mission_reader.h"
 #include "missions/session/results.h"
+#include "missions/session/spawning.h"
 #include "missions/triggers/trigger_actions.h"
 #include "missions/triggers/triggers.h"
 #include "missions/waypoints/waypoints.h"
@@ -53,9 +60,11 @@
 #include "app/cockpit_services.h"
 #include "objects/cockpit/cockpit.h"
 #include "objects/render/articulation.h"
+#include "objects/types/figures.h"
 #include "objects/types/object_types.h"
 #include "platform/win/files.h"
 #include "platform/win/window.h"
+#include "scene/commands/flight_commands.h"
 #include "scene/text/text_layer.h"
 #include "scene/views.h"
 #include "scene/world/terrain.h"
@@ -126,6 +135,7 @@ void InstallComputerPilots() {
   InstallPatrol();
   InstallAirCombat();
   InstallGunners();
+  InstallAirfieldServices();
   // The weapons' fire routine (installed with the flight model before).
   PilotHooks.fireGuns = EntityHooks.fireGuns;
   PilotHooks.waypointTarget = GetWaypointTarget;
@@ -143,6 +153,64 @@ void InstallComputerPilots() {
     int32_t side = 0;
     const int32_t c = GroundUnitClass(subtype, &side);
     return c < 0 ? 0 : kByGroundClass[c] + (side == 2 ? 4 : 0);
+  };
+}
+
+// The airfield traffic in the flight frame and at the mission start, the
+// taxi, take-off, landing and bail-out states, the waypoint actions and
+// what the pilot's gear, canopy and tower reach of the rooms above the AI.
+void InstallAirfieldServices() {
+  InstallAirfieldTraffic();
+  FlightFrameSlots.updateAirfieldTraffic = UpdateAirfieldTraffic;
+  FlightSessionSlots.resetAirfieldTraffic = ResetAirfieldTraffic;
+  FlightSessionSlots.resetPlayerTraffic = ResetPlayerTraffic;
+  FlightCommandHooks.resetPlayerTraffic = ResetPlayerTraffic;
+  FlightCommandHooks.autopilotTakeoffCheck = AutopilotTakeoffCheck;
+  FlightStartSlots.placeOnAirbase = PlaceFlightOnAirbase;
+  FlightStartSlots.startFollowingWaypoints = [](AircraftEntity* a) {
+    if (PilotBrain* b = PilotBrainOf(a)) {
+      FollowWaypointAction(b);
+      b->skill += RandomOneToN(24);
+    }
+  };
+  WaypointActionHooks.trackWaypoint = [](AircraftEntity* a, int32_t* target, int32_t* targetClass, float* radius,
+                                         float* distance) {
+    WaypointInfo info{};
+    const int32_t action = TrackWaypoint(a, &info, distance);
+    *target = info.target;
+    *targetClass = info.targetClass;
+    *radius = info.reals[2];
+    return action;
+  };
+  WaypointActionHooks.nextWaypointOrDefault = NextWaypointOrDefault;
+  PilotSystemHooks.statusText = [](int32_t id, float seconds) { SetStatusText(id, seconds); };
+  PilotSystemHooks.playEffect = [](int effect, SimEntity* e) {
+    if (FlightCommandHooks.playEffect) FlightCommandHooks.playEffect(effect, e);
+  };
+  PilotSystemHooks.playStressEffect = [](int effect, SimEntity* e, int left, int right) {
+    if (FlightCommandHooks.playStressEffect) FlightCommandHooks.playStressEffect(effect, e, left, right);
+  };
+  PilotSystemHooks.throwCanopy = [](SimEntity* a, int32_t part, float lifetime) {
+    SpawnFragmentWithLifetime(a, lifetime, part);
+  };
+  PilotSystemHooks.pilotHeadPosition = [](SimEntity* e, float* out) {
+    auto* a = AsAircraftEntity(e);
+    float local[3];
+    constexpr int32_t PilotHeadPart = 174;
+    if (!a || !a->model || !ModelGetNodePosition(a->model, PilotHeadPart, local)) return 0;
+    Vector3 world;
+    RotateOutOfFrame({a->yaw, a->pitch, a->roll}, {local[0], local[1], local[2]}, &world);
+    out[0] = a->position[0] + world.x;
+    out[1] = a->position[1] + world.y;
+    out[2] = a->position[2] + world.z;
+    return 1;
+  };
+  PilotSystemHooks.spawnParachute = [](const float* p, const float* v, float heading, float pitch, float roll,
+                                       float lifetime, uint32_t owner) {
+    SpawnParachute(p[0], p[1], p[2], v[0], v[1], v[2], heading, pitch, roll, lifetime, owner);
+  };
+  AirfieldTrafficHooks.addMessage = [](const char* text, uint32_t colour) {
+    TextLayerAddMessage(GameTextLayer, text, colour);
   };
 }
 

@@ -49,6 +49,9 @@ void RestartMission();
 // the wingman orders (start-up, after the flight model and weapons; the
 // headless flights call it too).
 void InstallComputerPilots();
+// The airfield traffic and the pilot's airfield states with their slots
+// (part of InstallComputerPilots).
+void InstallAirfieldServices();
 // Writes "fps.txt" in the gauge-test mode.
 void WriteFrameRateLog();
 

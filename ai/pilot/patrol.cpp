@@ -1,16 +1,14 @@
-// The cruise states: patrol (state 4) follows the route and turns the
-// fighters to the engage state when an enemy aircraft comes within their
-// scan; the bombers keep their route and let their gunners answer.
-// Free patrol (17) is the same without the route.
-//
-// This is the cruise without its formation keeping, waypoint actions and
-// the fighter's methanol switch: those come with the landing and
-// formation work; until then a pilot flies its route point straight.
+// The cruise states: patrol follows the route and its actions, keeps
+// formation and turns the fighters to the engage state when an enemy
+// aircraft comes within their scan; the bombers keep their route and let
+// their gunners answer. Free patrol is the same without the route.
 #include "ai/pilot/patrol.h"
 
 #include "ai/pilot/combat_helpers.h"
+#include "ai/pilot/formation.h"
 #include "ai/pilot/pilot_brain.h"
 #include "ai/pilot/target_lists.h"
+#include "ai/pilot/waypoint_actions.h"
 #include "core/world/entity.h"
 #include "flight/model/flight_records.h"
 
@@ -36,10 +34,20 @@ float PursuitGLimit(SimEntity* own) {
   return 8.0f;
 }
 
+void Methanol(AircraftEntity* a, bool on) {
+  if (a->Subtype() != SubtypeBF109 || !a->aeroModel) return;
+  if (!on)
+    a->aeroModel->boostActive = 0;
+  else if (a->aeroModel->boostReserve > 0)
+    a->aeroModel->boostActive = 1;
+}
+
 void Cruise(PilotBrain* b, bool followRoute) {
   AircraftEntity* own = b->Aircraft();
   if (!own) return;
   const int32_t type = own->Subtype();
+  const bool brainFlies = !b->PlayerFlies();
+  if (brainFlies) Methanol(own, false);
   ScanTargets(b, ScanRadius(own), 1);
   if (b->enemyAircraft) {
     if (IsBomberType(type)) {
@@ -48,12 +56,20 @@ void Cruise(PilotBrain* b, bool followRoute) {
       b->state = PilotEngage;
       b->step = 0;
       b->tactic = 0;
-      if (!b->PlayerFlies() && !CarriesJetRockets(own) && PilotHooks.jettisonStores) PilotHooks.jettisonStores(own);
+      if (brainFlies) Methanol(own, true);
+      if (brainFlies && !CarriesJetRockets(own) && PilotHooks.jettisonStores) PilotHooks.jettisonStores(own);
       return;
     }
   }
-  if (followRoute && PilotHooks.waypointTarget) PilotHooks.waypointTarget(own, b->steerPoint, &b->targetSpeed);
-  if (b->PlayerFlies()) return;
+  if (followRoute) {
+    // A new state from the waypoint's action flies from the next frame on.
+    const int32_t before = b->state;
+    FollowWaypointAction(b);
+    if (b->state != before) return;
+    if (PilotHooks.waypointTarget) PilotHooks.waypointTarget(own, b->steerPoint, &b->targetSpeed);
+  }
+  if (KeepFormation(b, 0)) return;
+  if (!brainFlies) return;
   b->HoldTargetSpeed();
   if (b->controlMode <= ControlSteady)
     b->SteerToPoint(2.5f);

@@ -167,8 +167,10 @@ class PilotBrain : public PilotController {
   float targetSpeed = 0;            // wanted speed, miles per hour
   float bestMissDistance = 0;
 
- private:
+ // Counts the loss of the aircraft once (its KillCounted word).
   void CountLoss();
+
+ private:
   // Terrain and angle-of-attack checks of the steering routines: true when
   // a recovery took the frame.
   bool RecoveryTakesOver(bool pursuit);

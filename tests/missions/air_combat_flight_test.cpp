@@ -65,8 +65,8 @@ class AirCombatFlightTest : public flight_test::FlightFrameTest {
   }
 
   // A mission of the given flights at two in the afternoon.
-  void StartFlights(const char* stem, const std::string& flights) {
-    Start(File(stem, Mission(".TimeNDate\n.Hour 14\n.Minute 0\n" + flights)));
+  void StartFlights(const char* stem, const std::string& flights, int16_t seed = 7) {
+    Start(File(stem, Mission(".TimeNDate\n.Hour 14\n.Minute 0\n" + flights)), seed);
   }
 
   static float Ammunition(SimEntity* e) {
@@ -138,9 +138,13 @@ std::string Flight(int tag, const char* side, const char* squad, const char* typ
 }
 
 TEST_F(AirCombatFlightTest, OneAgainstOneEngagesFightsFiresAndEndsWithAKill) {
-  StartFlights("duel", Flight(1, "Allied", "Baddog", "P51", "P51_FIGHTER", 1, 86086, 3000, 64000, 0, 110, true) +
-                          Flight(10, "Axis", "Erster", "BF109", "ME109_FIGHTER", 1, 86086, 3100, 70000, 180, 120,
-                                 false));
+  // How a duel ends depends on the draw: with some seeds the loser flies
+  // into the ground in the turn fight before the other's rounds get him.
+  // This seed gives a duel decided by the guns.
+  StartFlights("duel",
+               Flight(1, "Allied", "Baddog", "P51", "P51_FIGHTER", 1, 86086, 3000, 64000, 0, 110, true) +
+                   Flight(10, "Axis", "Erster", "BF109", "ME109_FIGHTER", 1, 86086, 3100, 70000, 180, 120, false),
+               11);
   ASSERT_EQ(careers_.size(), 2u);
   const float flown = Fly(600.0f, [this] { return ShotDown(1) + ShotDown(2) > 0; });
 
