@@ -84,6 +84,9 @@ int64_t gFrameLimit = 0;
 int64_t gMillisecondLimit = 0;
 int64_t gPasses = 0;
 bool gCloseAsked = false;
+// The start could not give the player anything to do (a mission that could
+// not be read): the program ends with exit code 1.
+bool gStartFailed = false;
 // The image converter needs no start-up of its own; the flag keeps the
 // start-up and shut-down pair visible.
 bool gImageConverterRunning = false;
@@ -220,7 +223,14 @@ void ChooseFirstMode() {
     RegisterMissionDataPaths();
     SetUpSession();
     ResetMissionTables();
-    ReadMissionFile(CommandLine.missionPath);
+    if (!ReadMissionFile(CommandLine.missionPath)) {
+      // The reader said what was wrong with the file; without the menus
+      // there is nothing to go back to.
+      std::fprintf(stderr, "No flight: the mission \"%s\" could not be read.\n", CommandLine.missionPath);
+      gStartFailed = true;
+      PushQuitMode();
+      return;
+    }
     MissionLoaded = 1;
     if (EntityRegistryLive()) {
       for (SimEntity* group = FirstLocalGroup(); group; group = NextLocalGroup()) {
@@ -232,6 +242,11 @@ void ChooseFirstMode() {
     TheModeStack.Push(ModeIdMissionStart, EnterFlightMode, 0);
     TimeFactor = 1.0f;
     ApplicationTrace("FirstMode 4");
+  } else if (!GUIShellAvailable() && !(CommandLine.networkStart && CommandLine.networkUnderstood)) {
+    // No menus to show: an empty window no key closes helps nobody.
+    std::fprintf(stderr, "There are no menus yet: start a mission with -M<mission name> (for example "
+                         "varnhold -Mfreeflight).\n");
+    PushQuitMode();
   } else {
     TheModeStack.Push(ModeIdShellEnter, ShellReenterFrame, 0);
     ApplicationTrace("FirstMode 2");
@@ -376,6 +391,7 @@ int PumpMessages(int32_t* active) {
 }
 
 int GameMain() {
+  gStartFailed = false;
   SetErrorExitHook(ErrorExitShutdown);
   ApplicationTrace("ScreenSaverOff");
   if (WinScreenSaverActive()) {
@@ -465,7 +481,7 @@ int GameMain() {
   RestoreScreenSaver();
   SetErrorExitHook(nullptr);
   ApplicationTrace("End");
-  return 0;
+  return gStartFailed ? 1 : 0;
 }
 
 void ErrorExitShutdown() {

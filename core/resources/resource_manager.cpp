@@ -500,6 +500,13 @@ void* LoadResource(const char* name, int32_t* outSize, MemoryPool* pool, int con
   return buffer;
 }
 
+int ResourceExists(const char* name, uint32_t* size) {
+  IndexLock lock;
+  ResourceItem* item = gMounted ? FindByName(name) : nullptr;
+  if (size) *size = item ? item->unpackedSize : 0;
+  return item ? 1 : 0;
+}
+
 int GetResourceItemPath(const ResourceItem* item, char* destination, size_t size) {
   if (!item || !destination || item->offset != 0 || !item->ownerFolder) return 0;
   char path[FILE_PATH_MAX], folder[FILE_PATH_MAX], name[FILE_PATH_MAX];

@@ -112,6 +112,9 @@ ResourceItem* FindResourceItem(ResourceQuery* query);
 size_t ResourceItemCount();
 
 void* LoadResource(const char* name, int32_t* outSize, MemoryPool* pool, int convert);
+// 1 when an item of the name is mounted (whether or not it can be read),
+// with its expanded byte count in size when that is not null.
+int ResourceExists(const char* name, uint32_t* size = nullptr);
 
 int GetResourceItemPath(const ResourceItem* item, char* destination, size_t size);
 // 0 not found, 3 found under the path itself or the program folder, 5 found

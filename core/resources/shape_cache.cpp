@@ -143,26 +143,44 @@ struct Links {
 };
 
 // Node links must name nodes of the file, and the child and sibling links
-// must form a tree (every node reached at most once), so walks end.
+// must form a forest: no node is
+// reached twice and no walk comes back to where it started, whichever node
+// it starts from (the draw walk starts at the first node, root or not).
 bool LinksValid(const std::vector<Links>& links) {
   int32_t n = int32_t(links.size());
   for (const Links& l : links)
     for (int32_t v : {l.sibling, l.parent, l.child})
       if (v < -1 || v >= n) return false;
+  auto followed = [&](int32_t v, int32_t out[2]) {
+    out[0] = links[size_t(v)].child;
+    out[1] = links[size_t(v)].sibling;
+  };
+  std::vector<int32_t> incoming(links.size(), 0);
+  for (int32_t v = 0; v < n; ++v) {
+    int32_t out[2];
+    followed(v, out);
+    for (int32_t w : out)
+      if (w >= 0 && ++incoming[size_t(w)] > 1) return false;
+  }
+  // With at most one link into each node, a node no walk from an unlinked
+  // node reaches lies on a cycle (or below one).
   std::vector<char> seen(links.size(), 0);
   std::vector<int32_t> stack;
-  for (int32_t root = 0; root < n; ++root) {
-    if (links[size_t(root)].parent != -1 || seen[size_t(root)]) continue;
-    stack.push_back(root);
+  for (int32_t start = 0; start < n; ++start) {
+    if (incoming[size_t(start)] != 0) continue;
+    stack.push_back(start);
     while (!stack.empty()) {
       int32_t v = stack.back();
       stack.pop_back();
-      if (seen[size_t(v)]) return false;
       seen[size_t(v)] = 1;
-      if (links[size_t(v)].child >= 0) stack.push_back(links[size_t(v)].child);
-      if (links[size_t(v)].sibling >= 0 && links[size_t(v)].parent != -1) stack.push_back(links[size_t(v)].sibling);
+      int32_t out[2];
+      followed(v, out);
+      for (int32_t w : out)
+        if (w >= 0) stack.push_back(w);
     }
   }
+  for (char s : seen)
+    if (!s) return false;
   // Parent chains end at a root.
   for (int32_t v = 0; v < n; ++v) {
     int32_t p = v;
@@ -356,7 +374,7 @@ Shape* LoadModelFile(const char* name, float scale) {
   int32_t size = 0;
   auto* data = static_cast<uint8_t*>(LoadResource(name, &size, nullptr, 0));
   if (!data) {
-    Message("Model not found: %s", name);
+    Message(ResourceExists(name) ? "Damaged model, cannot be read: %s" : "Model not found: %s", name);
     return nullptr;
   }
   Shape* shape = LoadShapeFromMemory(name, data, size_t(size), scale);
