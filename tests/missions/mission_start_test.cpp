@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(MissionStart, SampleMission,
 // No run limit: a mission that cannot be read ends the program by itself,
 // with exit code 1, and no flight starts.
 TEST_F(MissionStart, AMissingOrEmptyMissionIsReportedAndTheProgramEndsWithCodeOne) {
-  std::ofstream(root / "bin" / "empty.mis").flush();
+  std::ofstream(root / "data" / "missions" / "empty.mis").flush();
   struct Case {
     const char* argument;
     const char* said;
@@ -114,6 +114,18 @@ TEST_F(MissionStart, AMissionEndedByItsTriggerWritesItsResults) {
   EXPECT_NE(rest.find(".Trigger\n\t.TRIGGEROFF\n\t.TRIGGERAWAKE\n\t.Name Patrol over .EndString\n"), std::string::npos)
       << rest;
   EXPECT_NE(rest.find("\t.Damage "), std::string::npos);
+}
+
+// Results that cannot be written are named by their path on this machine,
+// with the reason.
+TEST_F(MissionStart, ResultsThatCannotBeWrittenAreNamedWithTheReason) {
+  fs::create_directory(root / "data" / "missions" / "results.txt");
+  RunResult run = Start("-Mpatrol", "");
+  EXPECT_EQ(run.status, 0) << run.output;
+  const std::string said = "Cannot write the mission results " + (root / "data" / "missions" / "results.txt").string() +
+                           ": Is a directory.";
+  EXPECT_NE(run.output.find(said), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("C:\\"), std::string::npos) << run.output;
 }
 
 }  // namespace
