@@ -45,18 +45,26 @@
 #include "missions/mission_reader.h"
 #include "missions/session/results.h"
 #include "missions/triggers/trigger_actions.h"
+#include "missions/triggers/triggers.h"
 #include "missions/waypoints/waypoints.h"
 #include "core/base/net_interface.h"
 #include "multi/net_session.h"
 #include "app/cockpit_services.h"
 #include "objects/cockpit/cockpit.h"
+#include "objects/render/aircraft_model_state.h"
 #include "objects/render/articulation.h"
+#include "scene/views/target_window.h"
 #include "objects/types/object_types.h"
 #include "platform/win/files.h"
 #include "platform/win/window.h"
 #include "scene/text/text_layer.h"
 #include "scene/views.h"
 #include "scene/world/terrain.h"
+
+namespace {
+// The colour of the cockpit's text lines (0xAARRGGBB).
+constexpr uint32_t kHudColour = 0xFFF5DA40;
+}  // namespace
 
 WinWindow* MainWindow = nullptr;
 int32_t AppActive = 0;
@@ -121,6 +129,33 @@ void InstallFlightServices() {
   };
   // Fire, smoke and flak reach the scene; kills reach the results.
   InstallFlightSessionServices();
+  InstallWeaponReadouts();
+  InstallAircraftMarkings();
+}
+
+// The ammunition and weapon lines of the cockpit: the text layer in the HUD
+// colour, placed by the flight display's size and the target window's side.
+void InstallWeaponReadouts() {
+  WeaponHooks.printAt = [](const char* text, int x, int y) {
+    TextLayerPrintAt(GameTextLayer, text, x, y, kHudColour, 0);
+  };
+  WeaponHooks.screenWidth = [] { return GXCurrent ? int(GXCurrent->screenWidth) : 0; };
+  WeaponHooks.screenHeight = [] { return GXCurrent ? int(GXCurrent->screenHeight) : 0; };
+  WeaponHooks.weaponReadoutAtTop = [] { return int(WeaponReadoutAtTop); };
+}
+
+// The markings the model code paints: the squadron of the aircraft's flight
+// from the mission and the pilot's kill tally.
+void InstallAircraftMarkings() {
+  AircraftMarkingSlots.squadIndex = [](SimEntity* e) -> int32_t {
+    auto* flight = e ? dynamic_cast<GroupEntity*>(e->owningGroup) : nullptr;
+    if (!flight || flight->Subtype() != GroupFlight || !flight->groupInfo) return -1;
+    return reinterpret_cast<const FlightInfo*>(flight->groupInfo)->squadronIndex;
+  };
+  AircraftMarkingSlots.killTally = [](SimEntity* e) -> int32_t {
+    const AircraftEntity* a = AsAircraftEntity(e);
+    return a ? a->killCount : 0;
+  };
 }
 
 void InstallComputerPilots() {
@@ -145,6 +180,20 @@ void InstallComputerPilots() {
     const int32_t c = GroundUnitClass(subtype, &side);
     return c < 0 ? 0 : kByGroundClass[c] + (side == 2 ? 4 : 0);
   };
+}
+
+void InstallProgramSlots() {
+  InstallTerrainServices();
+  InstallWorldEventServices();
+  InstallFlightServices();
+  InstallSessionServices();
+  // The triggers also register themselves for the session, but only where
+  // their room is linked in for its own sake: the program installs them.
+  InstallTriggerServices();
+  InstallComputerPilots();
+  InstallDisplayDeviceLister();
+  InstallObjectTypes();
+  InstallCockpitServices();
 }
 
 namespace {
@@ -407,19 +456,12 @@ int GameMain() {
   TheModeStack.Init();
   AppActive = 1;
   TheInputServices.currentMode = CurrentMode;
-  InstallTerrainServices();
-  InstallWorldEventServices();
-  InstallFlightServices();
+  InstallProgramSlots();
   ImageConverterStartup();
   ApplicationTrace("MountResources");
   MountResources("*.sqi");
   RegisterMissionDataPaths();
-  InstallSessionServices();
-  InstallComputerPilots();
   ApplicationTrace("LoadSettings");
-  InstallDisplayDeviceLister();
-  InstallObjectTypes();
-  InstallCockpitServices();
   LoadSettings();
   ApplicationTrace("LoadKeyMap");
   LoadKeyMap();

@@ -49,6 +49,13 @@ void RestartMission();
 // the wingman orders (start-up, after the flight model and weapons; the
 // headless flights call it too).
 void InstallComputerPilots();
+// The cockpit's ammunition and weapon lines and the aircraft markings
+// (part of InstallFlightServices).
+void InstallWeaponReadouts();
+void InstallAircraftMarkings();
+// Every slot the spine fills at start-up, in GameMain's order (the slots
+// the flight start fills come with StartMissionFlight).
+void InstallProgramSlots();
 // Writes "fps.txt" in the gauge-test mode.
 void WriteFrameRateLog();
 

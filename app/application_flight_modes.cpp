@@ -37,6 +37,7 @@
 #include "core/base/error_exit.h"
 #include "core/base/memory_pools.h"
 #include "app/mode_stack.h"
+#include "app/slot_report.h"
 #include "core/base/random.h"
 #include "core/base/timer.h"
 #include "core/world/entity.h"
@@ -555,6 +556,8 @@ int StartMissionFlight() {
   if (FlightSessionSlots.resetPlayerTraffic) FlightSessionSlots.resetPlayerTraffic();
   // One UFO may come in this flight.
   UfoAllowed = 1;
+  // What the program has not wired yet, for whoever traces the start.
+  TraceEmptySlots();
   return 1;
 }
 
