@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,12 @@ bool EnsurePools() {
 template <typename T>
 T* AllocArray(size_t count) {
   return static_cast<T*>(AllocBlock(Pools::SimShapeOther, sizeof(T) * (count ? count : 1), POOL_ZERO_INIT));
+}
+
+// The names of the missing models already reported (until the cache is reset).
+std::set<std::string>& ReportedMissing() {
+  static std::set<std::string> names;
+  return names;
 }
 
 bool Contains(const char* name, const char* text) { return std::strstr(name, text) != nullptr; }
@@ -374,7 +381,16 @@ Shape* LoadModelFile(const char* name, float scale) {
   int32_t size = 0;
   auto* data = static_cast<uint8_t*>(LoadResource(name, &size, nullptr, 0));
   if (!data) {
-    Message(ResourceExists(name) ? "Damaged model, cannot be read: %s" : "Model not found: %s", name);
+    if (ResourceExists(name)) {
+      Message("Damaged model, cannot be read: %s", name);
+    } else if (ReportedMissing().insert(name).second) {
+      // Each missing model is named once; the first message says where the
+      // models were looked for, so a missing archive shows.
+      const std::string where = ReportedMissing().size() == 1
+                                    ? " (looked for in the mounted archives: " + MountedArchiveNames() + ")"
+                                    : std::string();
+      Message("Model not found: %s%s", name, where.c_str());
+    }
     return nullptr;
   }
   Shape* shape = LoadShapeFromMemory(name, data, size_t(size), scale);
@@ -414,7 +430,7 @@ Shape* LoadList(const char* name, float scale) {
   char* loaded = static_cast<char*>(LoadResource(name, &size, nullptr, 0));
   if (!loaded || size <= 0) {
     FreeBlock(loaded);
-    Message("Model list not found: %s", name);
+    if (ReportedMissing().insert(name).second) Message("Model list not found: %s", name);
     return nullptr;
   }
   // The last line may or may not end with a line break.
@@ -509,6 +525,7 @@ Shape* FirstCachedShape() { return (Pools::SimShapeData && Pools::SimShapeOther)
 
 void ResetShapeCache() {
   gFirst = gLast = nullptr;
+  ReportedMissing().clear();
   FreePool(Pools::SimShapeData);
   FreePool(Pools::SimShapeOther);
 }

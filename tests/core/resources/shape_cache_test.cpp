@@ -295,16 +295,29 @@ TEST_F(ShapeCache, MalformedOrMissingModelsAreRefused) {
   EXPECT_EQ(LoadShapeUnscaled("absent.k7d"), nullptr);
   EXPECT_EQ(LoadShapeUnscaled("absent.LST"), nullptr);
   EXPECT_EQ(LoadShapeUnscaled("ThisModelNameIsMuchTooLongToFit.k7d"), nullptr);
-  // The one message says whether the model is missing or present but damaged.
-  ShapeMessages().clear();
-  EXPECT_EQ(LoadShapeUnscaled("absent.k7d"), nullptr);
-  ASSERT_EQ(ShapeMessages().size(), 1u);
-  EXPECT_EQ(ShapeMessages()[0], "Model not found: absent.k7d");
   // The bad entry of a list is skipped; the rest still loads.
   Shape* list = LoadShapeUnscaled("list.LST");
   ASSERT_NE(list, nullptr);
   EXPECT_STREQ(list->modelName, "good.k7d");
   EXPECT_EQ(list->next, nullptr);
+}
+
+// A missing archive leaves many models missing: each is named once, the
+// first with the archives it was looked for in.
+TEST_F(ShapeCache, MissingModelsAreNamedOnceWithTheArchivesLookedIn) {
+  Put("world.sqs", BuildArchive({{"GROUND.K7D", arkpress::writeK7D(Plane())}}));
+  Put("fonts.sqs", BuildArchive({{"FONT.TXT", Bytes("f")}}));
+  Mount();
+  for (int round = 0; round < 3; ++round)
+    for (const char* name : {"DEER.k7d", "P51.LST", "TREE.k7d"}) EXPECT_EQ(LoadShapeUnscaled(name), nullptr);
+  EXPECT_EQ(ShapeMessages(), (std::vector<std::string>{
+                                 "Model not found: DEER.k7d (looked for in the mounted archives: FONTS.SQS, WORLD.SQS)",
+                                 "Model list not found: P51.LST", "Model not found: TREE.k7d"}));
+  // A new run of the cache names them again.
+  ResetShapeCache();
+  ShapeMessages().clear();
+  EXPECT_EQ(LoadShapeUnscaled("DEER.k7d"), nullptr);
+  EXPECT_EQ(ShapeMessages().size(), 1u);
 }
 
 TEST_F(ShapeCache, ADamagedArchiveMemberIsNotCalledMissing) {
