@@ -59,8 +59,10 @@
 #include "multi/net_session.h"
 #include "app/cockpit_services.h"
 #include "objects/cockpit/cockpit.h"
+#include "objects/render/aircraft_model_state.h"
 #include "objects/render/articulation.h"
 #include "objects/types/figures.h"
+#include "scene/views/target_window.h"
 #include "objects/types/object_types.h"
 #include "platform/win/files.h"
 #include "platform/win/window.h"
@@ -68,6 +70,11 @@
 #include "scene/text/text_layer.h"
 #include "scene/views.h"
 #include "scene/world/terrain.h"
+
+namespace {
+// The colour of the cockpit's text lines (0xAARRGGBB).
+constexpr uint32_t kHudColour = 0xFFF5DA40;
+}  // namespace
 
 WinWindow* MainWindow = nullptr;
 int32_t AppActive = 0;
@@ -95,6 +102,9 @@ int64_t gFrameLimit = 0;
 int64_t gMillisecondLimit = 0;
 int64_t gPasses = 0;
 bool gCloseAsked = false;
+// The start could not give the player anything to do (a mission that could
+// not be read): the program ends with exit code 1.
+bool gStartFailed = false;
 // The image converter needs no start-up of its own; the flag keeps the
 // start-up and shut-down pair visible.
 bool gImageConverterRunning = false;
@@ -129,6 +139,33 @@ void InstallFlightServices() {
   };
   // Fire, smoke and flak reach the scene; kills reach the results.
   InstallFlightSessionServices();
+  InstallWeaponReadouts();
+  InstallAircraftMarkings();
+}
+
+// The ammunition and weapon lines of the cockpit: the text layer in the HUD
+// colour, placed by the flight display's size and the target window's side.
+void InstallWeaponReadouts() {
+  WeaponHooks.printAt = [](const char* text, int x, int y) {
+    TextLayerPrintAt(GameTextLayer, text, x, y, kHudColour, 0);
+  };
+  WeaponHooks.screenWidth = [] { return GXCurrent ? int(GXCurrent->screenWidth) : 0; };
+  WeaponHooks.screenHeight = [] { return GXCurrent ? int(GXCurrent->screenHeight) : 0; };
+  WeaponHooks.weaponReadoutAtTop = [] { return int(WeaponReadoutAtTop); };
+}
+
+// The markings the model code paints: the squadron of the aircraft's flight
+// from the mission and the pilot's kill tally.
+void InstallAircraftMarkings() {
+  AircraftMarkingSlots.squadIndex = [](SimEntity* e) -> int32_t {
+    auto* flight = e ? dynamic_cast<GroupEntity*>(e->owningGroup) : nullptr;
+    if (!flight || flight->Subtype() != GroupFlight || !flight->groupInfo) return -1;
+    return reinterpret_cast<const FlightInfo*>(flight->groupInfo)->squadronIndex;
+  };
+  AircraftMarkingSlots.killTally = [](SimEntity* e) -> int32_t {
+    const AircraftEntity* a = AsAircraftEntity(e);
+    return a ? a->killCount : 0;
+  };
 }
 
 void InstallComputerPilots() {
@@ -214,6 +251,19 @@ void InstallAirfieldServices() {
   };
 }
 
+void InstallProgramSlots() {
+  InstallTerrainServices();
+  InstallWorldEventServices();
+  InstallFlightServices();
+  InstallSessionServices();
+  // The triggers, above the session, are installed by the spine.
+  InstallTriggerServices();
+  InstallComputerPilots();
+  InstallDisplayDeviceLister();
+  InstallObjectTypes();
+  InstallCockpitServices();
+}
+
 namespace {
 
 void ImageConverterStartup() {
@@ -290,7 +340,14 @@ void ChooseFirstMode() {
     RegisterMissionDataPaths();
     SetUpSession();
     ResetMissionTables();
-    ReadMissionFile(CommandLine.missionPath);
+    if (!ReadMissionFile(CommandLine.missionPath)) {
+      // The reader said what was wrong with the file; without the menus
+      // there is nothing to go back to.
+      std::fprintf(stderr, "No flight: the mission \"%s\" could not be read.\n", CommandLine.missionPath);
+      gStartFailed = true;
+      PushQuitMode();
+      return;
+    }
     MissionLoaded = 1;
     if (EntityRegistryLive()) {
       for (SimEntity* group = FirstLocalGroup(); group; group = NextLocalGroup()) {
@@ -302,6 +359,11 @@ void ChooseFirstMode() {
     TheModeStack.Push(ModeIdMissionStart, EnterFlightMode, 0);
     TimeFactor = 1.0f;
     ApplicationTrace("FirstMode 4");
+  } else if (!GUIShellAvailable() && !(CommandLine.networkStart && CommandLine.networkUnderstood)) {
+    // No menus to show: an empty window no key closes helps nobody.
+    std::fprintf(stderr, "There are no menus yet: start a mission with -M<mission name> (for example "
+                         "varnhold -Mfreeflight).\n");
+    PushQuitMode();
   } else {
     TheModeStack.Push(ModeIdShellEnter, ShellReenterFrame, 0);
     ApplicationTrace("FirstMode 2");
@@ -446,6 +508,7 @@ int PumpMessages(int32_t* active) {
 }
 
 int GameMain() {
+  gStartFailed = false;
   SetErrorExitHook(ErrorExitShutdown);
   ApplicationTrace("ScreenSaverOff");
   if (WinScreenSaverActive()) {
@@ -461,20 +524,12 @@ int GameMain() {
   TheModeStack.Init();
   AppActive = 1;
   TheInputServices.currentMode = CurrentMode;
-  InstallTerrainServices();
-  InstallWorldEventServices();
-  InstallFlightServices();
+  InstallProgramSlots();
   ImageConverterStartup();
   ApplicationTrace("MountResources");
   MountResources("*.sqi");
   RegisterMissionDataPaths();
-  InstallSessionServices();
-  InstallTriggerServices();
-  InstallComputerPilots();
   ApplicationTrace("LoadSettings");
-  InstallDisplayDeviceLister();
-  InstallObjectTypes();
-  InstallCockpitServices();
   LoadSettings();
   ApplicationTrace("LoadKeyMap");
   LoadKeyMap();
@@ -536,7 +591,7 @@ int GameMain() {
   RestoreScreenSaver();
   SetErrorExitHook(nullptr);
   ApplicationTrace("End");
-  return 0;
+  return gStartFailed ? 1 : 0;
 }
 
 void ErrorExitShutdown() {

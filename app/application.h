@@ -52,6 +52,13 @@ void InstallComputerPilots();
 // The airfield traffic and the pilot's airfield states with their slots
 // (part of InstallComputerPilots).
 void InstallAirfieldServices();
+// The cockpit's ammunition and weapon lines and the aircraft markings
+// (part of InstallFlightServices).
+void InstallWeaponReadouts();
+void InstallAircraftMarkings();
+// Every slot the spine fills at start-up, in GameMain's order (the slots
+// the flight start fills come with StartMissionFlight).
+void InstallProgramSlots();
 // Writes "fps.txt" in the gauge-test mode.
 void WriteFrameRateLog();
 

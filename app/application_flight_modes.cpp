@@ -1,5 +1,6 @@
 #include "app/application_flight_modes.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -36,6 +37,7 @@
 #include "core/base/error_exit.h"
 #include "core/base/memory_pools.h"
 #include "app/mode_stack.h"
+#include "app/slot_report.h"
 #include "core/base/random.h"
 #include "core/base/timer.h"
 #include "core/world/entity.h"
@@ -466,12 +468,16 @@ void LeaveFlightMode(int32_t, int32_t) {
   // file; a file that cannot be created is skipped with a message.
   char path[2 * FILE_PATH_MAX];
   MissionsFolderPath("results.txt", path, sizeof path);
+  errno = 0;
   if (WriteResultsFile(path)) {
     MissionResultsMode = 1;
     WriteMissionFile(path);
     MissionResultsMode = 0;
   } else {
-    std::fprintf(stderr, "Cannot write the mission results \"%s\".\n", path);
+    const int error = errno;
+    char shown[1024];
+    std::fprintf(stderr, "Cannot write the mission results %s: %s.\n", PathForMessage(path, shown, sizeof shown),
+                 error ? std::strerror(error) : "the file cannot be written");
   }
   // The outcome from the objectives, through the mission code's slot.
   if (MissionFlightSlots.missionEnd) MissionFlightSlots.missionEnd();
@@ -550,6 +556,8 @@ int StartMissionFlight() {
   if (FlightSessionSlots.resetPlayerTraffic) FlightSessionSlots.resetPlayerTraffic();
   // One UFO may come in this flight.
   UfoAllowed = 1;
+  // What the program has not wired yet, for whoever traces the start.
+  TraceEmptySlots();
   return 1;
 }
 

@@ -65,11 +65,27 @@ bool ReadWholeFile(const std::string& path, Bytes& bytes) {
   return !in.bad();
 }
 
-bool WriteWholeFile(const std::string& path, const Bytes& bytes) {
+// On failure the reason (the system's words) goes to reason, when given, and
+// a file cut short is removed again.
+bool WriteWholeFile(const std::string& path, const Bytes& bytes, std::string* reason = nullptr) {
+  errno = 0;
   std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
+  if (!f) {
+    if (reason) *reason = std::strerror(errno ? errno : EIO);
+    return false;
+  }
   bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
+  int error = ok ? 0 : errno;
+  if (std::fclose(f) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    if (reason) *reason = std::strerror(error ? error : EIO);
+    std::error_code ec;
+    fs::remove(path, ec);
+  }
+  return ok;
 }
 
 // A work file created exclusively; removed again unless Keep() is called
@@ -238,16 +254,11 @@ bool readSQSRecords(const std::string& archive, const std::string& folder) {
     std::fprintf(stderr, "\n\nError: Could not open (%s)\n\n", archive.c_str());
     return false;
   }
-  fs::create_directories(folder, ec);
   std::fputs("\nReading table of contents...", stdout);
   Bytes prefix(static_cast<size_t>(std::min<uint64_t>(fileSize, kSQSHeaderSize + kSQSEntrySize)));
   in.read(reinterpret_cast<char*>(prefix.data()), static_cast<std::streamsize>(prefix.size()));
-  std::string headerPath = JoinPath(folder, "header.dat");
+  const bool headerRead = static_cast<bool>(in);
   Bytes header(prefix.begin(), prefix.begin() + static_cast<std::ptrdiff_t>(std::min(prefix.size(), kSQSHeaderSize)));
-  if (!in || !WriteWholeFile(headerPath, header)) {
-    std::fprintf(stderr, "\n\nError: Could not open header file (%s)\n\n", headerPath.c_str());
-    return false;
-  }
   size_t want = toolDirectoryPrefixSize(prefix.data(), prefix.size(), fileSize);
   if (want > prefix.size()) {
     size_t had = prefix.size();
@@ -259,6 +270,14 @@ bool readSQSRecords(const std::string& archive, const std::string& folder) {
   if (!readToolDirectory(prefix.data(), prefix.size(), fileSize, SQSEntities, error)) {
     std::fprintf(stderr, "\n\nError: Damaged table of contents in (%s): %s\n\n", archive.c_str(),
                  Printable(error).c_str());
+    return false;
+  }
+  // The folder and its header.dat only for an archive that reads: a refused
+  // one leaves nothing behind.
+  fs::create_directories(folder, ec);
+  std::string headerPath = JoinPath(folder, "header.dat");
+  if (!headerRead || !WriteWholeFile(headerPath, header)) {
+    std::fprintf(stderr, "\n\nError: Could not open header file (%s)\n\n", headerPath.c_str());
     return false;
   }
   std::fputs("Done\n", stdout);
@@ -314,8 +333,9 @@ Extracted extractFile(std::ifstream& in, SQSEntity& e, const std::string& folder
     std::fprintf(stderr, "\n\nError: Damaged member (%s): %s; it is not written\n\n", e.name.c_str(), reason);
     return Extracted::kDamaged;
   }
-  if (!WriteWholeFile(path, data)) {
-    std::fprintf(stderr, "\n\nError: Could not open file (%s)\n\n", path.c_str());
+  std::string why;
+  if (!WriteWholeFile(path, data, &why)) {
+    std::fprintf(stderr, "\n\nError: Could not write file (%s): %s\n\n", path.c_str(), why.c_str());
     return Extracted::kFailed;
   }
   std::printf("Writing %s, %ld bytes\n", e.name.c_str(), static_cast<long>(e.storedSize));

@@ -46,12 +46,9 @@ int main(int argc, char** argv) {
       if (argc < 4) return Usage(argv[0]);
       r = arkpress::unpack(argv[2], argv[3], nullptr);
     }
-    // A named member that is not in the archive: reported, no key wait.
-    if (r == arkpress::UnpackResult::kNameNotFound) {
-      std::fflush(stdout);
-      return 1;
-    }
-    ok = r == arkpress::UnpackResult::kDone;
+    // A named member that is not in the archive: the warning says so, and
+    // the run (which wrote the catalog) succeeds.
+    ok = r == arkpress::UnpackResult::kDone || r == arkpress::UnpackResult::kNameNotFound;
   } else if (mode == "-p") {
     if (single) {
       if (argc < 6) return Usage(argv[0]);

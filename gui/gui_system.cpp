@@ -62,6 +62,8 @@ void ShellReenterFrame(int32_t, int32_t) {
   if (GUIModeSlots.pushShellScreens) GUIModeSlots.pushShellScreens();
 }
 
+int GUIShellAvailable() { return 0; }
+
 void GUIOpenTestScreen() {
   GUIScreenOpen = 1;
   gRoot.invalidations = 0;

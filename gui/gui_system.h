@@ -45,6 +45,8 @@ extern GUIModeSlotsRecord GUIModeSlots;
 // each shell frame waits a moment so an idle shell does not spin.
 void ShellFrame(int32_t mode, int32_t argument);
 void ShellReenterFrame(int32_t mode, int32_t argument);
+// 1 once the shell has screens a player can use; the least form has none.
+int GUIShellAvailable();
 
 // What the least form was asked to do, for tests.
 struct GUICallCounts {

@@ -117,7 +117,9 @@ void PilotBrain::BailOut() {
 float PilotBrain::TerrainLookAhead() const {
   const AircraftEntity* a = Aircraft();
   if (!a) return 0;
-  const float v = a->speed;
+  // The speed thresholds of the horizon are in mph, as every speed of the
+  // pilot's rules (0.447 m/s to the mph).
+  const float v = a->speed / 0.447f;
   const int32_t type = a->Subtype();
   int horizon;
   if (type == SubtypeP38 || type == SubtypeP47 || type == SubtypeME262)

@@ -51,6 +51,17 @@ float HeightAboveGround(const AircraftEntity* a) {
 }
 bool AngleOfAttackHigh(const AircraftEntity* a) { return Alpha(a) / 18.0f > 0.9f; }
 
+// The height an aircraft needs to pull out of what it is doing: the turn
+// radius at 4 g of its speed plus a margin, once its lift points below the
+// horizon (banked past 90 degrees) or its path dives steeply. 0 while the
+// flight path and the lift keep it clear of the ground.
+float PullOutHeight(const AircraftEntity* a, float rollAhead) {
+  const bool liftDown = std::cos(a->roll) < 0.0f || std::cos(a->roll + rollAhead) < 0.0f;
+  const bool diving = a->velocity[1] < -0.25f * a->speed;
+  if (!liftDown && !diving) return 0.0f;
+  return a->speed * a->speed / (4.0f * 9.8f) + 100.0f;
+}
+
 void SwitchBoost(AircraftEntity* a, bool on) {
   if (a->Subtype() != SubtypeBF109 || !a->aeroModel) return;
   if (on && a->aeroModel->boostReserve > 0) a->aeroModel->boostActive = 1;
@@ -259,8 +270,12 @@ void PilotBrain::RunCannedManeuver() {
   const bool checked =
       !(state == PilotTakeOff || state == PilotReturnToBase || (state == PilotDestroyed && a->speed <= 90.0f));
   if (checked) {
-    const float bank = std::min(FullBank, BankPerMetre * HeightAboveGround(a));
-    if (TerrainLookAhead() != 0 || (bank < FullBank && std::fabs(rollToGo + a->roll) > bank)) {
+    const float height = HeightAboveGround(a);
+    const float bank = std::min(FullBank, BankPerMetre * height);
+    // A manoeuvre that would pull the nose into the ground below the height
+    // a pull-out needs is not flown: the pull-up rolls upright first.
+    const bool intoTheGround = pitchToGo > 0 && height < PullOutHeight(a, rollToGo);
+    if (TerrainLookAhead() != 0 || intoTheGround || (bank < FullBank && std::fabs(rollToGo + a->roll) > bank)) {
       controlMode = ControlTerrainPullUp;
       Recover();
       return;
@@ -375,11 +390,21 @@ void PilotBrain::Recover() {
   const float dt = FrameTime;
   int next = ControlCorrecting;
   if (controlMode == ControlTerrainPullUp) {
-    next = TerrainLookAhead() != 0 ? ControlTerrainPullUp : ControlCorrecting;
+    // Held until the path is clear and the aircraft is no longer headed for
+    // the ground below the height it needs to pull out.
+    const bool low = HeightAboveGround(a) < PullOutHeight(a, 0.0f);
+    next = TerrainLookAhead() != 0 || low ? ControlTerrainPullUp : ControlCorrecting;
     targetSpeed = 150.0f;
     HoldTargetSpeed();
-    Lag(&wantedRoll, Clamp(-a->roll * 222.82349f, 250.0f), 3.0f);
-    Lag(&wantedPitch, 250.0f, 3.0f * std::sqrt(std::max(0.0f, std::cos(a->roll))));
+    const float roll = WrapPi(a->roll), c = std::cos(roll);
+    Lag(&wantedRoll, Clamp(-roll * 222.82349f, 250.0f), 3.0f);
+    // Upright: pull, the harder the closer to wings level. Past 90 degrees of
+    // bank a pull would aim at the ground: roll first, the stick eased
+    // forward, so the nose does not drop further while the wings come round.
+    if (c > 0)
+      Lag(&wantedPitch, 250.0f, 3.0f * std::sqrt(c));
+    else
+      Lag(&wantedPitch, 60.0f * c, 6.0f);
   } else {
     next = Alpha(a) / 18.0f > 0.75f ? ControlUnload : ControlCorrecting;
     wantedRoll = 0;

@@ -6,6 +6,7 @@
 // Words run across lines; a word that names no command is skipped.
 #include "core/input/key_map.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/text/file_helpers.h"
@@ -439,6 +440,18 @@ void ReadKeystrokes(TextReader& reader, char* word, size_t size, int id, int joy
 
 int LoadKeyMapFrom(const char* path) {
     SetDefaultKeyBindings();
+    // The full key map is a few kilobytes: a file far larger is no key map
+    // and would hold up the start reading it.
+    if (FILE* f = path ? WinOpenFile(path, "rb") : nullptr) {
+        const long size = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
+        std::fclose(f);
+        if (size > KeyMapMaxBytes) {
+            char shown[1024];
+            std::fprintf(stderr, "The key map %s is %ld bytes, larger than a key map can be: the default keys are used.\n",
+                         PathForMessage(path, shown, sizeof shown), size);
+            return 0;
+        }
+    }
     TextReader reader;
     if (!reader.Open(path, 1)) {
         SaveKeyMapTo(path);

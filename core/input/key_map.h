@@ -94,6 +94,10 @@ void SetJoystickButtonBinding(int id, int button);
 void SetDefaultKeyBindings();
 void ApplyJoystickButtonPreset(int row);
 
+// Key map files larger than this are refused with a message (the defaults
+// stay); the program's own key map is a few kilobytes.
+constexpr long KeyMapMaxBytes = 1L << 20;
+
 // The key map in the program folder. LoadKeyMap writes the defaults when the
 // file is missing.
 int LoadKeyMap();

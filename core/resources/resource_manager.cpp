@@ -8,6 +8,7 @@
 // the file, or a name not ending in its field, is a damaged archive.
 #include "core/resources/resource_manager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -498,6 +499,25 @@ void* LoadResource(const char* name, int32_t* outSize, MemoryPool* pool, int con
   }
   if (outSize) *outSize = int32_t(size);
   return buffer;
+}
+
+std::string MountedArchiveNames() {
+  IndexLock lock;
+  std::vector<std::string> names;
+  if (gMounted && gIndex)
+    for (const ResourceItem* item : *gIndex)
+      if (item->offset == 0 && item->memberReferences > 0) names.emplace_back(item->name);
+  std::sort(names.begin(), names.end());
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out.empty() ? "none" : out;
+}
+
+int ResourceExists(const char* name, uint32_t* size) {
+  IndexLock lock;
+  ResourceItem* item = gMounted ? FindByName(name) : nullptr;
+  if (size) *size = item ? item->unpackedSize : 0;
+  return item ? 1 : 0;
 }
 
 int GetResourceItemPath(const ResourceItem* item, char* destination, size_t size) {

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "core/base/memory_pools.h"
 
@@ -112,6 +113,13 @@ ResourceItem* FindResourceItem(ResourceQuery* query);
 size_t ResourceItemCount();
 
 void* LoadResource(const char* name, int32_t* outSize, MemoryPool* pool, int convert);
+// The names of the archives whose members are mounted ("fonts.sqi,
+// world.sqi"), in name order; "none" when there is none. For messages that
+// must say where an item was looked for.
+std::string MountedArchiveNames();
+// 1 when an item of the name is mounted (whether or not it can be read),
+// with its expanded byte count in size when that is not null.
+int ResourceExists(const char* name, uint32_t* size = nullptr);
 
 int GetResourceItemPath(const ResourceItem* item, char* destination, size_t size);
 // 0 not found, 3 found under the path itself or the program folder, 5 found

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,12 @@ bool EnsurePools() {
 template <typename T>
 T* AllocArray(size_t count) {
   return static_cast<T*>(AllocBlock(Pools::SimShapeOther, sizeof(T) * (count ? count : 1), POOL_ZERO_INIT));
+}
+
+// The names of the missing models already reported (until the cache is reset).
+std::set<std::string>& ReportedMissing() {
+  static std::set<std::string> names;
+  return names;
 }
 
 bool Contains(const char* name, const char* text) { return std::strstr(name, text) != nullptr; }
@@ -143,26 +150,44 @@ struct Links {
 };
 
 // Node links must name nodes of the file, and the child and sibling links
-// must form a tree (every node reached at most once), so walks end.
+// must form a forest: no node is
+// reached twice and no walk comes back to where it started, whichever node
+// it starts from (the draw walk starts at the first node, root or not).
 bool LinksValid(const std::vector<Links>& links) {
   int32_t n = int32_t(links.size());
   for (const Links& l : links)
     for (int32_t v : {l.sibling, l.parent, l.child})
       if (v < -1 || v >= n) return false;
+  auto followed = [&](int32_t v, int32_t out[2]) {
+    out[0] = links[size_t(v)].child;
+    out[1] = links[size_t(v)].sibling;
+  };
+  std::vector<int32_t> incoming(links.size(), 0);
+  for (int32_t v = 0; v < n; ++v) {
+    int32_t out[2];
+    followed(v, out);
+    for (int32_t w : out)
+      if (w >= 0 && ++incoming[size_t(w)] > 1) return false;
+  }
+  // With at most one link into each node, a node no walk from an unlinked
+  // node reaches lies on a cycle (or below one).
   std::vector<char> seen(links.size(), 0);
   std::vector<int32_t> stack;
-  for (int32_t root = 0; root < n; ++root) {
-    if (links[size_t(root)].parent != -1 || seen[size_t(root)]) continue;
-    stack.push_back(root);
+  for (int32_t start = 0; start < n; ++start) {
+    if (incoming[size_t(start)] != 0) continue;
+    stack.push_back(start);
     while (!stack.empty()) {
       int32_t v = stack.back();
       stack.pop_back();
-      if (seen[size_t(v)]) return false;
       seen[size_t(v)] = 1;
-      if (links[size_t(v)].child >= 0) stack.push_back(links[size_t(v)].child);
-      if (links[size_t(v)].sibling >= 0 && links[size_t(v)].parent != -1) stack.push_back(links[size_t(v)].sibling);
+      int32_t out[2];
+      followed(v, out);
+      for (int32_t w : out)
+        if (w >= 0) stack.push_back(w);
     }
   }
+  for (char s : seen)
+    if (!s) return false;
   // Parent chains end at a root.
   for (int32_t v = 0; v < n; ++v) {
     int32_t p = v;
@@ -356,7 +381,16 @@ Shape* LoadModelFile(const char* name, float scale) {
   int32_t size = 0;
   auto* data = static_cast<uint8_t*>(LoadResource(name, &size, nullptr, 0));
   if (!data) {
-    Message("Model not found: %s", name);
+    if (ResourceExists(name)) {
+      Message("Damaged model, cannot be read: %s", name);
+    } else if (ReportedMissing().insert(name).second) {
+      // Each missing model is named once; the first message says where the
+      // models were looked for, so a missing archive shows.
+      const std::string where = ReportedMissing().size() == 1
+                                    ? " (looked for in the mounted archives: " + MountedArchiveNames() + ")"
+                                    : std::string();
+      Message("Model not found: %s%s", name, where.c_str());
+    }
     return nullptr;
   }
   Shape* shape = LoadShapeFromMemory(name, data, size_t(size), scale);
@@ -396,7 +430,7 @@ Shape* LoadList(const char* name, float scale) {
   char* loaded = static_cast<char*>(LoadResource(name, &size, nullptr, 0));
   if (!loaded || size <= 0) {
     FreeBlock(loaded);
-    Message("Model list not found: %s", name);
+    if (ReportedMissing().insert(name).second) Message("Model list not found: %s", name);
     return nullptr;
   }
   // The last line may or may not end with a line break.
@@ -491,6 +525,7 @@ Shape* FirstCachedShape() { return (Pools::SimShapeData && Pools::SimShapeOther)
 
 void ResetShapeCache() {
   gFirst = gLast = nullptr;
+  ReportedMissing().clear();
   FreePool(Pools::SimShapeData);
   FreePool(Pools::SimShapeOther);
 }

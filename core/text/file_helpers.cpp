@@ -2,6 +2,7 @@
 #include "core/text/file_helpers.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/win/files.h"
@@ -254,4 +255,10 @@ int NormalizePath(char* buffer) {
     }
   }
   return 1;
+}
+
+const char* PathForMessage(const char* path, char* buffer, size_t size) {
+  if (!buffer || size == 0) return "";
+  if (!path || !WinHostPath(path, buffer, size)) std::snprintf(buffer, size, "%s", path ? path : "");
+  return buffer;
 }

@@ -47,3 +47,8 @@ int JoinPath(char* destination, size_t size, const char* drive, const char* fold
 int ReplaceSubstring(char* buffer, const char* find, const char* replacement);
 // Resolves "..\" (never above the root) and collapses doubled "\".
 int NormalizePath(char* buffer);
+
+// The host name of a Windows-style path, for messages a player reads
+// ("/home/.../vrn.ini", not "C:\home\...\vrn.ini"); the path as given when
+// it has none. Returns buffer.
+const char* PathForMessage(const char* path, char* buffer, size_t size);

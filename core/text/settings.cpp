@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/text/command_line.h"
 #include "core/text/file_helpers.h"
@@ -130,6 +131,37 @@ const SettingsKey SettingsKeys[SETTINGS_KEY_COUNT] = {
 namespace {
 
 Settings3DDeviceLister DeviceLister = nullptr;
+SettingsMessageHandler MessageHandler = nullptr;
+// The last settings file a save failed on: said once, not at every save.
+std::string FailedSavePath;
+
+void Message(const std::string& text) {
+  if (MessageHandler)
+    MessageHandler(text.c_str());
+  else
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+// The keys whose values the program can only use within limits.
+struct SettingsRange {
+  const void* storage;
+  double low, high;
+};
+const SettingsRange Ranges[] = {  // in file order
+    {&Settings.FFGain, 0, 100},       // percent
+    {&Settings.Gamma, 0.2, 5.0},
+    {&Settings.API, -1, 2},           // choose, Direct3D, Glide, OpenGL
+    {&Settings.Device, 0, 11},        // the device list holds 12
+    {&Settings.Width, 320, 16384},
+    {&Settings.Height, 200, 16384},
+    {&Settings.ColorDepth, 8, 32},
+    {&Settings.ZBufferDepth, 0, 32},
+    {&Settings.museumMusicVolume, 0, 127},
+    {&Settings.SimEffectVolume, 0, 127},
+    {&Settings.SimEngineVolume, 0, 127},
+    {&Settings.SimMusicVolume, 0, 127},
+    {&Settings.SimVoiceVolume, 0, 127},
+};
 
 // Lines of the settings file are read up to this many characters; a longer
 // line is taken in pieces, as the standard line reader does.
@@ -226,6 +258,37 @@ void DropCarriageReturn(char* line, size_t* length) {
 }  // namespace
 
 void SetSettings3DDeviceLister(Settings3DDeviceLister lister) { DeviceLister = lister; }
+void SetSettingsMessageHandler(SettingsMessageHandler handler) { MessageHandler = handler; }
+
+std::string ReplaceOutOfRangeSettings() {
+  const SettingsBlock held = Settings;
+  SetSettingsDefaults();
+  const SettingsBlock defaults = Settings;
+  Settings = held;
+  std::string replaced;
+  for (const SettingsRange& r : Ranges) {
+    const SettingsKey* key = nullptr;
+    for (const SettingsKey& k : SettingsKeys)
+      if (k.storage == r.storage) key = &k;
+    if (!key) continue;
+    const size_t offset = size_t(static_cast<const char*>(r.storage) - reinterpret_cast<const char*>(&Settings));
+    char text[64];
+    if (key->type == SETTINGS_FLOAT) {
+      float& v = *static_cast<float*>(key->storage);
+      if (v >= r.low && v <= r.high) continue;
+      std::snprintf(text, sizeof text, ".%s %g", key->name, static_cast<double>(v));
+      std::memcpy(&v, reinterpret_cast<const char*>(&defaults) + offset, sizeof v);
+    } else {
+      int32_t& v = *static_cast<int32_t*>(key->storage);
+      if (v >= r.low && v <= r.high) continue;
+      std::snprintf(text, sizeof text, ".%s %d", key->name, v);
+      std::memcpy(&v, reinterpret_cast<const char*>(&defaults) + offset, sizeof v);
+    }
+    if (!replaced.empty()) replaced += ", ";
+    replaced += text;
+  }
+  return replaced;
+}
 
 // IniNextToken: blanks and tabs are skipped; at the end of the text the token
 // is empty; "//" gives null; a quoted token runs to the next double quote
@@ -423,6 +486,12 @@ void LoadSettingsFile(const char* path) {
     }
     std::fclose(f);
   }
+  const std::string replaced = ReplaceOutOfRangeSettings();
+  if (!replaced.empty()) {
+    char shown[1024];
+    Message("The settings file " + std::string(PathForMessage(path, shown, sizeof shown)) +
+            " held values the game cannot use; their defaults replace them: " + replaced + ".");
+  }
   if (!ChooseDefault3DDevice()) {
     Settings.API = 0;
     Settings.Device = 0;
@@ -434,7 +503,19 @@ void LoadSettingsFile(const char* path) {
 int SaveSettingsFile(const char* path) {
   if (!path) return 0;
   std::string text = FormatSettings();
-  return WinWriteFileAtomic(path, text.data(), text.size());
+  errno = 0;
+  if (WinWriteFileAtomic(path, text.data(), text.size())) {
+    if (FailedSavePath == path) FailedSavePath.clear();
+    return 1;
+  }
+  const int error = errno;
+  if (FailedSavePath != path) {
+    FailedSavePath = path;
+    char shown[1024];
+    Message("The settings cannot be saved to " + std::string(PathForMessage(path, shown, sizeof shown)) + ": " +
+            (error ? std::strerror(error) : "the file cannot be written") + ".");
+  }
+  return 0;
 }
 
 void LoadSettings() {

@@ -165,6 +165,14 @@ int SaveSettingsFile(const char* path);
 // Pieces of the above, for callers that hold the text themselves.
 void SetSettingsDefaults();
 void ReadSettingsText(const char* data, size_t size);  // over the current values
+// Values the program cannot use (a back end it does not have, a gamma that
+// whitens the screen, a volume past the mixer's scale) go back to their
+// defaults. Returns the replaced keys with what they held (".API 7,
+// .Gamma 1e+30"), empty when every value was sound.
+std::string ReplaceOutOfRangeSettings();
+// Where the settings messages go (one line each); null: the error stream.
+using SettingsMessageHandler = void (*)(const char* text);
+void SetSettingsMessageHandler(SettingsMessageHandler handler);
 std::string FormatSettings();
 
 // Cuts the next token from a settings line (see settings.cpp); null when

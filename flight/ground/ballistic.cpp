@@ -40,7 +40,7 @@ int MotionBallistic(SimEntity* e, float dt) {
   const float k = E1 != 0 ? std::sqrt(E / E1) : 1.0f;
   if (std::fabs(r) < 1) {
     rd += 0.006666667f * (1 - std::fabs(r)) * beta;
-    if (IsLocalPlayerAircraft(a)) FlightScratch.departureState = 2;
+    if (IsLocalPlayerAircraft(a)) DepartureState = 2;
   }
   f->rollRate = (p + pd * dt) * k * std::pow(0.65f, dt);
   f->pitchRate = (q + qd * dt) * k * std::pow(0.53f, dt);

@@ -36,7 +36,7 @@ int MotionGroundSlide(SimEntity* e, float dt) {
   SetEulerRatesFromBody(a);
   RotateAttitude(a, f->rollRate * dt, f->pitchRate * dt, f->yawRate * dt);
   a->speed = HorizontalSpeed(a);
-  f->indicatedAirspeed = a->speed * std::sqrt(std::max(0.0f, FlightScratch.airDensity) / 0.002377f);
+  f->indicatedAirspeed = a->speed * std::sqrt(std::max(0.0f, AirDensity) / 0.002377f);
   const float fr = std::pow(0.45f, dt);
   float normal[3];
   const float terrain = EntityTerrainHeight(a->position, normal, a->id);

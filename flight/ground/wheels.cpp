@@ -96,7 +96,7 @@ int MotionOnWheels(SimEntity* e, float dt) {
   RotateAttitude(a, f->rollRate * dt, f->pitchRate * dt, f->yawRate * dt);
   // Atmosphere at the present height.
   ComputeAtmosphere(a->speed * FeetPerUnit, a->position[1] * FeetPerUnit);
-  const float density = FlightScratch.airDensity;
+  const float density = AirDensity;
   float thrust = 0;
   for (int i = 0; i < a->engineCount && i < 4; ++i) {
     UpdateEngine(a, i, dt);
@@ -108,21 +108,21 @@ int MotionOnWheels(SimEntity* e, float dt) {
   const float alphaR = f->alpha * Rad, betaR = f->beta * Rad;
   const float slip = f->slipstreamSpeed;
   if (slip == 0) {
-    FlightScratch.slipstreamPressure = 0;
-    FlightScratch.tailPressureRatio = 1;
+    SlipstreamPressure = 0;
+    SlipstreamRatio = 1;
   } else {
     const float u = (a->speed * std::cos(alphaR) * std::cos(betaR) + slip) * FeetPerUnit;
-    FlightScratch.slipstreamPressure = 0.5f * density * u * u;
-    const float q = FlightScratch.dynamicPressure;
-    FlightScratch.tailPressureRatio = std::min(10.0f, q != 0 ? FlightScratch.slipstreamPressure / q : 1.0f);
+    SlipstreamPressure = 0.5f * density * u * u;
+    const float q = DynamicPressure;
+    SlipstreamRatio = std::min(10.0f, q != 0 ? SlipstreamPressure / q : 1.0f);
   }
   {
     Vector3 b;
     RotateIntoFrame({a->yaw, a->pitch, a->roll}, {a->velocity[0], a->velocity[1], a->velocity[2]}, &b);
     b.z += slip;
     const float l = std::sqrt(b.x * b.x + b.y * b.y + b.z * b.z);
-    FlightScratch.tailAlpha = std::atan2(-b.y, b.z) * 57.3f;
-    FlightScratch.tailBeta = l > 0.001f ? std::asin(std::clamp(b.x / l, -1.0f, 1.0f)) * 57.3f : 0;
+    TailAlpha = std::atan2(-b.y, b.z) * 57.3f;
+    TailBeta = l > 0.001f ? std::asin(std::clamp(b.x / l, -1.0f, 1.0f)) * 57.3f : 0;
   }
   // The ground under the aircraft.
   float normal[3];
@@ -133,10 +133,10 @@ int MotionOnWheels(SimEntity* e, float dt) {
   float h0 = -(L.y * std::cos(a->pitch)) - L.z * std::sin(a->pitch);
   if (belly) h0 *= 1 - a->gearRetraction[0] * 0.01f;
   // Aerodynamic forces.
-  float CZ = LookupLiftWithElevator(a), CX = LookupDragCoefficient(a);
+  float CZ = ComputeCZ(a), CX = ComputeCX(a);
   if (a->flapAngle > 0) {
-    CZ += LookupFlapLift(a, a->flapAngle);
-    CX += LookupFlapDrag(a, a->flapAngle);
+    CZ += ComputeCzFlap(a, a->flapAngle);
+    CX += ComputeCxFlap(a, a->flapAngle);
   }
   if (a->engineKind != 2 && m->cx[2])
     for (int i = 0; i < a->engineCount && i < 4; ++i)
@@ -145,7 +145,7 @@ int MotionOnWheels(SimEntity* e, float dt) {
   float massSlugs = m->mass;
   if (Settings.FlightModelLevel > 3) AddFuelAndStoresLoad(a, &CX, &CZ, &massSlugs);
   const float M = massSlugs * 14.6f, W = M * 9.8f;
-  const float q = FlightScratch.dynamicPressure, S = m->wingArea;
+  const float q = DynamicPressure, S = m->wingArea;
   const float k = M * 9.8f / (massSlugs * 32.17f);
   const float Fz = -(CZ * std::cos(alphaR) - CX * std::sin(alphaR)) * q * S * k;
   const float Fx = -(CX * std::cos(alphaR) + CZ * std::sin(alphaR)) * q * S * k;
@@ -175,11 +175,11 @@ int MotionOnWheels(SimEntity* e, float dt) {
   f->speedChange = a->speed - oldSpeed;
   f->indicatedAirspeed = std::sqrt(density / 0.002377f) * a->speed;
   // Moments.
-  float yawCoef = LookupYawFromSideslip(a) + 0.7f * LookupYawFromRudder(a) * a->rudder * 0.04f;
-  const float pitchInc = LookupPitchMomentWithElevator(a) - LookupPitchMomentNeutral(a);
-  float rollCoef = 2 * LookupRollFromAileron(a) * a->aileron * 0.05f + 0.5f * LookupRollFromRudder(a) * a->rudder * 0.04f +
-                   0.8f * LookupRollFromSideslip(a);
-  if (player && EngineTorqueOn() && !PlayerAutopilotOn()) ApplyEngineTorque(a, &yawCoef, &rollCoef);
+  float yawCoef = ComputeCNB(a) + 0.7f * ComputeCNrdr(a) * a->rudder * 0.04f;
+  const float pitchInc = ComputeCM(a) - ComputeCMZeroElevator(a);
+  float rollCoef = 2 * ComputeCLda(a) * a->aileron * 0.05f + 0.5f * ComputeCLrdr(a) * a->rudder * 0.04f +
+                   0.8f * ComputeCLB(a);
+  if (player && EngineTorqueOn() && !PlayerAutopilotOn()) ApplyPropellerTorque(a, &yawCoef, &rollCoef);
   // Pitch about the wheels.
   const float delta = rest - a->pitch;
   float Gq;
@@ -288,6 +288,6 @@ int MotionOnWheels(SimEntity* e, float dt) {
       if (touch[2]) DamageAircraft(a, 16, 3 * G * dt);
     }
   }
-  UpdateBuffet(a, dt);
+  BuffetTick(a, dt);
   return 0;
 }

@@ -42,7 +42,9 @@ void Play(int effect, SimEntity* a, int loop) {
   if (WorldEventHooks.playEffect) WorldEventHooks.playEffect(effect, a, loop, 0);
 }
 
-void Stress(int effect, SimEntity* a, int left, int right) {
+// The airframe stress sound through the audio slot; the flags say which
+// side still holds.
+void PlayStressEffect(int effect, SimEntity* a, int left, int right) {
   if (FlightModelHooks.playStressEffect) FlightModelHooks.playStressEffect(effect, a, left, right);
 }
 
@@ -77,13 +79,13 @@ void FlapTerms(AircraftEntity* a, float V, float* CX, float* CZ, int* buffet, fl
   const float flap = a->flapAngle;
   const bool player = Player(a);
   if (flap <= 0.1f) {
-    if (!player && a->flapSetting == 0 && WorldEventHooks.stopEffect) WorldEventHooks.stopEffect(SoundFlapWind, a);
+    if (!player && a->flapSetting == 0 && WorldEventHooks.stopEffect) WorldEventHooks.stopEffect(FLAP_WIND, a);
     return;
   }
-  *CX += LookupFlapDrag(a, flap);
-  *CZ += LookupFlapLift(a, flap);
+  *CX += ComputeCxFlap(a, flap);
+  *CZ += ComputeCzFlap(a, flap);
   if (!player) {
-    if (a->flapSetting != 0) Play(SoundFlapWind, a, 1);
+    if (a->flapSetting != 0) Play(FLAP_WIND, a, 1);
     return;
   }
   switch (a->flapSetting) {
@@ -110,7 +112,7 @@ void FlapTerms(AircraftEntity* a, float V, float* CX, float* CZ, int* buffet, fl
     Damage(a, 21, RandomFloat(2.5f) * *k * 2.0f * dt);
     if (ChanceThisFrame(std::max(0.1f, 7.5f - V * ChancePerSpeed))) {
       int holds = a->componentDamage[DamageLeftFlap] < 95.0f;
-      Stress(SoundMetalRipStress, a, holds, holds);
+      PlayStressEffect(METAL_RIP, a, holds, holds);
     }
   }
 }
@@ -122,7 +124,7 @@ bool NoseWheelType(int32_t subtype) {
 
 void GearStress(AircraftEntity* a, float V) {
   if (ChanceThisFrame(std::max(0.1f, 10.5f - V * ChancePerSpeed)))
-    Stress(SoundHighGCreak, a, a->componentDamage[DamageLeftGear] < 100.0f,
+    PlayStressEffect(HIGH_G_CREAK, a, a->componentDamage[DamageLeftGear] < 100.0f,
            a->componentDamage[DamageRightGear] < 100.0f);
 }
 
@@ -194,10 +196,10 @@ void StallWarning(AircraftEntity* a, float alpha0) {
 }  // namespace
 
 int GSoundFor(float nz, int32_t level) {
-  if (nz > 8.9f) return SoundRivetPop;
-  if (nz > 8.31f && level >= 3) return SoundHighGCreak;
-  if (nz > 6.9f) return SoundHeartbeat;
-  if (nz > 5.7f) return SoundHighGBreath;
+  if (nz > 8.9f) return RIVET_POP;
+  if (nz > 8.31f && level >= 3) return HIGH_G_CREAK;
+  if (nz > 6.9f) return HEARTBEAT;
+  if (nz > 5.7f) return HIGH_G_BREATH;
   return 0;
 }
 
@@ -227,10 +229,10 @@ float ComputeAtmosphere(float speed, float altitude) {
   // Above the height where the density ratio reaches 0 the air stays empty
   // rather than turning the power law's result into a NaN.
   const float sigma = std::max(0.0f, 1.0f - 7.03e-6f * altitude);
-  FlightScratch.airDensity = SeaLevelDensity * std::pow(sigma, 4.14f);
+  AirDensity = SeaLevelDensity * std::pow(sigma, 4.14f);
   const float temperature = altitude >= 35000.0f ? 390.0f : 519.0f * sigma;
-  FlightScratch.machNumber = speed / std::sqrt(2402.82f * std::max(temperature, 1.0f));
-  FlightScratch.dynamicPressure = 0.5f * speed * speed * FlightScratch.airDensity;
+  MachNumber = speed / std::sqrt(2402.82f * std::max(temperature, 1.0f));
+  DynamicPressure = 0.5f * speed * speed * AirDensity;
   return temperature;
 }
 
@@ -243,7 +245,7 @@ float ComputeTrimMoment(SimEntity* aircraft, float mass, float) {
   const float gamma = std::atan2(a->velocity[1], std::sqrt(a->velocity[0] * a->velocity[0] +
                                                            a->velocity[2] * a->velocity[2]));
   const float weight = mass * Gravity;
-  const float qS = FlightScratch.dynamicPressure * m->wingArea;
+  const float qS = DynamicPressure * m->wingArea;
   float required = 0;
   int found = -1;
   for (int i = 0; i < 12; ++i) {
@@ -267,7 +269,6 @@ int MotionAirborne(SimEntity* aircraft, float dt) {
   if (!a || !a->flightState || !a->aeroModel) return 0;
   FlightState* f = a->flightState;
   const AeroModel* md = a->aeroModel;
-  FlightScratchValues& s = FlightScratch;
 
   // 1-2: flags, centre of gravity and the start-of-step snapshot.
   a->onWheels = 0;
@@ -293,7 +294,7 @@ int MotionAirborne(SimEntity* aircraft, float dt) {
 
   // 4-5: atmosphere and engines.
   ComputeAtmosphere(Vf, a->position[1] * FeetPerUnit);
-  const float qbar = s.dynamicPressure;
+  const float qbar = DynamicPressure;
   float thrust = 0;
   for (int i = 0; i < a->engineCount && i < 4; ++i) {
     UpdateEngine(a, i, dt);
@@ -303,27 +304,27 @@ int MotionAirborne(SimEntity* aircraft, float dt) {
   // 6-7: slipstream over the tail and the flow angles there.
   const float ws = f->slipstreamSpeed;
   if (ws == 0) {
-    s.slipstreamPressure = 0;
-    s.tailPressureRatio = 1.0f;
+    SlipstreamPressure = 0;
+    SlipstreamRatio = 1.0f;
   } else {
     const float u = (V * ca * cb + ws) * FeetPerUnit;
-    s.slipstreamPressure = 0.5f * s.airDensity * u * u;
-    s.tailPressureRatio = qbar > 0 ? std::min(10.0f, s.slipstreamPressure / qbar) : 1.0f;
+    SlipstreamPressure = 0.5f * AirDensity * u * u;
+    SlipstreamRatio = qbar > 0 ? std::min(10.0f, SlipstreamPressure / qbar) : 1.0f;
   }
   {
     Vector3 b;
     RotateIntoFrame({a->yaw, a->pitch, a->roll}, {a->velocity[0], a->velocity[1], a->velocity[2]}, &b);
     b.z += ws;
     const float vb = std::sqrt(b.x * b.x + b.y * b.y + b.z * b.z);
-    s.tailBeta = vb > 0.001f ? std::asin(std::clamp(b.x / vb, -1.0f, 1.0f)) * 57.3f : 0.0f;
-    s.tailAlpha = std::atan2(-b.y, b.z) * 57.3f;
+    TailBeta = vb > 0.001f ? std::asin(std::clamp(b.x / vb, -1.0f, 1.0f)) * 57.3f : 0.0f;
+    TailAlpha = std::atan2(-b.y, b.z) * 57.3f;
   }
 
   // 8-9: controls and the base coefficients.
   ApplyControlInputs(a, dt);
-  float CX = LookupDragCoefficient(a);
+  float CX = ComputeCX(a);
   float CY = cb * (a->rudder * 0.04f * 0.09f - beta0 * 0.01f);
-  float CZ = LookupLiftWithElevator(a);
+  float CZ = ComputeCZ(a);
 
   // 10-13: flaps, gear, slats and their buffet.
   int buffet = 0;
@@ -334,8 +335,8 @@ int MotionAirborne(SimEntity* aircraft, float dt) {
   if (subtype == SubtypeBF109 || subtype == SubtypeME262) {
     a->slatTarget = alpha0 > 12.0f ? 5.0f : 0.0f;
     if (a->slatAngle > 0.1f) {
-      CX += LookupFlapDrag(a, a->slatAngle);
-      CZ += LookupFlapLift(a, a->slatAngle);
+      CX += ComputeCxFlap(a, a->slatAngle);
+      CZ += ComputeCzFlap(a, a->slatAngle);
       if (Player(a)) {
         buffet = 1;
         k = 0.5f;
@@ -371,30 +372,30 @@ int MotionAirborne(SimEntity* aircraft, float dt) {
     xcg = 0.6f;
 
   // 15-16: moment coefficients and the realism extras.
-  float Cl = 0.5f * rudEff * LookupRollFromRudder(a) + 2.0f * ailEff * LookupRollFromAileron(a) +
-             0.8f * LookupRollFromSideslip(a);
-  float Cm = LookupPitchMomentWithElevator(a);
-  float Cn = rudEff * LookupYawFromRudder(a) + ailEff * LookupYawFromAileron(a) + LookupYawFromSideslip(a);
-  if (Settings.FlightModelLevel > 3 && Player(a) && !PlayerAutopilotOn()) ApplyEngineTorque(a, &Cn, &Cl);
+  float Cl = 0.5f * rudEff * ComputeCLrdr(a) + 2.0f * ailEff * ComputeCLda(a) +
+             0.8f * ComputeCLB(a);
+  float Cm = ComputeCM(a);
+  float Cn = rudEff * ComputeCNrdr(a) + ailEff * ComputeCNda(a) + ComputeCNB(a);
+  if (Settings.FlightModelLevel > 3 && Player(a) && !PlayerAutopilotOn()) ApplyPropellerTorque(a, &Cn, &Cl);
   if (subtype == SubtypeP38 && dmg[DamageLeftWing] == 75.0f && dmg[DamageRightWing] == 75.0f)
     Cl += (a->id & 1) ? 0.05f : -0.05f;
 
   // 17: compressibility.
-  if (s.machNumber >= 0.65f) {
-    const float drag = LookupCurve(a, s.machNumber, 6);
+  if (MachNumber >= 0.65f) {
+    const float drag = LookupCurve(a, MachNumber, 6);
     CX -= ca * drag;
     CZ -= sa * drag;
-    if (Player(a) && s.machNumber >= 0.7f)
-      StartBuffet(a, 0.5f, 0.0005f + 0.01f * (s.machNumber - 0.65f), 8.0f + 5.0f * (1.0f - s.machNumber), 1);
+    if (Player(a) && MachNumber >= 0.7f)
+      StartBuffet(a, 0.5f, 0.0005f + 0.01f * (MachNumber - 0.65f), 8.0f + 5.0f * (1.0f - MachNumber), 1);
   }
 
   // 18: airframe damage, fuel and stores.
-  ApplyWingAndNoseDamage(a, &CX, &CZ, &Cl, &Cn);
+  ApplyAirframeDamageToCoefficients(a, &CX, &CZ, &Cl, &Cn);
   if (Settings.FlightModelLevel > 3) AddFuelAndStoresLoad(a, &CX, &CZ, &m);
 
   // 19: damping, stopped propellers and trim.
   RateDerivatives D{};
-  LookupRateDerivatives(a, &D);
+  ComputeDamping(a, &D);
   const float S = md->wingArea, b = md->span, c = md->meanChord;
   const float b2v = b / (2.0f * Vf);
   const float cq = c * q / (2.0f * Vf);
@@ -407,7 +408,7 @@ int MotionAirborne(SimEntity* aircraft, float dt) {
   Cm += (0.35f - xcg) * CZ + 1.5f * cq * D.cmq;
   Cm += ComputeTrimMoment(a, m, CX * qbar * S + thrust);
   Cn += b2v * (D.cnp * p + 5.0f * D.cnr * r) - (0.35f - xcg) * c * CY / b;
-  if (Settings.FlightModelLevel == 5 && Player(a) && !PlayerAutopilotOn()) ApplyStallWingDrop(a, &Cl, &Cn);
+  if (Settings.FlightModelLevel == 5 && Player(a) && !PlayerAutopilotOn()) ApplyDepartureMoments(a, &Cl, &Cn);
 
   // 20: body velocity, forces and load factors.
   const float u = Vf * ca * cb, v = Vf * sb, w = Vf * sa * cb;
@@ -460,7 +461,7 @@ int MotionAirborne(SimEntity* aircraft, float dt) {
   f->beta = beta;
   f->speedChange = dV / FeetPerUnit;
   a->speed = V + dV / FeetPerUnit * dt;
-  f->indicatedAirspeed = a->speed * std::sqrt(s.airDensity / SeaLevelDensity);
+  f->indicatedAirspeed = a->speed * std::sqrt(AirDensity / SeaLevelDensity);
   f->rollRate = p + dp * dt;
   f->yawRate = r + dr * dt;
   f->pitchRate = q + dq * dt;
@@ -481,6 +482,6 @@ int MotionAirborne(SimEntity* aircraft, float dt) {
   // 25-27: position, stall warning, buffet clock.
   for (int i = 0; i < 3; ++i) a->position[i] += a->velocity[i] * dt;
   StallWarning(a, alpha0);
-  UpdateBuffet(a, dt);
+  BuffetTick(a, dt);
   return 0;
 }

@@ -4,7 +4,7 @@
 // the hand-over of single sub-steps to the ballistic model when the flight
 // leaves the envelope the tables cover.
 //
-// Every sub-step rewrites the FlightScratch values (density, Mach number,
+// Every sub-step rewrites the module values (AirDensity, MachNumber,
 // dynamic pressure, slipstream ratio, tail flow): they always describe the
 // aircraft computed last.
 #pragma once
@@ -36,19 +36,19 @@ extern FlightModelServices FlightModelHooks;
 
 // Sound effects of the airborne model.
 enum AirborneSound : int {
-  SoundHeartbeat = 12,
-  SoundHighGBreath = 13,
-  SoundHighGCreak = 16,
-  SoundRivetPop = 24,
-  SoundMetalRipStress = 31,
-  SoundFlapWind = 90,
+  HEARTBEAT = 12,
+  HIGH_G_BREATH = 13,
+  HIGH_G_CREAK = 16,
+  RIVET_POP = 24,
+  METAL_RIP = 31,
+  FLAP_WIND = 90,
 };
 
 // One sub-step of dt seconds. Returns 0.
 int MotionAirborne(SimEntity* aircraft, float dt);
 
 // Density, Mach number and dynamic pressure of `speed` (ft/s) at `altitude`
-// (ft) into FlightScratch. Returns the temperature in degrees Rankine.
+// (ft) into AirDensity, MachNumber and DynamicPressure. Returns the temperature in degrees Rankine.
 float ComputeAtmosphere(float speed, float altitude);
 
 // The pitching-moment coefficient that trims the aircraft for 1 g along its

@@ -42,7 +42,7 @@ struct Targets {
 // The load on a deflected surface pulls it back toward neutral: the target
 // loses r, which never carries it past zero on the target's own side.
 float LoadRelief(float target, float position) {
-  float r = std::sin(position * 0.0174533f) * FlightScratch.dynamicPressure * 0.8f;
+  float r = std::sin(position * 0.0174533f) * DynamicPressure * 0.8f;
   r = std::clamp(r, -20.0f, 20.0f);
   r = target > 0 ? std::min(r, target) : std::max(r, target);
   return target - r;
@@ -239,7 +239,7 @@ int32_t StartBuffet(SimEntity* aircraft, float duration, float amplitude, float 
   return 1;
 }
 
-void UpdateBuffet(SimEntity* aircraft, float dt) {
+void BuffetTick(SimEntity* aircraft, float dt) {
   AircraftEntity* a = AsAircraftEntity(aircraft);
   BuffetRecord* b = a ? a->buffet : nullptr;
   if (!b) return;

@@ -35,7 +35,7 @@ StickInput* FreezeStickOfIncapacitatedPilot(StickInput* out, SimEntity* aircraft
 void ResetFrozenStick();
 
 int32_t StartBuffet(SimEntity* aircraft, float duration, float amplitude, float frequency, int32_t channel);
-void UpdateBuffet(SimEntity* aircraft, float dt);
+void BuffetTick(SimEntity* aircraft, float dt);
 
 // Brake pressures (percent) and wheel friction coefficients.
 void ComputeWheelBrakes(SimEntity* aircraft, float dt, float* leftFriction, float* rightFriction, float rudder);

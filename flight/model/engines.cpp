@@ -203,7 +203,7 @@ void UpdatePistonEngine(SimEntity* aircraft, int i, float dt) {
     const int count = std::max<int>(1, a->engineCount);
     e.thrust = std::min(thrust, m->mass * 32.2f / static_cast<float>(count));
     const float flow = (V > 0 && V < 45.0f) ? 45.0f : V;
-    const float disc = FeetPerUnit * FlightScratch.airDensity * Pi * m->propDiameter * m->propDiameter * flow / 4.0f;
+    const float disc = FeetPerUnit * AirDensity * Pi * m->propDiameter * m->propDiameter * flow / 4.0f;
     if (f) f->slipstreamSpeed = V > 0 && disc > 0 ? e.thrust / FeetPerUnit / disc : 0.0f;
   } else {
     e.thrust = 0;

@@ -82,7 +82,7 @@ float StallOffset(int32_t subtype) {
   }
 }
 
-void ApplyWingAndNoseDamage(SimEntity* aircraft, float* dragTerm, float* liftTerm, float* rollTerm, float* yawTerm) {
+void ApplyAirframeDamageToCoefficients(SimEntity* aircraft, float* dragTerm, float* liftTerm, float* rollTerm, float* yawTerm) {
   AircraftEntity* a = AsAircraftEntity(aircraft);
   if (!a || !a->flightState || !a->aeroModel) return;
   const AeroModel* m = a->aeroModel;
@@ -121,7 +121,7 @@ void ApplyWingAndNoseDamage(SimEntity* aircraft, float* dragTerm, float* liftTer
   }
 }
 
-void ApplyEngineTorque(SimEntity* aircraft, float* yawTerm, float* rollTerm) {
+void ApplyPropellerTorque(SimEntity* aircraft, float* yawTerm, float* rollTerm) {
   AircraftEntity* a = AsAircraftEntity(aircraft);
   if (!a) return;
   Torque t;
@@ -134,7 +134,7 @@ void ApplyEngineTorque(SimEntity* aircraft, float* yawTerm, float* rollTerm) {
   if (!m || engine.rpm < 0.1f || m->propDiameter == 0) return;
   // Advance ratio and the P-factor yaw of the propeller.
   float j = a->speed * 3.275f * 60.0f / (engine.rpm * m->propDiameter);
-  float q = FlightScratch.dynamicPressure;
+  float q = DynamicPressure;
   float divisor = m->span * InertiaCoeff(m, 9) * m->wingArea * (q == 0 ? 0.1f : q);
   if (divisor == 0) return;
   *yawTerm = yaw0 + t.yaw - j * (engine.thrust * m->propDiameter * 0.5f) * 0.000026865f / divisor;
@@ -166,7 +166,7 @@ void ApplyStoreMoments(SimEntity* aircraft, float dt) {
   }
 }
 
-void ApplyStallWingDrop(SimEntity* aircraft, float* rollTerm, float* yawTerm) {
+void ApplyDepartureMoments(SimEntity* aircraft, float* rollTerm, float* yawTerm) {
   AircraftEntity* a = AsAircraftEntity(aircraft);
   if (!a || !a->flightState) return;
   const FlightState* f = a->flightState;

@@ -16,7 +16,7 @@ extern const float StallYawTable[7][8];
 // The type's stall offset in degrees.
 float StallOffset(int32_t subtype);
 
-void ApplyWingAndNoseDamage(SimEntity* aircraft, float* dragTerm, float* liftTerm, float* rollTerm, float* yawTerm);
-void ApplyEngineTorque(SimEntity* aircraft, float* yawTerm, float* rollTerm);
+void ApplyAirframeDamageToCoefficients(SimEntity* aircraft, float* dragTerm, float* liftTerm, float* rollTerm, float* yawTerm);
+void ApplyPropellerTorque(SimEntity* aircraft, float* yawTerm, float* rollTerm);
 void ApplyStoreMoments(SimEntity* aircraft, float dt);
-void ApplyStallWingDrop(SimEntity* aircraft, float* rollTerm, float* yawTerm);
+void ApplyDepartureMoments(SimEntity* aircraft, float* rollTerm, float* yawTerm);

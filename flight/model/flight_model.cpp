@@ -14,7 +14,16 @@
 #include "flight/model/attitude.h"
 #include "flight/model/fuel.h"
 
-FlightScratchValues FlightScratch = {0, 0, 0, 0, 1.0f, 0, 0, 0};
+float AirDensity = 0, MachNumber = 0, DynamicPressure = 0, SlipstreamPressure = 0, SlipstreamRatio = 1.0f;
+float TailAlpha = 0, TailBeta = 0;
+int32_t DepartureState = 0;
+
+void ResetAirborneValues() {
+  AirDensity = MachNumber = DynamicPressure = SlipstreamPressure = 0;
+  SlipstreamRatio = 1.0f;
+  TailAlpha = TailBeta = 0;
+  DepartureState = 0;
+}
 int32_t AssistedControlsOn = 0;
 
 namespace BuiltInRateTables {

@@ -2,7 +2,7 @@
 // aerodynamic data (AeroModel), the live aerodynamic state (FlightState), the
 // attitude quaternion (AttitudeRecord) and the three-channel buffet record,
 // plus the values one motion sub-step shares between its services
-// (FlightScratch). The aircraft entity owns the records; the tables the
+// (the airborne module values). The aircraft entity owns the records; the tables the
 // AeroModel points at belong to the type record or to the built-in set.
 //
 // Units: angle of attack, sideslip, surfaces and flaps in degrees; body
@@ -143,18 +143,18 @@ struct BuffetRecord {
   float frequency[3];  // Hz
 };
 
-// The per-sub-step values: written by whichever aircraft is being
-// integrated and read by the lookups of that same sub-step.
-struct FlightScratchValues {
-  float airDensity;          // slug/ft³
-  float machNumber;
-  float dynamicPressure;     // lbf/ft²
-  float slipstreamPressure;  // lbf/ft²
-  float tailPressureRatio;   // 1 without slipstream, at most 10
-  float tailAlpha, tailBeta;  // degrees
-  int32_t departureState;
-};
-extern FlightScratchValues FlightScratch;
+// The module values of the airborne model: written by whichever aircraft is
+// being integrated and read by the lookups, the engines, the wheel model and
+// the gauges of that same sub-step.
+extern float AirDensity;          // slug/ft³
+extern float MachNumber;          // V / speed of sound
+extern float DynamicPressure;     // ½ ρ V², lbf/ft²
+extern float SlipstreamPressure;  // lbf/ft²
+extern float SlipstreamRatio;     // slipstream over free-stream pressure, 1..10
+extern float TailAlpha, TailBeta;  // flow angles at the tail, degrees
+extern int32_t DepartureState;
+// All of them back to their values before any sub-step (ratio 1, the rest 0).
+void ResetAirborneValues();
 
 // 1 while the player's aircraft flies with the assisted control law.
 extern int32_t AssistedControlsOn;

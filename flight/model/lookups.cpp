@@ -115,7 +115,7 @@ float ElevatorSpeedFactor(const AircraftEntity* a) {
   return range != 0 ? (m->elevatorSpeeds[1] - ias) / range : 0.0f;
 }
 
-float LookupLiftWithElevator(SimEntity* aircraft) {
+float ComputeCZ(SimEntity* aircraft) {
   Context c;
   if (!Get(aircraft, &c)) return 0;
   const float alpha = c.f->alpha;
@@ -134,29 +134,29 @@ float LookupLiftWithElevator(SimEntity* aircraft) {
   return value * std::max(0.0f, 1.0f - c.f->beta / 57.29578f);
 }
 
-float LookupPitchMomentWithElevator(SimEntity* aircraft) {
+float ComputeCM(SimEntity* aircraft) {
   Context c;
   if (!Get(aircraft, &c)) return 0;
   const float alpha = c.f->alpha;
-  if (alpha > 45.0f || alpha < -25.0f) return -std::sin(FlightScratch.tailAlpha / 57.29578f);
+  if (alpha > 45.0f || alpha < -25.0f) return -std::sin(TailAlpha / 57.29578f);
   float b = TailplaneFactor(c.a);
   float e = c.a->elevator * ElevatorSpeedFactor(c.a) * b * b * b * ElevatorScale;
   return TwoAxis(c.m->cm, StepOnAxis(e, -1, 1), 2, alpha, MomentScale);
 }
 
-float LookupFlapDrag(SimEntity* aircraft, float flapDegrees) {
+float ComputeCxFlap(SimEntity* aircraft, float flapDegrees) {
   Context c;
   if (!Get(aircraft, &c)) return 0;
   return TwoAxis(c.m->cxFlap, StepOnAxis(flapDegrees * FlapScale, 1, 4), 0, c.f->alpha, AlphaScale);
 }
 
-float LookupFlapLift(SimEntity* aircraft, float flapDegrees) {
+float ComputeCzFlap(SimEntity* aircraft, float flapDegrees) {
   Context c;
   if (!Get(aircraft, &c)) return 0;
   return TwoAxis(c.m->czFlap, StepOnAxis(flapDegrees * FlapScale, 1, 4), 0, c.f->alpha, AlphaScale);
 }
 
-float LookupRollFromSideslip(SimEntity* aircraft) {
+float ComputeCLB(SimEntity* aircraft) {
   Context c;
   if (!Get(aircraft, &c)) return 0;
   const float alpha = c.f->alpha, beta = c.f->beta;
@@ -164,47 +164,44 @@ float LookupRollFromSideslip(SimEntity* aircraft) {
   return Sign(beta) * TwoAxis(c.m->clBeta, StepOnAxis(std::fabs(beta) * 0.2f, 1, 5), 0, alpha, AlphaScale);
 }
 
-float LookupRollFromAileron(SimEntity* aircraft) {
+float ComputeCLda(SimEntity* aircraft) {
   Context c;
   if (!Get(aircraft, &c)) return 0;
   return TwoAxis(c.m->clAileron, StepOnAxis(c.f->beta * 0.1f, -2, 2), 3, c.f->alpha, AlphaScale);
 }
 
-float LookupYawFromAileron(SimEntity* aircraft) {
+float ComputeCNda(SimEntity* aircraft) {
   Context c;
   if (!Get(aircraft, &c)) return 0;
   return TwoAxis(c.m->cnAileron, StepOnAxis(c.f->beta * 0.1f, -2, 2), 3, c.f->alpha, AlphaScale);
 }
 
-float LookupRollFromRudder(SimEntity* aircraft) {
+float ComputeCLrdr(SimEntity* aircraft) {
   Context c;
   if (!Get(aircraft, &c)) return 0;
-  const FlightScratchValues& s = FlightScratch;
-  float v = TwoAxis(c.m->clRudder, StepOnAxis(s.tailBeta * 0.1f, -2, 2), 3, s.tailAlpha, AlphaScale);
-  v *= std::cos(s.tailAlpha * DegToRad) * std::cos(s.tailBeta * DegToRad) * s.tailPressureRatio;
+  float v = TwoAxis(c.m->clRudder, StepOnAxis(TailBeta * 0.1f, -2, 2), 3, TailAlpha, AlphaScale);
+  v *= std::cos(TailAlpha * DegToRad) * std::cos(TailBeta * DegToRad) * SlipstreamRatio;
   return v < 0 ? 0.0f : v;
 }
 
-float LookupYawFromSideslip(SimEntity* aircraft) {
+float ComputeCNB(SimEntity* aircraft) {
   Context c;
   if (!Get(aircraft, &c)) return 0;
-  const FlightScratchValues& s = FlightScratch;
-  float beta = std::clamp(s.tailBeta, -60.0f, 60.0f);
-  float v = TwoAxis(c.m->cnBeta, StepOnAxis(std::fabs(beta) * 0.2f, 1, 5), 0, s.tailAlpha, AlphaScale);
-  return Sign(s.tailBeta) * v * s.tailPressureRatio;
+  float beta = std::clamp(TailBeta, -60.0f, 60.0f);
+  float v = TwoAxis(c.m->cnBeta, StepOnAxis(std::fabs(beta) * 0.2f, 1, 5), 0, TailAlpha, AlphaScale);
+  return Sign(TailBeta) * v * SlipstreamRatio;
 }
 
-float LookupYawFromRudder(SimEntity* aircraft) {
+float ComputeCNrdr(SimEntity* aircraft) {
   Context c;
   if (!Get(aircraft, &c)) return 0;
-  const FlightScratchValues& s = FlightScratch;
-  float beta = std::clamp(s.tailBeta, -45.0f, 45.0f);
-  float v = TwoAxis(c.m->cnRudder, StepOnAxis(beta * 0.1f, -2, 2), 3, s.tailAlpha, AlphaScale);
-  return v * std::cos(s.tailBeta * DegToRad) * std::cos(std::clamp(s.tailAlpha, -90.0f, 90.0f) * DegToRad) *
-         s.tailPressureRatio;
+  float beta = std::clamp(TailBeta, -45.0f, 45.0f);
+  float v = TwoAxis(c.m->cnRudder, StepOnAxis(beta * 0.1f, -2, 2), 3, TailAlpha, AlphaScale);
+  return v * std::cos(TailBeta * DegToRad) * std::cos(std::clamp(TailAlpha, -90.0f, 90.0f) * DegToRad) *
+         SlipstreamRatio;
 }
 
-void LookupRateDerivatives(SimEntity* aircraft, RateDerivatives* out) {
+void ComputeDamping(SimEntity* aircraft, RateDerivatives* out) {
   Context c;
   if (!out || !Get(aircraft, &c)) return;
   AxisStep s = StepOnAxis(std::clamp(c.f->alpha, -45.0f, 60.0f) * AlphaScale, -1, 8);
@@ -220,7 +217,7 @@ void LookupRateDerivatives(SimEntity* aircraft, RateDerivatives* out) {
   out->cnp = Interpolate(m->cnp, s, 2);
 }
 
-float LookupDragCoefficient(SimEntity* aircraft) {
+float ComputeCX(SimEntity* aircraft) {
   Context c;
   if (!Get(aircraft, &c)) return 0;
   const float alpha = c.f->alpha;
@@ -236,11 +233,11 @@ float LookupDragCoefficient(SimEntity* aircraft) {
   return value * std::fabs(std::cos(c.f->beta * 0.0174533f));
 }
 
-float LookupPitchMomentNeutral(SimEntity* aircraft) {
+float ComputeCMZeroElevator(SimEntity* aircraft) {
   Context c;
   if (!Get(aircraft, &c)) return 0;
   const float alpha = c.f->alpha;
-  if (alpha > 45.0f || alpha < -25.0f) return -std::sin(FlightScratch.tailAlpha / 57.29578f);
+  if (alpha > 45.0f || alpha < -25.0f) return -std::sin(TailAlpha / 57.29578f);
   return AlongAlpha(c.m->cm[2], alpha, MomentScale);
 }
 

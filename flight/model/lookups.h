@@ -7,7 +7,7 @@
 // pitching-moment tables at (i - 2) x 3 degrees (-6 .. 27). A family's
 // second variable selects the table.
 //
-// Every lookup reads the aircraft's FlightState and the FlightScratch values
+// Every lookup reads the aircraft's FlightState and the airborne module values
 // of the current sub-step; an aircraft without an AeroModel or FlightState
 // gives 0.
 #pragma once
@@ -30,21 +30,21 @@ struct RateDerivatives {
   float cxq, cyp, cyr, czq, clr, clp, cmq, cnr, cnp;
 };
 
-float LookupLiftWithElevator(SimEntity* aircraft);
-float LookupPitchMomentWithElevator(SimEntity* aircraft);
-float LookupFlapDrag(SimEntity* aircraft, float flapDegrees);
-float LookupFlapLift(SimEntity* aircraft, float flapDegrees);
-float LookupRollFromSideslip(SimEntity* aircraft);
-float LookupRollFromAileron(SimEntity* aircraft);
-float LookupRollFromRudder(SimEntity* aircraft);
-float LookupYawFromSideslip(SimEntity* aircraft);
-float LookupYawFromAileron(SimEntity* aircraft);
-float LookupYawFromRudder(SimEntity* aircraft);
-void LookupRateDerivatives(SimEntity* aircraft, RateDerivatives* out);
+float ComputeCZ(SimEntity* aircraft);
+float ComputeCM(SimEntity* aircraft);
+float ComputeCxFlap(SimEntity* aircraft, float flapDegrees);
+float ComputeCzFlap(SimEntity* aircraft, float flapDegrees);
+float ComputeCLB(SimEntity* aircraft);
+float ComputeCLda(SimEntity* aircraft);
+float ComputeCLrdr(SimEntity* aircraft);
+float ComputeCNB(SimEntity* aircraft);
+float ComputeCNda(SimEntity* aircraft);
+float ComputeCNrdr(SimEntity* aircraft);
+void ComputeDamping(SimEntity* aircraft, RateDerivatives* out);
 // Drag from the CX family by elevator effect, times |cos beta|.
-float LookupDragCoefficient(SimEntity* aircraft);
+float ComputeCX(SimEntity* aircraft);
 // Pitching moment of the neutral-elevator table.
-float LookupPitchMomentNeutral(SimEntity* aircraft);
+float ComputeCMZeroElevator(SimEntity* aircraft);
 
 // The elevator's speed factor: 1 up to the first elevator speed, falling
 // linearly to 0 at the second and negative beyond it.

@@ -65,6 +65,7 @@
 #include "core/base/memory_pools.h"
 #include "core/base/strings.h"
 #include "core/base/timer.h"
+#include "core/resources/resource_manager.h"
 #include "core/text/text_reader.h"
 #include "core/world/bridges.h"
 #include "core/world/entity.h"
@@ -939,9 +940,17 @@ void ResetForRead(const char* path) {
   CopyField(CurrentMissionFile, MissionTextSize, path ? path : "");
 }
 
-void NotFound(const char* path) {
+// A mission file that could not be opened: missing, empty (an empty item
+// gives the reader nothing to open) or present but unreadable.
+void NotFound(const char* path, bool openedEmpty = false) {
   char text[MissionTextSize + 64];
-  std::snprintf(text, sizeof text, "Cannot find the mission file \"%.*s\".", MissionTextSize - 1, path ? path : "");
+  uint32_t size = 0;
+  const char* format = "Cannot find the mission file \"%.*s\".";
+  if (openedEmpty)
+    format = "The mission file \"%.*s\" is empty.";
+  else if (path && ResourceExists(path, &size))
+    format = size == 0 ? "The mission file \"%.*s\" is empty." : "The mission file \"%.*s\" is damaged and cannot be read.";
+  std::snprintf(text, sizeof text, format, MissionTextSize - 1, path ? path : "");
   if (MessageHandler)
     MessageHandler(text);
   else
@@ -991,7 +1000,15 @@ int ReadMissionFile(const char* path) {
     NotFound(path);
     return 0;
   }
-  Skip(m, 2);
+  // A file without a single word is no mission (it would fly an empty world).
+  char first[TokenSize];
+  first[0] = 0;
+  if (m.Next(first) < 0 && !first[0]) {
+    m.reader.Close();
+    NotFound(path, true);
+    return 0;
+  }
+  Skip(m, 1);
   MissionSettings.startHour = 9;
   MissionSettings.startMinute = 0;
   MissionSettings.startSecond = 0;

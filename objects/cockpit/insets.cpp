@@ -190,7 +190,7 @@ void UpdatePopupInstruments() {
     switch (kind) {
       case PopupAirspeed:
         ComputeAtmosphere(p->speed * 3.275f, p->position[1] * 3.275f);
-        PopupSmoothed.airspeed = std::sqrt(FlightScratch.airDensity / 0.002377f) * p->speed * 3.275f * 0.6818f;
+        PopupSmoothed.airspeed = std::sqrt(AirDensity / 0.002377f) * p->speed * 3.275f * 0.6818f;
         break;
       case PopupHorizon: {
         float a = WrapAngle(p->pitch);

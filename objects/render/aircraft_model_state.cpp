@@ -1,10 +1,13 @@
 // The side table of aircraft model states.
 #include "objects/render/aircraft_model_state.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "core/world/entity.h"
 #include "flight/model/flight_records.h"
+
+AircraftMarkingSlotsRecord AircraftMarkingSlots;
 
 namespace {
 std::unordered_map<const SimEntity*, AircraftModelState>& States() {
@@ -19,6 +22,14 @@ AircraftModelState* ModelStateOf(SimEntity* entity) {
   if (s.entityId != entity->id) {
     s = AircraftModelState{};
     s.entityId = entity->id;
+    // The markings are set once, when the record is made for the aircraft.
+    if (AsAircraftEntity(entity)) {
+      if (AircraftMarkingSlots.squadIndex) {
+        const int32_t squad = AircraftMarkingSlots.squadIndex(entity);
+        s.squadIndex = squad >= 0 && squad <= 9 ? squad : -1;
+      }
+      if (AircraftMarkingSlots.killTally) s.killTally = std::clamp(AircraftMarkingSlots.killTally(entity), 0, 20);
+    }
   }
   return &s;
 }

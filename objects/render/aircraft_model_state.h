@@ -42,6 +42,16 @@ float AircraftDamage(SimEntity* entity, int component);
 float GearRetraction(SimEntity* entity, int leg);
 float GearLegDamage(SimEntity* entity, int leg);
 
+// Where a fresh record takes the markings of its aircraft from: the squad
+// index of the aircraft's flight (0..9, -1 none) and its kill tally (0..20).
+// The mission data lives above the model code: the spine fills these at
+// start-up; while empty, no marking shows.
+struct AircraftMarkingSlotsRecord {
+  int32_t (*squadIndex)(SimEntity* aircraft) = nullptr;
+  int32_t (*killTally)(SimEntity* aircraft) = nullptr;
+};
+extern AircraftMarkingSlotsRecord AircraftMarkingSlots;
+
 // The record of an entity (created on first use), null for null.
 AircraftModelState* ModelStateOf(SimEntity* entity);
 // Forgets every record (mission end, tests).

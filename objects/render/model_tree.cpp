@@ -33,6 +33,16 @@ void CheckTextureGeneration() {
   }
 }
 
+// How deep the current walks are (see ModelTreeMaxDepth).
+thread_local int TreeDepth = 0;
+thread_local int MaskedDepth = 0;
+struct DepthGuard {
+  int& depth;
+  explicit DepthGuard(int& d) : depth(d) { ++depth; }
+  ~DepthGuard() { --depth; }
+  bool TooDeep() const { return depth > ModelTreeMaxDepth; }
+};
+
 // Masked walk state kept across calls.
 int MaskedKey = 0;
 int MaskedBitmap = -1;
@@ -126,7 +136,8 @@ void ApplyNodePose(SimEntity* entity, ModelNode* node) {
 int DefaultChooseNode(void**, SimEntity*, ModelNode*, int pass) { return pass == PassMain ? ChoiceInherit : ChoiceSkip; }
 
 void DrawModelTree(SimEntity* entity, ModelNode* node, int pass, int mode) {
-  if (!node) return;
+  DepthGuard depth(TreeDepth);
+  if (!node || depth.TooDeep()) return;
   const bool neverDrawn = (node->partId & PartNeverDrawnBits) != 0;
   GXPushMatrix();
   ApplyNodePose(entity, node);
@@ -166,6 +177,8 @@ void ResetMaskedDrawCache() { MaskedKey = 0; }
 
 void DrawModelTreeMasked(ModelNode* node, int key, int (*test)(int, ModelNode*), Shape* shape, int filtered,
                          int top, int format, uint32_t formatMask) {
+  DepthGuard depth(MaskedDepth);
+  if (depth.TooDeep()) return;
   if (top) {
     if (filtered) GXSetState(GXStateResidencyLevel, 10);
     MaskedPushed = 0;

@@ -46,6 +46,11 @@ inline void SetPostDraw(void** out, PostDrawFn fn) {
   if (out) *out = reinterpret_cast<void*>(fn);
 }
 
+// Walks stop this many nodes below where they started: a damaged tree that
+// slipped past the load checks draws partly instead of overflowing the stack
+// (each level pushes a matrix; GX's stack holds 16, and the scene holds a few).
+constexpr int ModelTreeMaxDepth = 12;
+
 // DrawModelTree(entity, root of shape, pass, shown). The entity may be null:
 // no entity pose, no animation, the default choice.
 void DrawModel(SimEntity* entity, Shape* shape, int pass);

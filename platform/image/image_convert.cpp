@@ -299,7 +299,9 @@ bool DecodeGif(const uint8_t* data, size_t size, Picture& picture) {
   int error = 0;
   GifCloser file{DGifOpen(&source, GifRead, &error)};
   GifFileType* gif = file.gif;
-  if (!gif || gif->SWidth <= 0 || gif->SHeight <= 0) return false;
+  if (!gif || gif->SWidth <= 0 || gif->SHeight <= 0 || gif->SWidth > kGifMaxScreenSide ||
+      gif->SHeight > kGifMaxScreenSide)
+    return false;
   if (!picture.Allocate(uint32_t(gif->SWidth), uint32_t(gif->SHeight))) return false;
   int transparent = -1;
   for (;;) {

@@ -36,6 +36,10 @@ enum ImageBmpDepth : int {
 // kImageMaxPixels, are refused before anything is allocated for them.
 constexpr int kImageMaxSide = 16384;
 constexpr int64_t kImageMaxPixels = 4096 * 4096;
+// A GIF declares its screen in four bytes and may fill all of it with one
+// tiny frame and the background colour: screens wider or taller than the
+// largest texture or picture the game shows are refused.
+constexpr int kGifMaxScreenSide = 2048;
 
 // The format names "jpg", "gif" and "png" (any letter case); the data must
 // begin with that format's signature. true with the BMP file image in bmp;

@@ -181,6 +181,9 @@ void SpawnPathSmokeParticle(float time, const float pos[3], const float vel[3], 
 
 void SpawnSmokeParticle(float time, const float pos[3], const float vel[3], ParticleList* list, uint32_t colour,
                         float heightFactor) {
+  // Outside a flight (a network event before the session's lists exist)
+  // there is nowhere to put the puff.
+  if (!list) return;
   const float e = ParticleClock - time;
   Particle* p = TakeParticle();
   if (!p) return;

@@ -65,7 +65,7 @@ class ClosedLoopTest : public ::testing::Test {
     PilotHooks = {};
     PilotHooks.state[PilotPatrol] = FlyRound;
     Settings.UnlimitedFuel = 1;
-    FlightScratch = {0, 0, 0, 0, 1.0f, 0, 0, 0};
+    ResetAirborneValues();
     ObjectScale = 1.65f;
     PlayerEntity = nullptr;
     FrameTime = FrameStep = Frame;
@@ -83,8 +83,9 @@ class ClosedLoopTest : public ::testing::Test {
     ShutdownMemoryPools();
   }
 
-  // A P51 in level flight north at `speed` (units/s), its engine running.
-  AircraftEntity* Launch(float x, float y, float z, float speed) {
+  // A P51 flying north at `speed` (units/s), its engine running: level, or
+  // pitched and banked as given (radians), the velocity along the nose.
+  AircraftEntity* Launch(float x, float y, float z, float speed, float pitch = 0, float roll = 0) {
     auto* a = NewEntity<AircraftEntity>();
     a->type = GetEntityType("P51");
     EXPECT_NE(a->type, nullptr);
@@ -92,7 +93,11 @@ class ClosedLoopTest : public ::testing::Test {
     a->position[0] = x;
     a->position[1] = y;
     a->position[2] = z;
-    a->velocity[2] = a->speed = speed;
+    a->pitch = pitch;
+    a->roll = roll;
+    a->speed = speed;
+    a->velocity[1] = speed * std::sin(pitch);
+    a->velocity[2] = speed * std::cos(pitch);
     EXPECT_EQ(RegisterEntity(a, 1, -1), 1);
     InitFlightModel(a);
     EXPECT_NE(a->aeroModel, nullptr);
@@ -236,5 +241,56 @@ TEST_F(ClosedLoopTest, TenMinutesOfPatrolOverTheHillsNeverMeetTheGround) {
   EXPECT_GT(lowest, 20.0f);
   EXPECT_GE(legs, 4);  // it went round at least once
 }
+
+// Starts the computer pilot cannot be trusted with: the look-ahead must see
+// far enough at fighting speeds (it counts in mph), a canned manoeuvre must
+// not pull the nose into the ground, and the pull-up must roll an inverted
+// aircraft upright before it pulls. From each start the undamaged aircraft
+// never reaches the ground.
+struct DangerousStart {
+  const char* what;
+  float height, speed, pitch, roll;
+  int cannedRow;  // -1: none, the pilot flies its patrol
+};
+
+class DangerousStartTest : public ClosedLoopTest, public ::testing::WithParamInterface<DangerousStart> {};
+
+TEST_P(DangerousStartTest, TheUndamagedPilotNeverMeetsTheGround) {
+  const DangerousStart& c = GetParam();
+  float probe[3] = {86086, 0, 56066};
+  const float ground = EntityTerrainHeight(probe, nullptr, 0);
+  AircraftEntity* a = Launch(86086, ground + c.height, 56066, c.speed, c.pitch, c.roll);
+  PilotBrain* b = PilotBrainOf(a);
+  // The patrol point lies far ahead, level with the start.
+  Round[0][0] = a->position[0];
+  Round[0][1] = a->position[1];
+  Round[0][2] = a->position[2] + 20000;
+  RoundSize = 1;
+  RoundAt = 0;
+  b->targetSpeed = 330;
+  if (c.cannedRow >= 0) b->StartCannedManeuver(c.cannedRow);
+  float lowest = 1e9f;
+  for (int frame = 0; frame < 30 * 60; ++frame) {
+    Fly(a);
+    ASSERT_TRUE(std::isfinite(a->position[1]));
+    ASSERT_EQ(a->totalDamage, 0.0f);
+    const float h = a->position[1] - Ground(a);
+    lowest = std::min(lowest, h);
+    ASSERT_GT(h, 0.0f) << c.what << ": frame " << frame << " speed " << a->speed << " roll " << a->roll
+                       << " pitch " << a->pitch;
+  }
+  EXPECT_GT(lowest, 20.0f) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ClosedLoop, DangerousStartTest,
+    ::testing::Values(DangerousStart{"BreakFromInverted", 475, 150, 0, 3.14159f, 10},
+                      DangerousStart{"OtherBreakFromInverted", 475, 150, 0, 3.14159f, 11},
+                      DangerousStart{"PullFromInverted", 475, 150, 0, 3.14159f, 12},
+                      DangerousStart{"InvertedCruise", 400, 130, 0, 3.14159f, -1},
+                      DangerousStart{"SteepDive", 900, 150, -1.2f, 0, -1},
+                      DangerousStart{"SteepDiveBanked", 900, 160, -1.0f, 2.0f, -1},
+                      DangerousStart{"InvertedDive", 1000, 140, -0.7f, 3.14159f, -1}),
+    [](const ::testing::TestParamInfo<DangerousStart>& info) { return std::string(info.param.what); });
 
 }  // namespace

@@ -204,18 +204,24 @@ TEST_F(PilotBrainTest, TerrainLookAheadOverFlatGround) {
   EntityHooks.terrainGetHeight = CountedGround;
   AircraftEntity* a = Plane(SubtypeP47, 0, 0);
   PilotBrain* b = Brain(a);
+  // The horizon's speed steps are in mph: 200 m/s (447 mph) looks 13
+  // seconds ahead, 80 m/s (179 mph) 7, 60 m/s (134 mph) 6.
   struct Case {
-    float y, sink;
+    float y, speed, sink;
     float expected;
   } cases[] = {
-      {1000, 150, 8},  // the seventh second reaches -50
-      {1000, 100, 0},  // eight seconds (horizon 9) reach only 200
-      {1000, 0, 0},
+      {1000, 200, 150, 8},   // the seventh second reaches -50
+      {1000, 200, 100, 11},  // the tenth second reaches 0, within the 13
+      {1000, 200, 80, 13},   // the twelfth second reaches 40, the last of the 13
+      {1000, 200, 0, 0},
+      {1000, 80, 79, 0},     // six seconds (horizon 7) reach only 526
+      {500, 80, 79, 7},      // the sixth second reaches 26 (at 6 s it would not be seen)
+      {500, 60, 59, 0},      // five seconds (horizon 6) reach only 205
   };
   for (const Case& c : cases) {
     a->position[1] = c.y;
-    SetVelocity(a, 0, -c.sink, std::sqrt(200.0f * 200.0f - c.sink * c.sink));
-    EXPECT_FLOAT_EQ(b->TerrainLookAhead(), c.expected) << c.sink;
+    SetVelocity(a, 0, -c.sink, std::sqrt(c.speed * c.speed - c.sink * c.sink));
+    EXPECT_FLOAT_EQ(b->TerrainLookAhead(), c.expected) << c.speed << " " << c.sink;
   }
   TerrainProbes = 0;
   a->position[1] = 1800;

@@ -253,39 +253,34 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
   return all;
 }
 
-TEST_F(ProgramRun, ShellRunsUntilTheWindowClosesThenTheWholeChainRuns) {
-  RunResult run = Start("VARNHOLD_EXIT_AFTER_FRAMES=5", "");
+// Until the menus exist, a start without a mission says so and ends by
+// itself (no run limit here) through the whole chain.
+TEST_F(ProgramRun, WithoutAMissionTheProgramSaysSoAndEndsByItself) {
+  RunResult run = Start("", "");
   ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(Steps(run.output),
-            Join({kStartUp, {"FirstMode 2", "MainLoop", "SaveSettings", "SaveKeyMap"}, kCloseDown}));
+  EXPECT_EQ(Steps(run.output), Join({kStartUp, {"MainLoop", "SaveSettings", "SaveKeyMap"}, kCloseDown}));
+  EXPECT_THAT(run.output, HasSubstr("There are no menus yet: start a mission with -M<mission name>"));
   EXPECT_TRUE(fs::exists(dir / "vrn.ini"));
   EXPECT_TRUE(fs::exists(dir / "vrnkeys.txt"));
 }
 
-TEST_F(ProgramRun, CommandLineMissionStartsInMissionStartWithoutTheShell) {
-  // With a 3D device the flight runs until the window closes after five
-  // passes; without one it is skipped and the command-line mission ends the
-  // program by itself. Either way the whole chain runs.
-  RunResult run = Start("VARNHOLD_EXIT_AFTER_FRAMES=5", "-Mtraining");
-  ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(Steps(run.output), Join({kStartUp,
-                                     {"CommandLineMission", "FirstMode 4", "MainLoop", "EnterFlightMode",
-                                      "SaveSettings", "SaveKeyMap"},
-                                     kCloseDown}));
-  EXPECT_THAT(run.output, HasSubstr("\"training.mis\""));
+// A mission that cannot be read opens no empty flight: the reader's message,
+// one line saying there is no flight, the normal shut-down and exit code 1.
+TEST_F(ProgramRun, ACommandLineMissionThatCannotBeReadEndsWithCodeOne) {
+  RunResult run = Start("", "-Mtraining");
+  ASSERT_EQ(run.status, 1) << run.output;
+  EXPECT_EQ(Steps(run.output),
+            Join({kStartUp, {"CommandLineMission", "MainLoop", "SaveSettings", "SaveKeyMap"}, kCloseDown}));
+  EXPECT_THAT(run.output, HasSubstr("Cannot find the mission file \"training.mis\"."));
+  EXPECT_THAT(run.output, HasSubstr("No flight: the mission \"training.mis\" could not be read."));
 }
 
 TEST_F(ProgramRun, GaugeTestWritesTheFrameRateLog) {
-  // Without a 3D device no frame is drawn and every figure is 0; with one the
-  // flight draws frames until the window closes.
+  // This folder has no gauge mission: no flight is drawn, every figure is 0,
+  // and the run ends as any mission that cannot be read does.
   RunResult run = Start("VARNHOLD_EXIT_AFTER_FRAMES=5", "-G");
-  ASSERT_EQ(run.status, 0) << run.output;
-  const std::string fps = Slurp(dir / "fps.txt");
-  if (run.output.find("No 3D device") != std::string::npos)
-    EXPECT_EQ(fps, "0.00 Varnhold v1.00M\n0.00 Min\n0.00 Max\n");
-  else
-    EXPECT_THAT(fps, ::testing::MatchesRegex("[0-9]+\\.[0-9][0-9] Varnhold v1\\.00M\n"
-                                             "[0-9]+\\.[0-9][0-9] Min\n[0-9]+\\.[0-9][0-9] Max\n"));
+  ASSERT_EQ(run.status, 1) << run.output;
+  EXPECT_EQ(Slurp(dir / "fps.txt"), "0.00 Varnhold v1.00M\n0.00 Min\n0.00 Max\n");
   EXPECT_TRUE(fs::exists(dir / "vrngg.ini"));
   std::vector<std::string> steps = Steps(run.output);
   auto log = std::find(steps.begin(), steps.end(), "WriteFrameRateLog");

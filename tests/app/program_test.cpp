@@ -8,7 +8,12 @@
 #include <fstream>
 #include <string>
 
+#include <signal.h>
 #include <sys/wait.h>
+
+#include "tests/support/game_install.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_path.h"
 
 #ifndef VARNHOLD_PROGRAM
 #error "VARNHOLD_PROGRAM must name the built program"
@@ -73,7 +78,10 @@ TEST(Program, FirstRunWritesDefaultsAndLaterRunsKeepThem) {
   EXPECT_NE(edited.find(".FontSize                3\n"), std::string::npos);
   EXPECT_EQ(edited.size(), golden.size());
 
-  ASSERT_EQ(std::system((run + " -G").c_str()), 0);
+  // (This folder holds no gauge mission: that run ends with code 1.)
+  int gauge = std::system((run + " -G").c_str());
+  ASSERT_TRUE(WIFEXITED(gauge));
+  ASSERT_EQ(WEXITSTATUS(gauge), 1);
   EXPECT_EQ(Slurp(dir / "vrngg.ini"), golden);
   EXPECT_EQ(Slurp(dir / "vrn.ini"), edited);
 
@@ -81,28 +89,31 @@ TEST(Program, FirstRunWritesDefaultsAndLaterRunsKeepThem) {
   fs::remove_all(dir, ec);
 }
 
-// SIGTERM, SIGINT and SIGHUP close the game as a player's quit would: the
-// shut-down runs, both files are written and the exit code is 0.
-TEST(Program, TerminationSignalsRunTheNormalShutDown) {
-  fs::path dir = ProgramFolder("signal");
-  for (const char* signal : {"TERM", "INT", "HUP"}) {
-    fs::remove(dir / "vrn.ini");
-    fs::remove(dir / "vrnkeys.txt");
-    // No run limit: only the signal ends the run (the limit below is a guard
-    // against a program that would not stop).
-    // The signal goes to the program alone (timeout(1) would pass it on to
-    // the whole group again, a second signal).
-    std::string run = "cd '" + dir.string() + "' && { ./varnhold & pid=$!; { sleep 60; kill -KILL $pid; } >/dev/null 2>&1 & " +
-                      "guard=$!; sleep 1.5; kill -" + signal + " $pid; wait $pid; status=$?; kill $guard; exit $status; }";
-    int status = std::system(run.c_str());
-    ASSERT_TRUE(WIFEXITED(status)) << signal;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << signal;
-    EXPECT_TRUE(fs::exists(dir / "vrn.ini")) << signal;
-    EXPECT_TRUE(fs::exists(dir / "vrnkeys.txt")) << signal;
-  }
+// SIGTERM, SIGINT and SIGHUP close the game during a flight as a player's
+// quit would: the shut-down runs, both files are written and the exit code
+// is 0. One case per signal, each in a game folder of its own; the signal
+// goes once the program says its main loop runs.
+class Signal : public ::testing::TestWithParam<int> {};
+
+TEST_P(Signal, DuringAFlightRunsTheNormalShutDown) {
+  fs::path root = UniqueTempPath("vh_program_signal");
+  MakeGameInstall(root, VARNHOLD_GAME_DIR, VARNHOLD_PROGRAM);
+  BackgroundRun run("cd '" + (root / "bin").string() + "' && VARNHOLD_TRACE=1 exec ./varnhold -Mfreeflight",
+                    (root / "output.txt").string());
+  ASSERT_TRUE(run.WaitForOutput("varnhold: EnterFlightMode", std::chrono::seconds(600))) << run.Output();
+  run.Signal(GetParam());
+  EXPECT_EQ(run.Wait(std::chrono::seconds(600)), 0) << run.Output();
+  EXPECT_NE(run.Output().find("varnhold: End"), std::string::npos) << run.Output();
+  EXPECT_TRUE(fs::exists(root / "bin" / "vrn.ini"));
+  EXPECT_TRUE(fs::exists(root / "bin" / "vrnkeys.txt"));
   std::error_code ec;
-  fs::remove_all(dir, ec);
+  fs::remove_all(root, ec);
 }
+
+INSTANTIATE_TEST_SUITE_P(Program, Signal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGTERM ? "TERM" : info.param == SIGINT ? "INT" : "HUP");
+                         });
 
 // A display that cannot be opened is said on the error stream and the game
 // runs headless with a time limit instead of forever.

@@ -293,8 +293,9 @@ TEST_F(ArkpressTool, UsageAndExitCodes) {
   EXPECT_EQ(r.err, "\n\nError: Could not open catalog (nofolder/catalog.dat)\n\n");
 
   WriteBytes(dir_ / "a.sqs", fixtures::BuildArchive({{"A.DAT", 2, Text(900, 'a')}}));
+  // A name the archive does not hold: the warning, the catalog, success.
   r = Arkpress("-u -f NOPE.DAT a.sqs out");
-  EXPECT_EQ(r.rc, 1);
+  EXPECT_EQ(r.rc, 0);
   EXPECT_EQ(r.out,
             "\nReading table of contents...Done\n\nExtracting files...\nDone\n\nWarning: Specified file could not be "
             "found in archive (NOPE.DAT), no records written");
@@ -327,6 +328,7 @@ TEST_F(ArkpressTool, HostileOrDamagedArchivesAreRefused) {
   Outcome r = Arkpress("-u d.sqs out");
   EXPECT_EQ(r.rc, 1);
   EXPECT_EQ(r.err.rfind("\n\nError: Damaged table of contents in (d.sqs): ", 0), 0u) << r.err;
+  EXPECT_FALSE(fs::exists(dir_ / "out")) << "a refused archive leaves no folder or header.dat";
   r = Arkpress("-t d.sqs out");
   EXPECT_EQ(r.rc, 1);
 
@@ -442,6 +444,19 @@ TEST_F(ArkpressTool, AFailedWriteLeavesTheOldArchiveWhole) {
   EXPECT_EQ(MemberData("store/a.sqs", "R1.BIN"), Random(100, 9));
   EXPECT_EQ(onlyTheArchive(), std::vector<std::string>{"a.sqs"});
   ExpectNoWorkFilesLeft();
+}
+
+// A member that does not fit on the disk (here: the file-size limit) is
+// named with the system's reason, and no part of it is left.
+TEST_F(ArkpressTool, AFullDiskOnUnpackSaysWhyAndLeavesNoPartOfTheMember) {
+  WriteBytes(dir_ / "a.sqs", fixtures::BuildArchive({{"SMALL.BIN", 0, Random(100, 1)}, {"BIG.BIN", 0, Random(20000, 2)}}));
+  const std::string cmd = "cd '" + dir_.string() + "' && sh -c \"trap '' XFSZ; ulimit -f 9; exec '" ARKPRESS_PROGRAM
+                          "' -u a.sqs out\" > out.txt 2> err.txt < /dev/null";
+  EXPECT_NE(std::system(cmd.c_str()), 0);
+  const std::string err = ReadText(dir_ / "err.txt");
+  EXPECT_NE(err.find("Error: Could not write file (out/BIG.BIN): File too large"), std::string::npos) << err;
+  EXPECT_EQ(ReadBytes(dir_ / "out/SMALL.BIN"), Random(100, 1));
+  EXPECT_FALSE(fs::exists(dir_ / "out/BIG.BIN"));
 }
 
 TEST_F(ArkpressTool, WorkFilesOfOthersAndMalformedModelsStopTheRun) {

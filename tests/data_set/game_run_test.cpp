@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 
 #include "tests/support/temp_path.h"
 #include "tests/support/program_run.h"
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 
 RunResult Start(const fs::path& bin, const std::string& arguments, int frames = 20) {
   return RunCommand("cd '" + bin.string() + "' && VARNHOLD_EXIT_AFTER_FRAMES=" + std::to_string(frames) +
-                    " VARNHOLD_FRAME_CAP=0 VARNHOLD_TRACE=1 timeout 300 ./varnhold " + arguments);
+                    " VARNHOLD_FRAME_CAP=0 VARNHOLD_TRACE=1 timeout 900 ./varnhold " + arguments);
 }
 
 // A game folder of its own: the archives of the built one, and a bin/ folder
@@ -46,8 +47,13 @@ class GameRun : public ::testing::Test {
   fs::path root;
 };
 
-TEST_F(GameRun, EachBackEndOpensItsDisplayAndShutsDownCleanly) {
-  // The first run writes the defaults; then each device in turn.
+// One case per back end and mission, each in its game folder, so the
+// twelve runs go side by side.
+class BackEndRun : public GameRun, public ::testing::WithParamInterface<std::tuple<char, const char*>> {};
+
+TEST_P(BackEndRun, OpensItsDisplayFliesAndShutsDownCleanly) {
+  const auto [api, mission] = GetParam();
+  // The first run writes the defaults; then the back end of the case.
   RunResult first = Start(root / "bin", "");
   ASSERT_EQ(first.status, 0) << first.output;
   std::ifstream in(root / "bin" / "vrn.ini");
@@ -55,20 +61,21 @@ TEST_F(GameRun, EachBackEndOpensItsDisplayAndShutsDownCleanly) {
   const std::string key = ".API                     ";
   size_t at = ini.find(key);
   ASSERT_NE(at, std::string::npos);
-  for (char api : {'0', '1', '2'}) {
-    SCOPED_TRACE(std::string("API ") + api);
-    ini[at + key.size()] = api;
-    std::ofstream(root / "bin" / "vrn.ini", std::ios::binary) << ini;
-    for (const char* mission : {"freeflight", "dogfight", "groundattack", "escort"}) {
-      SCOPED_TRACE(mission);
-      RunResult run = Start(root / "bin", std::string("-M") + mission, 300);
-      EXPECT_EQ(run.status, 0) << run.output;
-      EXPECT_EQ(run.output.find("No 3D device"), std::string::npos) << run.output;
-      EXPECT_EQ(run.output.find("failed"), std::string::npos) << run.output;  // every texture and font found
-      EXPECT_EQ(run.output.find("Cannot find the mission file"), std::string::npos) << run.output;
-      EXPECT_NE(run.output.find("EnterFlightMode"), std::string::npos) << run.output;
-    }
-  }
+  ini[at + key.size()] = api;
+  std::ofstream(root / "bin" / "vrn.ini", std::ios::binary) << ini;
+  RunResult run = Start(root / "bin", std::string("-M") + mission, 300);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("No 3D device"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("failed"), std::string::npos) << run.output;  // every texture and font found
+  EXPECT_EQ(run.output.find("Cannot find the mission file"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("EnterFlightMode"), std::string::npos) << run.output;
 }
+
+INSTANTIATE_TEST_SUITE_P(GameRun, BackEndRun,
+                         ::testing::Combine(::testing::Values('0', '1', '2'),
+                                            ::testing::Values("freeflight", "dogfight", "groundattack", "escort")),
+                         [](const ::testing::TestParamInfo<std::tuple<char, const char*>>& info) {
+                           return std::string("Api") + std::get<0>(info.param) + "_" + std::get<1>(info.param);
+                         });
 
 }  // namespace

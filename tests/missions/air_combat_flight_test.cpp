@@ -3,6 +3,7 @@
 // fixed 0.05 s step: the computer pilots patrol, engage, fight and fire,
 // bombers' gunners answer, and the kills reach the results.
 #include <map>
+#include <vector>
 #include <set>
 #include <sstream>
 #include <string>
@@ -11,6 +12,7 @@
 #include "ai/pilot/wingman_orders.h"
 #include "core/world/entity_registry.h"
 #include "core/world/armament.h"
+#include "core/world/entity_services.h"
 #include "missions/session/results.h"
 #include "scene/views.h"
 #include "tests/missions/flight_fixture.h"
@@ -174,6 +176,41 @@ TEST_F(AirCombatFlightTest, OneAgainstOneEngagesFightsFiresAndEndsWithAKill) {
   EXPECT_NE(text.find(playerWon ? "FighterLosses: 0\n" : "FighterLosses: 1\n"), std::string::npos) << text;
   EXPECT_EQ(AircraftTypeKills[(playerWon ? SubtypeBF109 : SubtypeP51) - 0x1000].count, 1);
 }
+
+// Seeded duels low over the hills, ten minutes each whatever happens: an
+// aircraft may come down shot up, but none reaches the ground undamaged.
+class LowDogfight : public AirCombatFlightTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LowDogfight, NoUndamagedAircraftMeetsTheGround) {
+  const int seed = GetParam();
+  // The start height, the gap and the headings vary with the seed.
+  const float height = 500.0f + 100.0f * float(seed % 5);
+  const float gap = 2500.0f + 500.0f * float(seed % 3);
+  StartFlights("lowduel", Flight(1, "Allied", "Baddog", "P51", "P51_FIGHTER", 1, 86086, height, 64000, 0, 130, true) +
+                              Flight(10, "Axis", "Erster", "BF109", "ME109_FIGHTER", 1, 86086 + 200.0f * float(seed % 4),
+                                     height + 50, 64000 + gap, 3.14159f, 130, false));
+  ASSERT_EQ(careers_.size(), 2u);
+  std::map<uint32_t, float> damageBefore;
+  std::vector<std::string> impacts;
+  int fights = 0;
+  Fly(600.0f, [&] {
+    for (SimEntity* e = FirstLocalAircraft(); e; e = NextLocalAircraft()) {
+      auto* a = static_cast<AircraftEntity*>(e);
+      if (PilotBrain* b = PilotBrainOf(e); b && (b->state == PilotTurnFight || b->state == PilotEnergyFight)) ++fights;
+      const float above = a->position[1] - EntityTerrainHeight(a->position, nullptr, a->id);
+      auto before = damageBefore.find(a->id);
+      if (above < 3.0f && before != damageBefore.end() && before->second == 0.0f && !a->killCounted)
+        impacts.push_back(careers_[a->id].type + " at " + std::to_string(GameTime) + " s");
+      damageBefore[a->id] = above < 3.0f ? -1.0f : a->totalDamage;  // counted once
+    }
+    return false;
+  });
+  EXPECT_GT(fights, 0) << "they fought";
+  EXPECT_GE(GameTime, 599.0f) << "ten minutes were flown";
+  EXPECT_TRUE(impacts.empty()) << "undamaged ground impacts: " << ::testing::PrintToString(impacts);
+}
+
+INSTANTIATE_TEST_SUITE_P(AirCombatFlight, LowDogfight, ::testing::Range(1, 21));
 
 TEST_F(AirCombatFlightTest, AFighterAttackingABomberFormationDrawsFireFromItsGunners) {
   // Three B-17s in a V heading east; a P-51 coming up from the south.

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tests/support/temp_path.h"
+#include "tests/support/game_install.h"
 #include "tests/support/program_run.h"
 
 namespace {
@@ -24,41 +25,58 @@ class MissionStart : public ::testing::Test {
  protected:
   void SetUp() override {
     root = UniqueTempPath("vh_mission_start");
-    fs::create_directories(root / "bin");
-    for (const auto& entry : fs::directory_iterator(VARNHOLD_GAME_DIR))
-      if (entry.path().extension() == ".sqi") fs::create_symlink(entry.path(), root / entry.path().filename());
-    fs::create_directories(root / "data");
-    fs::create_directory_symlink(fs::path(VARNHOLD_GAME_DIR) / "data" / "missions", root / "data" / "missions");
-    fs::copy_file(VARNHOLD_PROGRAM, root / "bin" / "varnhold");
+    MakeGameInstall(root, VARNHOLD_GAME_DIR, VARNHOLD_PROGRAM);
   }
   void TearDown() override {
     std::error_code ec;
     fs::remove_all(root, ec);
   }
+  // The run limit closes the window; `timeout` only guards against a program
+  // that would never stop (wide: the machine may be loaded many times over).
   RunResult Start(const std::string& arguments, const std::string& limit = "VARNHOLD_EXIT_AFTER_FRAMES=5") {
-    return RunCommand("cd '" + (root / "bin").string() + "' && " + limit + " VARNHOLD_TRACE=1 timeout 180 ./varnhold " +
+    return RunCommand("cd '" + (root / "bin").string() + "' && " + limit + " VARNHOLD_TRACE=1 timeout 900 ./varnhold " +
                       arguments);
   }
   fs::path root;
 };
 
-TEST_F(MissionStart, EverySampleMissionIsReadAndItsSessionEndsCleanly) {
-  for (const char* name : {"freeflight", "dogfight", "groundattack", "escort", "patrol", "airfield"}) {
-    SCOPED_TRACE(name);
-    RunResult run = Start(std::string("-M") + name);
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("CommandLineMission"), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("Cannot find the mission file"), std::string::npos) << run.output;
-    // The reader's messages name the file and line.
-    EXPECT_EQ(run.output.find(std::string(name) + ".mis:"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("End"), std::string::npos) << run.output;
-  }
+// One case per sample mission, so they run side by side.
+class SampleMission : public MissionStart, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SampleMission, IsReadAndItsSessionEndsCleanly) {
+  const char* name = GetParam();
+  RunResult run = Start(std::string("-M") + name);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("CommandLineMission"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("Cannot find the mission file"), std::string::npos) << run.output;
+  // The reader's messages name the file and line.
+  EXPECT_EQ(run.output.find(std::string(name) + ".mis:"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("End"), std::string::npos) << run.output;
 }
 
-TEST_F(MissionStart, AMissingMissionIsReportedAndTheProgramStillEndsCleanly) {
-  RunResult run = Start("-Mnowhere");
-  EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(run.output.find("Cannot find the mission file \"nowhere.mis\"."), std::string::npos) << run.output;
+INSTANTIATE_TEST_SUITE_P(MissionStart, SampleMission,
+                         ::testing::Values("freeflight", "dogfight", "groundattack", "escort", "patrol", "airfield"));
+
+// No run limit: a mission that cannot be read ends the program by itself,
+// with exit code 1, and no flight starts.
+TEST_F(MissionStart, AMissingOrEmptyMissionIsReportedAndTheProgramEndsWithCodeOne) {
+  std::ofstream(root / "data" / "missions" / "empty.mis").flush();
+  struct Case {
+    const char* argument;
+    const char* said;
+  } cases[] = {
+      {"-Mnowhere", "Cannot find the mission file \"nowhere.mis\"."},
+      {"-Mempty", "The mission file \"empty.mis\" is empty."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    RunResult run = Start(c.argument, "");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("could not be read."), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("EnterFlightMode"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("End"), std::string::npos) << run.output;
+  }
 }
 
 // The patrol mission ends itself a minute in (a TIME check firing ENDSIM):
@@ -67,12 +85,9 @@ TEST_F(MissionStart, AMissingMissionIsReportedAndTheProgramStillEndsCleanly) {
 TEST_F(MissionStart, AMissionEndedByItsTriggerWritesItsResults) {
   // The results go beside the missions: a folder of this test, not the
   // generated game folder.
-  fs::remove(root / "data" / "missions");
-  fs::create_directory(root / "data" / "missions");
-  for (const auto& entry : fs::directory_iterator(fs::path(VARNHOLD_GAME_DIR) / "data" / "missions"))
-    if (entry.path().extension() == ".mis")
-      fs::create_symlink(entry.path(), root / "data" / "missions" / entry.path().filename());
-  RunResult run = Start("-Mpatrol", "VARNHOLD_EXIT_AFTER_SECONDS=150");
+  // No run limit: the mission's own trigger ends it, however slowly the
+  // machine draws its frames.
+  RunResult run = Start("-Mpatrol", "");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("LeaveFlightMode"), std::string::npos) << run.output;
   std::ifstream in(root / "data" / "missions" / "results.txt");
@@ -99,6 +114,18 @@ TEST_F(MissionStart, AMissionEndedByItsTriggerWritesItsResults) {
   EXPECT_NE(rest.find(".Trigger\n\t.TRIGGEROFF\n\t.TRIGGERAWAKE\n\t.Name Patrol over .EndString\n"), std::string::npos)
       << rest;
   EXPECT_NE(rest.find("\t.Damage "), std::string::npos);
+}
+
+// Results that cannot be written are named by their path on this machine,
+// with the reason.
+TEST_F(MissionStart, ResultsThatCannotBeWrittenAreNamedWithTheReason) {
+  fs::create_directory(root / "data" / "missions" / "results.txt");
+  RunResult run = Start("-Mpatrol", "");
+  EXPECT_EQ(run.status, 0) << run.output;
+  const std::string said = "Cannot write the mission results " + (root / "data" / "missions" / "results.txt").string() +
+                           ": Is a directory.";
+  EXPECT_NE(run.output.find(said), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("C:\\"), std::string::npos) << run.output;
 }
 
 }  // namespace

@@ -223,6 +223,20 @@ TEST_F(Walk, MaskedWalkSkipsFlaggedAndTestedNodes) {
   EXPECT_EQ(GXCurrent->matrixStacks[GXStackModel].depth, 0);
 }
 
+TEST_F(Walk, ANodeThatIsItsOwnChildDrawsABoundedWalk) {
+  TestModel m;
+  m.Node(196, -1, {1});
+  Shape* s = m.Build();
+  s->nodes[0].child = &s->nodes[0];
+  DrawModel(&entity, s, PassMain);
+  EXPECT_EQ(SceneContext::Draws(), std::vector<int>(size_t(ModelTreeMaxDepth), 1));
+  EXPECT_EQ(GXCurrent->matrixStacks[GXStackModel].depth, 0);
+  ResetMaskedDrawCache();
+  DrawModelTreeMasked(s->root, 0, nullptr, s, 0, 1, 37, 0);
+  EXPECT_EQ(SceneContext::Draws(), std::vector<int>(size_t(ModelTreeMaxDepth), 1));
+  EXPECT_EQ(GXCurrent->matrixStacks[GXStackModel].depth, 0);
+}
+
 TEST_F(Walk, CanopyChoicesOnlyInTheCockpitView) {
   static int mode = 0;
   ObjectHooks.mainViewMode = [] { return mode; };

@@ -165,6 +165,9 @@ TEST(ImageConvert, BadInputFailsAndLeavesNoOutput) {
   huge[17] = huge[21] = 0x01;
   huge[18] = huge[22] = 0x86;
   huge[19] = huge[23] = 0xA0;
+  // A few dozen bytes declaring a 9472 x 1280 screen around a tiny frame.
+  std::vector<uint8_t> wideGif = ReadFixture("tiny.gif");
+  wideGif[6] = 0x00, wideGif[7] = 0x25, wideGif[8] = 0x00, wideGif[9] = 0x05;
   std::vector<uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0, 1, 2, 3};
   struct Case {
     const char* what;
@@ -179,6 +182,7 @@ TEST(ImageConvert, BadInputFailsAndLeavesNoOutput) {
       {"truncated jpeg", &cutJpeg, "jpg"},
       {"gif without a frame", &gifNoFrame, "gif"},
       {"oversized header", &huge, "png"},
+      {"gif screen wider than a texture", &wideGif, "gif"},
       {"no signature", &tga, "png"},
   };
   for (const Case& c : cases) {

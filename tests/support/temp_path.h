@@ -11,5 +11,8 @@ inline std::filesystem::path UniqueTempPath(const std::string& stem) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = stem + "_" + std::to_string(::getpid());
   if (info) name += std::string("_") + info->test_suite_name() + "_" + info->name();
+  // Parameterised cases are named "Prefix/Suite.Case/3": one component.
+  for (char& c : name)
+    if (c == '/') c = '_';
   return std::filesystem::temp_directory_path() / name;
 }

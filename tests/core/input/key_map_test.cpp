@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -132,6 +133,29 @@ TEST(KeyMap, BadLinesKeepTheDefaultAndDoNotSwallowTheNextCommand) {
     ASSERT_EQ(KeyBindings[CmdFireSecondaryWeapon].count, 1);
     EXPECT_EQ(KeyBindings[CmdFireSecondaryWeapon].keys[0].key, KeyCode::F3);
     EXPECT_EQ(KeyBindings[CmdGearToggle].keys[0].key, KeyCode::G);
+}
+
+TEST(KeyMap, AFileFarLargerThanAKeyMapIsRefusedAndTheDefaultsKept) {
+    // A real binding first, so reading the file would change something;
+    // padding of comment lines takes it past the limit.
+    std::string path = TempPath("vrnkeys_huge.txt");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "GearToggle\t\t\tF3 ;\n";
+        const std::string comment = "// " + std::string(1021, '-') + "\n";
+        for (long written = 0; written <= KeyMapMaxBytes; written += long(comment.size())) out << comment;
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadKeyMapFrom(path.c_str()), 0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(KeyBindings[CmdGearToggle].keys[0].key, KeyCode::G);
+    EXPECT_NE(said.find("The key map " + path + " is "), std::string::npos) << said;
+    EXPECT_NE(said.find("larger than a key map can be: the default keys are used."), std::string::npos) << said;
+    // At the limit it is still read.
+    std::filesystem::resize_file(path, std::uintmax_t(KeyMapMaxBytes));
+    EXPECT_EQ(LoadKeyMapFrom(path.c_str()), 1);
+    EXPECT_EQ(KeyBindings[CmdGearToggle].keys[0].key, KeyCode::F3);
+    std::remove(path.c_str());
 }
 
 TEST(KeyMap, PresetsBindButtonsAndUnnamedIdsKeepFixedBindings) {

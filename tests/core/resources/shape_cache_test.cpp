@@ -270,6 +270,15 @@ TEST_F(ShapeCache, MalformedOrMissingModelsAreRefused) {
       {"link.k7d", with([](arkpress::K7DModel& m) { m.nodes[1].ids[3] = 4; })},
       {"loop.k7d", with([](arkpress::K7DModel& m) { m.nodes[3].ids[0] = 1; })},          // sibling cycle
       {"parents.k7d", with([](arkpress::K7DModel& m) { m.nodes[0].ids[2] = 3; })},       // parent cycle
+      // The first node is its own child below another root: no walk from a
+      // root reaches it, but the draw walk starts there.
+      {"selfchild.k7d", with([](arkpress::K7DModel& m) {
+         m.nodes[0].ids[2] = 4;
+         m.nodes[0].ids[3] = 0;
+         m.nodes.push_back(Node("Spare", -1, -1, -1, 0, 0, 0, 0));
+       })},
+      {"shared.k7d", with([](arkpress::K7DModel& m) { m.nodes[2].ids[3] = 3; })},  // 3 is a child twice
+      {"rootloop.k7d", with([](arkpress::K7DModel& m) { m.nodes[0].ids[0] = 0; })},  // a root its own sibling
       {"short.k7d", std::vector<uint8_t>(plane.begin(), plane.end() - 100)},
       {"empty.k7d", std::vector<uint8_t>(16, 0)},
   };
@@ -291,6 +300,36 @@ TEST_F(ShapeCache, MalformedOrMissingModelsAreRefused) {
   ASSERT_NE(list, nullptr);
   EXPECT_STREQ(list->modelName, "good.k7d");
   EXPECT_EQ(list->next, nullptr);
+}
+
+// A missing archive leaves many models missing: each is named once, the
+// first with the archives it was looked for in.
+TEST_F(ShapeCache, MissingModelsAreNamedOnceWithTheArchivesLookedIn) {
+  Put("world.sqs", BuildArchive({{"GROUND.K7D", arkpress::writeK7D(Plane())}}));
+  Put("fonts.sqs", BuildArchive({{"FONT.TXT", Bytes("f")}}));
+  Mount();
+  for (int round = 0; round < 3; ++round)
+    for (const char* name : {"DEER.k7d", "P51.LST", "TREE.k7d"}) EXPECT_EQ(LoadShapeUnscaled(name), nullptr);
+  EXPECT_EQ(ShapeMessages(), (std::vector<std::string>{
+                                 "Model not found: DEER.k7d (looked for in the mounted archives: FONTS.SQS, WORLD.SQS)",
+                                 "Model list not found: P51.LST", "Model not found: TREE.k7d"}));
+  // A new run of the cache names them again.
+  ResetShapeCache();
+  ShapeMessages().clear();
+  EXPECT_EQ(LoadShapeUnscaled("DEER.k7d"), nullptr);
+  EXPECT_EQ(ShapeMessages().size(), 1u);
+}
+
+TEST_F(ShapeCache, ADamagedArchiveMemberIsNotCalledMissing) {
+  std::vector<uint8_t> archive = BuildArchive({{"BROKEN.K7D", arkpress::writeK7D(Plane()), arkpress::kImplodeBinary}});
+  // Spoil the compressed bytes after the directory.
+  const size_t data = arkpress::kSQSHeaderSize + arkpress::kSQSEntrySize;
+  for (size_t i = data + 2; i < archive.size(); ++i) archive[i] = uint8_t(0xFF - archive[i]);
+  Put("models.sqs", archive);
+  Mount();
+  EXPECT_EQ(LoadShapeUnscaled("broken.k7d"), nullptr);
+  ASSERT_EQ(ShapeMessages().size(), 1u);
+  EXPECT_EQ(ShapeMessages()[0], "Damaged model, cannot be read: broken.k7d");
 }
 
 }  // namespace

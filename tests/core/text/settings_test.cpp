@@ -26,6 +26,12 @@ std::string Golden() {
   return Slurp((data ? fs::path(data) : fs::path(__FILE__).parent_path().parent_path() / "data") / "settings" / "vrn.ini.golden");
 }
 
+std::vector<std::string>& Messages() {
+  static std::vector<std::string> messages;
+  return messages;
+}
+void Collect(const char* text) { Messages().push_back(text); }
+
 class SettingsFile : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -34,9 +40,12 @@ class SettingsFile : public ::testing::Test {
     fs::create_directories(dir_);
     path_ = (dir_ / "vrn.ini").string();
     SetSettings3DDeviceLister(nullptr);
+    Messages().clear();
+    SetSettingsMessageHandler(Collect);
   }
   void TearDown() override {
     SetSettings3DDeviceLister(nullptr);
+    SetSettingsMessageHandler(nullptr);
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
@@ -170,6 +179,29 @@ TEST_F(SettingsFile, UnwritableFileKeepsValuesAndWritesNothing) {
   EXPECT_EQ(Settings.FFGain, 50);
   EXPECT_EQ(SaveSettingsFile(bad.c_str()), 0);
   EXPECT_FALSE(fs::exists(dir_ / "no_such_folder"));
+  // Said once, with the file and the reason, however often it is saved.
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0], "The settings cannot be saved to " + bad + ": No such file or directory.");
+}
+
+TEST_F(SettingsFile, ValuesTheGameCannotUseGoBackToTheirDefaultsWithOneMessage) {
+  std::string written = LoadText(".API 7\n.Gamma 1e30\n.SimMusicVolume 300\n.Width 1024\n.FFGain -5\n");
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0], "The settings file " + path_ +
+                               " held values the game cannot use; their defaults replace them: .FFGain -5, "
+                               ".Gamma 1e+30, .API 7, .SimMusicVolume 300.");
+  EXPECT_EQ(Settings.API, 0);  // the default -1 chooses again: no device, Direct3D 0
+  EXPECT_FLOAT_EQ(Settings.Gamma, 1.1f);
+  EXPECT_EQ(Settings.SimMusicVolume, 127);
+  EXPECT_EQ(Settings.FFGain, 50);
+  EXPECT_EQ(Settings.Width, 1024);  // a sound value stays
+  EXPECT_NE(written.find(".API                     0\n"), std::string::npos);
+  EXPECT_NE(written.find(".Gamma                   1.100000\n"), std::string::npos);
+  // The rewritten file is sound: read again, nothing is said.
+  Messages().clear();
+  LoadSettingsFile(path_.c_str());
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(Slurp(path_), written);
 }
 
 TEST_F(SettingsFile, DeviceChoiceOrder) {

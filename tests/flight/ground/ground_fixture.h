@@ -100,7 +100,7 @@ class GroundTest : public ::testing::Test {
     ObjectScale = 1.65f;
     ScaleCollisionTables();
     FrameStep = 0.05f;
-    FlightScratch = {0, 0, 0, 0, 1.0f, 0, 0, 0};
+    ResetAirborneValues();
     TouchdownArmed = 1;
     for (int32_t& k : WheelContactKinds) k = 0;
     PlayerEntity = nullptr;

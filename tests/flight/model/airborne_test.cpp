@@ -73,18 +73,18 @@ class AirborneTest : public FlightTest {
 
 TEST(AtmosphereTest, DensityTemperatureAndMach) {
   EXPECT_FLOAT_EQ(ComputeAtmosphere(0, 0), 519.0f);
-  EXPECT_FLOAT_EQ(FlightScratch.airDensity, 0.002377f);
-  EXPECT_EQ(FlightScratch.dynamicPressure, 0.0f);
+  EXPECT_FLOAT_EQ(AirDensity, 0.002377f);
+  EXPECT_EQ(DynamicPressure, 0.0f);
   EXPECT_EQ(ComputeAtmosphere(500, 35000), 390.0f);
-  EXPECT_NEAR(FlightScratch.machNumber, 500 / std::sqrt(2402.82f * 390), 1e-6f);
+  EXPECT_NEAR(MachNumber, 500 / std::sqrt(2402.82f * 390), 1e-6f);
   const float sigma = 1 - 7.03e-6f * 34999;
   EXPECT_NEAR(ComputeAtmosphere(500, 34999), 519 * sigma, 1e-3f);
-  EXPECT_NEAR(FlightScratch.airDensity, 0.002377f * std::pow(sigma, 4.14f), 1e-9f);
-  EXPECT_NEAR(FlightScratch.dynamicPressure, 0.5f * 500 * 500 * FlightScratch.airDensity, 1e-3f);
+  EXPECT_NEAR(AirDensity, 0.002377f * std::pow(sigma, 4.14f), 1e-9f);
+  EXPECT_NEAR(DynamicPressure, 0.5f * 500 * 500 * AirDensity, 1e-3f);
   // Far above any flight the air is empty, not undefined.
   ComputeAtmosphere(500, 200000);
-  EXPECT_EQ(FlightScratch.airDensity, 0.0f);
-  EXPECT_TRUE(std::isfinite(FlightScratch.machNumber));
+  EXPECT_EQ(AirDensity, 0.0f);
+  EXPECT_TRUE(std::isfinite(MachNumber));
 }
 
 TEST(FlowAngleTest, WrapAndFlowFromBehind) {
@@ -107,8 +107,8 @@ TEST(GSoundTest, LoadFactorThresholds) {
     float nz;
     int level, sound;
   } cases[] = {
-      {8.91f, 1, SoundRivetPop}, {8.9f, 3, SoundHighGCreak}, {8.9f, 2, SoundHeartbeat}, {8.5f, 3, SoundHighGCreak},
-      {8.5f, 2, SoundHeartbeat}, {6.9f, 5, SoundHighGBreath}, {5.7f, 5, 0},            {-9, 5, 0},
+      {8.91f, 1, RIVET_POP}, {8.9f, 3, HIGH_G_CREAK}, {8.9f, 2, HEARTBEAT}, {8.5f, 3, HIGH_G_CREAK},
+      {8.5f, 2, HEARTBEAT}, {6.9f, 5, HIGH_G_BREATH}, {5.7f, 5, 0},            {-9, 5, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(GSoundFor(c.nz, c.level), c.sound) << c.nz << " " << c.level;
 }
@@ -232,7 +232,7 @@ TEST_F(AirborneTest, CompressibilityShakesFromMachSevenTenths) {
     Level(2);
     a->speed = a->velocity[2] = mach * sound;
     MotionAirborne(a, 0.01f);
-    EXPECT_NEAR(FlightScratch.machNumber, mach, 1e-4f);
+    EXPECT_NEAR(MachNumber, mach, 1e-4f);
     EXPECT_EQ(a->buffet->active[1] != 0, mach >= 0.7f) << mach;
   }
   EXPECT_NEAR(a->buffet->amplitude[1], 0.0005f + 0.01f * (0.71f - 0.65f), 1e-5f);
@@ -246,7 +246,7 @@ TEST_F(AirborneTest, TrimMomentFollowsTheRequiredLift) {
   a->aeroModel->cm[2] = cm;
   a->velocity[0] = a->velocity[1] = 0;
   a->velocity[2] = 100;
-  FlightScratch.dynamicPressure = 50;
+  DynamicPressure = 50;
   const float qS = 50 * a->aeroModel->wingArea;
   auto trim = [&](float requiredLift) { return ComputeTrimMoment(a, requiredLift * qS / 32.17f, 0); };
   // Required lift -0.25: trim at 2.5 degrees, 5/6 of the way from entry 2 to 3.

@@ -90,7 +90,7 @@ TEST_F(ControlsTest, ManualLawFullDeflectionsFollowTheTruncatedCurve) {
 
 TEST_F(ControlsTest, LoadReliefOfThePlayersSurfaces) {
   AircraftEntity* a = Make("P51", EntityFlagPlayer);
-  FlightScratch.dynamicPressure = 50;
+  DynamicPressure = 50;
   const float pull = -0.098039f * 257;
   const float r10 = std::sin(10 * 0.0174533f) * 50 * 0.8f;
   struct Case {
@@ -105,7 +105,7 @@ TEST_F(ControlsTest, LoadReliefOfThePlayersSurfaces) {
       {-40, 30, 50, 0.0f},
   };
   for (const Case& c : cases) {
-    FlightScratch.dynamicPressure = c.q;
+    DynamicPressure = c.q;
     a->elevator = c.position;
     a->rudder = -c.position;  // the rudder mirrors the elevator
     ManualControls(a, 0, c.pitch, 128, -c.pitch, 0, 0, Dt);
@@ -114,7 +114,7 @@ TEST_F(ControlsTest, LoadReliefOfThePlayersSurfaces) {
   }
   // Not for the autopilot, nor for computer-flown aircraft.
   AutopilotFlag = 1;
-  FlightScratch.dynamicPressure = 50;
+  DynamicPressure = 50;
   a->elevator = 10;
   ManualControls(a, 0, 256, 128, 0, 0, 0, Dt);
   EXPECT_NEAR(a->elevator, LagControl(10, pull, 4, Dt), 1e-4f);
@@ -245,15 +245,15 @@ TEST_F(ControlsTest, BuffetChannels) {
   EXPECT_FLOAT_EQ(a->buffet->amplitude[1], 0.002f);
   EXPECT_EQ(StartBuffet(a, 1, 1, 1, 3), 0);
   EXPECT_EQ(StartBuffet(a, 1, 1, 1, -1), 0);
-  UpdateBuffet(a, 0.05f);
-  UpdateBuffet(a, 0.05f);
+  BuffetTick(a, 0.05f);
+  BuffetTick(a, 0.05f);
   EXPECT_EQ(a->buffet->active[1], 1);  // at 0 it still runs
-  UpdateBuffet(a, 0.01f);
+  BuffetTick(a, 0.01f);
   EXPECT_EQ(a->buffet->active[1], 0);
   EXPECT_EQ(StartBuffet(a, 1, 1, 1, 1), 1);
   AircraftEntity bare;
   EXPECT_EQ(StartBuffet(&bare, 1, 1, 1, 0), 0);
-  UpdateBuffet(&bare, 1);
+  BuffetTick(&bare, 1);
 }
 
 TEST_F(ControlsTest, ForceFeedbackOfTheFlightModel) {
@@ -291,7 +291,7 @@ TEST_F(ControlsTest, ForceFeedbackOfTheFlightModel) {
   ASSERT_EQ(TheForceEffects->StartSlot(Device, FFSlotStall), 1);
   ASSERT_TRUE(Device->effects[4].playing);
   StartBuffet(player, 0.01f, 0.001f, 4, 1);
-  UpdateBuffet(player, 0.02f);
+  BuffetTick(player, 0.02f);
   EXPECT_FALSE(Device->effects[4].playing);
 }
 

@@ -38,7 +38,7 @@ class EngineTest : public FlightTest {
     StatusTexts.clear();
     TimeFactor = 1;
     FrameStep = 0;
-    FlightScratch.airDensity = 0.002377f;
+    AirDensity = 0.002377f;
     piston = Make("P51");
     jet = Make("ME262");
     ASSERT_NE(piston->aeroModel, nullptr);

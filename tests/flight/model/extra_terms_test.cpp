@@ -34,7 +34,7 @@ class ExtraTermsTest : public FlightTest {
     a->componentDamage[DamageRightWing] = right;
     a->flightState->alpha = alpha;
     Sums s;
-    ApplyWingAndNoseDamage(a, &s.drag, &s.lift, &s.roll, &s.yaw);
+    ApplyAirframeDamageToCoefficients(a, &s.drag, &s.lift, &s.roll, &s.yaw);
     return s;
   }
 };
@@ -125,7 +125,7 @@ TEST_F(ExtraTermsTest, TorqueOfTheSingleEngineFighters) {
       a->type = &other;
     }
     float yaw = 1, roll = 1;
-    ApplyEngineTorque(a, &yaw, &roll);
+    ApplyPropellerTorque(a, &yaw, &roll);
     EXPECT_FLOAT_EQ(yaw, 1 + c.yaw) << c.type << " " << std::hex << c.subtype;
     EXPECT_FLOAT_EQ(roll, 1 - c.roll) << c.type << " " << std::hex << c.subtype;
     a->type = GetEntityType(c.type);
@@ -135,14 +135,14 @@ TEST_F(ExtraTermsTest, TorqueOfTheSingleEngineFighters) {
   a->speed = 100;
   a->engines[0].rpm = 2000;
   a->engines[0].thrust = 1000;
-  FlightScratch.dynamicPressure = 50;
+  DynamicPressure = 50;
   const float j = 100 * 3.275f * 60 / (2000 * 10.0f);
   float yaw = 0.5f, roll = 0;
-  ApplyEngineTorque(a, &yaw, &roll);
+  ApplyPropellerTorque(a, &yaw, &roll);
   EXPECT_NEAR(yaw, 0.5f + 0.002328f - j * 5000 * 0.000026865f / (50 * 40 * 0.0009f * 200), 1e-7f);
-  FlightScratch.dynamicPressure = 0;
+  DynamicPressure = 0;
   yaw = 0.5f;
-  ApplyEngineTorque(a, &yaw, &roll);
+  ApplyPropellerTorque(a, &yaw, &roll);
   EXPECT_NEAR(yaw, 0.5f + 0.002328f - j * 5000 * 0.000026865f / (40 * 0.0009f * 200 * 0.1f), 1e-6f);
 }
 
@@ -194,7 +194,7 @@ TEST_F(ExtraTermsTest, StallWingDrop) {
     f->rollRate = p;
     f->yawRate = r;
     *roll = *yaw = 0;
-    ApplyStallWingDrop(a, roll, yaw);
+    ApplyDepartureMoments(a, roll, yaw);
   };
   float roll, yaw;
   run(20, 10, 0, 0, &roll, &yaw);

@@ -58,7 +58,7 @@ class FlightTest : public ::testing::Test {
     Settings.UnlimitedFuel = 0;
     Settings.FFFlightModel = 0;
     Settings.UseForceFeedback = 0;
-    FlightScratch = {0, 0, 0, 0, 1.0f, 0, 0, 0};
+    ResetAirborneValues();
     AssistedControlsOn = 0;
     PlayerEntity = nullptr;
     ObjectScale = 1.65f;

@@ -74,18 +74,18 @@ TEST_F(SampleDataTest, EveryAircraftTypeInitialisesWithoutAMissingKey) {
       for (float beta = -70; beta <= 70; beta += 17.5f) {
         f->alpha = alpha;
         f->beta = beta;
-        FlightScratch.tailAlpha = alpha;
-        FlightScratch.tailBeta = beta;
-        float values[] = {LookupLiftWithElevator(a), LookupPitchMomentWithElevator(a), LookupFlapDrag(a, 40),
-                          LookupFlapLift(a, 20),     LookupRollFromSideslip(a),        LookupRollFromAileron(a),
-                          LookupRollFromRudder(a),   LookupYawFromSideslip(a),         LookupYawFromAileron(a),
-                          LookupYawFromRudder(a),    LookupDragCoefficient(a),         LookupPitchMomentNeutral(a)};
+        TailAlpha = alpha;
+        TailBeta = beta;
+        float values[] = {ComputeCZ(a), ComputeCM(a), ComputeCxFlap(a, 40),
+                          ComputeCzFlap(a, 20),     ComputeCLB(a),        ComputeCLda(a),
+                          ComputeCLrdr(a),   ComputeCNB(a),         ComputeCNda(a),
+                          ComputeCNrdr(a),    ComputeCX(a),         ComputeCMZeroElevator(a)};
         for (float v : values) ASSERT_TRUE(std::isfinite(v)) << alpha << " " << beta;
         RateDerivatives d{};
-        LookupRateDerivatives(a, &d);
+        ComputeDamping(a, &d);
         ASSERT_TRUE(std::isfinite(d.clp) && std::isfinite(d.cmq)) << alpha;
         float roll = 0, yaw = 0;
-        ApplyStallWingDrop(a, &roll, &yaw);
+        ApplyDepartureMoments(a, &roll, &yaw);
         ASSERT_TRUE(std::isfinite(roll) && std::isfinite(yaw)) << alpha;
       }
     // The engine curves come from the type.
@@ -156,19 +156,19 @@ class SampleFlightTest : public SampleDataTest {
     GetJoystickState().throttle = axis;
     GetJoystickState().y = stick;
     ComputeAtmosphere(a->speed * FeetPerUnit, feet);
-    f->indicatedAirspeed = a->speed * std::sqrt(FlightScratch.airDensity / 0.002377f);
+    f->indicatedAirspeed = a->speed * std::sqrt(AirDensity / 0.002377f);
     const float weight = a->aeroModel->mass * 32.17f;
-    const float qS = FlightScratch.dynamicPressure * a->aeroModel->wingArea;
+    const float qS = DynamicPressure * a->aeroModel->wingArea;
     float lo = -5, hi = 15;
     for (int i = 0; i < 40; ++i) {
       f->alpha = 0.5f * (lo + hi);
-      (LookupLiftWithElevator(a) * qS + weight < 0 ? hi : lo) = f->alpha;
+      (ComputeCZ(a) * qS + weight < 0 ? hi : lo) = f->alpha;
     }
     a->pitch = f->alpha * 0.0174533f;
     ResetAttitudeQuaternion(a);
     // The player's elevator settles where the air load balances the stick.
     const float target = -0.098039f * static_cast<float>(StickResponse(stick));
-    a->elevator = target / (1 + 0.8f * FlightScratch.dynamicPressure * 0.0174533f);
+    a->elevator = target / (1 + 0.8f * DynamicPressure * 0.0174533f);
     for (int i = 0; i < a->engineCount; ++i) {
       a->engines[i].running = 1;
       a->engines[i].rpm = a->engineKind == 2 ? a->throttle * 8740 : (a->aeroModel->maxRPM - 800) * a->throttle + 800;

@@ -1,0 +1,129 @@
+#include "app/slot_report.h"
+
+#include <cstring>
+
+#include "app/application.h"
+#include "app/application_flight_modes.h"
+#include "flight/damage/damage_fire.h"
+#include "flight/damage/flak.h"
+#include "flight/model/airborne.h"
+#include "flight/weapons/weapon_services.h"
+#include "gui/gui_system.h"
+#include "missions/session/session.h"
+#include "missions/session/spawning.h"
+#include "missions/triggers/trigger_actions.h"
+#include "objects/render/aircraft_model_state.h"
+
+namespace {
+
+struct Slot {
+  const char* subsystem;
+  const char* name;
+  bool (*filled)();
+};
+
+#define VH_SLOT(subsystem, record, field) \
+  Slot { subsystem, #record "." #field, [] { return record.field != nullptr; } }
+
+// Test-only slots (the frame clock and step names of FlightFrameSlots) are
+// not listed: the program leaves them empty on purpose.
+const Slot kSlots[] = {
+    VH_SLOT("flight", FlightModelHooks, motionBallistic),
+    VH_SLOT("flight", FlightModelHooks, updateLandingGear),
+    VH_SLOT("flight", FlightModelHooks, playStressEffect),
+    VH_SLOT("flight", FlightModelHooks, printAt),
+    VH_SLOT("flight", FlightModelHooks, setStatusText),
+    VH_SLOT("flight", FlightModelHooks, radioSay),
+    VH_SLOT("flight", FlightModelHooks, playerFlightPosition),
+    VH_SLOT("weapons", WeaponHooks, modelNodePosition),
+    VH_SLOT("weapons", WeaponHooks, cockpitModel),
+    VH_SLOT("weapons", WeaponHooks, mainViewSubject),
+    VH_SLOT("weapons", WeaponHooks, secondViewSubject),
+    VH_SLOT("weapons", WeaponHooks, lockedTarget),
+    VH_SLOT("weapons", WeaponHooks, mainViewMode),
+    VH_SLOT("weapons", WeaponHooks, mainCameraPosition),
+    VH_SLOT("weapons", WeaponHooks, playEffect),
+    VH_SLOT("weapons", WeaponHooks, stopEffect),
+    VH_SLOT("weapons", WeaponHooks, radioSay),
+    VH_SLOT("weapons", WeaponHooks, playerFlightPosition),
+    VH_SLOT("weapons", WeaponHooks, startForceSlot),
+    VH_SLOT("weapons", WeaponHooks, stopForceSlot),
+    VH_SLOT("weapons", WeaponHooks, printAt),
+    VH_SLOT("weapons", WeaponHooks, screenWidth),
+    VH_SLOT("weapons", WeaponHooks, screenHeight),
+    VH_SLOT("weapons", WeaponHooks, weaponReadoutAtTop),
+    VH_SLOT("weapons", WeaponHooks, tookOverAircraft),
+    VH_SLOT("weapons", WeaponHooks, aimGunAtTarget),
+    VH_SLOT("weapons", WeaponHooks, reactToHit),
+    VH_SLOT("weapons", WeaponHooks, isCannonArmed),
+    VH_SLOT("weapons", WeaponHooks, isBomber),
+    VH_SLOT("weapons", WeaponHooks, disableGun),
+    VH_SLOT("weapons", WeaponHooks, reportGunFailure),
+    VH_SLOT("weapons", WeaponHooks, forceUnlimitedGuns),
+    VH_SLOT("weapons", WeaponHooks, countGunnery),
+    VH_SLOT("weapons", WeaponHooks, armamentSyncMark),
+    VH_SLOT("weapons", WeaponHooks, spawnHitDebris),
+    VH_SLOT("weapons", WeaponHooks, spawnGroundHitDust),
+    VH_SLOT("weapons", WeaponHooks, spawnGroundBurst),
+    VH_SLOT("weapons", WeaponHooks, spawnImpactEffect),
+    VH_SLOT("weapons", WeaponHooks, shakeVehicle),
+    VH_SLOT("weapons", WeaponHooks, markObjectHit),
+    VH_SLOT("weapons", WeaponHooks, addCrater),
+    VH_SLOT("damage", FlakHooks, radioFlakWarning),
+    VH_SLOT("damage", FlakHooks, isBomber),
+    VH_SLOT("damage", FlakHooks, groupActive),
+    VH_SLOT("damage", FlakHooks, burstParticles),
+    VH_SLOT("damage", FlakHooks, viewGroundBounds),
+    VH_SLOT("damage", FlakHooks, startBuffet),
+    VH_SLOT("damage", DamageFireHooks, emitBurnSmoke),
+    VH_SLOT("damage", DamageFireHooks, spawnSmokePuff),
+    VH_SLOT("damage", DamageFireHooks, terrainHeight),
+    VH_SLOT("objects", AircraftMarkingSlots, squadIndex),
+    VH_SLOT("objects", AircraftMarkingSlots, killTally),
+    VH_SLOT("missions", MissionFlightSlots, frame),
+    VH_SLOT("missions", MissionFlightSlots, missionEnd),
+    VH_SLOT("missions", FlightStartSlots, placeOnAirbase),
+    VH_SLOT("missions", FlightStartSlots, startFollowingWaypoints),
+    VH_SLOT("missions", TriggerServices, endMission),
+    VH_SLOT("session", FlightFrameSlots, updateAirfieldTraffic),
+    VH_SLOT("session", FlightFrameSlots, audioTick),
+    VH_SLOT("session", FlightSessionSlots, resetAirfieldTraffic),
+    VH_SLOT("session", FlightSessionSlots, resetPlayerTraffic),
+    VH_SLOT("session", FlightSessionSlots, netMotionUpdate),
+    VH_SLOT("session", FlightSessionSlots, netMotionReceive),
+    VH_SLOT("session", FlightSessionSlots, netMotionApplyPending),
+    VH_SLOT("session", FlightSessionSlots, recordFlightResults),
+    VH_SLOT("session", FlightSessionSlots, freeRoster),
+    VH_SLOT("gui", GUIModeSlots, closeShellUi),
+    VH_SLOT("gui", GUIModeSlots, pushShellScreens),
+};
+
+#undef VH_SLOT
+
+}  // namespace
+
+const std::vector<std::string>& SlotSubsystems() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    for (const Slot& s : kSlots)
+      if (out.empty() || out.back() != s.subsystem) out.push_back(s.subsystem);
+    return out;
+  }();
+  return names;
+}
+
+std::vector<std::string> EmptySlots(const char* subsystem) {
+  std::vector<std::string> empty;
+  for (const Slot& s : kSlots) {
+    if (s.filled()) continue;
+    if (!subsystem)
+      empty.push_back(std::string(s.subsystem) + ": " + s.name);
+    else if (!std::strcmp(subsystem, s.subsystem))
+      empty.push_back(s.name);
+  }
+  return empty;
+}
+
+void TraceEmptySlots() {
+  for (const std::string& s : EmptySlots()) ApplicationTrace(("EmptySlot " + s).c_str());
+}

@@ -1,0 +1,119 @@
+// The slots the program fills: after the spine's own start-up (not hooks a
+// test fills), each subsystem's empty slots are exactly the ones still
+// waiting for their owners. A slot the program stops filling, or one that
+// was only ever filled by tests, shows up here.
+#include "app/slot_report.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "core/world/entity.h"
+#include "core/world/entity_types.h"
+#include "missions/files/mission_records.h"
+#include "flight/weapons/weapon_services.h"
+#include "missions/session/session.h"
+#include "objects/render/aircraft_model_state.h"
+
+namespace {
+
+// What waits for the subsystems that have not landed (the radio, sound,
+// force feedback, the views' targeting, airfield traffic, the network
+// roster): when one of them lands and the program fills its slot, it goes
+// from this table.
+const std::map<std::string, std::vector<std::string>>& StillPending() {
+  static const std::map<std::string, std::vector<std::string>> pending = {
+      {"flight", {"FlightModelHooks.playStressEffect", "FlightModelHooks.radioSay",
+                  "FlightModelHooks.playerFlightPosition"}},
+      {"weapons",
+       {"WeaponHooks.modelNodePosition", "WeaponHooks.cockpitModel", "WeaponHooks.mainViewSubject",
+        "WeaponHooks.secondViewSubject", "WeaponHooks.lockedTarget", "WeaponHooks.mainViewMode",
+        "WeaponHooks.mainCameraPosition", "WeaponHooks.playEffect", "WeaponHooks.stopEffect",
+        "WeaponHooks.radioSay", "WeaponHooks.playerFlightPosition", "WeaponHooks.startForceSlot",
+        "WeaponHooks.stopForceSlot", "WeaponHooks.tookOverAircraft", "WeaponHooks.aimGunAtTarget",
+        "WeaponHooks.reactToHit", "WeaponHooks.isCannonArmed", "WeaponHooks.isBomber",
+        "WeaponHooks.forceUnlimitedGuns", "WeaponHooks.countGunnery", "WeaponHooks.armamentSyncMark",
+        "WeaponHooks.spawnHitDebris", "WeaponHooks.spawnGroundHitDust", "WeaponHooks.spawnGroundBurst",
+        "WeaponHooks.spawnImpactEffect", "WeaponHooks.shakeVehicle", "WeaponHooks.markObjectHit",
+        "WeaponHooks.addCrater"}},
+      {"damage", {"FlakHooks.radioFlakWarning"}},
+      {"objects", {}},
+      {"missions", {"FlightStartSlots.placeOnAirbase", "FlightStartSlots.startFollowingWaypoints"}},
+      {"session",
+       {"FlightFrameSlots.updateAirfieldTraffic", "FlightFrameSlots.audioTick",
+        "FlightSessionSlots.resetAirfieldTraffic", "FlightSessionSlots.resetPlayerTraffic",
+        "FlightSessionSlots.netMotionUpdate", "FlightSessionSlots.netMotionReceive",
+        "FlightSessionSlots.netMotionApplyPending", "FlightSessionSlots.recordFlightResults",
+        "FlightSessionSlots.freeRoster"}},
+      {"gui", {}},
+  };
+  return pending;
+}
+
+class ProgramSlots : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    // Empty first, so only the program's start-up can fill them.
+    WeaponHooks = {};
+    AircraftMarkingSlots = {};
+    MissionFlightSlots = {};
+    InstallProgramSlots();
+  }
+};
+
+TEST_P(ProgramSlots, AreFilledByTheStartUpExceptThoseStillPending) {
+  const auto& pending = StillPending();
+  auto expected = pending.find(GetParam());
+  ASSERT_NE(expected, pending.end()) << "a subsystem of the list without an entry here: " << GetParam();
+  EXPECT_EQ(EmptySlots(GetParam().c_str()), expected->second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, ProgramSlots, ::testing::ValuesIn(SlotSubsystems()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+TEST(ProgramSlotsList, CoversEverySubsystemOfThePendingTable) {
+  std::vector<std::string> listed = SlotSubsystems();
+  std::vector<std::string> known;
+  for (const auto& [name, slots] : StillPending()) known.push_back(name);
+  EXPECT_THAT(listed, ::testing::UnorderedElementsAreArray(known));
+}
+
+// The markings reach the model code through the program's wiring: the squad
+// index of the aircraft's flight from the mission and the pilot's kill tally.
+TEST(ProgramSlotsList, MarkingsComeFromTheMissionsSquadronAndTheKillTally) {
+  AircraftMarkingSlots = {};
+  InstallProgramSlots();
+  static EntityType flightType{};
+  flightType.subtype = GroupFlight;
+  FlightInfo info{0, 3, 1, 0};
+  GroupEntity flight;
+  flight.type = &flightType;
+  flight.groupInfo = reinterpret_cast<int32_t*>(&info);
+  AircraftEntity a;
+  a.id = 77;
+  a.owningGroup = &flight;
+  a.killCount = 5;
+  ResetModelStates();
+  AircraftModelState* s = ModelStateOf(&a);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->squadIndex, 3);
+  EXPECT_EQ(s->killTally, 5);
+  // No flight, a squadron row past the ten markings: no squadron marking.
+  AircraftEntity alone;
+  alone.id = 78;
+  alone.killCount = 25;
+  EXPECT_EQ(ModelStateOf(&alone)->squadIndex, -1);
+  EXPECT_EQ(ModelStateOf(&alone)->killTally, 20);
+  info.squadronIndex = 12;
+  AircraftEntity far;
+  far.id = 79;
+  far.owningGroup = &flight;
+  EXPECT_EQ(ModelStateOf(&far)->squadIndex, -1);
+  ResetModelStates();
+}
+
+}  // namespace
