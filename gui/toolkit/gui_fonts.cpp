@@ -12,6 +12,7 @@
 #include "core/resources/resource_manager.h"
 #include "gui/toolkit/gui_cdib.h"
 #include "gui/toolkit/gui_driver.h"
+#include "gx/GXContext.h"
 #include "gx/GXFont.h"
 
 const GUIFontSpec GUIFontSpecs[7] = {
@@ -60,6 +61,7 @@ GXFont* GUIGXFontFor(int32_t index) {
 
 int GUILoadFonts() {
   if (GUIInFlight) {
+    if (!GXCurrent) return 1;  // no renderer: the records stay as they are
     const char *main, *small, *spartan;
     GUIGXFontNames(GUIRendererWidth, &main, &small, &spartan);
     GXLoadFont(&GUIGXFontMain, main, 0, 0, 37, 259);
