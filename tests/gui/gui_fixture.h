@@ -127,6 +127,7 @@ class FrontEnd : public ::testing::Test {
   }
   void TearDown() override {
     if (GUIIsOpen) GUIClose();
+    GUISkinCacheShutdown();
     ShellShutdown();
     ShellState = {0, -1, 0, 0, 0, 0, 0, false, {}};
     GUIShutdown();
