@@ -567,7 +567,7 @@ int32_t GUIWindow::HandleMessage(uint32_t msg, uintptr_t a, uintptr_t b) {
           else
             skin->BlitToDC(dc, rect.left, rect.top, rect.right, rect.bottom, nullptr, 0);
         }
-        if (IsAlive()) SendMessage(GUIMSG_DRAWTEXT, uint32_t(uintptr_t(dc)), 0);
+        if (IsAlive()) SendMessage(GUIMSG_DRAWTEXT, uintptr_t(dc), 0);
         EndPaint(dc);
         return 1;
       }
