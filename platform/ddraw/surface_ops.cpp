@@ -227,7 +227,8 @@ void Presenter::Close() {
   texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
-  if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // The video subsystem stays up once started: quitting it unloads the
+  // window system's libraries while memory they keep is still referenced.
   ownsVideo_ = false;
 }
 
