@@ -26,6 +26,8 @@ bool GUINameLess::operator()(const std::string& a, const std::string& b) const {
 
 namespace {
 
+constexpr int32_t kRegionLimit = 32768;
+
 int32_t I32(const uint8_t* p) { return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24); }
 
 // "dir\\name.bmp" -> "name"
@@ -78,7 +80,10 @@ bool GUIParseRegions(const uint8_t* data, size_t size, std::map<std::string, gdi
     const uint8_t* r = data + 4 + i * 40;
     char name[5] = {};
     std::memcpy(name, r, 4);
-    const gdi::Rect rect{I32(r + 8), I32(r + 12), I32(r + 24), I32(r + 28)};
+    // Coordinates from the file are kept to the largest image size, so the
+    // sizes and offsets computed from them cannot overflow.
+    auto coord = [&](int at) { return std::clamp(I32(r + at), -kRegionLimit, kRegionLimit); };
+    const gdi::Rect rect{coord(8), coord(12), coord(24), coord(28)};
     out->emplace(std::string(name), rect);  // the first of equal names stays
   }
   return n == count;

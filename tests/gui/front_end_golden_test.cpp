@@ -95,7 +95,7 @@ int32_t ScreenProc(GUIWindow* root, uint32_t msg, uintptr_t a, uintptr_t b) {
   return root->HandleMessage(msg, a, b);
 }
 
-class Golden : public FrontEnd {
+class FrontEndGolden : public FrontEnd {
  protected:
   void SetUp() override {
     FrontEnd::SetUp();
@@ -133,7 +133,7 @@ class Golden : public FrontEnd {
   }
 };
 
-TEST_F(Golden, TheTestScreenMatchesItsReferencePicture) {
+TEST_F(FrontEndGolden, TheTestScreenMatchesItsReferencePicture) {
   Show();
   std::vector<uint8_t> rgb = dd::SurfaceRGB(FrontEndDisplay.primary);
   if (const char* out = std::getenv("VARNHOLD_WRITE_REFERENCES"))
@@ -184,7 +184,7 @@ class XServer {
   int display_ = 0;
 };
 
-TEST_F(Golden, InARealWindowThePictureIsTheSameAndScalesToTheWindowsSize) {
+TEST_F(FrontEndGolden, InARealWindowThePictureIsTheSameAndScalesToTheWindowsSize) {
   Show();
   XServer x;
   ASSERT_TRUE(x.Start()) << "Xvfb did not start";

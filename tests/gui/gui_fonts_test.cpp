@@ -8,7 +8,7 @@ namespace {
 
 using namespace guitest;
 
-class Fonts : public FrontEnd {
+class GuiFonts : public FrontEnd {
  protected:
   void SetUp() override {
     FrontEnd::SetUp();
@@ -17,7 +17,7 @@ class Fonts : public FrontEnd {
   }
 };
 
-TEST_F(Fonts, FontZeroMeasuresTwoPixelsMorePerCharacter) {
+TEST_F(GuiFonts, FontZeroMeasuresTwoPixelsMorePerCharacter) {
   gdi::Font* spartan = GUIGetFont(0);
   ASSERT_NE(spartan, nullptr);
   EXPECT_EQ(GUIGetTextWidth(0, "AB"), gdi::GetTextExtent(spartan, "AB").cx + 4);
@@ -30,7 +30,7 @@ TEST_F(Fonts, FontZeroMeasuresTwoPixelsMorePerCharacter) {
   EXPECT_EQ(GUIGetFont(7), nullptr);
 }
 
-TEST_F(Fonts, TheGXFontsFollowTheRendererWidth) {
+TEST_F(GuiFonts, TheGXFontsFollowTheRendererWidth) {
   struct Case {
     int width;
     const char *main, *small, *spartan;
@@ -64,7 +64,7 @@ gdi::Rect Box(uint32_t pixel) {
   return b;
 }
 
-TEST_F(Fonts, EmbossedTextHasALightCopyBelowRightAndADarkCopyAboveLeft) {
+TEST_F(GuiFonts, EmbossedTextHasALightCopyBelowRightAndADarkCopyAboveLeft) {
   GUIWindow* label = new GUIWindow(GUIGetRootWindow(), {100, 100, 300, 140}, 1, GUISTYLE_EMBOSS, "Varnhold", nullptr, 1,
                                    nullptr);
   label->colors.background = 0x404040;

@@ -44,6 +44,12 @@ TEST_F(Skins, RegionFilesNameRectanglesLookedUpInAnyCase) {
   std::map<std::string, gdi::Rect, GUINameLess> regions;
   EXPECT_FALSE(GUIParseRegions(cut.data(), cut.size(), &regions));
   EXPECT_EQ(regions.size(), 1u);
+  // Absurd coordinates are kept within the largest image size.
+  std::vector<uint8_t> wild = Rgn({{"LEFT", INT32_MIN + 2, 0, INT32_MAX, 10}});
+  regions.clear();
+  ASSERT_TRUE(GUIParseRegions(wild.data(), wild.size(), &regions));
+  EXPECT_EQ(regions.at("LEFT").left, -32768);
+  EXPECT_EQ(regions.at("LEFT").Width(), 65536);
 }
 
 TEST_F(Skins, WhitePixelsBecomeTheMaskAndMaskedDrawingLeavesTheBackground) {

@@ -143,7 +143,7 @@ TEST(BmpImages, HeadersAreCheckedBeforeAnyPixelIsRead) {
   EXPECT_EQ(image.Pixel(0, 1), 0u);
 }
 
-TEST(Fonts, FaceNamesResolveToTheShippedFontsUnlessAFileWasRegistered) {
+TEST(GdiFonts, FaceNamesResolveToTheShippedFontsUnlessAFileWasRegistered) {
   struct Case {
     const char* face;
     int weight;
