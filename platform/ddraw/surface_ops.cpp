@@ -121,6 +121,25 @@ Result BltFast(Surface* destination, int x, int y, Surface* source, const Rect* 
   return ResultOk;
 }
 
+Result SdlBlit(Surface* destination, int x, int y, Surface* source, const Rect* sourceRect, bool keyed) {
+  if (!Usable(destination) || !Usable(source) || destination == source) return ResultInvalid;
+  auto wrap = [](Surface* s) {
+    const PixelFormat& f = s->Desc().format;
+    return SDL_CreateRGBSurfaceFrom(s->Pixels(), s->Desc().width, s->Desc().height, s->BytesPerPixel() * 8, s->Pitch(),
+                                    f.redMask, f.greenMask, f.blueMask, 0);
+  };
+  SDL_Surface* d = wrap(destination);
+  SDL_Surface* src = wrap(source);
+  ColourKey key{};
+  if (src && keyed && source->GetColourKey(&key) == ResultOk) SDL_SetColorKey(src, SDL_TRUE, key.low);
+  const Rect r = sourceRect ? *sourceRect : Rect{0, 0, source->Desc().width, source->Desc().height};
+  SDL_Rect from{r.left, r.top, r.right - r.left, r.bottom - r.top}, to{x, y, 0, 0};
+  const int result = (d && src) ? SDL_BlitSurface(src, &from, d, &to) : -1;
+  SDL_FreeSurface(src);
+  SDL_FreeSurface(d);
+  return result == 0 ? ResultOk : ResultGeneric;
+}
+
 Result FillSurface(Surface* surface, const Rect* rect, uint32_t pixel) {
   if (!surface) return ResultInvalid;
   return surface->Blt(rect, nullptr, nullptr, BltColourFill | BltWait, pixel);

@@ -25,6 +25,11 @@ enum : uint32_t { BltFastNoColourKey = 0x0, BltFastSourceColourKey = 0x1, BltFas
 
 Result BltFast(Surface* destination, int x, int y, Surface* source, const Rect* sourceRect, uint32_t flags);
 
+// The same copy through SDL's own blitter (for comparisons): both surfaces
+// wrapped as SDL surfaces, keyed by the source's colour key when asked. Not
+// for copies within one surface.
+Result SdlBlit(Surface* destination, int x, int y, Surface* source, const Rect* sourceRect, bool keyed);
+
 // Fills a rectangle (null: the whole surface) with a raw pixel value.
 Result FillSurface(Surface* surface, const Rect* rect, uint32_t pixel);
 

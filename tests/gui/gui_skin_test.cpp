@@ -145,7 +145,7 @@ void RecordGX() {
   };
   GUIGXOps.drawVertexBuffer = [](int32_t header, const void* v, int count, const int16_t* idx, int n) {
     const GXVertex* q = static_cast<const GXVertex*>(v);
-    char line[160];
+    char line[256];
     std::snprintf(line, sizeof line, "draw %x %d %d (%g,%g)-(%g,%g) uv (%g,%g)-(%g,%g) [%d %d %d %d %d %d]", header, count, n,
                   q[0].x, q[0].y, q[2].x, q[2].y, q[0].u, q[0].v, q[2].u, q[2].v, idx[0], idx[1], idx[2], idx[3], idx[4],
                   idx[5]);
