@@ -179,10 +179,14 @@ void ShellInitDirectDraw() {
   // The window takes the size the settings ask for; the picture is scaled
   // to fill it.
   if (ShellServices.window && !Presenter().HasWindow()) Presenter().Attach(ShellServices.window, kWidth, kHeight);
-  const int64_t until = TimerMilliseconds() + 250;
-  while (TimerMilliseconds() < until) {
-    if (ShellServices.pumpMessages) ShellServices.pumpMessages();
-    if (!ShellServices.pumpMessages) break;
+  // A quarter of a second for the window to settle, taking its messages;
+  // a clock that does not run (not started yet) ends the wait too.
+  if (ShellServices.pumpMessages) {
+    const int64_t start = TimerMilliseconds(), until = start + 250;
+    for (int stalled = 0; TimerMilliseconds() < until && stalled < 1000;) {
+      ShellServices.pumpMessages();
+      if (TimerMilliseconds() == start) ++stalled;
+    }
   }
   ShellClearScreens();
   fe.initialised = true;
