@@ -1,5 +1,7 @@
 #include "gui/gui_system.h"
 
+#include "audio/audio_system.h"
+#include "core/base/timer.h"
 #include "core/input/input_queue.h"
 #include "core/input/mouse.h"
 #include "core/text/settings.h"
@@ -22,6 +24,10 @@ void InstallFrontEndServices() {
   };
   GUIDriverServices.pumpMessages = [] { return GUIModeSlots.pumpMessages ? (GUIModeSlots.pumpMessages() ? 0 : 1) : 0; };
   GUIDriverServices.appActive = GUIModeSlots.appActive;
+  GUIDriverServices.audioPause = AudioPause;
+  GUIDriverServices.audioResume = AudioResume;
+  // Closing an in-flight screen resumes the sound unless the flight is paused.
+  GUIDriverServices.resumeAudioOnClose = [] { return TimeFactor != 0.0f ? 1 : 0; };
   ShellServices.appActive = GUIModeSlots.appActive;
   ShellServices.pumpMessages = [] {
     if (GUIModeSlots.pumpMessages) GUIModeSlots.pumpMessages();
@@ -60,8 +66,6 @@ void FrontEndStart() {
   // The window takes the size the settings ask for; the 800 x 600 picture
   // is scaled to fill it.
   if (Settings.Width > 0 && Settings.Height > 0) ShellPresenter().ResizeWindow(Settings.Width, Settings.Height);
-  const ShellDisplayMode& m = FrontEndDisplay.modes.entries[FrontEndDisplay.selectedMode];
-  GUISetDisplayRect(m.width, m.height);
   ShellLoadCursor("arrow2.bmp");
   ShellState.redrawCount = 2;
   ShellState.composedScroll = -1;

@@ -12,6 +12,7 @@
 
 #include "core/base/error_exit.h"
 #include "core/base/timer.h"
+#include "core/input/input_queue.h"
 #include "core/input/keyboard.h"
 #include "core/input/mouse.h"
 #include "core/resources/resource_manager.h"
@@ -163,6 +164,8 @@ void ShellInitDirectDraw() {
   if (fe.selectedMode < 0) fail(ShellTextDisplayMode);
   const ShellDisplayMode& m = fe.modes.entries[fe.selectedMode];
   if (fe.display->SetDisplayMode(m.width, m.height, m.bitsPerPixel) != dd::ResultOk) fail(ShellTextDisplayMode);
+  // The mouse is kept to the display, and GUI screens take its size.
+  GUISetDisplayRect(m.width, m.height);
   dd::SurfaceDesc d{};
   d.flags = dd::DescCaps | dd::DescBackBufferCount;
   d.caps = dd::CapsPrimary | dd::CapsFlip | dd::CapsComplex | dd::CapsVideoMemory;

@@ -146,7 +146,6 @@ class FrontEnd : public ::testing::Test {
   }
   void StartDisplay() {
     ShellInitDirectDraw();
-    GUISetDisplayRect(800, 600);
     GUIInit();
   }
   static uint16_t BackPixel(int x, int y) { return uint16_t(dd::ReadPixel(FrontEndDisplay.back, x, y)); }
