@@ -86,7 +86,7 @@ void Key(GUIWindow* target, const GUIInputEvent& e, bool overSim) {
     if (!GUIIsLive(target)) return;
     if (target->accelKey == accel && target->accelKey != 0 && target->accelMods == mods &&
         !(target->state & GUISTATE_DISABLED))
-      if (target->SendMessage(GUIMSG_ACCELERATOR, uintptr_t(accel), uintptr_t(mods))) return;
+      if (GUISendMessage(target, GUIMSG_ACCELERATOR, uintptr_t(accel), uintptr_t(mods))) return;
   }
   if (GUIIsLive(target)) target->DispatchToTree(msg, uintptr_t(key), uintptr_t(mods));
 }
@@ -95,7 +95,7 @@ void Raise(GUIWindow* hit) {
   if (!hit->parent || (hit->style & GUISTYLE_NOACTIVATE)) return;
   if (hit->parent->AddChild(hit)) {
     GUIFocusWindow = hit;
-    hit->SendMessage(GUIMSG_SETFOCUS, 0, 0);
+    GUISendMessage(hit, GUIMSG_SETFOCUS, 0, 0);
   }
 }
 
@@ -119,19 +119,19 @@ void Mouse(GUIWindow* target, const GUIInputEvent& e, GUIWindow** hover, bool ov
     }
   }
   if (hit->state & GUISTATE_DISABLED) return;
-  if (hit->IsAlive()) {
+  if (GUIIsLive(hit)) {
     const bool was = (hit->state & GUISTATE_INSIDE) != 0;
     if (inside)
       hit->state |= GUISTATE_INSIDE;
     else
       hit->state &= ~GUISTATE_INSIDE;
-    if (was != inside) hit->SendMessage(inside ? GUIMSG_MOUSEENTER : GUIMSG_MOUSELEAVE, 0, 0);
+    if (was != inside) GUISendMessage(hit, inside ? GUIMSG_MOUSEENTER : GUIMSG_MOUSELEAVE, 0, 0);
   }
   if (hit != *hover) {
     GUIWindow* old = *hover;
     if (GUIIsLive(old) && (old->state & GUISTATE_INSIDE)) {
       old->state &= ~GUISTATE_INSIDE;
-      old->SendMessage(GUIMSG_MOUSELEAVE, 0, 0);
+      GUISendMessage(old, GUIMSG_MOUSELEAVE, 0, 0);
     }
     *hover = hit;
   }
@@ -161,7 +161,7 @@ void Mouse(GUIWindow* target, const GUIInputEvent& e, GUIWindow** hover, bool ov
       return;
   }
   if (!GUIIsLive(hit)) return;
-  hit->SendMessage(msg, uintptr_t(uint32_t(x - hit->rect.left)), uintptr_t(uint32_t(y - hit->rect.top)));
+  GUISendMessage(hit, msg, uintptr_t(uint32_t(x - hit->rect.left)), uintptr_t(uint32_t(y - hit->rect.top)));
   if (!GUIIsLive(hit)) return;
   if (msg == GUIMSG_LBUTTONUP) hit->state &= ~GUISTATE_LDOWN;
   if (msg == GUIMSG_RBUTTONUP) hit->state &= ~GUISTATE_RDOWN;
@@ -180,7 +180,7 @@ void Frame(bool overSim) {
     else if (e.kind == GUIInputMouse)
       Mouse(target, e, overSim ? &gHoverOverSim : &gHoverFrame, overSim);
     else if (GUIWindow* root = GUIGetRootWindow())
-      root->SendMessage(GUIMSG_INPUT, uintptr_t(uint32_t(e.code)), uintptr_t(uint32_t(e.data)));
+      GUISendMessage(root, GUIMSG_INPUT, uintptr_t(uint32_t(e.code)), uintptr_t(uint32_t(e.data)));
   }
   GUIWindow* root = GUIGetRootWindow();
   if (GUIIsLive(root)) {
@@ -286,7 +286,7 @@ int GUIOpen(GUIWindowProc proc, int32_t inFlight) {
   gCursor = GUIArrowCursor;
   GUIWindow* root = GUICreateWindow(nullptr, {0, 0, GUIScreenWidth, GUIScreenHeight}, proc, GUIRootId, 0, nullptr, 1);
   if (!GUIInFlight) GUIMeasureFonts();
-  if (GUIIsLive(root)) root->SendMessage(GUIMSG_OPEN, 0, 0);
+  if (GUIIsLive(root)) GUISendMessage(root, GUIMSG_OPEN, 0, 0);
   return 1;
 }
 
@@ -297,7 +297,7 @@ int GUIRequestClose() {
 
 int GUIClose() {
   if (GUIWindow* root = GUIGetRootWindow()) {
-    root->SendMessage(GUIMSG_CLOSE, 0, 0);
+    GUISendMessage(root, GUIMSG_CLOSE, 0, 0);
     if (GUIIsLive(root)) root->Destroy(1);
   }
   DeleteDirty();
@@ -334,7 +334,7 @@ int GUIRunModal(GUIWindow* window) {
   while (GUIIsLive(window)) {
     if (GUIDriverServices.pumpMessages && GUIDriverServices.pumpMessages()) {
       // The program is quitting: the dialog goes at once.
-      if (window->SendMessage(GUIMSG_QUERYCLOSE, 0, 0) || GUIIsLive(window)) window->Destroy(1);
+      if (GUISendMessage(window, GUIMSG_QUERYCLOSE, 0, 0) || GUIIsLive(window)) window->Destroy(1);
       break;
     }
     if (GUIDriverServices.pollInput) GUIDriverServices.pollInput();
@@ -427,8 +427,8 @@ int32_t GUIWindow::ComputePaintRegions(const gdi::Region* parentRegion) {
 void GUIWindow::PaintTree() {
   if (state & GUISTATE_HIDDEN) return;
   if (paintRegion) {
-    if (IsAlive()) SendMessage(GUIInFlight ? GUIMSG_PAINT3D : GUIMSG_PAINT, 0, 0);
-    if (!IsAlive()) return;
+    if (GUIIsLive(this)) GUISendMessage(this, GUIInFlight ? GUIMSG_PAINT3D : GUIMSG_PAINT, 0, 0);
+    if (!GUIIsLive(this)) return;
     delete paintRegion;
     paintRegion = nullptr;
   }

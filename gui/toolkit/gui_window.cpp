@@ -1,5 +1,10 @@
 // GUI windows: construction and destruction, messages, the tree, geometry,
 // state, focus, capture, timers and the default message handling.
+//
+// A procedure may destroy any window, its own included, while a message is
+// under way; so inside the member functions liveness and sends go through
+// GUIIsLive and GUISendMessage, which only look the address up and never
+// touch a window that has gone.
 #include "gui/toolkit/gui_window.h"
 
 #include <algorithm>
@@ -46,7 +51,7 @@ void ChangeVisual(GUIWindow* w, uint32_t bit, bool on) {
   else
     w->state &= ~bit;
   w->Invalidate(nullptr);
-  w->SendMessage(GUIMSG_STATECHANGED, bit, on ? 1 : 0);
+  GUISendMessage(w, GUIMSG_STATECHANGED, bit, on ? 1 : 0);
 }
 
 void OffsetRect(gdi::Rect* r, int32_t dx, int32_t dy) {
@@ -78,7 +83,7 @@ void Show(GUIWindow* w) {
   if (!(w->state & GUISTATE_HIDDEN)) return;
   w->state &= ~GUISTATE_HIDDEN;
   w->Invalidate(nullptr);
-  w->SendMessage(GUIMSG_STATECHANGED, GUISTATE_HIDDEN, 0);
+  GUISendMessage(w, GUIMSG_STATECHANGED, GUISTATE_HIDDEN, 0);
 }
 
 uint32_t SkinFlags(uint32_t extra) { return extra | GUICDIB_MASK | (GUIInFlight ? uint32_t(GUICDIB_INFLIGHT) : 0u); }
@@ -122,21 +127,21 @@ GUIWindow::GUIWindow(GUIWindow* parentWindow, const gdi::Rect& r, int32_t window
   if (style & GUISTYLE_MODAL) {
     GUIWindow* top = GUIModalStack.empty() ? nullptr : GUIModalStack.back();
     Activate();
-    if (top != this && IsAlive()) {
+    if (top != this && GUIIsLive(this)) {
       GUIModalStack.push_back(this);
       if (parent) GUISendMessage(parent, GUIMSG_CHILDMODAL, uintptr_t(this), 0);
     }
   }
-  if (windowText && windowText[0] && IsAlive()) {
+  if (windowText && windowText[0] && GUIIsLive(this)) {
     const size_t n = std::strlen(windowText);
     text = new char[n + 1];
     std::memcpy(text, windowText, n + 1);
-    SendMessage(GUIMSG_TEXTCHANGED, 0, 0);
+    GUISendMessage(this, GUIMSG_TEXTCHANGED, 0, 0);
   }
   GUIAddDirty(rect);
   GUIPostMessage(this, GUIMSG_FIT, 0, 0, 1);
   if (proc)
-    SendMessage(GUIMSG_CREATED, 0, 0);
+    GUISendMessage(this, GUIMSG_CREATED, 0, 0);
   else
     GUIPostMessage(this, GUIMSG_CREATED, 0, 0, 0);
 }
@@ -144,11 +149,11 @@ GUIWindow::GUIWindow(GUIWindow* parentWindow, const gdi::Rect& r, int32_t window
 GUIWindow::~GUIWindow() {
   if (GUICaptureWindow == this) GUICaptureWindow = nullptr;
   if (GUIFocusWindow == this) {
-    SendMessage(GUIMSG_KILLFOCUS, 0, 0);
+    GUISendMessage(this, GUIMSG_KILLFOCUS, 0, 0);
     GUIFocusWindow = nullptr;
   }
-  if (IsAlive()) SendMessage(GUIMSG_DESTROYING, 0, 0);
-  if (IsAlive()) SendMessage(GUIMSG_DESTROY, 0, 0);
+  if (GUIIsLive(this)) GUISendMessage(this, GUIMSG_DESTROYING, 0, 0);
+  if (GUIIsLive(this)) GUISendMessage(this, GUIMSG_DESTROY, 0, 0);
   GUIAddDirty(rect);
   if (parent && GUIIsLive(parent)) parent->RemoveChild(this);
   parent = nullptr;
@@ -278,7 +283,7 @@ int32_t GUIWindow::Activate() {
   parent->AddChild(this);
   Show(this);
   GUIFocusWindow = this;
-  SendMessage(GUIMSG_SETFOCUS, 0, 0);
+  GUISendMessage(this, GUIMSG_SETFOCUS, 0, 0);
   return 1;
 }
 
@@ -288,7 +293,7 @@ int32_t GUIWindow::BeginModal() {
     parent->AddChild(this);
     Show(this);
     GUIFocusWindow = this;
-    SendMessage(GUIMSG_SETFOCUS, 0, 0);
+    GUISendMessage(this, GUIMSG_SETFOCUS, 0, 0);
   }
   GUIModalStack.push_back(this);
   if (parent) GUISendMessage(parent, GUIMSG_CHILDMODAL, uintptr_t(this), 0);
@@ -394,7 +399,7 @@ int32_t GUIWindow::HitTest(int32_t x, int32_t y) {
 }
 
 int32_t GUIWindow::SetState(uint32_t mask, int32_t on) {
-  if (!IsAlive()) return 0;
+  if (!GUIIsLive(this)) return 0;
   const bool all = (state & mask) == mask;
   if (all == (on != 0)) return 0;
   if (on)
@@ -404,7 +409,7 @@ int32_t GUIWindow::SetState(uint32_t mask, int32_t on) {
   if (mask & GUISTATE_VISUAL) {
     if (on && (mask & (GUISTATE_DISABLED | GUISTATE_HIDDEN))) state &= ~(GUISTATE_INSIDE | GUISTATE_LDOWN | GUISTATE_RDOWN);
     Invalidate(nullptr);
-    SendMessage(GUIMSG_STATECHANGED, mask & GUISTATE_VISUAL, on ? 1 : 0);
+    GUISendMessage(this, GUIMSG_STATECHANGED, mask & GUISTATE_VISUAL, on ? 1 : 0);
   }
   return 1;
 }
@@ -416,7 +421,7 @@ int32_t GUIWindow::SetText(const char* t) {
     const size_t n = std::strlen(t);
     text = new char[n + 1];
     std::memcpy(text, t, n + 1);
-    SendMessage(GUIMSG_TEXTCHANGED, 0, 0);
+    GUISendMessage(this, GUIMSG_TEXTCHANGED, 0, 0);
   }
   Invalidate(nullptr);
   return 1;
@@ -424,13 +429,13 @@ int32_t GUIWindow::SetText(const char* t) {
 
 void GUIWindow::SetColors(const GUIColors& c) {
   colors = c;
-  SendMessage(GUIMSG_COLORSCHANGED, 0, 0);
+  GUISendMessage(this, GUIMSG_COLORSCHANGED, 0, 0);
 }
 
 void GUIWindow::SetSkin(GUICdib* bitmap) {
   if (skin) GUIReleaseSkin(skin);
   skin = bitmap;
-  if (bitmap) SendMessage(GUIMSG_SKINCHANGED, 0, 0);
+  if (bitmap) GUISendMessage(this, GUIMSG_SKINCHANGED, 0, 0);
 }
 
 void GUIWindow::SetSkinByName(const char* name, uint32_t flags) {
@@ -442,7 +447,7 @@ void GUIWindow::SetSkinByName(const char* name, uint32_t flags) {
 int32_t GUISetWindowFont(GUIWindow* window, int32_t index) {
   if (!GUIIsOpen || !window) return 0;
   window->font = index;
-  window->SendMessage(GUIMSG_FONTCHANGED, uint32_t(index), 0);
+  GUISendMessage(window, GUIMSG_FONTCHANGED, uint32_t(index), 0);
   return 1;
 }
 
@@ -454,17 +459,17 @@ int32_t GUISetTimer(GUIWindow* window, uint32_t interval) {
 }
 
 void GUIWindow::RunTimers(uint32_t now) {
-  if (!IsAlive()) return;
+  if (!GUIIsLive(this)) return;
   if (timerInterval && timerDue < now) {
     timerDue = now + timerInterval;
-    SendMessage(GUIMSG_TIMER, 0, 0);
-    if (!IsAlive()) return;
+    GUISendMessage(this, GUIMSG_TIMER, 0, 0);
+    if (!GUIIsLive(this)) return;
   }
   for (size_t i = 0; i < children.size(); ++i) {
     GUIWindow* c = children[i];
     if (!GUIIsLive(c)) return;
     c->RunTimers(now);
-    if (!IsAlive()) return;
+    if (!GUIIsLive(this)) return;
   }
 }
 
@@ -501,13 +506,13 @@ int32_t GUIWindow::DrawPolyline(gdi::DC* dc, const gdi::Point* points, int count
 
 int32_t GUIWindow::SetFocus() {
   GUIFocusWindow = this;
-  if (IsAlive()) SendMessage(GUIMSG_SETFOCUS, 0, 0);
+  if (GUIIsLive(this)) GUISendMessage(this, GUIMSG_SETFOCUS, 0, 0);
   return 1;
 }
 
 int32_t GUIWindow::KillFocus() {
   if (GUIFocusWindow != this) return 0;
-  SendMessage(GUIMSG_KILLFOCUS, 0, 0);
+  GUISendMessage(this, GUIMSG_KILLFOCUS, 0, 0);
   GUIFocusWindow = nullptr;
   return 1;
 }
@@ -533,7 +538,7 @@ GUIWindow* GUIWindow::DispatchToTree(uint32_t msg, uintptr_t a, uintptr_t b) {
       if (GUIWindow* w = (*it)->DispatchToTree(msg, a, b)) return w;
   const bool input = msg >= 96 && msg <= 127;
   if (input && (state & GUISTATE_HIDDEN)) return nullptr;
-  return SendMessage(msg, a, b) ? this : nullptr;
+  return GUISendMessage(this, msg, a, b) ? this : nullptr;
 }
 
 GUIWindow* GUIWindow::DispatchAccelerator(int32_t key, int32_t mods) {
@@ -543,7 +548,7 @@ GUIWindow* GUIWindow::DispatchAccelerator(int32_t key, int32_t mods) {
     if (GUIIsLive(*it))
       if (GUIWindow* w = (*it)->DispatchAccelerator(key, mods)) return w;
   if (accelKey == key && accelMods == mods && !(state & GUISTATE_DISABLED) && accelKey != 0)
-    if (SendMessage(GUIMSG_ACCELERATOR, uint32_t(key), uint32_t(mods))) return this;
+    if (GUISendMessage(this, GUIMSG_ACCELERATOR, uint32_t(key), uint32_t(mods))) return this;
   return nullptr;
 }
 
@@ -567,7 +572,7 @@ int32_t GUIWindow::HandleMessage(uint32_t msg, uintptr_t a, uintptr_t b) {
           else
             skin->BlitToDC(dc, rect.left, rect.top, rect.right, rect.bottom, nullptr, 0);
         }
-        if (IsAlive()) SendMessage(GUIMSG_DRAWTEXT, uintptr_t(dc), 0);
+        if (GUIIsLive(this)) GUISendMessage(this, GUIMSG_DRAWTEXT, uintptr_t(dc), 0);
         EndPaint(dc);
         return 1;
       }
@@ -583,7 +588,7 @@ int32_t GUIWindow::HandleMessage(uint32_t msg, uintptr_t a, uintptr_t b) {
         else
           skin->DrawQuad(r, nullptr, 0);
       }
-      if (IsAlive()) SendMessage(GUIMSG_DRAWTEXT, 0, 0);
+      if (GUIIsLive(this)) GUISendMessage(this, GUIMSG_DRAWTEXT, 0, 0);
       return 1;
     }
     case GUIMSG_DRAWTEXT: {
@@ -641,7 +646,7 @@ int32_t GUIWindow::HandleMessage(uint32_t msg, uintptr_t a, uintptr_t b) {
         GUICaptureWindow = this;
         if (parent && GUIIsLive(parent)) GUISendMessage(parent, GUIMSG_CHILDCAPTURE, uintptr_t(this), 0);
       }
-      if (!IsAlive()) return 1;
+      if (!GUIIsLive(this)) return 1;
       const bool was = (state & GUISTATE_LDOWN) != 0;
       state |= GUISTATE_LDOWN;
       if (was) Click();
@@ -649,19 +654,19 @@ int32_t GUIWindow::HandleMessage(uint32_t msg, uintptr_t a, uintptr_t b) {
     }
     case GUIMSG_MOUSEENTER:
       if (style & GUISTYLE_HOVER) ChangeVisual(this, GUISTATE_HOVER, true);
-      if (IsAlive() && (state & GUISTATE_LDOWN)) ChangeVisual(this, GUISTATE_PRESSED, true);
+      if (GUIIsLive(this) && (state & GUISTATE_LDOWN)) ChangeVisual(this, GUISTATE_PRESSED, true);
       return 1;
     case GUIMSG_LBUTTONUP:
       if (GUICaptureWindow == this) GUICaptureWindow = nullptr;
       if (state & GUISTATE_LDOWN) {
         ChangeVisual(this, GUISTATE_PRESSED, false);
-        if (IsAlive() && parent && (state & GUISTATE_INSIDE) && GUIIsLive(parent))
+        if (GUIIsLive(this) && parent && (state & GUISTATE_INSIDE) && GUIIsLive(parent))
           GUISendMessage(parent, GUIMSG_COMMAND, uint32_t(id), uintptr_t(this));
       }
       return 1;
     case GUIMSG_MOUSELEAVE:
       if (style & GUISTYLE_HOVER) ChangeVisual(this, GUISTATE_HOVER, false);
-      if (IsAlive() && (state & GUISTATE_LDOWN)) ChangeVisual(this, GUISTATE_PRESSED, false);
+      if (GUIIsLive(this) && (state & GUISTATE_LDOWN)) ChangeVisual(this, GUISTATE_PRESSED, false);
       return 0;
     case GUIMSG_ACCELERATOR:
       if (!parent) return 0;
