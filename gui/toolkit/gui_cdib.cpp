@@ -304,6 +304,14 @@ int32_t GUICdib::BlitToSurface(dd::Surface* dst, int32_t x0, int32_t y0, int32_t
   return BlitToDC(dc.get(), x0, y0, x1, y1, source, flags);
 }
 
+int32_t GUICdib::ScrollSurface(int32_t dx, int32_t dy) {
+  if (!surface || surface->IsLost() != dd::ResultOk) return 0;
+  const int32_t w = width_ - std::abs(dx), h = height_ - std::abs(dy);
+  if (w <= 0 || h <= 0) return 0;
+  const dd::Rect from{std::max(0, -dx), std::max(0, -dy), std::max(0, -dx) + w, std::max(0, -dy) + h};
+  return dd::BltFast(surface, std::max(0, dx), std::max(0, dy), surface, &from, dd::BltFastWait) == dd::ResultOk;
+}
+
 int32_t GUICdib::DrawState(gdi::DC* dc, const gdi::Rect& rect, int32_t state, uint32_t flags) {
   if (regions.empty() || state < 0 || state > 5) return 0;
   const gdi::Rect* r = Part(GUIStateImages[state]);

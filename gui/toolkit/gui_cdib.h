@@ -71,6 +71,9 @@ class GUICdib {
                    uint32_t flags);
   int32_t BlitToSurface(dd::Surface* surface, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const gdi::Rect* source,
                         uint32_t flags, const gdi::Region* clip);
+  // Moves the picture of a surface bitmap within itself: 1 when moved, 0
+  // without a surface, when it is lost, or when nothing would stay inside.
+  int32_t ScrollSurface(int32_t dx, int32_t dy);
   int32_t DrawState(gdi::DC* dc, const gdi::Rect& rect, int32_t state, uint32_t flags);
   int32_t DrawSelection(gdi::DC* dc, const gdi::Rect& rect, int32_t n, uint32_t flags);
   int32_t DrawFrame(gdi::DC* dc, const gdi::Rect& rect, int32_t row, uint32_t flags);

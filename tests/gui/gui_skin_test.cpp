@@ -135,6 +135,26 @@ TEST_F(Skins, TheCacheSharesByNameAndALaterAcquireAfterAReleaseLoadsAfresh) {
   EXPECT_EQ(GUISkinCacheShutdown(), 0);
 }
 
+TEST_F(Skins, SurfaceSkinsKeepToTheClipAndScrollWithinThemselves) {
+  File("strip.bmp", Bmp(8, 4, [](int x, int) { return x < 4 ? kRed : kBlue; }));
+  Mount();
+  GUICdib b("strip.bmp", GUICDIB_SURFACE);
+  ASSERT_NE(b.surface, nullptr);
+  dd::Surface* back = FrontEndDisplay.back;
+  dd::FillSurface(back, nullptr, 0x1111);
+  const gdi::Region clip({2, 0, 6, 4});
+  ASSERT_EQ(b.BlitToSurface(back, 0, 0, 8, 4, nullptr, 0, &clip), 1);
+  EXPECT_EQ(dd::ReadPixel(back, 1, 1), 0x1111u);
+  EXPECT_EQ(dd::ReadPixel(back, 2, 1), Rgb565(kRed));
+  EXPECT_EQ(dd::ReadPixel(back, 5, 1), Rgb565(kBlue));
+  EXPECT_EQ(dd::ReadPixel(back, 6, 1), 0x1111u);
+  // Moved right by 2: columns 0..5 land on 2..7.
+  ASSERT_EQ(b.ScrollSurface(2, 0), 1);
+  EXPECT_EQ(dd::ReadPixel(b.surface, 5, 0), Rgb565(kRed));
+  EXPECT_EQ(dd::ReadPixel(b.surface, 6, 0), Rgb565(kBlue));
+  EXPECT_EQ(b.ScrollSurface(8, 0), 0);  // nothing stays inside
+}
+
 // Every in-flight GX call of the skins, as text.
 std::vector<std::string> Calls;
 void RecordGX() {
