@@ -469,9 +469,7 @@ void ActivateApp(int32_t active) {
     if (becomingInactive) GXCurrent->suspend();
   }
   if (becomingActive) {
-    ShellRestoreSurfaces();
-    GUIRestoreSurface();
-    if (GUIScreenOpen) GUIWindow::Invalidate(GUIGetRootWindow(), nullptr);
+    FrontEndActivated();
   }
   SetInputDevicesActive(active ? 1 : 0);
   if (AudioIsOpen()) {

@@ -606,6 +606,9 @@ void InstallFlightSessionServices() {
     if (TheModeStack.Top() == ModeIdShellUi) TheModeStack.Pop();
   };
   GUIModeSlots.pushShellScreens = [] { TheModeStack.Push(ModeIdShellScreens, ShellFrame, 0); };
+  GUIModeSlots.pumpMessages = [] { return PumpMessages(nullptr); };
+  GUIModeSlots.appActive = [] { return int(AppActive); };
+  InstallFrontEndServices();
   // Damaged parts smoke and burn from the model callbacks of the objects
   // pass, once per drawn frame.
   ObjectHooks.updateDamageEffects = UpdateDamageEffects;

@@ -1,6 +1,10 @@
 #include "gui/gui_system.h"
 
+#include "audio/audio_system.h"
+#include "core/base/timer.h"
 #include "core/input/input_queue.h"
+#include "core/input/mouse.h"
+#include "core/text/settings.h"
 #include "platform/win/window.h"
 
 GUICallCounts GUICalls = {};
@@ -9,37 +13,39 @@ GUIModeSlotsRecord GUIModeSlots;
 
 namespace {
 
-GUIWindow gRoot;
 int gSplash = 0;
 
 }  // namespace
 
-void GUIWindow::Invalidate(GUIWindow* window, const void*) {
-  if (window) ++window->invalidations;
+void InstallFrontEndServices() {
+  GUIDriverServices.topModeIsScreen = [] { return 1; };
+  GUIDriverServices.popMode = [] {
+    if (GUIModeSlots.closeShellUi) GUIModeSlots.closeShellUi();
+  };
+  GUIDriverServices.pumpMessages = [] { return GUIModeSlots.pumpMessages ? (GUIModeSlots.pumpMessages() ? 0 : 1) : 0; };
+  GUIDriverServices.appActive = GUIModeSlots.appActive;
+  GUIDriverServices.audioPause = AudioPause;
+  GUIDriverServices.audioResume = AudioResume;
+  // Closing an in-flight screen resumes the sound unless the flight is paused.
+  GUIDriverServices.resumeAudioOnClose = [] { return TimeFactor != 0.0f ? 1 : 0; };
+  ShellServices.appActive = GUIModeSlots.appActive;
+  ShellServices.pumpMessages = [] {
+    if (GUIModeSlots.pumpMessages) GUIModeSlots.pumpMessages();
+  };
 }
 
-void GUIInit() {
-  ++GUICalls.init;
-  GUIFlushInputEvents();
+void ShellUiModeHandler(int32_t, int32_t) {
+  ++GUICalls.frames;
+  GUIFrame();
 }
 
-void GUIShutdown() { ++GUICalls.shutdown; }
-
-void GUIClose() {
-  ++GUICalls.close;
-  GUIScreenOpen = 0;
-  if (GUIModeSlots.closeShellUi) GUIModeSlots.closeShellUi();
+void FrontEndActivated() {
+  ++GUICalls.shellRestore;
+  ShellRestoreSurfaces();
+  ++GUICalls.restoreSurface;
+  GUIRestoreSurface();
+  if (GUIScreenOpen) GUIInvalidateRect(GUIGetRootWindow(), nullptr);
 }
-
-void GUIFrame() { ++GUICalls.frames; }
-void GUIFrameOverSim() { ++GUICalls.frames; }
-void ShellUiModeHandler(int32_t, int32_t) { GUIFrame(); }
-
-GUIWindow* GUIGetRootWindow() { return GUIScreenOpen ? &gRoot : nullptr; }
-
-void GUIRestoreSurface() { ++GUICalls.restoreSurface; }
-void ShellRestoreSurfaces() { ++GUICalls.shellRestore; }
-void ShellShutdown() {}
 
 void ShowSplash(void*) {
   ++GUICalls.splashShown;
@@ -52,19 +58,42 @@ void DestroySplash() {
   SplashWindow = nullptr;
 }
 
+void FrontEndStart() {
+  if (FrontEndDisplay.initialised) return;
+  WinWindow* main = WinMainWindow();
+  ShellServices.window = main ? WinNativeWindow(main) : nullptr;
+  ShellInitDirectDraw();
+  // The window takes the size the settings ask for; the 800 x 600 picture
+  // is scaled to fill it.
+  if (Settings.Width > 0 && Settings.Height > 0) ShellPresenter().ResizeWindow(Settings.Width, Settings.Height);
+  ShellLoadCursor("arrow2.bmp");
+  ShellState.redrawCount = 2;
+  ShellState.composedScroll = -1;
+  ShellForgetSaveUnders();
+}
+
 void ShellFrame(int32_t, int32_t) {
   ++GUICalls.shellFrames;
+  if (FrontEndDisplay.initialised) {
+    int z = 0;
+    GetMousePosition(&ShellState.mouseX, &ShellState.mouseY, &z);
+    if (ShellState.redrawCount) {
+      ShellClearBackBuffer();
+      ShellForgetSaveUnders();
+      --ShellState.redrawCount;
+    }
+    ShellDrawCursor();
+    ShellFlip();
+  }
   WinSleep(5);
 }
 
 void ShellReenterFrame(int32_t, int32_t) {
   ++GUICalls.shellStarts;
+  FrontEndStart();
   if (GUIModeSlots.pushShellScreens) GUIModeSlots.pushShellScreens();
 }
 
-int GUIShellAvailable() { return 0; }
+void GUIOpenTestScreen() { GUIOpen(nullptr, 0); }
 
-void GUIOpenTestScreen() {
-  GUIScreenOpen = 1;
-  gRoot.invalidations = 0;
-}
+int GUIShellAvailable() { return 0; }

@@ -1,58 +1,57 @@
-// The GUI toolkit and front-end services the application spine calls. This
-// is the least form until the toolkit arrives: no screens are drawn; the
-// shell is a loop of empty frames that a quit ends, and the calls record
-// what was asked of them so the spine can be checked.
+// The GUI toolkit and front-end services the application spine calls: the
+// toolkit's start and stop, screens and frames, the front end's display,
+// the splash, and the handlers of the shell's modes.
 #pragma once
 
 #include <cstdint>
 
-struct GUIWindow {
-  int32_t invalidations = 0;  // Invalidate calls
-  static void Invalidate(GUIWindow* window, const void* rectangle);
-};
+#include "gui/shell/shell_display.h"
+#include "gui/toolkit/gui_cdib.h"
+#include "gui/toolkit/gui_driver.h"
+#include "gui/toolkit/gui_fonts.h"
+#include "gui/toolkit/gui_window.h"
 
-// Creates the GUI pools and the DirectInput object (nothing to create yet).
-void GUIInit();
-void GUIShutdown();
-// Closes the open GUI screen; pops ShellUi when it is on top.
-void GUIClose();
-// One frame of the open screen; over the flight picture.
-void GUIFrame();
-void GUIFrameOverSim();
 // The mode handler of ModeIdShellUi: one frame of the open screen (GUIFrame);
 // arguments unused.
 void ShellUiModeHandler(int32_t mode, int32_t argument);
-// Root window of the open screen, or null.
-GUIWindow* GUIGetRootWindow();
-void GUIRestoreSurface();
-void ShellRestoreSurfaces();
-void ShellShutdown();
+
+// After the application became active again: the shell's and the GUI's
+// surfaces are repaired and the open screen is painted again.
+void FrontEndActivated();
 
 // The splash dialog: ShowSplash keeps its handle here; GameMain destroys it.
 extern void* SplashWindow;
 void ShowSplash(void* instance);
 void DestroySplash();
 
-// What the GUI asks of the mode stack, which lives in the spine above it;
-// the spine fills these at start-up.
+// What the GUI asks of the mode stack and the window, which live in the
+// spine above it; the spine fills these at start-up and then calls
+// InstallFrontEndServices.
 struct GUIModeSlotsRecord {
   void (*closeShellUi)() = nullptr;       // pops ModeIdShellUi when it is on top
   void (*pushShellScreens)() = nullptr;   // pushes ModeIdShellScreens with ShellFrame
+  int (*pumpMessages)() = nullptr;        // 1 while no quit message was seen
+  int (*appActive)() = nullptr;
 };
 extern GUIModeSlotsRecord GUIModeSlots;
+// Hands the slots on to the screen driver and the shell's display.
+void InstallFrontEndServices();
 
-// Handlers of ModeId 1 and 2. The shell entry pushes the shell screens;
-// each shell frame waits a moment so an idle shell does not spin.
+// Handlers of ModeId 1 and 2. The shell entry starts the front end's display
+// and pushes the shell screens; each shell frame shows the cursor on the
+// cleared screen and waits a moment so an idle shell does not spin.
 void ShellFrame(int32_t mode, int32_t argument);
 void ShellReenterFrame(int32_t mode, int32_t argument);
-// 1 once the shell has screens a player can use; the least form has none.
+// 1 once the shell has screens a player can use; none are built yet.
 int GUIShellAvailable();
+// Starts the front end's display when it is not up (every shell start).
+void FrontEndStart();
 
-// What the least form was asked to do, for tests.
+// How often the spine's calls came, for tests.
 struct GUICallCounts {
-  int32_t init, shutdown, close, frames, restoreSurface, shellRestore, shellFrames, shellStarts;
+  int32_t frames, restoreSurface, shellRestore, shellFrames, shellStarts;
   int32_t splashShown, splashDestroyed;
 };
 extern GUICallCounts GUICalls;
-// Opens a screen (sets GUIScreenOpen, gives it a root window): for tests.
+// Opens a screen without a procedure: for tests.
 void GUIOpenTestScreen();

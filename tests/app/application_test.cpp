@@ -85,6 +85,8 @@ TEST_F(SpineTest, SwitchingAwayAndBackSuspendsAndRestoresEverything) {
   ASSERT_EQ(AudioOpen(nullptr), 1);
   GUIOpenTestScreen();
   GUICallCounts before = GUICalls;
+  delete GUIDirtyRegion;  // what the screen's opening made dirty is forgotten
+  GUIDirtyRegion = nullptr;
 
   ActivateApp(0);
   EXPECT_EQ(AppActive, 0);
@@ -104,7 +106,10 @@ TEST_F(SpineTest, SwitchingAwayAndBackSuspendsAndRestoresEverything) {
   EXPECT_EQ(AudioIsPaused(), 0);
   EXPECT_EQ(GUICalls.shellRestore, before.shellRestore + 1);
   EXPECT_EQ(GUICalls.restoreSurface, before.restoreSurface + 1);
-  EXPECT_EQ(GUIGetRootWindow()->invalidations, 1);
+  // The whole open screen is painted again.
+  ASSERT_NE(GUIDirtyRegion, nullptr);
+  EXPECT_TRUE(GUIDirtyRegion->EqualsRect(GUIGetRootWindow()->rect));
+  GUIClose();
 }
 
 TEST_F(SpineTest, SoundThePlayerPausedStaysPausedAcrossTheSwitch) {
