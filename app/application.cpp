@@ -25,6 +25,7 @@
 #include "core/input/keyboard.h"
 #include "core/base/memory_pools.h"
 #include "app/mode_stack.h"
+#include "app/movie_services.h"
 #include "core/input/mouse.h"
 #include "core/base/random.h"
 #include "core/resources/resource_manager.h"
@@ -404,6 +405,7 @@ int GameMain() {
   InstallDisplayDeviceLister();
   InstallObjectTypes();
   InstallCockpitServices();
+  InstallMovieServices();
   LoadSettings();
   ApplicationTrace("LoadKeyMap");
   LoadKeyMap();
