@@ -102,7 +102,7 @@ MovieDecodeResult MovieDecodeVqFrame(MovieVqState* s, const uint8_t* body, size_
   left -= vectorBytes;
   // Raw blocks, then the four-colour blocks expanded behind them.
   if (16 * size_t(s->rawCount) > left) return MovieDecodeDamaged;
-  std::memcpy(s->codebook.data(), data, 16 * size_t(s->rawCount));
+  if (s->rawCount) std::memcpy(s->codebook.data(), data, 16 * size_t(s->rawCount));
   data += 16 * size_t(s->rawCount);
   left -= 16 * size_t(s->rawCount);
   if (8 * size_t(s->quadCount) > left) return MovieDecodeDamaged;

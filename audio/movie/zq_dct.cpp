@@ -168,10 +168,10 @@ bool DecodeKind3Block(LsbBits& bits, const int32_t quant[64], int32_t coefficien
     if (!(v & 1)) {
       bits.Take(3);
       switch ((v >> 1) & 3) {
-        case 0: zeros = 1; break;
-        case 1: zeros = 2; break;
-        case 2: level = 1; hasLevel = true; break;
-        default: level = -1; hasLevel = true; break;
+        case 0: zeros = 1; break;                        // 000
+        case 2: zeros = 2; break;                        // 001
+        case 1: level = 1; hasLevel = true; break;       // 010
+        default: level = -1; hasLevel = true; break;     // 011
       }
     } else if (!(v & 2)) {
       bits.Take(8);
