@@ -286,9 +286,10 @@ std::vector<uint8_t> Zq2Encoder::Encode(const RgbImage& image) {
   int32_t predictors[3] = {0, 0, 0};
   Blocks blocks;
   copiedLastFrame = 0;
-  // A copy serves where the previous frame, moved by at most a pixel, is
-  // within this mean squared error of the new picture.
-  const double copyError = quality_ >= 90 ? 2.0 : 4.0 + (90 - quality_) * 0.2;
+  // A copy serves where the previous frame as shown, moved by at most a
+  // pixel, is within this mean squared error of the new picture: about what
+  // coding the macroblock afresh would leave at this quality.
+  const double copyError = 12.0 + (100 - quality_) * 1.5;
   for (int my = 0; my < height_; my += 16)
     for (int mx = 0; mx < width_; mx += 16) {
       if (!allCoded) {
