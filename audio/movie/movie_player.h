@@ -83,7 +83,8 @@ struct MovieParams {
   std::FILE* file;
   int32_t priority;
   int (*callback)();
-  int32_t damaged;  // 1 when the movie was ended for damaged data
+  int32_t damaged;        // 1 when the movie was ended for damaged data
+  int32_t framesDecoded;  // frames decoded (presented or not)
 };
 
 // Another thread may stop a playing movie by storing MovieStateStop.

@@ -304,6 +304,7 @@ int MoviePlay(const char* fileName, void* window, MovieParams* params) {
   params->window = window;
   params->frontFrame = params->backFrame = nullptr;
   params->framesShown = 0;
+  params->framesDecoded = 0;
   params->damaged = 0;
   if (MovieOpen(fileName, p) != 0) {
     ReleasePlayer(p, pool);
@@ -337,13 +338,14 @@ int MoviePlay(const char* fileName, void* window, MovieParams* params) {
     }
     MovieVideoSlot& slot = p->videoSlots[p->videoReadIndex.load() % MovieSlotCount];
     if (slot.body) {
-      int32_t decoded = MovieDecodeDone;
+      int32_t decoded = MovieDecodeFailed;  // dropped unless decoded below
       if (params->lag <= 1) {
         decoded = MovieDecodeFrame(p, slot);
         if (decoded == MovieDecodeDone) MoviePresentFrame(p);
       } else if (slot.kind == 1 || slot.kind == 2) {
         decoded = MovieDecodeFrame(p, slot);  // later frames build on these pictures
       }
+      if (decoded == MovieDecodeDone) ++params->framesDecoded;
       if (decoded == MovieDecodeDamaged) {
         params->damaged = 1;
         break;

@@ -166,12 +166,9 @@ int MovieAudioStart(MoviePlayer* p) {
 
 int MovieAudioStop(MoviePlayer* p) {
   if (!p->thread) return 1;
+  // The thread, seeing 0, stores 1 back as it leaves its loop; joining it
+  // waits for that last pass and releases the thread.
   p->threadRun.exchange(0);
-  // The handshake, then the join that releases the thread.
-  for (;;) {
-    if (p->threadRun.exchange(0) == 1) break;
-    MovieSleep(10);
-  }
   auto* thread = static_cast<std::thread*>(p->thread);
   thread->join();
   delete thread;

@@ -148,7 +148,14 @@ std::vector<uint8_t> AudioHeaderBody(const MovieAudioFormat& f) {
   return body;
 }
 
-void MovieWriter::AudioHeader(const MovieAudioFormat& format) { Chunk(MovieTag::AudioHeader, AudioHeaderBody(format)); }
+void MovieWriter::AudioHeader(const MovieAudioFormat& format) {
+  Chunk(MovieTag::AudioHeader, AudioHeaderBody(format));
+  // The player reads ahead in pairs of chunks: with this ignored chunk
+  // beside the header every later pair is a sound chunk and its frame, the
+  // order in which the frames keep the movie's clock.
+  static const char note[] = "moviegen";
+  Chunk(MovieTag::Ignored, std::vector<uint8_t>(note, note + sizeof note - 1));
+}
 
 void MovieWriter::Chunk(MovieTag tag, const std::vector<uint8_t>& body) {
   const char* name = MovieTagName(tag);

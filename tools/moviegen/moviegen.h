@@ -93,6 +93,7 @@ class XaEncoder {
 // The muxer: chunks one after the other.
 class MovieWriter {
  public:
+  // The audio header and an ignored chunk after it (see the writer).
   void AudioHeader(const MovieAudioFormat& format);
   void Chunk(MovieTag tag, const std::vector<uint8_t>& body);
   void End();
