@@ -89,6 +89,8 @@ struct MovieParams {
 
 // Another thread may stop a playing movie by storing MovieStateStop.
 int32_t MovieExchangeState(MovieParams* params, int32_t state);
+// The block of the movie that is playing now, or null.
+MovieParams* MoviePlaying();
 
 // What the player needs of the program around it: the window messages,
 // the millisecond clock and sleeping. Null entries take the defaults

@@ -54,6 +54,12 @@ int32_t ReadScratch(MoviePlayer* p, size_t bodySize) {
 
 MovieServices TheMovieServices{};
 
+namespace {
+std::atomic<MovieParams*> PlayingNow{nullptr};
+}  // namespace
+
+MovieParams* MoviePlaying() { return PlayingNow.load(); }
+
 uint32_t MovieTicks() { return TheMovieServices.ticks ? TheMovieServices.ticks() : DefaultTicks(); }
 void MovieSleep(int32_t ms) {
   if (TheMovieServices.sleep)
@@ -311,6 +317,7 @@ int MoviePlay(const char* fileName, void* window, MovieParams* params) {
     return 0;
   }
   params->player = p;
+  PlayingNow.store(params);
   MovieSoundOpen(p);
   MovieInitDisplay(p);
   MovieExchangeState(params, MovieStateOpened);
@@ -373,5 +380,6 @@ int MoviePlay(const char* fileName, void* window, MovieParams* params) {
   MovieSoundReleaseBuffer(p);
   MovieExchangeState(params, MovieStateFinished);
   if (p->closeAtEnd) MovieClose(params);
+  PlayingNow.store(nullptr);
   return 0;
 }

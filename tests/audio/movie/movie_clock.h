@@ -18,7 +18,8 @@
 
 class MovieVirtualClock {
  public:
-  explicit MovieVirtualClock(MovieParams* params) : params_(params), player_(std::this_thread::get_id()) {
+  // params: the movie's block, or null for whichever movie plays.
+  explicit MovieVirtualClock(MovieParams* params = nullptr) : params_(params), player_(std::this_thread::get_id()) {
     Current() = this;
     TheMovieServices.ticks = [] { return Current()->Now(); };
     TheMovieServices.sleep = [](int32_t ms) { Current()->Sleep(ms); };
@@ -41,8 +42,10 @@ class MovieVirtualClock {
     static MovieVirtualClock* clock = nullptr;
     return clock;
   }
+  MovieParams* Params() { return params_ ? params_ : MoviePlaying(); }
   bool Stopping() {
-    MoviePlayer* p = params_->player;
+    MovieParams* params = Params();
+    MoviePlayer* p = params ? params->player : nullptr;
     return !p || p->threadRun.load() == 0;
   }
   void Sleep(int32_t ms) {
@@ -66,7 +69,8 @@ class MovieVirtualClock {
     audioAsleep_ = false;
   }
   void Consume(int32_t ms) {
-    ds::Buffer* buffer = params_->soundBuffer;
+    MovieParams* params = Params();
+    ds::Buffer* buffer = params ? params->soundBuffer : nullptr;
     if (!buffer) return;
     elapsedMs_ += uint64_t(ms);
     const uint64_t due = elapsedMs_ * uint64_t(sampleRate) / 1000 * 4;
