@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const MovieAudioFormat format{16, (data[1] & 1) ? 2 : 1, 22050, codecs[data[0] & 3]};
   const int64_t bytes = MovieAudioOutputBytes(format, body.data(), body.size());
   if (bytes < 0) return 0;
-  std::vector<uint8_t> out(size_t(bytes));
+  std::vector<uint8_t> out(static_cast<size_t>(bytes));
   MovieAudioState state{};
   MovieDecodeAudioBody(format, &state, body.data(), body.size(), out.data(), out.size());
   return 0;

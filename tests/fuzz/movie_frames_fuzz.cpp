@@ -1,6 +1,6 @@
 // Every frame decoder over arbitrary bodies into a 64 x 64 frame: byte 0
 // picks the kind (and double width), the rest is the body. Vector frames
-// follow a fixed key frame. Decoders write only inside the frame.
+// follow a fixed 32 x 32 key frame. Decoders write only inside the frame.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -35,14 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       break;
     case 1: {
-      // A 64 x 64 key frame of four literal runs per row, then the body.
-      std::vector<uint8_t> key = {64, 0, 64, 0, 0, 0, 1, 0, 0, 0, 0, 0, 9, 9, 9, 0, 0, 0x00, 0x10, 0x00};
-      for (int i = 0; i < 4096 / 112; ++i) {
+      // A 32 x 32 key frame of literal runs (the size of the seeds), then the body.
+      std::vector<uint8_t> key = {32, 0, 32, 0, 0, 0, 1, 0, 0, 0, 0, 0, 9, 9, 9, 0, 0, 0x00, 0x04, 0x00};
+      for (int i = 0; i < 9; ++i) {
         key.push_back(0xFB);
-        key.insert(key.end(), 112, uint8_t(i));
+        key.insert(key.end(), 112, uint8_t(i * 7));
       }
-      key.push_back(0xEF);  // the last 64 bytes
-      key.insert(key.end(), 64, 7);
+      key.push_back(0xE3);  // the last 16 bytes
+      key.insert(key.end(), 16, 3);
       key.push_back(0xFC);
       if (MovieReadPaletteHeader(&state, key.data(), key.size(), 100) == MovieDecodeDone) {
         MovieDecodeKeyFrame(&state, key.data(), key.size());
