@@ -126,6 +126,7 @@ struct MoviePlayer {
   MovieAudioSlot audioSlots[MovieSlotCount];
   MovieVideoSlot videoSlots[MovieSlotCount];
   int32_t soundPlaying, soundBufferBytes, writeCursor;
+  int32_t slotWritten;  // bytes of the current sound chunk already in the buffer
   std::atomic<int32_t> audioReadIndex, audioWriteIndex, videoReadIndex, videoWriteIndex;
   std::atomic<int32_t> videoQueued, audioQueued, clockCounter, audioSequence, audioClock;
   int32_t endOfFile, secondRead, lastRead;

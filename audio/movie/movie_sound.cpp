@@ -124,11 +124,22 @@ void MovieAudioPoll(MoviePlayer* p) {
   MovieAudioSlot& slot = p->audioSlots[p->audioReadIndex.load() % MovieSlotCount];
   if (p->audioQueued.load() > 0) {
     uint8_t* data = std::atomic_ref<uint8_t*>(slot.data).load();
-    if (!data || free < slot.bytes) return;
-    // A chunk larger than the whole buffer is cut to it.
-    const int32_t bytes = slot.bytes < size ? slot.bytes : size;
-    if (buffer && !p->noSoundDevice) WriteToBuffer(buffer, uint32_t(p->writeCursor), data, uint32_t(bytes));
+    if (!data) return;
+    // A chunk waits until the buffer has room for all of it; one larger
+    // than the whole buffer would wait for ever, so it goes in pieces.
+    int32_t bytes = slot.bytes - p->slotWritten;
+    if (slot.bytes > size - 4) {
+      bytes = free < bytes ? free & ~3 : bytes;
+      if (bytes <= 0) return;
+    } else if (free < bytes) {
+      return;
+    }
+    if (buffer && !p->noSoundDevice)
+      WriteToBuffer(buffer, uint32_t(p->writeCursor), data + p->slotWritten, uint32_t(bytes));
     p->writeCursor = (p->writeCursor + bytes) % size;
+    p->slotWritten += bytes;
+    if (p->slotWritten < slot.bytes) return;
+    p->slotWritten = 0;
     ++p->audioReadIndex;
     p->audioClock.exchange(slot.timestamp);
     std::atomic_ref<uint8_t*>(slot.data).store(nullptr);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/application.h"
 #include "app/movie_services.h"
 #include "audio/audio_system.h"
 #include "audio/movie/movie_player.h"
@@ -35,6 +36,7 @@ TEST(MovieServices, PlayMovieClosesAndReopensTheProgramsAudio) {
   ASSERT_EQ(TheMovieHooks.audioOpen, &AudioOpen);
   ASSERT_NE(TheMovieHooks.pumpMessages, nullptr);
   ASSERT_EQ(AudioOpen(nullptr), 1);
+  AppActive = 1;  // an inactive program holds the movie until it is active again
   TheMovieServices.ticks = RecordingTicks;
   PlayMovie(path.c_str(), nullptr, nullptr);
   TheMovieServices.ticks = nullptr;

@@ -359,6 +359,20 @@ TEST(MovieAudioThread, SimulatedTimingHandsOutAChunkWhenRoomHasFreed) {
   EXPECT_EQ(f.p.writeCursor, 3528 + 882);
 }
 
+TEST(MovieAudioThread, AChunkLargerThanTheBufferGoesInPieces) {
+  PollFixture f;
+  f.Queue(40000, 5);
+  int polls = 0;
+  while (f.p.audioQueued.load() > 0 && polls < 1000) {
+    MovieAudioPoll(&f.p);
+    ++polls;
+  }
+  EXPECT_EQ(f.p.audioQueued.load(), 0);
+  EXPECT_EQ(f.p.audioClock.load(), 5);
+  EXPECT_EQ(polls, (40000 + 881) / 882);
+  EXPECT_EQ(f.p.writeCursor, 40000 % 32768);
+}
+
 TEST(MovieAudioThread, WritesIntoALostBufferAfterRestoringIt) {
   ds::SetManualOutput(true);
   ds::Device* device = nullptr;
