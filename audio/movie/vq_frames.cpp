@@ -32,13 +32,11 @@ MovieDecodeResult MovieDecodeKeyFrame(MovieVqState* s, const uint8_t* body, size
   try {
     s->pictureA.assign(bytes, 0);
     s->pictureB.assign(bytes, 0);
-    s->rowOffsets.resize(size_t(2 * s->height));
     s->blockIndices.resize(bytes / 16);
   } catch (...) {
     s->havePictures = false;
     return MovieDecodeFailed;
   }
-  for (int32_t i = 0; i < 2 * s->height; ++i) s->rowOffsets[size_t(i)] = (i - s->height) * s->width;
   const size_t start = 12 + size_t(s->paletteCount) * 3;
   const int32_t expanded = ByteCodeExpand(body + start, size - start, s->pictureA.data(), pixels, 1);
   s->havePictures = true;
@@ -73,10 +71,7 @@ MovieDecodeResult MovieDecodeVqFrame(MovieVqState* s, const uint8_t* body, size_
   const size_t blockCount = size_t(s->width) * size_t(s->height) / 16;
   if (s->indexBits > 12) return MovieDecodeDamaged;
   try {
-    if (s->motionOffsets.size() < vectors) {
-      s->motionVectors.resize(2 * vectors);
-      s->motionOffsets.resize(vectors);
-    }
+    if (s->motionVectors.size() < 2 * vectors) s->motionVectors.resize(2 * vectors);
     if (s->codebook.size() < 16 * blocks) s->codebook.resize(16 * blocks);
   } catch (...) {
     return MovieDecodeFailed;
@@ -93,10 +88,6 @@ MovieDecodeResult MovieDecodeVqFrame(MovieVqState* s, const uint8_t* body, size_
     int32_t v = int32_t((word >> (bit % 8)) & 0x3FF);
     if (v & 0x200) v -= 0x400;
     s->motionVectors[i] = v;
-  }
-  for (size_t i = 0; i < vectors; ++i) {
-    const int32_t dx = s->motionVectors[2 * i], dy = s->motionVectors[2 * i + 1];
-    s->motionOffsets[i] = dy * s->width + dx;
   }
   data += vectorBytes;
   left -= vectorBytes;

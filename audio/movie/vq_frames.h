@@ -26,11 +26,9 @@ constexpr int32_t MovieVqMaxDimension = 2048;
 struct MovieVqState {
   int32_t width = 0, height = 0;
   std::vector<uint8_t> pictureA, pictureB;  // current and previous
-  std::vector<int32_t> rowOffsets;
   std::vector<uint32_t> blockIndices;
   std::vector<uint8_t> codebook;
-  std::vector<int32_t> motionVectors;  // dx, dy pairs
-  std::vector<int32_t> motionOffsets;
+  std::vector<int32_t> motionVectors;  // dx, dy pairs; each copy is kept inside the previous picture
   int32_t vectorCount = 0, rawCount = 0, quadCount = 0, indexBits = 0;
   int32_t paletteCount = 0;
   uint8_t rgbPalette[256][3] = {};

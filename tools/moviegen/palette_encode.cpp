@@ -101,8 +101,6 @@ std::vector<uint8_t> ByteCodeCompress(const uint8_t* data, size_t size) {
     if (bestLength >= 3 && bestLength <= 10 && d <= 1024) kind = 1;
     else if (bestLength >= 4 && bestLength <= 67 && d <= 16384) kind = 2;
     else if (bestLength >= 5 && d <= kWindow) kind = 3;
-    else if (bestLength > 10 && d <= 1024) kind = 2;
-    if (kind == 2 && bestLength > 67) bestLength = 67;
     if (!kind) {
       insert(i);
       ++i;
