@@ -1,6 +1,8 @@
 // moviegen: writes the sample movies listed in data/movies/movies.txt into
-// a folder. Pictures are a fly-by over the sample map (drawn here from the
-// map's own terrain description) and title cards set in the DejaVu face;
+// a folder. Pictures are a fly-by over the sample map (its ground built from
+// the map's terrain description and drawn through the game's graphics
+// library on the OpenGL back end, headless) and title cards set in the
+// DejaVu face;
 // the sound track is synthesised (engine drone, wind, a swelling chord).
 // Everything is computed from the sources: the same bytes on every run.
 //
@@ -19,6 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "gx/GX.h"
+#include "gx/GXContext.h"
+#include "gx/null/GXNullBackEnd.h"
+#include "gx/opengl/GXOpenGL.h"
 #include "tools/moviegen/moviegen.h"
 
 namespace {
@@ -126,7 +132,8 @@ struct Terrain {
   }
 };
 
-// One frame of the fly-by: a height-field ray cast column by column.
+// One frame of the fly-by as a height-field ray cast, column by column: the
+// picture where no OpenGL device can be had.
 RgbImage FlyBy(const Terrain& t, double time) {
   RgbImage image = moviegen::MakeImage(W, H);
   const double speed = 120.0;  // metres a second
@@ -165,6 +172,156 @@ RgbImage FlyBy(const Terrain& t, double time) {
   }
   return image;
 }
+
+// The same flight drawn through the game's graphics library on its OpenGL
+// back end (headless: SDL's off-screen driver with the software renderer):
+// the ground a lit, textured height mesh around the camera, the sky a
+// gradient behind it.
+namespace gxfiles {
+std::map<std::string, std::vector<uint8_t>> files;
+void* Allocate(uint32_t size) { return std::calloc(1, size ? size : 1); }
+void Free(void* p) { std::free(p); }
+void* Load(int32_t* size, const char* name) {
+  auto it = files.find(name ? name : "");
+  if (it == files.end()) return nullptr;
+  void* copy = std::malloc(it->second.size() + 1);
+  std::memcpy(copy, it->second.data(), it->second.size());
+  *size = int32_t(it->second.size());
+  return copy;
+}
+void FreeFile(void* p) { std::free(p); }
+void Reserved() {}
+}  // namespace gxfiles
+
+class GxFlyBy {
+ public:
+  static constexpr int Grid = 128;       // vertices along each side
+  static constexpr double Spacing = 40;  // metres between them
+  bool Start(const Terrain& t) {
+    terrain_ = &t;
+    // The ground texture: the map's colours over the mesh's square, 16 m a texel.
+    const double size = Grid * Spacing;
+    // The square lies ahead of the flight's start (heading east-north-east).
+    x0_ = t.lakeX - 3500 - 800;
+    z0_ = t.lakeZ - 2500 - 1500;
+    (void)size;
+    RgbImage texture = moviegen::MakeImage(256, 256);
+    for (int y = 0; y < 256; ++y)
+      for (int x = 0; x < 256; ++x) {
+        double c[3];
+        t.Colour(x0_ + (x + 0.5) * size / 256, z0_ + (y + 0.5) * size / 256, c);
+        for (int k = 0; k < 3; ++k) texture.At(x, y)[k] = uint8_t(std::clamp(c[k], 0.0, 255.0));
+      }
+    moviegen::Palette palette = moviegen::BuildPalette({&texture}, 256);
+    const std::vector<uint8_t> indices = moviegen::MapToPalette(texture, palette);
+    std::vector<uint32_t> colours;
+    for (int i = 0; i < palette.count; ++i)
+      colours.push_back(uint32_t(palette.rgb[i][0]) << 16 | uint32_t(palette.rgb[i][1]) << 8 | palette.rgb[i][2]);
+    gxfiles::files["ground.bmp"] = GXNullMakeBMP(256, 256, indices, colours);
+    gxfiles::files["ground"] = gxfiles::files["ground.bmp"];
+    gxfiles::files["k7font.bmp"] = GXNullFontBMP();
+    gxfiles::files["k7fonta.bmp"] = GXNullFontBMP();
+    gxfiles::files["k7font"] = gxfiles::files["k7font.bmp"];
+    gxfiles::files["k7fonta"] = gxfiles::files["k7fonta.bmp"];
+    GXSetReportHook([](const char* text) { std::fprintf(stderr, "moviegen: %s\n", text); });
+    GXRegisterOpenGL();
+    GXResetDeviceTable();
+    if (!GXInit(&context_, gxfiles::Allocate, gxfiles::Free, gxfiles::Load, gxfiles::FreeFile, gxfiles::Reserved,
+                nullptr, GXApiOpenGL, 0, 2 * W, 2 * H, 16, 16, nullptr))
+      return false;
+    started_ = true;
+    // The mesh: heights and normals from the map, texture over the square.
+    for (int r = 0; r < Grid; ++r)
+      for (int c = 0; c < Grid; ++c) {
+        const double x = x0_ + c * Spacing, z = z0_ + r * Spacing;
+        const double h = t.Height(x, z);
+        const double dx = t.Height(x + 5, z) - t.Height(x - 5, z), dz = t.Height(x, z + 5) - t.Height(x, z - 5);
+        double n[3] = {-dx / 10, 1, -dz / 10};
+        const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        vertices_.push_back(K7DVertex{float(x - x0_), float(h), float(z - z0_), 1.0f, float(n[0] / l), float(n[1] / l),
+                                      float(n[2] / l), 0.0f, float(c) / (Grid - 1), float(r) / (Grid - 1)});
+      }
+    for (int r = 0; r + 1 < Grid; ++r)
+      for (int c = 0; c + 1 < Grid; ++c) {
+        const int16_t a = int16_t(r * Grid + c), b = int16_t(a + 1), d = int16_t(a + Grid), e = int16_t(d + 1);
+        for (int16_t i : {a, d, b, b, d, e}) indices_.push_back(i);
+      }
+    return true;
+  }
+  ~GxFlyBy() {
+    if (started_) GXShutdown(&context_);
+  }
+  RgbImage Frame(double time) {
+    const Terrain& t = *terrain_;
+    const double speed = 120.0, heading = 0.35 + 0.08 * time;
+    const double camX = t.lakeX - 3500 + speed * time * std::cos(heading);
+    const double camZ = t.lakeZ - 2500 + speed * time * std::sin(heading);
+    const double camY = t.Height(camX, camZ) + 160 + 20 * std::sin(time);
+    GXLight ambient{}, sun{};
+    ambient.type = GXLightTypeAmbient;
+    ambient.ambient[0] = ambient.ambient[1] = ambient.ambient[2] = 0.45f;
+    ambient.intensity = 1.0f;
+    sun.type = GXLightTypeDirectional;
+    sun.diffuse[0] = sun.diffuse[1] = sun.diffuse[2] = 0.7f;
+    sun.direction[0] = 0.4f;
+    sun.direction[1] = -0.8f;
+    sun.direction[2] = 0.3f;
+    sun.intensity = 1.0f;
+    const uint32_t skyKey = 0xFFFF00FFu;  // a colour the ground never has
+    GXBeginScene(0, 0, 2 * W - 1, 2 * H - 1);
+    GXClear(skyKey, 3);
+    GXSelectMatrixStack(GXStackProjection);
+    GXPerspective(0.8f, float(W) / float(H), 10.0f, 8000.0f);
+    GXSelectMatrixStack(GXStackModel);
+    GXPushMatrix();
+    // Looking along the heading, a little down, banking gently.
+    GXSetCamera(float(camX - x0_), float(camY), float(camZ - z0_), float(0.06 * std::sin(time * 0.7)), -0.12f,
+                float(M_PI / 2 - heading));
+    GXSetLight(0, &ambient);
+    GXSetLight(1, &sun);
+    GXPushTextureByName("ground", GXFormatRGB565, 0);
+    GXDrawMesh(vertices_.data(), int(vertices_.size()), indices_.data(), int(indices_.size()), nullptr, 1);
+    GXPopTexture();
+    GXPopMatrix();
+    GXEndScene();
+    // Drawn at twice the size, each movie pixel the mean of four.
+    RgbImage image = moviegen::MakeImage(W, H);
+    std::vector<uint8_t> rgba(size_t(W) * 8 * 2);
+    GXFrameBufferLock lock{};
+    GXPixelFormat format{};
+    context_.lockFrameBuffer(&lock, &format, 1, 0);
+    for (int y = 0; y < H; ++y) {
+      context_.readFrameBuffer(&lock, 0, 2 * y, W * 8, rgba.data());
+      context_.readFrameBuffer(&lock, 0, 2 * y + 1, W * 8, rgba.data() + W * 8);
+      for (int x = 0; x < W; ++x) {
+        uint8_t* p = image.At(x, y);
+        int sum[3] = {0, 0, 0};
+        for (int k = 0; k < 4; ++k) {
+          const uint8_t* q = &rgba[size_t(k / 2) * W * 8 + size_t(2 * x + k % 2) * 4];
+          if (q[0] >= 240 && q[1] <= 16 && q[2] >= 240) {
+            // Sky behind the ground.
+            const double s = double(y) / H;
+            sum[0] += int(70 + 105 * s), sum[1] += int(110 + 85 * s), sum[2] += int(190 + 25 * s);
+          } else {
+            for (int c = 0; c < 3; ++c) sum[c] += q[c];
+          }
+        }
+        for (int c = 0; c < 3; ++c) p[c] = uint8_t(sum[c] / 4);
+      }
+    }
+    context_.unlockFrameBuffer(&lock);
+    GXEndFrame();
+    return image;
+  }
+
+ private:
+  const Terrain* terrain_ = nullptr;
+  GXC context_{};
+  bool started_ = false;
+  double x0_ = 0, z0_ = 0;
+  std::vector<K7DVertex> vertices_;
+  std::vector<int16_t> indices_;
+};
 
 // ---- Title cards.
 
@@ -221,6 +378,8 @@ RgbImage TitleBackground(double time) {
   return image;
 }
 
+GxFlyBy* TheGxFlyBy = nullptr;  // when the graphics library started
+
 RgbImage Picture(const MovieSpec& m, const Terrain& t, Typeface& type, int frame) {
   const double time = double(frame) / Fps, length = m.seconds;
   const double white[3] = {235, 230, 210};
@@ -229,7 +388,7 @@ RgbImage Picture(const MovieSpec& m, const Terrain& t, Typeface& type, int frame
     type.Draw(image, m.title, std::min(1.0, time / 0.6), white);
     return image;
   }
-  RgbImage image = FlyBy(t, time + 1.0);
+  RgbImage image = TheGxFlyBy ? TheGxFlyBy->Frame(time + 1.0) : FlyBy(t, time + 1.0);
   if (m.scene == "both") type.Draw(image, m.title, std::clamp(1.5 - time / (length * 0.6), 0.0, 1.0), white);
   else if (m.scene == "flyby") type.Draw(image, m.title, std::clamp(time - length + 1.2, 0.0, 1.0), white);
   return image;
@@ -422,6 +581,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "moviegen: cannot open the face %s\n", argv[3]);
     return 1;
   }
+  // The fly-by through the game's graphics library; without a display
+  // device (no GL at all) the ray-cast picture of the same flight serves.
+  GxFlyBy gx;
+  if (gx.Start(terrain))
+    TheGxFlyBy = &gx;
+  else
+    std::fprintf(stderr, "moviegen: the graphics library did not start; the fly-by is ray-cast instead\n");
   const std::vector<std::string> only(argv + 5, argv + argc);
   for (const MovieSpec& m : list) {
     if (!only.empty() && std::find(only.begin(), only.end(), m.name) == only.end()) continue;
