@@ -29,6 +29,7 @@
 #include "core/input/keyboard.h"
 #include "core/base/memory_pools.h"
 #include "app/mode_stack.h"
+#include "app/movie_services.h"
 #include "core/input/mouse.h"
 #include "core/base/random.h"
 #include "core/base/vector_math.h"
@@ -262,6 +263,7 @@ void InstallProgramSlots() {
   InstallDisplayDeviceLister();
   InstallObjectTypes();
   InstallCockpitServices();
+  InstallMovieServices();
 }
 
 namespace {

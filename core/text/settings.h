@@ -111,6 +111,8 @@ struct SettingsBlock {
   int32_t TargetUpdateFreq;
   // Values without a key, set by LoadSettings only.
   int32_t TerrainPreloadLevel;
+  // Nonzero: no movies are played (the museum's video question clears it).
+  int32_t MoviesDisabled;
 };
 
 extern SettingsBlock Settings;

@@ -1,0 +1,45 @@
+// PlayMovie and its per-frame callback.
+#include "audio/movie/play_movie.h"
+
+#include "audio/movie/movie_player.h"
+#include "core/input/input_update.h"
+#include "core/input/keyboard.h"
+#include "core/text/command_line.h"
+#include "core/text/settings.h"
+
+MovieHooks TheMovieHooks{};
+
+namespace {
+dd::Surface* CurrentMovieSurface = nullptr;
+}  // namespace
+
+int MovieFrameCallback() {
+  UpdateInput();
+  if (KeyDown(0x01) || KeyDown(0x1C) || KeyDown(0x39)) return 1;
+  dd::Surface* back = TheMovieHooks.backBuffer ? TheMovieHooks.backBuffer() : nullptr;
+  dd::Surface* primary = TheMovieHooks.primarySurface ? TheMovieHooks.primarySurface() : nullptr;
+  if (back && CurrentMovieSurface) {
+    const dd::Rect source{0, 0, 320, 240}, destination{75, 65, 725, 535};
+    back->Blt(&destination, CurrentMovieSurface, &source, dd::BltWait, 0);
+  }
+  if (primary) primary->Flip(nullptr, dd::FlipWait);
+  return 0;
+}
+
+void PlayMovie(const char* fileName, void* window, dd::Surface* movieSurface) {
+  if (Settings.MoviesDisabled || NetworkGame) return;
+  if (TheMovieHooks.audioClose) TheMovieHooks.audioClose();
+  MovieParams params{};
+  params.flags = MovieSoundDevice | MovieCallback | MovieCentreX | MovieCentreY;  // 0x0084000C
+  params.directDraw = TheMovieHooks.directDraw ? TheMovieHooks.directDraw() : nullptr;
+  if (!params.directDraw && movieSurface) params.directDraw = movieSurface->Owner();
+  params.target = movieSurface;
+  params.callback = MovieFrameCallback;
+  CurrentMovieSurface = movieSurface;
+  const MovieServices saved = TheMovieServices;
+  if (TheMovieHooks.pumpMessages && !TheMovieServices.pumpMessages) TheMovieServices.pumpMessages = TheMovieHooks.pumpMessages;
+  MoviePlay(fileName, window, &params);
+  TheMovieServices = saved;
+  CurrentMovieSurface = nullptr;
+  if (TheMovieHooks.audioOpen) TheMovieHooks.audioOpen(window);
+}
