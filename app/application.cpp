@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ai/ground/ground_brain.h"
 #include "ai/pilot/air_combat.h"
+#include "ai/pilot/ground_attack.h"
 #include "ai/pilot/gunners.h"
 #include "ai/pilot/patrol.h"
 #include "ai/pilot/pilot_brain.h"
@@ -127,6 +129,22 @@ void InstallComputerPilots() {
   // The weapons' fire routine (installed with the flight model before).
   PilotHooks.fireGuns = EntityHooks.fireGuns;
   PilotHooks.waypointTarget = GetWaypointTarget;
+  // Ground attack and the crippled aircraft, with the waypoints' actions;
+  // the ground units drive their paths.
+  InstallGroundAttack();
+  GroundAttackHooks.trackWaypoint = [](AircraftEntity* a, int32_t* target, int32_t* targetClass, float* radius,
+                                       float* distance) {
+    WaypointInfo info{};
+    const int32_t action = TrackWaypoint(a, &info, distance);
+    *target = info.target;
+    *targetClass = info.targetClass;
+    *radius = info.reals[2];
+    return action;
+  };
+  GroundAttackHooks.nextWaypointOrDefault = NextWaypointOrDefault;
+  InstallGroundBrains();
+  GroundBrainHooks.followVehiclePath = FollowVehiclePath;
+  GroundBrainHooks.vehicleWaypointReached = VehicleWaypointReached;
   // The world side of the wingman orders; their radio calls wait for the
   // radio.
   WingmanOrderHooks.goToNextWaypoint = [](SimEntity* a) { return GoToNextWaypoint(AsAircraftEntity(a)); };

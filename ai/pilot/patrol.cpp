@@ -52,6 +52,10 @@ void Cruise(PilotBrain* b, bool followRoute) {
       return;
     }
   }
+  if (followRoute && PilotHooks.followWaypointAction) {
+    PilotHooks.followWaypointAction(b);
+    if (b->state != PilotPatrol) return;  // the waypoint sent it elsewhere
+  }
   if (followRoute && PilotHooks.waypointTarget) PilotHooks.waypointTarget(own, b->steerPoint, &b->targetSpeed);
   if (b->PlayerFlies()) return;
   b->HoldTargetSpeed();

@@ -94,6 +94,10 @@ struct PilotHookTable {
   // Waypoints: the point and speed (mph) the aircraft's route asks for now
   // (empty: the steering point and speed stay as they are).
   void (*waypointTarget)(AircraftEntity* aircraft, float* position, float* speed);
+  // The waypoint's action: may switch the state (strike, armed
+  // reconnaissance, landing); the distance to the waypoint. Empty: the
+  // route is flown point by point as it stands.
+  float (*followWaypointAction)(PilotBrain* brain);
   // The collision shape row of an aircraft type (its first value is the
   // contact radius); the collision code installs the same source as for
   // the flight model. Empty: no radius.
