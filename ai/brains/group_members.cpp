@@ -102,14 +102,14 @@ enum { A1, A2, A4, A5, X1, X2, X3, X4, X5, X6, X7 };
 const float StandardLayout[5][4] = {{6, 84, 94, 58}, {20, 100, 80, 76}, {32, 16, 68, 0}, {16, 42, 84, 26}, {26, 64, 74, 36}};
 const float WideLayout[5][4] = {{0, 80, 100, 48}, {20, 100, 80, 76}, {40, 10, 60, 0}, {0, 78, 100, 20}, {20, 60, 80, 20}};
 
-// The template by side and division index, and whether its layout is wide;
-// null outside 0..34.
-const DivisionTemplate* TemplateOf(int32_t side, int32_t index, bool* wide) {
-  if (index < 0 || index > 34) return nullptr;
-  *wide = side == 1 ? index >= 33 : index >= 28;
-  if (side == 1) return &Templates[index <= 3 ? A1 : index <= 14 ? A2 : index <= 32 ? A4 : A5];
+// The template row by side and division index (-1 outside 0..34), and
+// whether its layout is wide. Rows A2 and A3 are one table.
+int TemplateRow(int32_t side, int32_t index, bool* wide) {
+  if (index < 0 || index > 34) return -1;
+  if (wide) *wide = side == 1 ? index >= 33 : index >= 28;
+  if (side == 1) return index <= 3 ? A1 : index <= 14 ? A2 : index <= 32 ? A4 : A5;
   static const int axis[] = {X1, X1, X2, X2, X2, X3, X3, X4, X4, X4, X4, X5, X5, X5, X5};
-  return &Templates[index < 15 ? axis[index] : index <= 29 ? X6 : X7];
+  return index < 15 ? axis[index] : index <= 29 ? X6 : X7;
 }
 
 float Unit() { return static_cast<float>(RuntimeRand()) / 32767.0f; }
@@ -123,10 +123,17 @@ const char* Choose(const Area& a) {
   return a.choices[0].type;
 }
 
-// A vehicle of that type for the division, not yet placed; null when the
-// type is unknown or no block is free.
-VehicleEntity* NewMember(GroupEntity* division, const char* typeName) {
-  if (!typeName || !typeName[0]) return nullptr;
+}  // namespace
+
+const char* DivisionTemplateName(int32_t side, int32_t index) {
+  if (index < 0 || index > 34) return nullptr;
+  if (side == 1) return index <= 3 ? "A1" : index <= 5 ? "A2" : index <= 14 ? "A3" : index <= 32 ? "A4" : "A5";
+  static const char* const names[] = {"X1", "X2", "X3", "X4", "X5", "X6", "X7"};
+  return names[TemplateRow(side, index, nullptr) - X1];
+}
+
+VehicleEntity* NewDivisionMember(GroupEntity* division, const char* typeName) {
+  if (!division || !typeName || !typeName[0]) return nullptr;
   // The templates name most types by their catalog name and some (the
   // quad-gun half-track "HMS") by the name the player sees.
   int32_t category = 0, subtype = 0;
@@ -147,6 +154,8 @@ VehicleEntity* NewMember(GroupEntity* division, const char* typeName) {
   }
   return v;
 }
+
+namespace {
 
 // Lays out the n vehicles from `first` in a grid over the area, each
 // jittered, then kept 18 m from those placed before it, and stood on the
@@ -236,8 +245,9 @@ int SpawnDivisionVehicles(GroupEntity* division) {
   auto* info = division ? DivisionInfoOf(division) : nullptr;
   if (!info || !division->members) return 0;
   bool wide = false;
-  const DivisionTemplate* t = TemplateOf(division->side, info->nameIndex, &wide);
-  if (!t) return 0;
+  const int row = TemplateRow(division->side, info->nameIndex, &wide);
+  if (row < 0) return 0;
+  const DivisionTemplate* t = &Templates[row];
   const float(*layout)[4] = wide ? WideLayout : StandardLayout;
   const int budget = GroupMemberBudget(division);
   const int first = division->memberCount;
@@ -245,7 +255,7 @@ int SpawnDivisionVehicles(GroupEntity* division) {
     const int start = division->memberCount;
     const int n = static_cast<int>(t->areas[area].countFactor * budget);
     for (int i = 0; i < n && division->memberCount < division->memberCapacity; ++i) {
-      VehicleEntity* v = NewMember(division, Choose(t->areas[area]));
+      VehicleEntity* v = NewDivisionMember(division, Choose(t->areas[area]));
       if (v) division->members[division->memberCount++] = v;
     }
     LayOutArea(division, layout[area], start, division->memberCount - start);

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class GroupEntity;
+class VehicleEntity;
 
 constexpr float DivisionSquareSide = 3000.0f;
 constexpr float DivisionKeepApart = 18.0f;
@@ -24,6 +25,15 @@ int GroupMemberBudget(const GroupEntity* group);
 // made. A division without a template (index outside 0..34) gets none, and
 // a vehicle type that cannot be made is skipped.
 int SpawnDivisionVehicles(GroupEntity* division);
+
+// The template a division index names ("A1".."A5", "X1".."X7"), null
+// outside 0..34.
+const char* DivisionTemplateName(int32_t side, int32_t index);
+// A vehicle of that type for the division, joined to its brain but not yet
+// placed or registered; null when the type cannot be made (an unknown name
+// is skipped, never stored). Templates may name a type by the name the
+// player sees ("HMS" is the quad-gun half-track M16).
+VehicleEntity* NewDivisionMember(GroupEntity* division, const char* typeName);
 
 // Layout helpers. The grid of an area w x d metres for n vehicles.
 struct AreaGrid {
