@@ -6,7 +6,6 @@
 #include "missions/files/mission_records.h"
 #include "missions/files/mission_tables.h"
 
-
 namespace {
 
 TEST(MissionTables, LoadOutKeywordsAndNumbers) {
