@@ -7,13 +7,18 @@
 
 #include "ai/brains/brains.h"
 #include "core/base/random.h"
+#include "core/world/armament.h"
 #include "core/world/entity.h"
 #include "core/world/entity_models.h"
 #include "core/world/entity_registry.h"
 #include "core/world/entity_types.h"
 #include "core/world/vehicle_motion.h"
+#include "flight/weapons/armament_build.h"
 
 namespace {
+
+// The load-out number of a vehicle's own guns (the mission files' "TANK").
+constexpr int32_t VehicleLoadOut = 59;
 
 struct Choice {
   const char* type;
@@ -146,6 +151,10 @@ VehicleEntity* NewDivisionMember(GroupEntity* division, const char* typeName) {
   BindEntityModel(v, 0);
   v->side = division->side;
   v->owningGroup = division;
+  v->AttachBrain(1);
+  // The guns of its type, as a mission's "TANK" load-out gives them.
+  if (!v->armament) v->SetArmament(BuildArmament(VehicleLoadOut, type->subtype, v));
+  if (Armament* arm = v->armament) arm->owner = v;
   auto* brain = dynamic_cast<GroundBrain*>(v->controller);
   auto* groupBrain = dynamic_cast<GroupBrain*>(division->controller);
   if (brain && groupBrain) {
@@ -232,8 +241,10 @@ int KeepVehicleApart(const GroupEntity* d, float p[3], int placed) {
 
 int GroupMemberBudget(const GroupEntity* group) {
   if (!PlayerEntity || !group) return 19;
+  // Counted over the entity list: the group list's cursor is the one the
+  // flight start walks while it fills one division after the other.
   int groups = 0;
-  for (SimEntity* e = FirstGroup(); e; e = NextGroup()) ++groups;
+  for (SimEntity* e = FirstEntity(); e; e = NextEntity()) groups += e->Category() == CategoryGroup;
   int budget = groups > 26 ? 18 : 19;
   for (int limit : {32, 36, 40, 50, 60, 70}) budget -= groups > limit;
   const float d = std::hypot(PlayerEntity->position[0] - group->position[0], PlayerEntity->position[2] - group->position[2]);

@@ -43,11 +43,17 @@ class GroundWarFlightTest : public flight_test::FlightFrameTest {
     WingmanOrderHooks = {};
     AutopilotOn = 0;
     FlightFrameSlots = {};
+    GameType = savedGameType_;
     FlightFrameTest::TearDown();
   }
+  int32_t savedGameType_ = 0;
 
-  // The sample mission with the player's aircraft on its autopilot.
+  // The sample mission as a single mission (a quick mission would put
+  // every division on the Axis side) with the player's aircraft on its
+  // autopilot.
   void Start(const char* mission) {
+    savedGameType_ = GameType;
+    GameType = 1;
     Begin(mission);
     AutopilotOn = 1;
   }
@@ -135,9 +141,17 @@ TEST_F(GroundWarFlightTest, TheDivisionsEngageFireAndScoreKills) {
   std::set<uint32_t> engaged;
   SideRecord sides[3];
   for (SimEntity* v = FirstVehicle(); v; v = NextVehicle()) ammo[v->id] = GunAmmo(v);
-  ASSERT_GT(ammo.size(), 20u) << "both divisions are filled";
+  // Both divisions are filled at the start, the second as well as the first.
+  int divisions = 0;
+  for (SimEntity* e = FirstGroup(); e; e = NextGroup())
+    if (e->Subtype() == 0x6002) {
+      ++divisions;
+      EXPECT_GE(static_cast<GroupEntity*>(e)->memberCount, 10) << "side " << e->side;
+    }
+  EXPECT_EQ(divisions, 2);
+  ASSERT_GT(ammo.size(), 20u);
   Fly(
-      150.0f,
+      400.0f,
       [&] {
         for (SimEntity* v = FirstVehicle(); v; v = NextVehicle()) {
           auto* brain = dynamic_cast<GroundBrain*>(static_cast<VehicleEntity*>(v)->controller);
