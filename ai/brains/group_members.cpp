@@ -17,6 +17,9 @@
 
 namespace {
 
+constexpr int32_t DivisionSubtype = 0x6002;
+// The default flight waypoint (the waypoints' set 48, point 0).
+constexpr int32_t DefaultRouteSet = 48;
 // The load-out number of a vehicle's own guns (the mission files' "TANK").
 constexpr int32_t VehicleLoadOut = 59;
 
@@ -290,4 +293,51 @@ int SpawnDivisionVehicles(GroupEntity* division) {
   for (int i = kept; i < division->memberCount; ++i) division->members[i] = nullptr;
   division->memberCount = kept;
   return made;
+}
+
+int SpawnGroupMembers(GroupEntity* group, const EntityType* type, int count, bool vehicles) {
+  if (!group || !group->members) return 0;
+  const DivisionInfo* info = DivisionInfoOf(group);
+  if (group->type && group->type->subtype == DivisionSubtype && info) return SpawnDivisionVehicles(group);
+  group->memberCount = 0;
+  if (!type) return 0;
+  auto* groupBrain = dynamic_cast<GroupBrain*>(group->controller);
+  for (int i = 0; i < count && group->memberCount < group->memberCapacity; ++i) {
+    SimEntity* e = nullptr;
+    if (vehicles) {
+      auto* v = NewEntity<VehicleEntity>();
+      if (!v) break;
+      v->type = const_cast<EntityType*>(type);
+      BindEntityModel(v, 0);
+      v->AttachBrain(1);
+      auto* brain = dynamic_cast<GroundBrain*>(v->controller);
+      if (brain && groupBrain) {
+        brain->groupBrain = groupBrain;
+        groupBrain->AddMember(v);
+      }
+      e = v;
+    } else {
+      auto* a = NewEntity<AircraftEntity>();
+      if (!a) break;
+      a->type = const_cast<EntityType*>(type);
+      BindEntityModel(a, 0);
+      a->AttachBrain(0);
+      a->waypointSet = DefaultRouteSet;
+      a->currentWaypoint = 0;
+      e = a;
+    }
+    e->side = group->side;
+    e->owningGroup = group;
+    for (int k = 0; k < 3; ++k) e->position[k] = group->position[k];
+    e->position[0] -= 50.0f * i;
+    e->position[2] -= 50.0f * i;
+    e->yaw = group->yaw;
+    if (Armament* arm = e->GetArmament()) arm->owner = e;
+    if (!RegisterEntity(e, 1, -1)) {
+      DestroyEntity(e, 1);
+      break;
+    }
+    group->members[group->memberCount++] = e;
+  }
+  return group->memberCount;
 }

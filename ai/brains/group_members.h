@@ -14,6 +14,7 @@
 
 class GroupEntity;
 class VehicleEntity;
+struct EntityType;
 
 constexpr float DivisionSquareSide = 3000.0f;
 constexpr float DivisionKeepApart = 18.0f;
@@ -25,6 +26,13 @@ int GroupMemberBudget(const GroupEntity* group);
 // made. A division without a template (index outside 0..34) gets none, and
 // a vehicle type that cannot be made is skipped.
 int SpawnDivisionVehicles(GroupEntity* division);
+
+// Fills a new flight with `count` aircraft (or, with `vehicles`, ground
+// vehicles that join the flight's group brain as division members do) of
+// the type: each at the flight's position moved back 50 m in x and z per
+// place, registered and announced; aircraft take the default waypoint.
+// The number made; a division gets its template's vehicles instead.
+int SpawnGroupMembers(GroupEntity* group, const EntityType* type, int count, bool vehicles);
 
 // The template a division index names ("A1".."A5", "X1".."X7"), null
 // outside 0..34.

@@ -123,4 +123,36 @@ TEST_F(GroupMembersTest, AreasGetTheirShareOfTheBudget) {
   EXPECT_EQ(none->memberCount, 0);
 }
 
+TEST_F(GroupMembersTest, ANewFlightGetsItsAircraftInALineBackFromItsPosition) {
+  GroupEntity* flight = Spawn<GroupEntity>("Flight", 1000, 2000, 2);
+  flight->position[1] = 500;
+  slots_.emplace_back(4, nullptr);
+  flight->members = slots_.back().data();
+  flight->memberCapacity = 4;
+  EXPECT_EQ(SpawnGroupMembers(flight, GetEntityType("BF109"), 3, false), 3);
+  for (int i = 0; i < 3; ++i) {
+    auto* a = dynamic_cast<AircraftEntity*>(flight->members[i]);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(FindEntity(a->id), a) << "registered";
+    EXPECT_EQ(a->owningGroup, flight);
+    EXPECT_EQ(a->side, 2);
+    EXPECT_FLOAT_EQ(a->position[0], 1000 - 50.0f * i);
+    EXPECT_FLOAT_EQ(a->position[2], 2000 - 50.0f * i);
+    EXPECT_FLOAT_EQ(a->position[1], 500);
+    EXPECT_EQ(a->waypointSet, 48) << "the default waypoint";
+    EXPECT_NE(a->controller, nullptr);
+  }
+  // More than the member array holds: it stops at its capacity.
+  EXPECT_EQ(SpawnGroupMembers(flight, GetEntityType("BF109"), 6, false), 4);
+
+  // Ground vehicles placed as a flight join its group brain.
+  GroupEntity* column = Division(1, 40);  // no template: placed by hand
+  column->type = GetEntityType("Flight");
+  EXPECT_EQ(SpawnGroupMembers(column, GetEntityType("SHERMANM4"), 2, true), 2);
+  auto* brain = dynamic_cast<GroupBrain*>(column->controller);
+  ASSERT_NE(brain, nullptr);
+  EXPECT_EQ(brain->memberCount, 2);
+  EXPECT_TRUE(GroundBrainOf(column->members[0])->IsGroupMember());
+}
+
 }  // namespace
