@@ -43,7 +43,7 @@ class MissionStart : public ::testing::Test {
 };
 
 TEST_F(MissionStart, EverySampleMissionIsReadAndItsSessionEndsCleanly) {
-  for (const char* name : {"freeflight", "dogfight", "groundattack", "escort", "patrol"}) {
+  for (const char* name : {"freeflight", "dogfight", "groundattack", "escort", "patrol", "bridgestrike", "groundbattle"}) {
     SCOPED_TRACE(name);
     RunResult run = Start(std::string("-M") + name);
     EXPECT_EQ(run.status, 0) << run.output;
