@@ -8,6 +8,7 @@
 
 #include "ai/brains/brains.h"
 #include "ai/brains/group_members.h"
+#include "core/world/armament.h"
 #include "core/base/random.h"
 #include "tests/ai/world_fixture.h"
 
@@ -44,6 +45,20 @@ TEST_F(GroupMembersTest, TheBudgetFallsWithCrowdingAndDistance) {
   for (int i = 27; i < 80; ++i) Spawn<GroupEntity>("Flight");
   player->position[0] = 100000;
   EXPECT_EQ(GroupMemberBudget(d), 10) << "80 groups 100 km away: 19 - 1 - 6 - 6, raised to 10";
+  PlayerEntity = nullptr;
+}
+
+TEST_F(GroupMembersTest, TheBudgetLeavesTheWalkOverTheGroupsWhereItWas) {
+  // The flight start fills one division after the other while it walks the
+  // groups: every one of them is visited.
+  for (int i = 0; i < 4; ++i) Division(2, 7, 1000.0f * i);
+  PlayerEntity = Spawn<AircraftEntity>("P51", 0, 0, 1);
+  int visited = 0;
+  for (SimEntity* e = FirstGroup(); e; e = NextGroup()) {
+    ++visited;
+    EXPECT_EQ(GroupMemberBudget(static_cast<GroupEntity*>(e)), 19);
+  }
+  EXPECT_EQ(visited, 4);
   PlayerEntity = nullptr;
 }
 
@@ -95,6 +110,15 @@ TEST_F(GroupMembersTest, TypesThatCannotBeMadeAreSkippedAndTheHalfTrackIsKnownBy
   for (int i = 0; i < d->memberCount; ++i) {
     ASSERT_NE(d->members[i], nullptr) << i;
     EXPECT_EQ(d->members[i]->side, 1);
+    // Each is driven by a ground brain of the division and carries its
+    // type's guns.
+    GroundBrain* brain = GroundBrainOf(d->members[i]);
+    ASSERT_NE(brain, nullptr);
+    EXPECT_TRUE(brain->IsGroupMember());
+    Armament* arm = d->members[i]->GetArmament();
+    ASSERT_NE(arm, nullptr);
+    EXPECT_EQ(arm->owner, d->members[i]);
+    EXPECT_NE(arm->FindGun(0), nullptr);
     EXPECT_EQ(std::string(d->members[i]->type->name), "M16") << "the only type of A1 the test world has";
   }
   // Area 4 (x0.15 of 19): at most 2 vehicles, so at most 2 half-tracks.
