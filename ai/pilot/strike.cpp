@@ -213,7 +213,7 @@ void GroundAttackState(PilotBrain* b) {
       b->bestMissDistance = 999.9f;
       b->timer = 45;
     }
-  } else if (!FindTargetNode(b->enemyVehicles, b->targetIds[11])) {
+  } else if (!(chosen = FindTargetNode(b->enemyVehicles, b->targetIds[11]))) {
     b->targetIds[11] = -1;
   }
   if (ChanceThisFrame(3.0f)) {

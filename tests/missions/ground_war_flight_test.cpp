@@ -181,6 +181,8 @@ TEST_F(GroundWarFlightTest, TheDivisionsEngageFireAndScoreKills) {
   EXPECT_GT(tallied, 0);
 }
 
+// The P-47s hunt the German armour with rockets over the German lines,
+// and the flak there answers.
 TEST_F(GroundWarFlightTest, TheFlakFiresOnTheAircraftThatPass) {
   Start("groundbattle.mis");
   std::map<uint32_t, float> ammo;
@@ -189,8 +191,11 @@ TEST_F(GroundWarFlightTest, TheFlakFiresOnTheAircraftThatPass) {
   ASSERT_FALSE(ammo.empty()) << "the divisions have their flak";
   float flakFired = 0;
   std::set<uint32_t> shotAt;  // aircraft a flak unit named as its attacker
+  std::set<int> pilotStates;
+  int rockets = 0;
+  std::set<uint32_t> seenRockets;
   Fly(
-      90.0f,
+      150.0f,
       [&] {
         for (auto& [id, before] : ammo) {
           SimEntity* v = FindEntity(id);
@@ -199,10 +204,18 @@ TEST_F(GroundWarFlightTest, TheFlakFiresOnTheAircraftThatPass) {
           flakFired += before - now;
           before = now;
         }
-        for (SimEntity* a = FirstLocalAircraft(); a; a = NextLocalAircraft())
-          if (PilotBrain* b = PilotBrainOf(a); b && b->flakAttackerId != -1) shotAt.insert(a->id);
+        for (SimEntity* a = FirstLocalAircraft(); a; a = NextLocalAircraft()) {
+          PilotBrain* b = PilotBrainOf(a);
+          if (!b) continue;
+          pilotStates.insert(b->state);
+          if (b->flakAttackerId != -1) shotAt.insert(a->id);
+        }
+        for (SimEntity* s = FirstStore(); s; s = NextStore())
+          if (s->Subtype() == 0x5007 && seenRockets.insert(s->id).second) ++rockets;
       },
-      [&] { return flakFired > 0 && !shotAt.empty(); });
+      [&] { return flakFired > 0 && !shotAt.empty() && rockets > 0; });
+  EXPECT_TRUE(pilotStates.count(PilotGroundAttack)) << "the armed reconnaissance waypoint sends them hunting";
+  EXPECT_GT(rockets, 0) << "and they fire their rockets";
   EXPECT_GT(flakFired, 0.0f) << "the flak guns fire";
   EXPECT_FALSE(shotAt.empty()) << "at the aircraft flying over them";
 }
