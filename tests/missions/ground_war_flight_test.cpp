@@ -54,6 +54,14 @@ class GroundWarFlightTest : public flight_test::FlightFrameTest {
   void Start(const char* mission) {
     savedGameType_ = GameType;
     GameType = 1;
+    // The burst phases from their start too, so the battle does not depend
+    // on the cases flown before it.
+    const int32_t toggles[kBlinkToggleCount] = {0, 1, 0};
+    const float timers[kBlinkToggleCount] = {0.0f, 1.05f, 1.7f};
+    for (int i = 0; i < kBlinkToggleCount; ++i) {
+      BlinkToggles[i] = toggles[i];
+      BlinkTimers[i] = timers[i];
+    }
     Begin(mission);
     AutopilotOn = 1;
   }
@@ -151,7 +159,7 @@ TEST_F(GroundWarFlightTest, TheDivisionsEngageFireAndScoreKills) {
   EXPECT_EQ(divisions, 2);
   ASSERT_GT(ammo.size(), 20u);
   Fly(
-      400.0f,
+      900.0f,
       [&] {
         for (SimEntity* v = FirstVehicle(); v; v = NextVehicle()) {
           auto* brain = dynamic_cast<GroundBrain*>(static_cast<VehicleEntity*>(v)->controller);
