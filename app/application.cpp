@@ -6,8 +6,10 @@
 
 #include "ai/airfield/airfield_states.h"
 #include "ai/airfield/traffic.h"
+#include "ai/ground/ground_brain.h"
 #include "ai/pilot/air_combat.h"
 #include "ai/pilot/gear_flaps.h"
+#include "ai/pilot/ground_attack.h"
 #include "ai/pilot/waypoint_actions.h"
 #include "ai/pilot/gunners.h"
 #include "ai/pilot/patrol.h"
@@ -177,6 +179,12 @@ void InstallComputerPilots() {
   // The weapons' fire routine (installed with the flight model before).
   PilotHooks.fireGuns = EntityHooks.fireGuns;
   PilotHooks.waypointTarget = GetWaypointTarget;
+  // Ground attack and the crippled aircraft (they reach the waypoints
+  // through the waypoint actions' slots); the ground units drive their paths.
+  InstallGroundAttack();
+  InstallGroundBrains();
+  GroundBrainHooks.followVehiclePath = FollowVehiclePath;
+  GroundBrainHooks.vehicleWaypointReached = VehicleWaypointReached;
   // The world side of the wingman orders; their radio calls wait for the
   // radio.
   WingmanOrderHooks.goToNextWaypoint = [](SimEntity* a) { return GoToNextWaypoint(AsAircraftEntity(a)); };

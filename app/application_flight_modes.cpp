@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ai/brains/brains.h"
+#include "ai/brains/group_members.h"
 #include "ai/pilot/combat_helpers.h"
 #include "ai/realism.h"
 #include "audio/audio_system.h"

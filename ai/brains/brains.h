@@ -14,46 +14,13 @@
 
 #include <cstdint>
 
+#include "ai/ground/ground_brain.h"
 #include "ai/pilot/pilot_brain.h"
 #include "core/world/entity_services.h"
 
 class SimEntity;
 class GroupEntity;
 class GroupBrain;
-
-// Group bits of a ground brain's base flags.
-constexpr uint32_t GroundFlagStarted = 0x20000;     // set by GroupBrain::StartMembers
-constexpr uint32_t GroundFlagStartedToo = 0x40000;  // set with it
-constexpr uint32_t GroundFlagGroupMember = 0x80000;  // set by GroupBrain::AddMember
-
-// Drives a ground vehicle, gun or flak site. The fields after the base are
-// those the ground unit's behaviour works with; the control words the
-// vehicle mover reads are in VehicleController.
-class GroundBrain : public VehicleController {
- public:
-  GroundBrain() = default;
-  void Think() override {}
-  // Remembers the vehicle.
-  void Attach(SimEntity* entity) override { vehicle = entity; }
-  // Nonzero when the vehicle was added to a division.
-  int IsGroupMember() const { return (flags & GroundFlagGroupMember) != 0; }
-
-  float wanderYaw = 0, wanderPitch = 0;
-  float approachDistance = 0, approachBearing = 0;
-  int32_t driveMode = 2;
-  SimEntity* vehicle = nullptr;
-  int32_t sequence = -1;
-  int32_t formationIndex = -1;
-  int32_t formation = 0;
-  GroupBrain* groupBrain = nullptr;
-  float destination[3] = {0, 0, 0};
-  float prevDestination[3] = {0, 0, 0};
-  int32_t prevFormation = 0;
-  int32_t throttle = 0;
-  int32_t steer = 0;
-  int32_t target = -1;
-  int32_t sweepHeld = 0;
-};
 
 // The info record of a Division group entity (its group-info slot).
 struct DivisionInfo {

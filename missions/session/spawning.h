@@ -20,17 +20,6 @@ struct FlightStartSlotsRecord {
 };
 extern FlightStartSlotsRecord FlightStartSlots;
 
-// A division's vehicles at the start of a flight: drawn from its side's
-// template by its division index, as many as the crowding of the mission and
-// its distance from the player allow (10..19), laid out in the five areas of
-// its square (armour in front, supply behind), registered and announced.
-// Returns the number of vehicles made; a division without a template (index
-// outside 0..34) gets none.
-int SpawnDivisionVehicles(GroupEntity* division);
-// The member budget of a group: 19, less for a crowded mission and for a
-// group far from the player, at least 10.
-int GroupMemberBudget(const GroupEntity* group);
-
 // Formation places of the wingmen 1..3 behind the leader, in contact radii
 // of their type: across (right positive), along (forward positive).
 extern const float WingmanOffsets[3][2];

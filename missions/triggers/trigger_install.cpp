@@ -1,6 +1,9 @@
 // Puts the trigger code into the slots of the mission files, the session,
 // the world events and the flight frame.
+#include <algorithm>
+
 #include "ai/pilot/pilot_brain.h"
+#include "core/base/timer.h"
 #include "core/input/key_commands.h"
 #include "core/world/world_events.h"
 #include "missions/files/mission_records.h"
@@ -26,8 +29,11 @@ void FreeTriggers() {
   Resolved = false;  // a mission read again is bound again
 }
 void Release(SimEntity* e) { ReleaseWaitingTriggers(e, Triggers); }
-void Schedule(const HitRecord* hit, float delay) {
-  if (hit) ScheduleDamage(delay, *hit);
+// The dispatcher gives the simulation clock's time at which the damage
+// lands; the damage trigger counts from its first evaluation, so it gets
+// the time still to go.
+void Schedule(const HitRecord* hit, float time) {
+  if (hit) ScheduleDamage(std::max(0.0f, time - GameTime), *hit);
 }
 
 // The first frame of a flight binds the triggers to the loaded world.

@@ -23,6 +23,7 @@
 #include "flight/weapons/armament_build.h"
 #include "scene/text/text_layer.h"
 #include "scene/views/views.h"
+#include "scene/world/terrain.h"
 #include "tests/missions/mission_file_fixture.h"
 
 #ifndef VARNHOLD_STAGE_TABLES
@@ -63,6 +64,9 @@ class FlightFrameTest : public MissionFileTest {
     InstallGroundServices();
     InstallDamageModel();
     InstallWeaponServices();
+    // The ground under everything that asks the core for it, as the
+    // program's start-up installs it.
+    InstallTerrainServices();
     AppActive = 1;
   }
   void TearDown() override {

@@ -16,6 +16,7 @@
 #include "missions/files/mission_records.h"
 #include "missions/session/spawning.h"
 #include "ai/brains/brains.h"
+#include "ai/brains/group_members.h"
 #include "flight/damage/damage_fire.h"
 #include "flight/damage/flak.h"
 #include "objects/render/render_services.h"

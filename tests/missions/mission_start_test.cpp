@@ -55,7 +55,8 @@ TEST_P(SampleMission, IsReadAndItsSessionEndsCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MissionStart, SampleMission,
-                         ::testing::Values("freeflight", "dogfight", "groundattack", "escort", "patrol", "airfield"));
+                         ::testing::Values("freeflight", "dogfight", "groundattack", "escort", "patrol", "airfield",
+                                           "bridgestrike", "groundbattle"));
 
 // No run limit: a mission that cannot be read ends the program by itself,
 // with exit code 1, and no flight starts.

@@ -1,6 +1,8 @@
 // The name tables of mission files and their look-ups.
 #include <gtest/gtest.h>
 
+#include "ai/brains/group_members.h"
+
 #include "missions/files/mission_records.h"
 #include "missions/files/mission_tables.h"
 
@@ -84,3 +86,26 @@ TEST(MissionTables, BoundedCopies) {
 }
 
 }  // namespace
+
+// The division templates follow the mission files' name table: the
+// airborne divisions, the armoured brigades, the armoured divisions and the
+// infantry each get the template of their kind.
+TEST(MissionTables, DivisionNamesChooseTheTemplateOfTheirKind) {
+  struct Case {
+    const char* name;
+    const char* templateName;
+  } cases[] = {
+      {"6th Abn Div (B)", "A1"},   {"17th Abn Div", "A1"},   {"101st Abn Div", "A1"},
+      {"29th Armd Bde (B)", "A2"}, {"33rd Armd Bde (B)", "A2"}, {"Grds Armd Div (B)", "A3"},
+      {"11th Armd Div", "A3"},     {"1st Inf Div", "A4"},    {"106th Inf Div", "A4"},
+      {"3rd FJD", "X1"},           {"Lehr PzD", "X4"},       {"560th VGD", "X6"},
+  };
+  for (const Case& c : cases) {
+    int32_t side = 0;
+    const int index = DivisionIndexByName(c.name, &side);
+    ASSERT_GE(index, 0) << c.name;
+    const char* t = DivisionTemplateName(side, index);
+    ASSERT_NE(t, nullptr) << c.name;
+    EXPECT_STREQ(t, c.templateName) << c.name;
+  }
+}

@@ -92,7 +92,7 @@ std::string World() {
   return out;
 }
 
-const char* const Samples[] = {"freeflight", "dogfight", "groundattack", "escort", "patrol"};
+const char* const Samples[] = {"freeflight", "dogfight", "groundattack", "escort", "patrol", "bridgestrike", "groundbattle"};
 
 TEST_F(SampleMissionsTest, EachReadsWritesAndReadsBackToTheSameWorld) {
   for (const char* name : Samples) {

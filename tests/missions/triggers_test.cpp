@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ai/brains/brains.h"
+#include "core/base/timer.h"
 #include "core/input/key_commands.h"
 #include "core/resources/resource_manager.h"
 #include "core/text/command_line.h"
@@ -424,6 +425,25 @@ TEST_F(TriggersTest, ScheduledDamageFiresOnceAndLeavesTheList) {
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].code, EventEntityHit);
   EXPECT_EQ(events[0].payload, Cat(Cat(Words({7, target, 2, 4}), Real(12.5f)), Words({0, 0, 0, 0})));
+}
+
+// The dispatcher names the simulation clock's time at which an explosion's
+// damage lands; late in a mission the damage still lands that soon after,
+// not as late again as the mission has run.
+TEST_F(TriggersTest, DamageTheDispatcherSchedulesLandsAtItsTime) {
+  ASSERT_EQ(Read(Mission(".Entity label P51 .TagIdentifier 41 .EndEntity\n")), 1);
+  InstallTriggerServices();
+  ASSERT_NE(WorldEventHooks.scheduleDamage, nullptr);
+  const float saved = GameTime;
+  GameTime = 80.0f;
+  HitRecord hit{7, static_cast<int32_t>(ByTag(41)->id), 2, 7, 12.5f, {0, 0, 0}, 0};
+  WorldEventHooks.scheduleDamage(&hit, 80.0f + 0.5f);
+  ASSERT_STREQ(First()->name, "DAMAGEME");
+  EXPECT_FLOAT_EQ(SlotReal(First()->conditions[0]->slot[0]), 0.5f);
+  // A time already past lands at the next evaluation.
+  WorldEventHooks.scheduleDamage(&hit, 79.0f);
+  EXPECT_FLOAT_EQ(SlotReal(First()->conditions[0]->slot[0]), 0.0f);
+  GameTime = saved;
 }
 
 TEST_F(TriggersTest, ObjectivesCompletePostsOnceAndUnmetOnesFail) {
