@@ -53,6 +53,7 @@
 #include "objects/render/articulation.h"
 #include "objects/types/object_types.h"
 #include "platform/win/files.h"
+#include "platform/win/message_box.h"
 #include "platform/win/window.h"
 #include "scene/text/text_layer.h"
 #include "scene/views.h"
@@ -119,6 +120,9 @@ void InstallFlightServices() {
   // Fire, smoke and flak reach the scene; kills reach the results.
   InstallFlightSessionServices();
 }
+
+// The network's error box (the front end's modal box is not built yet).
+static void NetMessageBox(const char* title, const char*, const char* text) { ShowErrorMessageBox(title, text); }
 
 void InstallComputerPilots() {
   InstallPatrol();
@@ -393,6 +397,7 @@ int GameMain() {
   TheInputServices.currentMode = CurrentMode;
   InstallTerrainServices();
   InstallWorldEventServices();
+  InstallNetworkServices(NetMessageBox);
   InstallFlightServices();
   ImageConverterStartup();
   ApplicationTrace("MountResources");
