@@ -580,7 +580,8 @@ int NetSysPump(int timeoutMs) {
     if (info.listening) {
       if (info.events & NetSysEvAccept) want |= POLLIN;
     } else if (info.connecting) {
-      if (info.events & NetSysEvConnect) want |= POLLOUT;
+      // Completion is watched even when nobody asked for its notice.
+      if (info.events) want |= POLLOUT;
     } else if (info.type == NetSysDatagram) {
       if (info.events & NetSysEvRead) want |= POLLIN;
     } else if (info.connected && !info.closeReported) {
@@ -615,10 +616,13 @@ int NetSysPump(int timeoutMs) {
         getsockopt(p.fd, SOL_SOCKET, SO_ERROR, &e, &n);
         info->connecting = false;
         if (e) {
-          notices.push_back({p.fd, serial, NetSysEvConnect, MapErrno(e)});
+          if (info->events & NetSysEvConnect) notices.push_back({p.fd, serial, NetSysEvConnect, MapErrno(e)});
+          info->closeReported = true;
+          if (!(info->events & NetSysEvConnect) && (info->events & NetSysEvClose))
+            notices.push_back({p.fd, serial, NetSysEvClose, MapErrno(e)});
         } else {
           info->connected = true;
-          notices.push_back({p.fd, serial, NetSysEvConnect, 0});
+          if (info->events & NetSysEvConnect) notices.push_back({p.fd, serial, NetSysEvConnect, 0});
           if (info->events & NetSysEvWrite) notices.push_back({p.fd, serial, NetSysEvWrite, 0});
           info->writeOwed = false;
         }
