@@ -132,7 +132,10 @@ bool FindIpxInterface(IpxInterface* out) {
     out->netmask = i->ifa_netmask ? ntohl(reinterpret_cast<sockaddr_in*>(i->ifa_netmask)->sin_addr.s_addr) : 0;
     out->broadcast = (i->ifa_flags & IFF_BROADCAST) && i->ifa_broadaddr
                          ? ntohl(reinterpret_cast<sockaddr_in*>(i->ifa_broadaddr)->sin_addr.s_addr)
-                         : (out->address | ~out->netmask);
+                         : 0;
+    // An interface set up without a broadcast address (the system then
+    // reports its own address there) gets its network's.
+    if (out->broadcast == 0 || out->broadcast == out->address) out->broadcast = out->address | ~out->netmask;
     found = true;
   }
   freeifaddrs(list);
@@ -477,7 +480,7 @@ int NetSysRecvFrom(int s, void* buffer, int size, NetSysAddr* from, int* fromSiz
     if (datagram[0] != 0xFF || datagram[1] != 0xFF || length != got) continue;
     if ((datagram[16] << 8 | datagram[17]) != info->ipxSocket) continue;
     // The source node must be the sender itself.
-    if (datagram[24] != 0 || datagram[25] != 0 || GetU32(datagram + 26) != ntohl(a.sin_addr.s_addr)) continue;
+    if (datagram[22] != 0 || datagram[23] != 0 || GetU32(datagram + 24) != ntohl(a.sin_addr.s_addr)) continue;
     int payload = static_cast<int>(got) - IpxHeader;
     if (payload > size) return Fail(NetSysErrMessageSize);
     std::memcpy(buffer, datagram + IpxHeader, static_cast<size_t>(payload));
