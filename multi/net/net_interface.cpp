@@ -139,6 +139,8 @@ int NetStartFromCommandLine() {
   int started = tcp ? NetStartInternet(1) : NetStartLan(1);
   if (!started) return 1;
   if (CommandLine.networkStart == NETSTART_HOST) {
+    // The game is announced at once; the host screen takes it from there.
+    if (host_open_advert(Settings.CallSign, "VRN") < 0) NetErrorBoxWithCause("Could not open the game");
     if (NetUiSlots.openHostScreen) NetUiSlots.openHostScreen();
     return 1;
   }

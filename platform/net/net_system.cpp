@@ -539,8 +539,9 @@ int NetSysLocalAddresses(uint32_t* out, int max) {
   ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0) return 0;
   int count = 0;
-  // Pass 0: broadcast-capable, pass 1: the rest but loopback, pass 2: loopback.
-  for (int pass = 0; pass < 3; ++pass) {
+  // Pass 0: broadcast-capable, pass 1: the rest but loopback, pass 2:
+  // loopback, only on a machine that has nothing else.
+  for (int pass = 0; pass < 3 && !(pass == 2 && count > 0); ++pass) {
     for (ifaddrs* i = list; i && count < max; i = i->ifa_next) {
       if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP)) continue;
       int kind = (i->ifa_flags & IFF_LOOPBACK) ? 2 : (i->ifa_flags & IFF_BROADCAST) ? 0 : 1;

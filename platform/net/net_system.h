@@ -160,7 +160,8 @@ int NetSysSendTo(int s, const void* bytes, int size, const NetSysAddr* to, int t
 int NetSysGetHostName(char* name, int size);
 
 // The IPv4 addresses of the interfaces that are up (host order), those with
-// broadcast first, loopback last: how many were written (at most max).
+// broadcast first; loopback only when there is no other: how many were
+// written (at most max).
 int NetSysLocalAddresses(uint32_t* out, int max);
 
 // Selects the events (a mask of NetSys* events, 0 = none) whose notices the
