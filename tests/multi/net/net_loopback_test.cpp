@@ -40,6 +40,20 @@ void LobbyHandler(int socket, uint32_t event, int, NetSocketEntry* entry) {
   if (r == 0) sock_close(socket);
 }
 
+// A listening TCP socket on 127.0.0.1 at a port the system picks.
+int LoopbackListener(NetSysAddr* bound) {
+  int listener = NetSysSocket(NetSysFamilyInet, NetSysStream, NetSysProtoTcp);
+  NetSysAddr at{};
+  at.inet.family = NetSysFamilyInet;
+  at.inet.address[0] = 127;
+  at.inet.address[3] = 1;
+  int size = sizeof at;
+  if (NetSysBind(listener, &at, NetSysInetAddrSize) != 0 || NetSysListen(listener, 5) != 0 ||
+      NetSysGetSockName(listener, bound, &size) != 0)
+    return -1;
+  return listener;
+}
+
 class Loopback : public ::testing::Test {
  protected:
   int a = -1, b = -1;  // slot 1 holds a, slot 2 holds b: the two ends
@@ -50,16 +64,10 @@ class Loopback : public ::testing::Test {
     params.transport = NetTransportTcp;
     ASSERT_EQ(NetOpenInterface(&params, Record), 1);
     NetSession.ownSlot = 0;
-    int listener = NetSysSocket(NetSysFamilyInet, NetSysStream, NetSysProtoTcp);
-    NetSysAddr any{};
-    any.inet.family = NetSysFamilyInet;
-    any.inet.address[0] = 127;
-    any.inet.address[3] = 1;
-    ASSERT_EQ(NetSysBind(listener, &any, NetSysInetAddrSize), 0);
-    ASSERT_EQ(NetSysListen(listener, 5), 0);
     NetSysAddr bound{};
-    int size = sizeof bound;
-    ASSERT_EQ(NetSysGetSockName(listener, &bound, &size), 0);
+    int listener = LoopbackListener(&bound);
+    ASSERT_GE(listener, 0);
+    int size = 0;
     a = NetSysSocket(NetSysFamilyInet, NetSysStream, NetSysProtoTcp);
     NetSysSetNonBlocking(a, 1);
     int r = NetSysConnect(a, &bound, NetSysInetAddrSize);
@@ -323,6 +331,77 @@ TEST(NetPings, AStrayAnswerDividesByNothing) {
   pkt_build_header(answer, PktPingAnswer);
   EXPECT_EQ(pkt_ping_result(answer, 3), 0);
   EXPECT_EQ(net_player(3)->averagePing, 0);
+  NetCloseInterface();
+}
+
+}  // namespace
+
+namespace {
+
+void AcceptHandler(int socket, uint32_t event, int, NetSocketEntry*) {
+  if (event == NetSysEvAccept) sock_accept(socket, net_game_socket_event);
+}
+
+int ConnectTo(const NetSysAddr& address) {
+  int s = NetSysSocket(NetSysFamilyInet, NetSysStream, NetSysProtoTcp);
+  NetSysSetNonBlocking(s, 1);
+  NetSysConnect(s, &address, NetSysInetAddrSize);
+  return s;
+}
+
+// Reads what the other end sent until it closed: the bytes, or "open" when
+// it did not close within the deadline.
+std::string ReadToClose(int s) {
+  std::string got;
+  for (int i = 0; i < 1000; ++i) {
+    char buffer[64];
+    int n = NetSysRecv(s, buffer, sizeof buffer);
+    if (n == 0) return got;
+    if (n > 0) got.append(buffer, static_cast<size_t>(n));
+    if (n < 0 && NetSysLastError() != NetSysErrWouldBlock) return got;
+    net_pump(10);
+  }
+  return "open";
+}
+
+TEST(NetSocketTable, SecondConnectionFromOneAddress) {
+  Events.clear();
+  NetSessionParams params{};
+  params.transport = NetTransportTcp;
+  ASSERT_EQ(NetOpenInterface(&params, Record), 1);
+  NetSysAddr at{};
+  int listener = LoopbackListener(&at);
+  ASSERT_GE(listener, 0);
+  NetSysSetNonBlocking(listener, 1);
+  ASSERT_EQ(sock_add(listener, AcceptHandler, NetKindListening), 1);
+  set_wsaselect(listener);
+
+  // The first has no player yet: the newer connection replaces it.
+  int first = ConnectTo(at);
+  ASSERT_TRUE(PumpUntil([] { return NetSocketsInUse == 2; }));
+  int second = ConnectTo(at);
+  EXPECT_EQ(ReadToClose(first), "");
+  EXPECT_EQ(NetSocketsInUse, 2);
+  NetSocketEntry* kept = nullptr;
+  for (int i = 0; i < NetSocketHighWater; ++i)
+    if (NetSockets[i].inUse && NetSockets[i].socket != listener) kept = &NetSockets[i];
+  ASSERT_NE(kept, nullptr);
+  ASSERT_NE(net_add_player(kept, 4, "Dog", 0), nullptr);
+
+  // Now it has a player: both are refused with code 5 and closed; the
+  // refusal still reaches them although the close does not wait.
+  int third = ConnectTo(at);
+  const std::string refusal("\x0b\x00\x08\x00\x05\x00\x00\x00", 8);
+  EXPECT_EQ(ReadToClose(third), refusal);
+  EXPECT_EQ(ReadToClose(second), refusal);
+  EXPECT_EQ(net_player(4), nullptr);
+  EXPECT_EQ(NetSocketsInUse, 1);
+  ASSERT_FALSE(Events.empty());
+  EXPECT_EQ(Events.back().code, NetEventPlayerEntry);
+  EXPECT_EQ(Events.back().argument, 1);
+  NetSysClose(first);
+  NetSysClose(second);
+  NetSysClose(third);
   NetCloseInterface();
 }
 
