@@ -7,7 +7,11 @@
 #include <functional>
 #include <vector>
 
+#include "core/base/memory_pools.h"
 #include "core/base/net_interface.h"
+#include "core/world/entity_services.h"
+#include "core/world/world_events.h"
+#include "multi/net_session.h"
 #include "multi/net/net_core.h"
 #include "multi/net/net_pkt.h"
 #include "multi/net/net_transport.h"
@@ -204,6 +208,49 @@ TEST_F(Loopback, AFrameIsTakenWholeOrNotAtAll) {
   size_t bad = 0;
   while (bad < out.size() && out[bad] == stream[bad]) ++bad;
   EXPECT_EQ(bad, out.size()) << "first difference";
+}
+
+// The world-event layer's frames travel through the slots the program
+// installs: many small frames batched into packets come out whole, in order,
+// with their sender; a frame whose length byte cannot start a frame drops
+// the player whose stream lost step.
+TEST_F(Loopback, WorldEventFramesThroughTheInstalledSlots) {
+  WorldEventServices savedEvents = WorldEventHooks;
+  auto savedNetworkGame = EntityHooks.isNetworkGame;
+  EntityHooks.isNetworkGame = [] { return 1; };
+  InstallNetworkServices(nullptr);
+  MemoryPool* savedPool = Pools::SimNoFree;
+  Pools::SimNoFree = CreateMemoryPool(0);
+  CreateWorldEventQueues();
+  for (int32_t i = 0; i < 150; ++i) {
+    int32_t payload[2] = {i, -i};
+    ASSERT_EQ(PostWorldEvent(8, EventEntityEffect, payload, 1), 1);
+  }
+  net_flush_all();
+  std::vector<int32_t> seen;
+  ASSERT_TRUE(PumpUntil([&] {
+    PollNetworkEvents();
+    WorldEvent e;
+    while (ReadWorldEvent(0, &e)) {
+      EXPECT_EQ(e.code, EventEntityEffect);
+      EXPECT_EQ(e.origin, 2);
+      seen.push_back(EventWord(e.payload, 0));
+    }
+    return seen.size() >= 150;
+  })) << seen.size() << " seen";
+  for (int32_t i = 0; i < 150; ++i) EXPECT_EQ(seen[static_cast<size_t>(i)], i);
+
+  const uint8_t broken[7] = {5, 0, 7, 0, 3, 0, 0};  // game data: a frame of length 3
+  NetSysSend(a, broken, sizeof broken);
+  EXPECT_TRUE(PumpUntil([] {
+    PollNetworkEvents();
+    return net_player(2) == nullptr;
+  }));
+  DestroyWorldEventQueues();
+  FreePool(Pools::SimNoFree);
+  Pools::SimNoFree = savedPool;
+  WorldEventHooks = savedEvents;
+  EntityHooks.isNetworkGame = savedNetworkGame;
 }
 
 TEST_F(Loopback, ChatLinesInTheStreamBecomeEvents) {
