@@ -68,6 +68,7 @@
 #include "scene/views/target_window.h"
 #include "objects/types/object_types.h"
 #include "platform/win/files.h"
+#include "platform/win/message_box.h"
 #include "platform/win/window.h"
 #include "scene/commands/flight_commands.h"
 #include "scene/text/text_layer.h"
@@ -171,6 +172,9 @@ void InstallAircraftMarkings() {
   };
 }
 
+// The network's error box (the front end's modal box is not built yet).
+static void NetMessageBox(const char* title, const char*, const char* text) { ShowErrorMessageBox(title, text); }
+
 void InstallComputerPilots() {
   InstallPatrol();
   InstallAirCombat();
@@ -263,6 +267,7 @@ void InstallAirfieldServices() {
 void InstallProgramSlots() {
   InstallTerrainServices();
   InstallWorldEventServices();
+  InstallNetworkServices(NetMessageBox);
   InstallFlightServices();
   InstallSessionServices();
   // The triggers, above the session, are installed by the spine.

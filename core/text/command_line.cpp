@@ -1,6 +1,8 @@
 // Command line of varnhold.
 #include "core/text/command_line.h"
 
+#include "core/base/net_interface.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -12,39 +14,18 @@ namespace {
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c = Lower(c);
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // Exactly `digits` hexadecimal digits into digits / 2 bytes.
 int HexToBytes(const char* text, uint8_t* out, int digits) {
   if (!text || static_cast<int>(std::strlen(text)) != digits) return 0;
-  for (int i = 0; i < digits; i += 2) {
-    int hi = HexDigit(text[i]), lo = HexDigit(text[i + 1]);
-    if (hi < 0 || lo < 0) return 0;
-    out[i / 2] = static_cast<uint8_t>(hi * 16 + lo);
-  }
-  return 1;
+  return net_hex_to_bytes(text, out, digits);
 }
 
-// Four decimal parts 0..255 separated by points.
+// Four decimal parts 0..255 separated by points, first part first.
 int ParseIPv4(const char* text, uint8_t* out) {
-  if (!text) return 0;
-  const char* p = text;
-  for (int part = 0; part < 4; ++part) {
-    int value = 0, digits = 0;
-    while (*p >= '0' && *p <= '9') {
-      value = value * 10 + (*p++ - '0');
-      if (++digits > 3 || value > 255) return 0;
-    }
-    if (digits == 0) return 0;
-    out[part] = static_cast<uint8_t>(value);
-    if (part < 3 && *p++ != '.') return 0;
-  }
-  return *p == 0 ? 1 : 0;
+  uint32_t value;
+  if (!net_parse_ipv4(text, &value)) return 0;
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+  return 1;
 }
 
 void CopyText(char* dst, size_t size, const char* src) { std::snprintf(dst, size, "%s", src ? src : ""); }

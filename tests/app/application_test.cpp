@@ -155,15 +155,13 @@ TEST_F(SpineTest, WindowCloseBecomesTheQuitMessage) {
 }
 
 TEST_F(SpineTest, ProcedureAnswers) {
-  int notices = NetCalls.socketNotices;
   EXPECT_EQ(MainWindowProc(MainWindow, WinMsgEraseBackground, 0, 0), 1);
   EXPECT_EQ(MainWindowProc(MainWindow, WinMsgSetCursor, 0, 0), 0);
+  // A notice for a socket the network does not know does nothing.
   EXPECT_EQ(MainWindowProc(MainWindow, WinMsgSocketNotice, 5, 6), 0);
-  EXPECT_EQ(NetCalls.socketNotices, notices + 1);
   // While the fatal box is up every message goes to the default procedure.
   FatalBoxShown = 1;
-  MainWindowProc(MainWindow, WinMsgSocketNotice, 5, 6);
-  EXPECT_EQ(NetCalls.socketNotices, notices + 1);
+  EXPECT_EQ(MainWindowProc(MainWindow, WinMsgSocketNotice, 5, 6), 0);
   MainWindowProc(MainWindow, WinMsgActivateApp, 0, 0);
   EXPECT_EQ(AppActive, 1);
 }

@@ -1,0 +1,307 @@
+// The network core: the socket table and session state, players with their
+// send and receive rings, the packet builders and readers, the transports
+// and discovery, network events and errors. Everything runs on the main
+// thread; socket notices and the net timer come from the platform pump,
+// which interface slot 0 runs once per main-loop pass.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+#include "multi/net/net_types.h"
+
+struct NetSocketEntry;
+using NetSocketHandler = void (*)(int socket, uint32_t event, int error, NetSocketEntry* entry);
+
+enum NetSocketKind : int32_t {
+  NetKindData = 1,        // read, write, close
+  NetKindConnecting = 2,  // read, write, connect, close
+  NetKindListening = 3,   // accept, close
+  NetKindQuiet = 4,       // nothing
+};
+
+enum : int { NetSocketTableSize = 64, NetReadBufferSize = 8194, NetMaxPacket = 1028 };
+
+struct NetSocketEntry {
+  int32_t playerSlot;     // -1 when no player is bound
+  int32_t retriesLeft;
+  uint32_t answerDeadline;
+  int socket;
+  int32_t role;           // 1 to the host (join request due), 2 to another player
+  int32_t kind;           // NetSocketKind
+  int32_t state;          // 1 a player's connection, 2 a query connection
+  int32_t inUse;
+  int32_t addressKnown;
+  int32_t retrying;
+  NetSocketHandler handler;
+  void (*closeHook)(int socket);
+  NetAddress peer;
+  uint8_t readBuffer[NetReadBufferSize];
+  uint32_t readCount;
+};
+
+enum : int { NetRingSize = 65536, NetQueueCapacity = 2400, NetGameDataMax = 1024 };
+
+struct NetMessage {
+  uint64_t start;       // of the packet in the ring's stream
+  uint64_t length;
+  uint64_t readPosition;
+  uint64_t gameLeft;
+  int32_t kind;         // 1 game data
+  int32_t consumed;
+};
+
+struct NetPlayer {
+  int socket;
+  int32_t info;
+  int32_t slot;
+  int32_t connected;
+  int32_t ready;
+  int32_t accepted;
+  char callsign[31];
+  // Pings.
+  int32_t averagePing;
+  int32_t pingsLeft;
+  uint64_t pingFrequency;
+  uint64_t lastPing;
+  uint64_t pingAccumulated;
+  int32_t joinFormat;
+  NetAddress address;
+  // Pending game data: a type-5 packet being filled.
+  int32_t pendingCount;
+  uint8_t pending[4 + NetGameDataMax];
+  // Send ring.
+  uint64_t sendWritten;
+  uint64_t sendSent;
+  int32_t sendBusy;
+  uint8_t sendRing[NetRingSize];
+  // Receive queue.
+  int32_t reading;
+  int32_t queueTail;
+  int32_t queueHead;
+  int32_t queueCount;
+  int32_t queueContinue;
+  NetMessage queue[NetQueueCapacity];
+  // Receive ring.
+  uint64_t receiveWritten;
+  uint64_t receiveRead;
+  uint8_t receiveRing[NetRingSize];
+};
+
+struct NetTransport;
+
+struct NetSessionState {
+  int32_t ownSlot;
+  int32_t hostSlot;
+  int32_t playerCount;
+  int32_t playerHighWater;
+  int32_t readyCount;
+  int32_t gameStarted;
+  int32_t startUnderway;
+  uint32_t connectedMask;
+  uint32_t waitingMask;
+  NetPlayer* players[NetMaxPlayers];
+  int discoverySocket;
+  int listenSocket;
+  int querySocket;
+  int32_t hosting;
+  int32_t ownInfo;
+  char ownCallsign[31];
+  char gameId[8];
+  uint32_t advertTime;     // 0: not advertising
+  uint32_t nextQueryTime;
+  NetAddress directQuery[2];
+  int32_t directQuerySet;
+  int32_t shuttingDown;
+  int32_t timerRunning;
+};
+
+extern NetSessionState NetSession;
+extern NetSettings TheNetSettings;
+extern NetSocketEntry NetSockets[NetSocketTableSize];
+extern int32_t NetSocketHighWater;
+extern int32_t NetSocketsInUse;
+// Critical section 2 (sockets, players, counts); main thread only, re-entered
+// freely.
+extern std::recursive_mutex NetLock;
+
+// Milliseconds of the program clock, as the deadlines use them.
+uint32_t NetNow();
+
+// ---- Start and interface (net_interface) --------------------------------
+int NetOpenInterface(NetSessionParams* params, NetEventCallback callback);
+void NetGetSettings(NetSettings* out);
+void NetSetSettings(const NetSettings* in);
+int NetBuildSessionParams(int transport);
+NetSessionParams* NetCurrentSessionParams();
+void NetFreeSessionParams();
+int NetStartLan(int noBrowse);
+int NetStartInternet(int noBrowse);
+void NetStopConnection();
+int NetStartFromCommandLine();
+
+// ---- Socket table and session (net_socket) ------------------------------
+int sock_start(char* message, size_t size);
+void sock_stop();
+int sock_started();
+int sock_add(int socket, NetSocketHandler handler, int kind);
+NetSocketEntry* sock_find(int socket);
+void sock_close(int socket);
+void sock_linger_close(int socket);
+void sock_close_all();
+void sock_close_services();
+void sock_set_handler(NetSocketEntry* entry, NetSocketHandler handler, int kind);
+void sock_set_handler_all(NetSocketHandler handler, int kind);
+void sock_set_kind(NetSocketEntry* entry, int kind);
+void sock_set_state(NetSocketEntry* entry, int state);
+void sock_rebind(NetSocketEntry* entry, int socket);
+void set_wsaselect(int socket);
+void sock_pause_read(int socket);
+int sock_set_nonblocking(int socket);
+int sock_set_buffers(int socket);
+int sock_accept(int listening, NetSocketHandler handler);
+int sock_check_duplicate(NetSocketEntry* entry);
+void sock_defer_close(int socket);
+void sock_close_deferred();
+intptr_t net_handle_message(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+int net_init(NetSessionParams* params, NetInterface* table, NetEventCallback callback);
+void net_shutdown();
+void net_drop_player(int slot);
+int net_settings_changed(const NetSettings* old, const NetSettings* now);
+// The period the net timer is armed with: p when p mod 54 is 27 or more,
+// else p - (p mod 54) - 1.
+uint32_t net_timer_period(uint32_t period);
+void net_task_enable(int id);
+void net_task_disable(int id);
+void net_task_disable_all();
+int net_task_enabled(int id);
+// Runs the platform pump once (interface slot 0); tests pass a wait.
+int net_pump(int timeoutMs);
+
+// ---- Players, rings and packets (net_player, net_pkt) -------------------
+NetPlayer* net_player(int slot);
+// Binds a new player record to a socket entry in that slot: the player or
+// null (slot taken, out of range or no memory).
+NetPlayer* net_add_player(NetSocketEntry* entry, int slot, const char* callsign, int32_t info);
+// The own player record, without a socket.
+NetPlayer* net_add_remote_player(int slot, const NetAddress* address, const char* callsign, int32_t info);
+void net_free_player(int slot);
+void net_free_players();
+int net_first_free_slot();
+void net_player_info(const NetPlayer* player, NetPlayerInfo* out);
+
+int pkt_send(const uint8_t* packet, int slot);
+int pkt_queue(NetPlayer* player, const uint8_t* bytes, int length);
+void pkt_drain_ring(NetPlayer* player);
+void pkt_drain_ring_sock(NetSocketEntry* entry);
+int net_get_players(NetPlayerList* out);
+int net_get_masks(uint32_t* connected, uint32_t* waiting);
+int net_send_to(int slot, const void* bytes, int length, int flags);
+int net_send_all(const void* bytes, int length, int flags);
+int net_flush_to(int slot);
+void net_flush_all();
+int net_receive(int slot, void* buffer, int size, int checkSize);
+int net_peek(int slot);
+void net_broadcast_packet(const uint8_t* packet);
+int net_send_blob(int slot, const void* bytes, int length);
+void net_game_socket_event(int socket, uint32_t event, int error, NetSocketEntry* entry);
+void net_stream_split(NetPlayer* player, uint64_t start, uint64_t count);
+int pkt_sock_read(uint8_t* destination, int socket, NetSocketEntry* entry);
+void pkt_ping_reply(const uint8_t* packet, int slot);
+int pkt_ping_result(const uint8_t* packet, int slot);
+
+// ---- Events and errors (net_events) -------------------------------------
+void NetEventQueueOpen();
+int NetQueueEvent(int code, int argument, const void* data);
+// An event as the screens receive it.
+struct NetEvent {
+  uint16_t code;
+  uint16_t argument;
+  uint8_t data[NetEventDataSize];
+};
+using NetEventHandler = void (*)(void* context, const NetEvent* event);
+void NetDrainEvents(void* context, NetEventHandler handler);
+void NetEventQueueFree();
+int NetEventQueueOpenNow();
+int net_notify(int code, const void* data);
+int net_notify_arg(int code, int argument, const void* data);
+void net_notify_joined(int slot, const char* callsign);
+void net_set_player_info(int32_t info);
+int net_send_chat(const char* text);
+const char* sock_error_name(int number, char* buffer, size_t size);
+const char* sock_error_text(const char* text, int severity, const char* source, int line);
+const char* sock_error_text_code(int number, const char* text, int severity, const char* source, int line);
+// Sets the last-error text as "%s: %s: %s" with "Error", the text and the
+// name of the last socket error.
+void sock_error_short(const char* text);
+const char* net_last_error();
+void net_last_error_copy(char* buffer, size_t size);
+const char* NetRefusalText(int code);
+void NetErrorBox(const char* text);
+void NetErrorBoxWithCause(const char* text);
+
+// The front end's message box, filled by the program at start-up (no box:
+// the text goes to the error stream).
+struct NetUiSlotsRecord {
+  void (*messageBox)(const char* title, const char* button, const char* text);
+  // The war room in a mode, and the host and join screens (command-line start).
+  void (*openWarRoom)(int mode);
+  int (*openHostScreen)();
+  int (*openJoinScreen)(const NetAddress* host);
+};
+extern NetUiSlotsRecord NetUiSlots;
+
+// A list of games or players kept up to date from events; the screens show
+// it in a list box. Each line holds a copy of the event's player
+// information and an expiry time.
+struct NetListLine {
+  char text[96];
+  NetPlayerInfo info;
+  uint32_t expiry;
+};
+enum : int { NetListCapacity = 64 };
+struct NetList {
+  int count;
+  NetListLine lines[NetListCapacity];
+};
+// 1 when the list changed, 0 otherwise or without a list.
+int NetUpdatePlayerList(NetList* list, const NetEvent* event);
+// Drops the lines whose expiry has passed: how many.
+int NetListDropExpired(NetList* list, uint32_t now);
+void NetListFreeAll(NetList* list);
+
+// ---- Transports and discovery (net_transport, net_tcp, net_ipx, net_discovery)
+NetTransport* net_find_transport(int family);
+int net_start_transport(char* message, size_t size, int transport);
+NetTransport* net_selected_transport();
+void net_local_address_default(NetSessionParams* params);
+int net_transport_name(char* text, size_t size);
+void net_local_address_text(char* text, size_t size);
+int net_parse_address(const char* text, NetAddress* out);
+int net_is_local_address(const NetAddress* address);
+// The first own address of the selected transport (zeros without one).
+NetAddress net_first_own_address();
+// Forgets the transports' probes (a new session probes again).
+void net_transports_reset();
+
+int net_browse_start(NetSessionParams* params);
+int net_browse_query(int on, const NetAddress* address);
+void net_browse_stop();
+void net_browse_tick();
+void net_discovery_event(int socket, uint32_t event, int error, NetSocketEntry* entry);
+void net_discovery_packet(int socket, const uint8_t* message, int length, const NetAddress* sender);
+void net_make_tag(char* tag, size_t size, const char* callsign, const char* gameId);
+struct NetTag {
+  char gameId[30];
+  char callsign[30];
+};
+int net_parse_tag(const char* text, size_t size, NetTag* out);
+
+// The advertising side of a hosted game.
+int host_open_advert(const char* callsign, const char* gameId);
+void host_advertise_tick();
+int host_reply_query(const NetAddress* sender);
+void host_advert_now();
+void host_withdraw_advert();
+void host_close_advert();
