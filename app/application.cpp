@@ -9,6 +9,7 @@
 #include "ai/pilot/patrol.h"
 #include "ai/pilot/pilot_brain.h"
 #include "ai/pilot/wingman_orders.h"
+#include "app/audio_services.h"
 #include "audio/audio_system.h"
 #include "app/application_flight_modes.h"
 #include "core/text/command_line.h"
@@ -404,6 +405,7 @@ int GameMain() {
   InstallDisplayDeviceLister();
   InstallObjectTypes();
   InstallCockpitServices();
+  InstallAudioServices();
   LoadSettings();
   ApplicationTrace("LoadKeyMap");
   LoadKeyMap();

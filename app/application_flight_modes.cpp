@@ -441,6 +441,7 @@ void FlightFrame() {
     // waits without blocking the window's messages.
     Step("AudioTick");
     if (FlightFrameSlots.audioTick) FlightFrameSlots.audioTick();
+    else AudioTick();
     FlightFramePacer.Pace(20);
     return;
   }
@@ -456,6 +457,7 @@ void FlightFrame() {
   if (GXCurrent) GXCurrent->present();
   Step("AudioTick");
   if (FlightFrameSlots.audioTick) FlightFrameSlots.audioTick();
+  else AudioTick();
   // The gauge test measures the frame rate the machine can give: unpaced.
   if (!CommandLine.gaugeTest && !FlightFrameSlots.measure) FlightFramePacer.Pace(FlightFrameCap());
 }

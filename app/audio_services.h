@@ -1,0 +1,7 @@
+// The sound of the flight: fills the sound slots of the world events, the
+// weapons, the damage model, the views, the triggers and the session with
+// the effects of the audio module, and gives the audio module its listener
+// (the main view).
+#pragma once
+
+void InstallAudioServices();
