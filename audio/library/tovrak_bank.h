@@ -29,3 +29,15 @@ int TovrakReadBankDirectory(const uint8_t* data, size_t size, uint64_t fileSize,
 // A member's WAV bytes from its stored bytes (expanded when imploded); 0
 // when the stored bytes do not expand to the recorded size.
 int TovrakMemberBytes(const TovrakBankMember& member, const uint8_t* stored, std::vector<uint8_t>* out);
+
+// A bank file's bytes from named members, stored in the given order.
+struct TovrakBankInput {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+std::vector<uint8_t> TovrakEncodeBank(const std::vector<TovrakBankInput>& members);
+
+// A WAV file (RIFF, PCM) of 16-bit mono samples at `rate`:
+//   0 "RIFF" size-8 "WAVE"   12 "fmt " 16 {1, 1, rate, 2*rate, 2, 16}
+//   36 "data" bytes          44 the samples, little-endian
+std::vector<uint8_t> TovrakEncodeWav(const std::vector<int16_t>& samples, int rate);
