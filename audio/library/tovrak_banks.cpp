@@ -9,6 +9,7 @@
 #include "audio/library/tovrak_bank.h"
 #include "audio/library/tovrak_internal.h"
 #include "platform/sound/sound_device.h"
+#include "platform/win/files.h"
 
 namespace {
 
@@ -18,9 +19,9 @@ std::string Upper(const char* text, size_t max) {
   return s;
 }
 
-// The whole of a file, or false.
+// Bytes of a file (paths in the game's form, resolved on disk), or false.
 bool ReadFile(const std::string& path, uint64_t offset, uint64_t size, std::vector<uint8_t>* out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = WinOpenFile(path.c_str(), "rb");
   if (!f) return false;
   bool ok = std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0;
   out->resize(static_cast<size_t>(size));
@@ -30,7 +31,7 @@ bool ReadFile(const std::string& path, uint64_t offset, uint64_t size, std::vect
 }
 
 bool FileSize(const std::string& path, uint64_t* size) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = WinOpenFile(path.c_str(), "rb");
   if (!f) return false;
   bool ok = std::fseek(f, 0, SEEK_END) == 0;
   long end = ok ? std::ftell(f) : -1;

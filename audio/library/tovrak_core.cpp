@@ -11,6 +11,16 @@
 
 namespace tovrak {
 
+Library::~Library() {
+  if (device) SoundDeviceClose(device);
+  {
+    std::lock_guard<std::mutex> q(queueLock);
+    stopThread = true;
+  }
+  queueSignal.notify_all();
+  if (worker.joinable()) worker.join();
+}
+
 Library& L() {
   static Library library;
   return library;

@@ -95,6 +95,10 @@ struct Library {
   int delivering = 0;
   bool stopThread = false;
   std::thread worker;
+
+  // A program that ends with the library still open (a fatal error during
+  // start-up) stops the library's thread on the way out.
+  ~Library();
 };
 
 Library& L();
