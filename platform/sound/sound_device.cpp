@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <string>
 
 namespace {
@@ -120,12 +122,19 @@ int SoundDecodeWav(const void* data, size_t size, int rate, SoundAllocFunction a
     if (error) *error = "unsupported WAV format";
     return 0;
   }
+  // The resampler holds back the last few hundred frames even when flushed:
+  // silence after the sound pushes them out, and the result is cut to the
+  // sound's own length.
+  std::vector<Uint8> padding(static_cast<size_t>(frameBytes) * 4096, spec.silence);
   int ok = SDL_AudioStreamPut(stream, pcm, static_cast<int>(srcFrames * frameBytes)) == 0 &&
+           SDL_AudioStreamPut(stream, padding.data(), static_cast<int>(padding.size())) == 0 &&
            SDL_AudioStreamFlush(stream) == 0;
   SDL_FreeWAV(pcm);
-  const int available = ok ? SDL_AudioStreamAvailable(stream) : 0;
   const int outFrameBytes = 2 * channels;
-  const int frames = available / outFrameBytes;
+  const int64_t length = static_cast<int64_t>((srcFrames * static_cast<uint64_t>(rate) +
+                                               static_cast<uint64_t>(spec.freq) / 2) / static_cast<uint64_t>(spec.freq));
+  const int available = ok ? SDL_AudioStreamAvailable(stream) : 0;
+  const int frames = static_cast<int>(std::min<int64_t>(available / outFrameBytes, length));
   if (!ok || frames <= 0 || static_cast<uint64_t>(frames) > outFramesBound) {
     SDL_FreeAudioStream(stream);
     if (error) *error = "WAV data cannot be converted";
