@@ -5,3 +5,7 @@
 #pragma once
 
 void InstallAudioServices();
+
+// The audio service of a flight frame: gun loops whose owner stopped firing
+// end, then AudioTick.
+void FlightAudioTick();
