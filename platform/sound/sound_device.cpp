@@ -158,3 +158,8 @@ int SoundDecodeWav(const void* data, size_t size, int rate, SoundAllocFunction a
   out->channels = channels;
   return 1;
 }
+
+void SoundMixWithSDL(int16_t* dst, const int16_t* src, uint32_t bytes, int volume) {
+  SDL_MixAudioFormat(reinterpret_cast<Uint8*>(dst), reinterpret_cast<const Uint8*>(src), AUDIO_S16SYS, bytes,
+                     volume);
+}

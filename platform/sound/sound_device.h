@@ -49,3 +49,7 @@ constexpr int32_t kSoundMaxFrames = 48000 * 600;
 // reason in *error (static text) and nothing allocated.
 int SoundDecodeWav(const void* data, size_t size, int rate, SoundAllocFunction alloc, SoundFreeFunction release,
                    void* user, SoundPcm* out, const char** error);
+
+// SDL's own mixing of `bytes` of S16 samples from src into dst at SDL's
+// volume scale (0..128), for comparison with the library's mixer.
+void SoundMixWithSDL(int16_t* dst, const int16_t* src, uint32_t bytes, int volume);
