@@ -1,5 +1,6 @@
 // Sound effects on the buffer output: starting, limits, stealing, retrigger,
 // the 3D mix and its re-mix, stopping and the end of voices.
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -303,4 +304,27 @@ TEST_F(EffectsTest, APositionedSoundIsMixedFromWhereItStartedAsTheListenerMoves)
   SoundTick();
   EXPECT_NE(VoiceOf(EXPLOSION_SM).pan, 0);
   EXPECT_EQ(Midi(EXPLOSION_SM), first);
+}
+
+TEST_F(AudioTest, ADamagedSampleIsRefusedWithOneMessageAndAMissingOneQuietly) {
+  std::vector<TovrakBankInput> members = EffectSamples();
+  for (TovrakBankInput& m : members)
+    if (m.name == "explsml.wav") m.bytes.resize(30);  // a header cut short
+  members.erase(std::remove_if(members.begin(), members.end(),
+                               [](const TovrakBankInput& m) { return m.name == "knob01.wav"; }),
+                members.end());
+  WriteAllBanks();
+  WriteBank("sim.elb", members);
+  Mount();
+  ASSERT_EQ(AudioOpen(), 1);
+  ASSERT_EQ(Audio.effectsBankOpen, 1);
+  for (int i = 0; i < 3; ++i) {
+    SetClock(1000 * (i + 1));
+    EXPECT_EQ(PlayEffectAt(EXPLOSION_SM, nullptr, 0, 0.0f), 0);
+    EXPECT_EQ(PlayEffectAt(KEYPRESS, nullptr, 0, 0.0f), 0);
+  }
+  EXPECT_EQ(LogLines, std::vector<std::string>{"Effect 'explsml.wav' Failed to load.\n"});
+  EXPECT_EQ(TovrakBusyVoices(), 0);
+  for (int i = 0; i < SoundVoiceSlotCount; ++i) EXPECT_EQ(SoundVoiceSlots[i].active, 0) << i;
+  EXPECT_EQ(PlayEffectAt(CTRL_SWITCH, nullptr, 0, 0.0f), 1);  // the rest of the bank plays
 }
