@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -305,4 +306,49 @@ TEST_F(LibraryTest, MemoryBuffersHoldResourcesByName) {
   EXPECT_EQ(TOVRAK_UnlockMEMBuffer(0, h, 0), 0);
   EXPECT_EQ(TOVRAK_FreeMEMBuffer(0, h), 0);
   EXPECT_NE(TOVRAK_GetMEMHandle(&s, &again), 0);
+}
+
+TEST(TovrakDevice, TheLibraryPlaysThroughTheSoundDevice) {
+  // SDL's disk driver writes what the device plays, faster than real time.
+  const std::filesystem::path dir = UniqueTempPath("tovrak_device");
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path raw = dir / "out.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+  setenv("SDL_DISKAUDIODELAY", "0", 1);
+  TovrakResetTestSettings();
+  TovrakUseBufferOutput(0);
+  ASSERT_EQ(TOVRAK_Open(nullptr, 0xffff), 0);
+  EXPECT_EQ(TovrakOutputRate(), 44100);
+  const std::string bank = (dir / "b.elb").string();
+  {
+    const std::vector<uint8_t> bytes = TovrakEncodeBank({{"a.wav", ConstantWav(4410, 1234)}});
+    std::ofstream(bank, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+  }
+  TovrakResourceSpec s{};
+  std::snprintf(s.container, sizeof s.container, "%s", bank.c_str());
+  std::snprintf(s.member, sizeof s.member, "a.wav");
+  ASSERT_EQ(TOVRAK_LoadLIBDirectory(&s, 0, 0), 0);
+  TovrakVoiceParams p{};
+  p.rate = 0x10000;
+  ASSERT_EQ(TOVRAK_PlayDOWave(&s, &p, nullptr, 1, kTovrakLoopFlags), 0);
+  const uintmax_t want = 4 * 44100;  // a second of stereo frames
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::error_code ec;
+  while (std::filesystem::file_size(raw, ec) < want && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(TOVRAK_Close(0xffff), 0);
+  TovrakUseBufferOutput(1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::ifstream in(raw, std::ios::binary);
+  std::vector<int16_t> got(want / 2);
+  in.read(reinterpret_cast<char*>(got.data()), static_cast<std::streamsize>(want));
+  ASSERT_EQ(static_cast<uintmax_t>(in.gcount()), want);
+  // The loop fills the whole second once it has started.
+  size_t first = 0;
+  while (first < got.size() && got[first] == 0) ++first;
+  ASSERT_LT(first, got.size() / 2);
+  for (size_t i = first; i < got.size(); ++i) ASSERT_EQ(got[i], 1234) << i;
+  std::filesystem::remove_all(dir, ec);
 }
