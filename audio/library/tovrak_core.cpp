@@ -182,6 +182,7 @@ int32_t TOVRAK_Open(void*, int32_t) {
       return kTovrakNoDevice;
     }
     lib.rate = obtained;
+    SoundDevicePlay(lib.device);
   }
   return 0;
 }

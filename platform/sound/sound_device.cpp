@@ -62,8 +62,11 @@ uint32_t SoundDeviceOpen(int rate, int blockFrames, SoundFillFunction fill, void
   }
   gIds[slot] = id;
   if (obtainedRate) *obtainedRate = have.freq;
-  SDL_PauseAudioDevice(id, 0);
   return static_cast<uint32_t>(slot + 1);
+}
+
+void SoundDevicePlay(uint32_t device) {
+  if (device >= 1 && device <= kMaxDevices && gIds[device - 1]) SDL_PauseAudioDevice(gIds[device - 1], 0);
 }
 
 void SoundDeviceClose(uint32_t device) {

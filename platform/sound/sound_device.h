@@ -19,8 +19,10 @@ using SoundFillFunction = void (*)(void* user, int16_t* out, int frames);
 
 // Opens the default output device. Returns a device id above 0 and the rate
 // the device really plays at in *obtainedRate; 0 when no device opens (the
-// reason is in SoundDeviceError()). The device starts playing at once.
+// reason is in SoundDeviceError()). The device stays silent, and the fill
+// function uncalled, until SoundDevicePlay.
 uint32_t SoundDeviceOpen(int rate, int blockFrames, SoundFillFunction fill, void* user, int* obtainedRate);
+void SoundDevicePlay(uint32_t device);
 // Stops the device; when this returns the fill function is not running and
 // will not be called again.
 void SoundDeviceClose(uint32_t device);

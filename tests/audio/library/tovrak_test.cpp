@@ -332,23 +332,23 @@ TEST(TovrakDevice, TheLibraryPlaysThroughTheSoundDevice) {
   ASSERT_EQ(TOVRAK_LoadLIBDirectory(&s, 0, 0), 0);
   TovrakVoiceParams p{};
   p.rate = 0x10000;
+  std::error_code ec;
+  const uintmax_t before = std::filesystem::file_size(raw, ec);  // silence until now
   ASSERT_EQ(TOVRAK_PlayDOWave(&s, &p, nullptr, 1, kTovrakLoopFlags), 0);
   const uintmax_t want = 4 * 44100;  // a second of stereo frames
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  std::error_code ec;
-  while (std::filesystem::file_size(raw, ec) < want && std::chrono::steady_clock::now() < deadline)
+  while (std::filesystem::file_size(raw, ec) < before + want + 65536 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(TOVRAK_Close(0xffff), 0);
   TovrakUseBufferOutput(1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   std::ifstream in(raw, std::ios::binary);
-  std::vector<int16_t> got(want / 2);
-  in.read(reinterpret_cast<char*>(got.data()), static_cast<std::streamsize>(want));
-  ASSERT_EQ(static_cast<uintmax_t>(in.gcount()), want);
-  // The loop fills the whole second once it has started.
+  std::vector<int16_t> got((std::filesystem::file_size(raw, ec)) / 2);
+  in.read(reinterpret_cast<char*>(got.data()), static_cast<std::streamsize>(2 * got.size()));
+  // From the block the voice started in, the loop fills a whole second.
   size_t first = 0;
   while (first < got.size() && got[first] == 0) ++first;
-  ASSERT_LT(first, got.size() / 2);
-  for (size_t i = first; i < got.size(); ++i) ASSERT_EQ(got[i], 1234) << i;
+  ASSERT_LE(first + want / 2, got.size());
+  for (size_t i = first; i < first + want / 2; ++i) ASSERT_EQ(got[i], 1234) << i;
   std::filesystem::remove_all(dir, ec);
 }

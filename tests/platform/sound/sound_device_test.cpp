@@ -111,6 +111,7 @@ TEST(SoundDevice, TheDevicePlaysWhatTheFillFunctionGives) {
   const uint32_t device = SoundDeviceOpen(44100, 512, Ramp, nullptr, &rate);
   ASSERT_NE(device, 0u) << SoundDeviceError();
   EXPECT_EQ(rate, 44100);
+  SoundDevicePlay(device);
   const size_t want = 4 * 4096;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   std::error_code ec;
