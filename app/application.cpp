@@ -15,6 +15,7 @@
 #include "ai/pilot/patrol.h"
 #include "ai/pilot/pilot_brain.h"
 #include "ai/pilot/wingman_orders.h"
+#include "app/audio_services.h"
 #include "audio/audio_system.h"
 #include "app/application_flight_modes.h"
 #include "core/text/command_line.h"
@@ -276,6 +277,7 @@ void InstallProgramSlots() {
   InstallDisplayDeviceLister();
   InstallObjectTypes();
   InstallCockpitServices();
+  InstallAudioServices();
   InstallMovieServices();
 }
 

@@ -10,6 +10,7 @@
 #include "ai/brains/group_members.h"
 #include "ai/pilot/combat_helpers.h"
 #include "ai/realism.h"
+#include "app/audio_services.h"
 #include "audio/audio_system.h"
 #include "core/input/force_feedback.h"
 #include "core/text/settings.h"
@@ -444,6 +445,7 @@ void FlightFrame() {
     // waits without blocking the window's messages.
     Step("AudioTick");
     if (FlightFrameSlots.audioTick) FlightFrameSlots.audioTick();
+    else FlightAudioTick();
     FlightFramePacer.Pace(20);
     return;
   }
@@ -459,6 +461,7 @@ void FlightFrame() {
   if (GXCurrent) GXCurrent->present();
   Step("AudioTick");
   if (FlightFrameSlots.audioTick) FlightFrameSlots.audioTick();
+  else FlightAudioTick();
   // The gauge test measures the frame rate the machine can give: unpaced.
   if (!CommandLine.gaugeTest && !FlightFrameSlots.measure) FlightFramePacer.Pace(FlightFrameCap());
 }

@@ -1,0 +1,56 @@
+// Writers of the bank and WAV layouts (see tovrak_bank.h).
+#include <cstring>
+
+#include "arkpress/SQS.h"
+#include "audio/library/tovrak_bank.h"
+
+namespace {
+
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void Put16(std::vector<uint8_t>& out, uint16_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+void PutText(std::vector<uint8_t>& out, const char* four) { out.insert(out.end(), four, four + 4); }
+
+}  // namespace
+
+std::vector<uint8_t> TovrakEncodeBank(const std::vector<TovrakBankInput>& members) {
+  std::vector<uint8_t> out = arkpress::encodeSQSHeader(static_cast<int32_t>(members.size()));
+  const size_t directory = out.size();
+  out.resize(directory + arkpress::kSQSEntrySize * members.size());
+  size_t offset = out.size();
+  for (size_t i = 0; i < members.size(); ++i) {
+    arkpress::SQSEntity e;
+    e.name = members[i].name;
+    e.offset = static_cast<int32_t>(offset);
+    e.storedSize = e.unpackedSize = static_cast<int32_t>(members[i].bytes.size());
+    e.compressionType = arkpress::kStored;
+    arkpress::encodeSQSEntity(e, out.data() + directory + arkpress::kSQSEntrySize * i);
+    offset += members[i].bytes.size();
+  }
+  for (const TovrakBankInput& m : members) out.insert(out.end(), m.bytes.begin(), m.bytes.end());
+  return out;
+}
+
+std::vector<uint8_t> TovrakEncodeWav(const std::vector<int16_t>& samples, int rate) {
+  std::vector<uint8_t> out;
+  const uint32_t bytes = static_cast<uint32_t>(samples.size() * 2);
+  PutText(out, "RIFF");
+  Put32(out, 36 + bytes);
+  PutText(out, "WAVE");
+  PutText(out, "fmt ");
+  Put32(out, 16);
+  Put16(out, 1);
+  Put16(out, 1);
+  Put32(out, static_cast<uint32_t>(rate));
+  Put32(out, static_cast<uint32_t>(rate) * 2);
+  Put16(out, 2);
+  Put16(out, 16);
+  PutText(out, "data");
+  Put32(out, bytes);
+  for (int16_t s : samples) Put16(out, static_cast<uint16_t>(s));
+  return out;
+}

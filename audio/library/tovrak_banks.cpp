@@ -1,0 +1,329 @@
+// Banks, waves, memory buffers and resources.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "arkpress/SQS.h"
+#include "audio/library/tovrak.h"
+#include "audio/library/tovrak_bank.h"
+#include "audio/library/tovrak_internal.h"
+#include "platform/sound/sound_device.h"
+#include "platform/win/files.h"
+
+namespace {
+
+std::string Upper(const char* text, size_t max) {
+  std::string s(text, strnlen(text, max));
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Bytes of a file (paths in the game's form, resolved on disk), or false.
+bool ReadFile(const std::string& path, uint64_t offset, uint64_t size, std::vector<uint8_t>* out) {
+  std::FILE* f = WinOpenFile(path.c_str(), "rb");
+  if (!f) return false;
+  bool ok = std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0;
+  out->resize(static_cast<size_t>(size));
+  ok = ok && (size == 0 || std::fread(out->data(), 1, out->size(), f) == out->size());
+  std::fclose(f);
+  return ok;
+}
+
+bool FileSize(const std::string& path, uint64_t* size) {
+  std::FILE* f = WinOpenFile(path.c_str(), "rb");
+  if (!f) return false;
+  bool ok = std::fseek(f, 0, SEEK_END) == 0;
+  long end = ok ? std::ftell(f) : -1;
+  std::fclose(f);
+  if (end < 0) return false;
+  *size = static_cast<uint64_t>(end);
+  return true;
+}
+
+void* DecodeAlloc(size_t bytes, void*) { return tovrak::Allocate(bytes); }
+void DecodeFree(void* block, void*) { tovrak::Release(block); }
+
+}  // namespace
+
+int TovrakReadBankDirectory(const uint8_t* data, size_t size, uint64_t fileSize,
+                            std::vector<TovrakBankMember>* members, const char** why) {
+  members->clear();
+  std::vector<arkpress::SQSEntity> entries;
+  if (!arkpress::readGameDirectory(data, size, fileSize, entries)) {
+    *why = "bad header or directory";
+    return 0;
+  }
+  for (const arkpress::SQSEntity& e : entries) {
+    const bool stored = e.compressionType == arkpress::kStored && e.storedSize == e.unpackedSize;
+    const bool imploded = (e.compressionType == arkpress::kImplodeBinary ||
+                           e.compressionType == arkpress::kImplodeAscii) &&
+                          arkpress::memberIsCompressed(e);
+    if ((!stored && !imploded) || e.unpackedSize <= 0 || e.unpackedSize > (64 << 20)) {
+      members->clear();
+      *why = "a member's sizes or type are wrong";
+      return 0;
+    }
+    members->push_back({Upper(e.name.c_str(), e.name.size()), static_cast<uint32_t>(e.offset),
+                        static_cast<uint32_t>(e.storedSize), static_cast<uint32_t>(e.unpackedSize),
+                        e.compressionType});
+  }
+  return 1;
+}
+
+int TovrakMemberBytes(const TovrakBankMember& member, const uint8_t* stored, std::vector<uint8_t>* out) {
+  if (member.storedSize == member.unpackedSize) {
+    out->assign(stored, stored + member.storedSize);
+    return 1;
+  }
+  return arkpress::expandMember(stored, member.storedSize, member.unpackedSize, *out) ? 1 : 0;
+}
+
+namespace tovrak {
+
+namespace {
+
+const TovrakBankMember* FindMember(const std::string& container, const std::string& key) {
+  auto bank = L().banks.find(container);
+  if (bank == L().banks.end()) return nullptr;
+  const std::vector<TovrakBankMember>& list = bank->second.members;
+  if (bank->second.sorted) {
+    auto m = std::lower_bound(list.begin(), list.end(), key,
+                              [](const TovrakBankMember& a, const std::string& k) { return a.name < k; });
+    return m != list.end() && m->name == key ? &*m : nullptr;
+  }
+  for (const TovrakBankMember& m : list)
+    if (m.name == key) return &m;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string WaveKey(const TovrakResourceSpec* spec) {
+  return std::string(spec->container, strnlen(spec->container, kTovrakPathSize)) + "|" +
+         Upper(spec->member, kTovrakPathSize);
+}
+
+void ForgetBanks() { L().banks.clear(); }
+
+int32_t ReadResource(const TovrakResourceSpec* spec, std::vector<uint8_t>* bytes) {
+  const std::string container(spec->container, strnlen(spec->container, kTovrakPathSize));
+  const std::string member = Upper(spec->member, kTovrakPathSize);
+  if (member.empty()) {
+    uint64_t size = 0;
+    if (container.empty() || !FileSize(container, &size)) return kTovrakFileMissing;
+    if (size > (64u << 20)) return kTovrakWaveDamaged;
+    return ReadFile(container, 0, size, bytes) ? 0 : kTovrakFileMissing;
+  }
+  if (!L().banks.count(container)) return kTovrakBankMissing;
+  const TovrakBankMember* m = FindMember(container, member);
+  if (!m) return kTovrakMemberMissing;
+  std::vector<uint8_t> stored;
+  if (!ReadFile(container, m->offset, m->storedSize, &stored)) return kTovrakBankUnreadable;
+  return TovrakMemberBytes(*m, stored.data(), bytes) ? 0 : kTovrakWaveDamaged;
+}
+
+int32_t GetWave(const TovrakResourceSpec* spec, WavePtr* out) {
+  if (!spec) return kTovrakBadArgument;
+  Library& lib = L();
+  const std::string key = WaveKey(spec);
+  auto it = lib.waves.find(key);
+  if (it != lib.waves.end()) {
+    *out = it->second;
+    return 0;
+  }
+  // A wave that failed to decode is reported once, then refused quietly.
+  if (lib.badWaves.count(key)) return kTovrakKnownBad;
+  std::vector<uint8_t> bytes;
+  if (int32_t r = ReadResource(spec, &bytes)) {
+    if (r == kTovrakWaveDamaged) lib.badWaves[key] = 1;
+    return r;
+  }
+  SoundPcm pcm;
+  const char* why = nullptr;
+  if (!SoundDecodeWav(bytes.data(), bytes.size(), lib.rate, DecodeAlloc, DecodeFree, nullptr, &pcm, &why)) {
+    lib.badWaves[key] = 1;
+    return kTovrakWaveDamaged;
+  }
+  auto wave = std::make_shared<Wave>();
+  wave->samples = pcm.samples;
+  wave->frames = pcm.frames;
+  wave->channels = pcm.channels;
+  lib.waves[key] = wave;
+  *out = wave;
+  return 0;
+}
+
+}  // namespace tovrak
+
+using namespace tovrak;
+
+int32_t TOVRAK_LoadLIBDirectory(const TovrakResourceSpec* spec, int32_t, int32_t) {
+  std::lock_guard<std::recursive_mutex> hold(L().mutex);
+  Record("LoadLIBDirectory " + SpecText(spec));
+  if (!spec) return kTovrakBadArgument;
+  if (int32_t r = Fail("LoadLIBDirectory", "LoadLIBDirectory " + SpecText(spec))) return r;
+  const std::string path(spec->container, strnlen(spec->container, kTovrakPathSize));
+  uint64_t size = 0;
+  if (path.empty() || !FileSize(path, &size)) return kTovrakBankUnreadable;
+  std::vector<uint8_t> head;
+  if (size < 16 || !ReadFile(path, 0, 16, &head)) return kTovrakBankDamaged;
+  int32_t count = 0;
+  std::memcpy(&count, head.data() + 12, 4);
+  if (count <= 0 || 16 + 48ull * static_cast<uint64_t>(count) > size) return kTovrakBankDamaged;
+  if (!ReadFile(path, 0, 16 + 48ull * static_cast<uint64_t>(count), &head)) return kTovrakBankUnreadable;
+  std::vector<TovrakBankMember> members;
+  const char* why = nullptr;
+  if (!TovrakReadBankDirectory(head.data(), head.size(), size, &members, &why)) return kTovrakBankDamaged;
+  Bank& bank = L().banks[path];
+  bank.path = path;
+  bank.sorted = false;
+  bank.members = std::move(members);
+  // Waves of an earlier load of this bank may be stale.
+  for (auto it = L().waves.begin(); it != L().waves.end();)
+    it = it->first.rfind(path + "|", 0) == 0 ? L().waves.erase(it) : std::next(it);
+  return 0;
+}
+
+int32_t TOVRAK_SortLIBDirectory(const TovrakResourceSpec* spec, int32_t) {
+  std::lock_guard<std::recursive_mutex> hold(L().mutex);
+  Record("SortLIBDirectory " + SpecText(spec));
+  if (!spec) return kTovrakBadArgument;
+  if (int32_t r = Fail("SortLIBDirectory", "SortLIBDirectory " + SpecText(spec))) return r;
+  const std::string path(spec->container, strnlen(spec->container, kTovrakPathSize));
+  auto bank = L().banks.find(path);
+  if (bank == L().banks.end()) return kTovrakBankMissing;
+  std::vector<TovrakBankMember>& list = bank->second.members;
+  // The first entry of a name wins, as in the archives.
+  std::stable_sort(list.begin(), list.end(),
+                   [](const TovrakBankMember& a, const TovrakBankMember& b) { return a.name < b.name; });
+  list.erase(std::unique(list.begin(), list.end(),
+                         [](const TovrakBankMember& a, const TovrakBankMember& b) { return a.name == b.name; }),
+             list.end());
+  bank->second.sorted = true;
+  return 0;
+}
+
+int32_t TOVRAK_LoadDOWave(const TovrakResourceSpec* spec, int32_t, const int32_t*) {
+  std::lock_guard<std::recursive_mutex> hold(L().mutex);
+  Record("LoadDOWave " + SpecText(spec));
+  if (!L().open) return kTovrakNotOpen;
+  if (int32_t r = Fail("LoadDOWave", "LoadDOWave " + SpecText(spec))) return r;
+  WavePtr wave;
+  return GetWave(spec, &wave);
+}
+
+int32_t TOVRAK_OpenDOStream(const TovrakResourceSpec* spec, TovrakVoiceParams* params, TovrakStreamInfo* info) {
+  std::lock_guard<std::recursive_mutex> hold(L().mutex);
+  Record("OpenDOStream " + SpecText(spec));
+  if (!L().open) return kTovrakNotOpen;
+  WavePtr wave;
+  if (int32_t r = GetWave(spec, &wave)) return r;
+  std::lock_guard<std::mutex> g(L().voiceLock);
+  TovrakVoiceParams local{};
+  TovrakVoiceParams* p = params ? params : &local;
+  if (int32_t r = StartWave(wave, p, nullptr, p->loopList == 1, true)) return r;
+  if (info) *info = {p->voice, 0, wave->frames, L().rate, wave->channels};
+  return 0;
+}
+
+int32_t TOVRAK_OpenDOMultiStream(const TovrakMultiStreamList* list, TovrakVoiceParams* params,
+                                 TovrakStreamInfo* info) {
+  std::lock_guard<std::recursive_mutex> hold(L().mutex);
+  Record("OpenDOMultiStream");
+  if (!L().open) return kTovrakNotOpen;
+  if (!list || list->count <= 0 || list->count > kTovrakMultiStreamMax) return kTovrakBadArgument;
+  // The samples one after the other, each after its pause; a missing sample
+  // leaves only its pause.
+  std::vector<WavePtr> parts(list->count);
+  int64_t frames = 0;
+  for (int i = 0; i < list->count; ++i) {
+    frames += static_cast<int64_t>(std::max(0, list->entries[i].pauseMs)) * L().rate / 1000;
+    if (GetWave(&list->entries[i].spec, &parts[i]) == 0) frames += parts[i]->frames;
+  }
+  if (frames <= 0 || frames > kSoundMaxFrames) return kTovrakMemberMissing;
+  auto wave = std::make_shared<Wave>();
+  wave->channels = 1;
+  wave->frames = static_cast<int32_t>(frames);
+  wave->samples = static_cast<int16_t*>(Allocate(sizeof(int16_t) * static_cast<size_t>(frames)));
+  if (!wave->samples) return kTovrakBadArgument;
+  int64_t at = 0;
+  for (int i = 0; i < list->count; ++i) {
+    const int64_t pause = static_cast<int64_t>(std::max(0, list->entries[i].pauseMs)) * L().rate / 1000;
+    std::fill(wave->samples + at, wave->samples + at + pause, 0);
+    at += pause;
+    if (!parts[i]) continue;
+    const Wave& w = *parts[i];
+    for (int32_t f = 0; f < w.frames; ++f)
+      wave->samples[at + f] = w.channels == 1 ? w.samples[f]
+                                              : static_cast<int16_t>((w.samples[2 * f] + w.samples[2 * f + 1]) / 2);
+    at += w.frames;
+  }
+  std::lock_guard<std::mutex> g(L().voiceLock);
+  TovrakVoiceParams local{};
+  TovrakVoiceParams* p = params ? params : &local;
+  if (int32_t r = StartWave(wave, p, nullptr, false, true)) return r;
+  if (info) *info = {p->voice, 0, wave->frames, L().rate, 1};
+  return 0;
+}
+
+int32_t TOVRAK_AllocMEMBuffer(const TovrakResourceSpec* spec, int32_t, int32_t size, int32_t, uint32_t* handle) {
+  std::lock_guard<std::recursive_mutex> hold(L().mutex);
+  if (!handle || size < 0) return kTovrakBadArgument;
+  if (!L().open) return kTovrakNotOpen;
+  MemBuffer b;
+  b.data = Allocate(size > 0 ? static_cast<size_t>(size) : 1);
+  if (!b.data) return kTovrakBadArgument;
+  std::memset(b.data, 0, size > 0 ? static_cast<size_t>(size) : 1);
+  b.size = size;
+  if (spec) b.key = WaveKey(spec);
+  *handle = L().nextBuffer++;
+  L().buffers[*handle] = b;
+  return 0;
+}
+
+int32_t TOVRAK_LockMEMBuffer(int32_t, uint32_t handle, int32_t, void** pointer) {
+  std::lock_guard<std::recursive_mutex> hold(L().mutex);
+  auto it = L().buffers.find(handle);
+  if (it == L().buffers.end() || !pointer) return kTovrakNoSuchBuffer;
+  *pointer = it->second.data;
+  return 0;
+}
+
+int32_t TOVRAK_UnlockMEMBuffer(int32_t, uint32_t handle, int32_t) {
+  std::lock_guard<std::recursive_mutex> hold(L().mutex);
+  return L().buffers.count(handle) ? 0 : kTovrakNoSuchBuffer;
+}
+
+int32_t TOVRAK_FreeMEMBuffer(int32_t, uint32_t handle) {
+  std::lock_guard<std::recursive_mutex> hold(L().mutex);
+  auto it = L().buffers.find(handle);
+  if (it == L().buffers.end()) return kTovrakNoSuchBuffer;
+  Release(it->second.data);
+  L().buffers.erase(it);
+  return 0;
+}
+
+int32_t TOVRAK_GetMEMHandle(const TovrakResourceSpec* spec, uint32_t* handle) {
+  std::lock_guard<std::recursive_mutex> hold(L().mutex);
+  if (!spec || !handle) return kTovrakBadArgument;
+  const std::string key = WaveKey(spec);
+  for (const auto& [h, b] : L().buffers)
+    if (b.key == key) {
+      *handle = h;
+      return 0;
+    }
+  return kTovrakNoSuchBuffer;
+}
+
+int32_t TOVRAK_LoadResource(const TovrakResourceSpec* spec, int32_t, int32_t, uint32_t* handle) {
+  std::lock_guard<std::recursive_mutex> hold(L().mutex);
+  if (!spec || !handle) return kTovrakBadArgument;
+  if (!L().open) return kTovrakNotOpen;
+  if (TOVRAK_GetMEMHandle(spec, handle) == 0) return 0;
+  std::vector<uint8_t> bytes;
+  if (int32_t r = ReadResource(spec, &bytes)) return r;
+  if (int32_t r = TOVRAK_AllocMEMBuffer(spec, 3, static_cast<int32_t>(bytes.size()), 0, handle)) return r;
+  if (!bytes.empty()) std::memcpy(L().buffers[*handle].data, bytes.data(), bytes.size());
+  return 0;
+}

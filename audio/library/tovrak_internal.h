@@ -1,0 +1,131 @@
+// The library's state, shared by its source files.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/library/tovrak.h"
+#include "audio/library/tovrak_bank.h"
+
+namespace tovrak {
+
+// A decoded wave at the mixer's rate, shared by the cache and the voices
+// that play it; its samples come from the registered allocator.
+struct Wave {
+  int16_t* samples = nullptr;
+  int32_t frames = 0;
+  int32_t channels = 1;
+  ~Wave();
+};
+using WavePtr = std::shared_ptr<const Wave>;
+
+struct Voice {
+  bool used = false;
+  bool ended = false;   // finished; its end callback is queued
+  bool paused = false;  // opened or stopped, not playing
+  bool looping = false;
+  uint16_t generation = 0;
+  WavePtr wave;
+  uint64_t position = 0;  // 16.16 frames
+  uint32_t step = 0x10000;
+  int32_t priority = 0;
+  int32_t volume = 0;     // mixer scale
+  int32_t pan = 0;
+  float fadeGain = 1.0f;  // fades, stepped once per mixed block
+  float fadeStep = 0.0f;
+  bool endAfterFade = false;
+  TovrakVoiceCallback callback = nullptr;
+};
+
+struct Bank {
+  std::string path;
+  std::vector<TovrakBankMember> members;
+  bool sorted = false;
+};
+
+struct MemBuffer {
+  void* data = nullptr;
+  int32_t size = 0;
+  std::string key;  // resource key, empty for anonymous buffers
+};
+
+struct Network {
+  const void* nodes = nullptr;
+  const void* links = nullptr;
+  bool initialised = false;
+  std::map<std::string, int32_t> inputs;  // named inputs, 16.16
+  std::vector<int32_t> switchedOn;        // nodes switched on
+};
+
+struct Library {
+  std::recursive_mutex mutex;  // TOVRAK_GetMutex; held while callbacks run
+  std::mutex voiceLock;        // the voices, between the game and the mixer
+  std::atomic<bool> open{false};
+  bool bufferOutput = false;   // the output chosen at open
+  uint32_t device = 0;
+  int rate = 44100;
+  int32_t voiceCount = 32;     // preference 305
+  std::map<int32_t, int32_t> prefs;
+  TovrakAllocFunction alloc = nullptr;
+  TovrakFreeFunction release = nullptr;
+  Voice voices[kTovrakMaxVoices];
+  std::vector<int32_t> mixBuffer;  // the mixer's accumulator
+
+  std::map<std::string, Bank> banks;  // by container path
+  std::map<std::string, WavePtr> waves;
+  std::map<std::string, int> badWaves;  // keys that failed to decode
+  std::map<uint32_t, MemBuffer> buffers;
+  uint32_t nextBuffer = 1;
+  std::map<uint32_t, Network> networks;
+  uint32_t nextNetwork = 1;
+
+  // End callbacks waiting for the library's thread: (index, generation).
+  std::mutex queueLock;
+  std::condition_variable queueSignal;
+  std::condition_variable idleSignal;
+  std::deque<std::pair<int, uint16_t>> ended;
+  int delivering = 0;
+  bool stopThread = false;
+  std::thread worker;
+
+  // A program that ends with the library still open (a fatal error during
+  // start-up) stops the library's thread on the way out.
+  ~Library();
+};
+
+Library& L();
+
+void* Allocate(size_t bytes);
+void Release(void* block);
+
+// Call log and injected failures; Fail returns the injected result or 0.
+void Record(const std::string& text);
+int32_t Fail(const std::string& call, const std::string& withArgument);
+std::string SpecText(const TovrakResourceSpec* spec);
+
+// Voices (under voiceLock).
+int32_t HandleOf(int index);
+Voice* Find(int32_t handle, int* index = nullptr);
+void FreeVoice(Voice& v);
+int32_t StartWave(const WavePtr& wave, TovrakVoiceParams* params, TovrakVoiceCallback ended, bool loop,
+                  bool paused);
+void StopAllVoices();
+void Mix(int16_t* out, int frames);
+void StartWorker();
+void StopWorker();
+
+// Waves and banks.
+int32_t GetWave(const TovrakResourceSpec* spec, WavePtr* out);
+int32_t ReadResource(const TovrakResourceSpec* spec, std::vector<uint8_t>* bytes);
+std::string WaveKey(const TovrakResourceSpec* spec);
+void ForgetBanks();
+
+}  // namespace tovrak

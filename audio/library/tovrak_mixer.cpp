@@ -1,0 +1,337 @@
+// Voices and the software mixer.
+//
+// Every voice plays one decoded wave at a 16.16 frame step (0x10000 is the
+// recorded speed, others interpolate linearly) with a volume in hundredths
+// of a decibel, a balance pan and a fade gain. A block is summed into a
+// 32-bit accumulator with Q15 gains and clipped to 16 bits once at the end.
+// A voice that reaches its end (or the end of a fade-out) stops mixing at
+// once and its end callback is queued for the library's thread.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "audio/library/tovrak.h"
+#include "audio/library/tovrak_internal.h"
+#include "audio/library/tovrak_output.h"
+
+namespace tovrak {
+
+namespace {
+
+constexpr int kIndexBits = 6;  // 48 voices fit; generations fill the rest of 15 bits
+static_assert(kTovrakMaxVoices <= (1 << kIndexBits));
+constexpr int kGenerations = (1 << (15 - kIndexBits)) - 1;
+
+// Q15 gains of a voice for this block.
+void Gains(const Voice& v, int32_t* left, int32_t* right) {
+  if (v.volume <= -10000 || v.fadeGain <= 0.0f) {
+    *left = *right = 0;
+    return;
+  }
+  double g = std::pow(10.0, v.volume / 2000.0) * v.fadeGain;
+  double l = g, r = g;
+  if (v.pan > 0) l *= 1.0 - v.pan / 10000.0;
+  if (v.pan < 0) r *= 1.0 + v.pan / 10000.0;
+  *left = static_cast<int32_t>(l * 32768.0 + 0.5);
+  *right = static_cast<int32_t>(r * 32768.0 + 0.5);
+}
+
+// Adds `frames` frames of v into acc; returns the frames it could give
+// before its wave ended (all of them for a loop).
+int MixVoice(Voice& v, int32_t* acc, int frames, int32_t gl, int32_t gr) {
+  const Wave& w = *v.wave;
+  const uint64_t end = static_cast<uint64_t>(w.frames) << 16;
+  const int16_t* s = w.samples;
+  int done = 0;
+  while (done < frames) {
+    if (v.position >= end) {
+      if (!v.looping) break;
+      v.position %= end;
+    }
+    if (v.step == 0x10000) {
+      // The common case: whole frames, no interpolation.
+      const int32_t start = static_cast<int32_t>(v.position >> 16);
+      const int n = static_cast<int>(std::min<int64_t>(frames - done, w.frames - start));
+      int32_t* a = acc + 2 * done;
+      if (w.channels == 1) {
+        const int16_t* m = s + start;
+        for (int i = 0; i < n; ++i) {
+          a[2 * i] += (m[i] * gl) >> 15;
+          a[2 * i + 1] += (m[i] * gr) >> 15;
+        }
+      } else {
+        const int16_t* st = s + 2 * start;
+        for (int i = 0; i < n; ++i) {
+          a[2 * i] += (st[2 * i] * gl) >> 15;
+          a[2 * i + 1] += (st[2 * i + 1] * gr) >> 15;
+        }
+      }
+      done += n;
+      v.position += static_cast<uint64_t>(n) << 16;
+    } else {
+      const int32_t i0 = static_cast<int32_t>(v.position >> 16);
+      const int32_t frac = static_cast<int32_t>(v.position & 0xffff);
+      int32_t i1 = i0 + 1;
+      if (i1 >= w.frames) i1 = v.looping ? 0 : i0;
+      int32_t* a = acc + 2 * done;
+      if (w.channels == 1) {
+        int32_t x = s[i0] + (((s[i1] - s[i0]) * frac) >> 16);
+        a[0] += (x * gl) >> 15;
+        a[1] += (x * gr) >> 15;
+      } else {
+        int32_t x = s[2 * i0] + (((s[2 * i1] - s[2 * i0]) * frac) >> 16);
+        int32_t y = s[2 * i0 + 1] + (((s[2 * i1 + 1] - s[2 * i0 + 1]) * frac) >> 16);
+        a[0] += (x * gl) >> 15;
+        a[1] += (y * gr) >> 15;
+      }
+      ++done;
+      v.position += v.step;
+    }
+  }
+  return done;
+}
+
+void QueueEnd(int index) {
+  Library& lib = L();
+  Voice& v = lib.voices[index];
+  v.ended = true;
+  std::lock_guard<std::mutex> q(lib.queueLock);
+  lib.ended.emplace_back(index, v.generation);
+  lib.queueSignal.notify_one();
+}
+
+}  // namespace
+
+int32_t HandleOf(int index) { return (L().voices[index].generation << kIndexBits) | index; }
+
+Voice* Find(int32_t handle, int* index) {
+  if (handle < 0) return nullptr;
+  const int i = handle & ((1 << kIndexBits) - 1);
+  if (i >= kTovrakMaxVoices) return nullptr;
+  Voice& v = L().voices[i];
+  if (!v.used || v.generation != (handle >> kIndexBits)) return nullptr;
+  if (index) *index = i;
+  return &v;
+}
+
+void FreeVoice(Voice& v) {
+  const uint16_t generation = v.generation;
+  v = Voice{};
+  v.generation = generation;
+}
+
+int32_t StartWave(const WavePtr& wave, TovrakVoiceParams* params, TovrakVoiceCallback ended, bool loop,
+                  bool paused) {
+  Library& lib = L();
+  int index = -1;
+  for (int i = 0; i < kTovrakMaxVoices; ++i)
+    if (!lib.voices[i].used) {
+      index = i;
+      break;
+    }
+  if (index < 0) return kTovrakNoVoice;
+  Voice& v = lib.voices[index];
+  const uint16_t generation = static_cast<uint16_t>(v.generation % kGenerations + 1);
+  v = Voice{};
+  v.generation = generation;
+  v.used = true;
+  v.wave = wave;
+  v.looping = loop;
+  v.paused = paused;
+  v.callback = ended;
+  if (params) {
+    v.volume = std::clamp(params->volume, -10000, 0);
+    v.pan = std::clamp(params->pan, -10000, 10000);
+    v.priority = params->priority >> 16;
+    v.step = params->rate > 0 ? static_cast<uint32_t>(params->rate) : 0x10000u;
+    params->voice = static_cast<int16_t>(HandleOf(index));
+  }
+  return 0;
+}
+
+void StopAllVoices() {
+  for (Voice& v : L().voices) FreeVoice(v);
+}
+
+void Mix(int16_t* out, int frames) {
+  Library& lib = L();
+  std::lock_guard<std::mutex> g(lib.voiceLock);
+  if (lib.mixBuffer.size() < static_cast<size_t>(2 * frames)) lib.mixBuffer.resize(2 * frames);
+  int32_t* acc = lib.mixBuffer.data();
+  std::memset(acc, 0, sizeof(int32_t) * 2 * static_cast<size_t>(frames));
+  const float blockSeconds = static_cast<float>(frames) / static_cast<float>(lib.rate);
+  for (int i = 0; i < kTovrakMaxVoices; ++i) {
+    Voice& v = lib.voices[i];
+    if (!v.used || v.ended || v.paused || !v.wave) continue;
+    int32_t gl, gr;
+    Gains(v, &gl, &gr);
+    const int done = MixVoice(v, acc, frames, gl, gr);
+    if (v.fadeStep != 0.0f) {
+      v.fadeGain += v.fadeStep * blockSeconds;
+      if (v.fadeGain >= 1.0f) {
+        v.fadeGain = 1.0f;
+        v.fadeStep = 0.0f;
+      }
+    }
+    if (done < frames || (v.endAfterFade && v.fadeGain <= 0.0f)) QueueEnd(i);
+  }
+  for (int i = 0; i < 2 * frames; ++i) out[i] = static_cast<int16_t>(std::clamp(acc[i], -32768, 32767));
+}
+
+}  // namespace tovrak
+
+using namespace tovrak;
+
+namespace {
+
+// Runs f on the live voice of the handle under the voice lock.
+// A voice that has ended but whose end callback has not run yet is gone
+// for every call but the two that tidy up after it.
+template <typename F>
+int32_t WithVoice(int32_t handle, F f, bool evenEnded = false) {
+  Library& lib = L();
+  if (!lib.open) return kTovrakNotOpen;
+  std::lock_guard<std::mutex> g(lib.voiceLock);
+  int index = 0;
+  Voice* v = Find(handle, &index);
+  if (!v || (v->ended && !evenEnded)) return kTovrakNoSuchVoice;
+  return f(*v, index);
+}
+
+}  // namespace
+
+int32_t TOVRAK_PlayDOWave(const TovrakResourceSpec* spec, TovrakVoiceParams* params, TovrakVoiceCallback ended,
+                          int32_t, int32_t flags) {
+  Record("PlayDOWave " + SpecText(spec));
+  if (!L().open) return kTovrakNotOpen;
+  if (int32_t r = Fail("PlayDOWave", "PlayDOWave " + SpecText(spec))) return r;
+  std::lock_guard<std::recursive_mutex> hold(L().mutex);
+  WavePtr wave;
+  if (int32_t r = GetWave(spec, &wave)) return r;
+  std::lock_guard<std::mutex> g(L().voiceLock);
+  return StartWave(wave, params, ended, (flags & kTovrakLoopFlags) == kTovrakLoopFlags, false);
+}
+
+int32_t TOVRAK_CloseDOStream(int32_t voice) { return TOVRAK_CloseDOVoice(voice); }
+
+int32_t TOVRAK_StartDOVoice(int32_t voice, int32_t) {
+  return WithVoice(voice, [](Voice& v, int) {
+    v.paused = false;
+    return 0;
+  });
+}
+
+int32_t TOVRAK_StopDOVoice(int32_t voice) {
+  return WithVoice(voice, [](Voice& v, int) {
+    v.paused = true;
+    return 0;
+  });
+}
+
+int32_t TOVRAK_CloseDOVoice(int32_t voice) {
+  Record("CloseDOVoice");
+  return WithVoice(
+      voice,
+      [](Voice& v, int) {
+        FreeVoice(v);
+        return 0;
+      },
+      true);
+}
+
+int32_t TOVRAK_FadeInDOVoice(int32_t voice, int32_t, int32_t ms) {
+  return WithVoice(voice, [ms](Voice& v, int) {
+    v.paused = false;
+    v.endAfterFade = false;
+    if (ms <= 0) {
+      v.fadeGain = 1.0f;
+      v.fadeStep = 0.0f;
+    } else {
+      v.fadeGain = 0.0f;
+      v.fadeStep = 1000.0f / static_cast<float>(ms);
+    }
+    return 0;
+  });
+}
+
+int32_t TOVRAK_FadeOutDOVoice(int32_t voice, int32_t ms) {
+  return WithVoice(voice, [ms](Voice& v, int) {
+    v.endAfterFade = true;
+    v.fadeStep = ms <= 0 ? -1e9f : -1000.0f / static_cast<float>(ms);
+    return 0;
+  });
+}
+
+int32_t TOVRAK_GetDOVoiceStatus(int32_t voice, int32_t* status) {
+  if (!status) return kTovrakBadArgument;
+  *status = kVoiceFree;
+  return WithVoice(voice, [status](Voice& v, int) {
+    *status = v.paused ? kVoicePaused : kVoicePlaying;
+    return 0;
+  });
+}
+
+int32_t TOVRAK_SetDOVoiceVolume(int32_t voice, int32_t midiVolume) {
+  const int32_t volume = MIDIVolToMIXVol(std::clamp(midiVolume, 0, 127));
+  return WithVoice(voice, [volume](Voice& v, int) {
+    v.volume = volume;
+    return 0;
+  });
+}
+
+int32_t TOVRAK_SetMIXCallback(int32_t voice, TovrakVoiceCallback ended, int32_t) {
+  Record(ended ? "SetMIXCallback" : "SetMIXCallback null");
+  return WithVoice(
+      voice,
+      [ended](Voice& v, int) {
+        v.callback = ended;
+        return 0;
+      },
+      true);
+}
+
+int32_t TOVRAK_SetMIXVoiceVolume(int32_t voice, int32_t volume) {
+  return WithVoice(voice, [volume](Voice& v, int) {
+    v.volume = std::clamp(volume, -10000, 0);
+    return 0;
+  });
+}
+
+int32_t TOVRAK_SetMIXVoicePan(int32_t voice, int32_t pan) {
+  return WithVoice(voice, [pan](Voice& v, int) {
+    v.pan = std::clamp(pan, -10000, 10000);
+    return 0;
+  });
+}
+
+int32_t TOVRAK_GetMIXVoiceStatus(int32_t index, int32_t* status) {
+  if (!status) return kTovrakBadArgument;
+  *status = kVoiceFree;
+  Library& lib = L();
+  if (!lib.open) return kTovrakNotOpen;
+  if (index < 0 || index >= kTovrakMaxVoices) return kTovrakBadArgument;
+  std::lock_guard<std::mutex> g(lib.voiceLock);
+  const Voice& v = lib.voices[index];
+  if (v.used && !v.ended) *status = v.paused ? kVoicePaused : kVoicePlaying;
+  return 0;
+}
+
+int TovrakGetVoiceState(int32_t voice, TovrakVoiceState* out) {
+  return WithVoice(voice, [out](Voice& v, int) {
+           *out = {v.volume,
+                   v.pan,
+                   v.paused ? kVoicePaused : kVoicePlaying,
+                   v.looping ? 1 : 0,
+                   v.wave ? v.wave->frames : 0,
+                   static_cast<int32_t>(v.position >> 16)};
+           return 0;
+         }) == 0;
+}
+
+int TovrakBusyVoices() {
+  Library& lib = L();
+  std::lock_guard<std::mutex> g(lib.voiceLock);
+  int n = 0;
+  for (const Voice& v : lib.voices) n += v.used ? 1 : 0;
+  return n;
+}

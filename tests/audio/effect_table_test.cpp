@@ -1,0 +1,108 @@
+// The effect table as compiled, and the generated effects bank against it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "audio/effect_table.h"
+#include "audio/library/tovrak_bank.h"
+
+TEST(EffectTable, RowsAreNumberedAndCarryTheirLimits) {
+  for (int i = 0; i < kSoundEffectCount; ++i) EXPECT_EQ(SoundEffectTable[i].id, i);
+  const SoundEffectRow& none = SoundEffectTable[0];
+  EXPECT_EQ(none.name, nullptr);
+  EXPECT_EQ(none.outsideSample, nullptr);
+  EXPECT_FLOAT_EQ(std::sqrt(none.rangeSquared), 700.0f);
+  struct Case {
+    int32_t id;
+    const char* name;
+    const char* outside;
+    const char* cockpit;
+    int32_t perEntity, voices, priority, retrigger, steal;
+    float range;
+  };
+  const Case cases[] = {
+      {KEYPRESS, "KEYPRESS", "knob01.wav", nullptr, 0, 3, 304, 0, 0, 75},
+      {METAL_RIP2, "METAL_RIP2", "WingRip2.wav", nullptr, 3, 4, 320, 0, 0, 1000},
+      {HIT_FLAK2, "HIT_FLAK", "flakhit2.wav", nullptr, 0, 3, 336, 0, 500, 1000},
+      {GEAR_HIT, "GEAR_HIT", "GrBt2int.wav", "GrBt2ext.wav", 0, 3, 336, 0, 0, 1000},
+      {GUNS, "GUNS", "MGnFireE.wav", "MGnFireI.wav", 1, 3, 368, -1, 1000, 1000},
+      {ENGINE, "ENGINE", nullptr, nullptr, 1, 1, 512, -1, 0, 1000},
+      {ENGINE_WEAPON, "ENGINE_WEAPON", nullptr, nullptr, 1, 3, 384, -1, 0, 96.8246f},
+      {HIT_GUN2, "HIT_GUN2", "MGnHitE2.wav", "MGnHitI1.wav", 0, 1, 320, 0, 250, 1000},
+      {CHAT_ERROR, "CHAT_ERROR", "ToglSwUp.wav", nullptr, 1, 1, 304, 0, 0, 200},
+  };
+  for (const Case& c : cases) {
+    const SoundEffectRow& r = SoundEffectTable[c.id];
+    EXPECT_STREQ(r.name, c.name) << c.id;
+    EXPECT_STREQ(r.outsideSample ? r.outsideSample : "", c.outside ? c.outside : "") << c.id;
+    EXPECT_STREQ(r.cockpitSample ? r.cockpitSample : "", c.cockpit ? c.cockpit : "") << c.id;
+    EXPECT_EQ(r.maxPerEntity, c.perEntity) << c.id;
+    EXPECT_EQ(r.maxVoices, c.voices) << c.id;
+    EXPECT_EQ(r.priority, c.priority) << c.id;
+    EXPECT_EQ(r.retriggerMs, c.retrigger) << c.id;
+    EXPECT_EQ(r.stealAgeMs, c.steal) << c.id;
+    EXPECT_NEAR(std::sqrt(r.rangeSquared), c.range, 0.01f) << c.id;
+    EXPECT_EQ(r.lastStartMs, 0u) << c.id;
+  }
+  EXPECT_EQ(SoundEffectByName("KEYPRESS"), KEYPRESS);
+  EXPECT_EQ(SoundEffectByName("HIT_FLAK"), HIT_FLAK);  // the group row comes first
+  EXPECT_EQ(SoundEffectByName("NO_SUCH"), 0);
+}
+
+TEST(EffectTable, GroupRowsHaveNoSampleAndNameTheRowsAfterThem) {
+  int groups = 0;
+  for (const SoundEffectRow& r : SoundEffectTable) {
+    if (r.callback != EffectPickVariant && r.callback != EffectPickWeightedVariant) continue;
+    ++groups;
+    EXPECT_EQ(r.outsideSample, nullptr) << r.id;
+    EXPECT_GT(r.argument, 0) << r.id;
+    EXPECT_LT(r.id + r.argument, kSoundEffectCount) << r.id;
+  }
+  EXPECT_EQ(groups, 19);  // 17 plain, 2 weighted
+  EXPECT_EQ(SoundEffectTable[EXPLOSION_FLAK].argument, 3);  // FLAK4 is only heard when played directly
+  EXPECT_EQ(SoundEffectTable[HIT_GUN].argument, 6);
+  int weights = 0;
+  for (int i = 1; i <= 6; ++i) weights += SoundEffectTable[RICOCHET + i].argument;
+  EXPECT_EQ(weights, 52);
+}
+
+TEST(EffectTable, TheGeneratedBankHoldsTheFrequentRowsAndOnlyNamesTheTableKnows) {
+  std::ifstream in(std::string(VARNHOLD_GAME_DIR) + "/data/sim.elb", std::ios::binary);
+  ASSERT_TRUE(in) << "the game folder's sim.elb";
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<TovrakBankMember> members;
+  const char* why = nullptr;
+  ASSERT_EQ(TovrakReadBankDirectory(bytes.data(), bytes.size(), bytes.size(), &members, &why), 1) << why;
+  std::set<std::string> inBank;
+  for (const TovrakBankMember& m : members) inBank.insert(m.name);
+  auto upper = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  };
+  std::set<std::string> named;
+  for (const SoundEffectRow& r : SoundEffectTable) {
+    if (r.outsideSample) named.insert(upper(r.outsideSample));
+    if (r.cockpitSample) named.insert(upper(r.cockpitSample));
+  }
+  // Engine loops and ambience are named by the engine and ambient sound,
+  // not by rows: their names follow the family pattern.
+  for (const char* loop : {"P51EIF.WAV", "P51IIF.WAV", "BF109EIF.WAV", "BF109IIF.WAV", "P47IIF.WAV", "WARDST1.WAV",
+                           "WARDST2.WAV", "CITYDIST.WAV", "FARMYARD.WAV", "BIGWIND.WAV"})
+    named.insert(loop);
+  for (const std::string& m : inBank) EXPECT_TRUE(named.count(m)) << m << " is in the bank but no row names it";
+  for (int id : {GUNS, CANNON, EXPLOSION_SM, EXPLOSION_MED, EXPLOSION_LG, FLAK1, FLAK2, FLAK3, FLAK4, HIT_FLAK1,
+                 HIT_FLAK2, HIT_RICOCHET1, HIT_RICOCHET5, HIT_GUN1, HIT_GUNB1, HIT_CANNON1, HIT_MULTIPLE1, WIND,
+                 ENGINE_TEST, RADIO_ON, RADIO_OFF, KEYPRESS, CTRL_SWITCH, TANKGUN, LIGHTAA, HEAVYAA, FIRE}) {
+    const SoundEffectRow& r = SoundEffectTable[id];
+    EXPECT_TRUE(inBank.count(upper(r.outsideSample))) << r.name;
+    if (r.cockpitSample) {
+      EXPECT_TRUE(inBank.count(upper(r.cockpitSample))) << r.name;
+    }
+  }
+}

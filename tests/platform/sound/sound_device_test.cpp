@@ -1,0 +1,135 @@
+// The sound device and the WAV decoder over SDL: decoding with rate and
+// layout conversion, damaged files refused, and a device that plays what
+// the fill function gives (captured by SDL's disk driver).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "audio/library/tovrak_bank.h"
+#include "platform/sound/sound_device.h"
+#include "tests/support/temp_path.h"
+
+namespace {
+
+void* Alloc(size_t n, void*) { return std::malloc(n); }
+void Free(void* p, void*) { std::free(p); }
+
+// A WAV header for `dataBytes` of samples of the given layout.
+std::vector<uint8_t> Wav(uint16_t format, uint16_t channels, uint32_t rate, uint16_t bits, uint32_t dataBytes,
+                         size_t actualBytes) {
+  std::vector<uint8_t> w = TovrakEncodeWav({}, 22050);
+  auto put16 = [&](size_t at, uint16_t v) { std::memcpy(w.data() + at, &v, 2); };
+  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(w.data() + at, &v, 4); };
+  put16(20, format);
+  put16(22, channels);
+  put32(24, rate);
+  put32(28, rate * channels * bits / 8);
+  put16(32, static_cast<uint16_t>(channels * bits / 8));
+  put16(34, bits);
+  put32(40, dataBytes);
+  put32(4, static_cast<uint32_t>(36 + actualBytes));
+  w.resize(44 + actualBytes, 0x10);
+  return w;
+}
+
+}  // namespace
+
+TEST(SoundDecode, MonoStaysMonoStereoStaysStereoAtTheCallersRate) {
+  std::vector<int16_t> mono(22050, 1000);
+  std::vector<uint8_t> wav = TovrakEncodeWav(mono, 22050);
+  SoundPcm pcm;
+  const char* why = nullptr;
+  ASSERT_EQ(SoundDecodeWav(wav.data(), wav.size(), 44100, Alloc, Free, nullptr, &pcm, &why), 1) << why;
+  EXPECT_EQ(pcm.channels, 1);
+  EXPECT_EQ(pcm.frames, 44100);
+  EXPECT_NEAR(pcm.samples[pcm.frames / 2], 1000, 2);
+  EXPECT_NEAR(pcm.samples[pcm.frames - 20], 1000, 2);  // the tail is kept
+  std::free(pcm.samples);
+
+  std::vector<uint8_t> stereo = Wav(1, 2, 44100, 16, 4 * 1000, 4 * 1000);
+  ASSERT_EQ(SoundDecodeWav(stereo.data(), stereo.size(), 44100, Alloc, Free, nullptr, &pcm, &why), 1) << why;
+  EXPECT_EQ(pcm.channels, 2);
+  EXPECT_EQ(pcm.frames, 1000);
+  EXPECT_EQ(pcm.samples[0], 0x1010);
+  std::free(pcm.samples);
+
+  std::vector<uint8_t> eightBit = Wav(1, 1, 11025, 8, 500, 500);
+  ASSERT_EQ(SoundDecodeWav(eightBit.data(), eightBit.size(), 44100, Alloc, Free, nullptr, &pcm, &why), 1) << why;
+  EXPECT_EQ(pcm.frames, 2000);
+  std::free(pcm.samples);
+}
+
+TEST(SoundDecode, FilesThatAreNotPlayableWavesAreRefusedWithAReason) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<uint8_t> notRiff = Wav(1, 1, 22050, 16, 100, 100);
+  std::memcpy(notRiff.data(), "RIFX", 4);
+  const Case cases[] = {
+      {"empty", {}},
+      {"not RIFF", notRiff},
+      {"no channels", Wav(1, 0, 22050, 16, 100, 100)},
+      {"an unknown encoding", Wav(0x55, 1, 22050, 16, 100, 100)},
+      {"a sample size of 12 bits", Wav(1, 1, 22050, 12, 100, 100)},
+      {"a rate of 0", Wav(1, 1, 0, 16, 100, 100)},
+      {"no samples", Wav(1, 1, 22050, 16, 0, 0)},
+      {"a header cut short", std::vector<uint8_t>(notRiff.begin(), notRiff.begin() + 30)},
+  };
+  for (const Case& c : cases) {
+    SoundPcm pcm;
+    const char* why = nullptr;
+    EXPECT_EQ(SoundDecodeWav(c.bytes.data(), c.bytes.size(), 44100, Alloc, Free, nullptr, &pcm, &why), 0) << c.what;
+    EXPECT_NE(why, nullptr) << c.what;
+    EXPECT_EQ(pcm.samples, nullptr) << c.what;
+  }
+}
+
+namespace {
+void Ramp(void*, int16_t* out, int frames) {
+  static int16_t next = 0;
+  for (int i = 0; i < frames; ++i) {
+    out[2 * i] = next;
+    out[2 * i + 1] = static_cast<int16_t>(-next);
+    ++next;
+  }
+}
+}  // namespace
+
+TEST(SoundDevice, TheDevicePlaysWhatTheFillFunctionGives) {
+  const std::filesystem::path file = UniqueTempPath("disk_audio.raw");
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  setenv("SDL_DISKAUDIODELAY", "0", 1);
+  int rate = 0;
+  const uint32_t device = SoundDeviceOpen(44100, 512, Ramp, nullptr, &rate);
+  ASSERT_NE(device, 0u) << SoundDeviceError();
+  EXPECT_EQ(rate, 44100);
+  SoundDevicePlay(device);
+  const size_t want = 4 * 4096;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::error_code ec;
+  while (std::filesystem::file_size(file, ec) < want && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  SoundDeviceClose(device);
+  std::ifstream in(file, std::ios::binary);
+  std::vector<int16_t> got(want / 2);
+  in.read(reinterpret_cast<char*>(got.data()), static_cast<std::streamsize>(want));
+  ASSERT_EQ(static_cast<size_t>(in.gcount()), want);
+  for (size_t i = 0; i < got.size() / 2; ++i) {
+    ASSERT_EQ(got[2 * i], static_cast<int16_t>(i)) << i;
+    ASSERT_EQ(got[2 * i + 1], static_cast<int16_t>(-static_cast<int16_t>(i))) << i;
+  }
+  std::filesystem::remove(file, ec);
+  // With no driver that opens, the open fails and says why.
+  setenv("SDL_AUDIODRIVER", "nosuchdriver", 1);
+  EXPECT_EQ(SoundDeviceOpen(44100, 512, Ramp, nullptr, &rate), 0u);
+  EXPECT_STRNE(SoundDeviceError(), "");
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
