@@ -3,6 +3,8 @@
 
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
+#include "gx/GXContext.h"
+#include "objects/aircraft/gun_flashes.h"
 #include "scene/frame/scene_frame.h"
 #include "scene/views/views.h"
 
@@ -35,16 +37,24 @@ void Flush(Batch& b) {
   b.count = 0;
 }
 
-// Rotation of a row vector by heading, then pitch and roll as the model
-// matrix of an instance applies them.
-void Turn(const TracerInstance& t, float v[3]) {
-  Matrix4 m = IdentityMatrix();
-  RotateMatrixZ(-t.roll, &m);
-  RotateMatrixX(-t.pitch, &m);
-  RotateMatrixY(t.heading, &m);
-  Vector3 p{v[0], v[1], v[2]};
-  TransformPoint(&p, m);
-  v[0] = p.x, v[1] = p.y, v[2] = p.z;
+// The template's vertices `first`..`first + 3` and face planes `plane`,
+// `plane + 1` through the current model matrix into the batch.
+void TransformInto(Batch& b, const GXVertex* lit, int first, int plane, bool otherHalf) {
+  const auto m = GXCurrent->currentMatrix;
+  for (int v = first; v < first + 4; ++v) {
+    GXVertex& out = b.vertices[b.count * 8 + v];
+    out = lit[v];
+    GXVec4 in{TracerTemplate[v].x, TracerTemplate[v].y, TracerTemplate[v].z, 1}, p{};
+    GXTransformVec4(&p, &in, m);
+    out.x = p.x, out.y = p.y, out.z = p.z;
+    if (otherHalf) out.u += 0.5f;
+  }
+  for (int f = plane; f < plane + 2; ++f) {
+    GXVec4 in{TracerPlanes[f][0], TracerPlanes[f][1], TracerPlanes[f][2], 0}, n{};
+    GXTransformVec4(&n, &in, m);
+    float* out = &b.planes[(b.count * 4 + f) * 4];
+    out[0] = n.x, out[1] = n.y, out[2] = n.z, out[3] = 0;
+  }
 }
 
 }  // namespace
@@ -57,6 +67,7 @@ void TracerSize(uint32_t id, float d2, float travelled, float* length, float* wi
 }
 
 int DrawTracerList(const TracerInstance* list, int count, int opaque, float nearLimit, const float camera[3]) {
+  if (!GXCurrent) return 0;
   GXVertex lit[8];
   GXLightMesh(lit, TracerTemplate, 8, TracerIndices, 12);
   Batch& b = TheBatch;
@@ -73,22 +84,23 @@ int DrawTracerList(const TracerInstance* list, int count, int opaque, float near
     float length, width;
     TracerSize(t.id, d2, t.travelled, &length, &width);
     const float k = float(t.id & 3);
-    for (int v = 0; v < 8; ++v) {
-      GXVertex& out = b.vertices[b.count * 8 + v];
-      out = lit[v];
-      // The streak sits k behind the shell, the head one unit further on.
-      float p[3] = {TracerTemplate[v].x * width, TracerTemplate[v].y * width,
-                    TracerTemplate[v].z * length + (v < 4 ? k : -1.0f)};
-      Turn(t, p);
-      out.x = p[0] + t.position[0], out.y = p[1] + t.position[1], out.z = p[2] + t.position[2];
-      if (v < 4 && (t.id & 1)) out.u += 0.5f;
-    }
-    for (int f = 0; f < 4; ++f) {
-      float n[3] = {TracerPlanes[f][0], TracerPlanes[f][1], TracerPlanes[f][2]};
-      Turn(t, n);
-      float* p = &b.planes[(b.count * 4 + f) * 4];
-      p[0] = n[0], p[1] = n[1], p[2] = n[2], p[3] = 0;
-    }
+    GXPushMatrix();
+    GXTranslate(t.position[0], t.position[1], t.position[2]);
+    GXRotateY(t.heading);
+    GXRotateX(-t.pitch);
+    GXRotateZ(-t.roll);
+    // The streak turns about the shell's path to face the eye, k behind
+    // the shell; the head sits one unit further on.
+    GXPushMatrix();
+    FaceCameraAboutZ();
+    GXTranslate(0, 0, k);
+    GXScale(width, width, length);
+    TransformInto(b, lit, 0, 0, (t.id & 1) != 0);
+    GXPopMatrix();
+    GXTranslate(0, 0, -1);
+    GXScale(width, width, length);
+    TransformInto(b, lit, 4, 2, false);
+    GXPopMatrix();
     for (int x = 0; x < 12; ++x) b.indices[b.count * 12 + x] = int16_t(TracerIndices[x] + b.count * 8);
     ++b.count;
     ++drawn;
@@ -109,11 +121,17 @@ void DrawTracers(int opaque, float nearLimit) {
                                travelled};
   }
   if (!n) return;
+  // Blended tracers where the device has alpha textures, colour-keyed ones
+  // elsewhere.
+  const bool alpha = GXCurrent && GXCurrent->caps[5];
   GXPushState();
-  GXSetState(6, opaque ? 1 : 2);
+  GXSetState(6, opaque ? 1 : alpha ? 2 : 1);
   GXSetState(17, 1);
   GXSetState(4, opaque ? 1 : 0);
-  GXPushTextureByName("tracer1bit", 37, 3);
+  if (alpha)
+    GXPushTextureByName("tracer128", 68, 3);
+  else
+    GXPushTextureByName("tracer1bit", 37, 3);
   GXPushMaterial(&TracerMaterial);
   GXPushIdentity();
   float camera[3];
