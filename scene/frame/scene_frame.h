@@ -160,6 +160,8 @@ extern void (*TracerBatchDraw)(const GXVertex* vertices, int vertexCount, const 
                                const float* planes, int clip);
 // Draws the tracers of a list (the opaque pass: the far ones).
 int DrawTracerList(const TracerInstance* list, int count, int opaquePass, float nearLimit, const float camera[3]);
+// A pass over a list under the tracers' states, texture and material.
+int DrawTracerPass(const TracerInstance* list, int count, int opaquePass, float nearLimit, const float camera[3]);
 void DrawTracers(int opaquePass, float nearLimit);
 void DrawBulletCases();
 

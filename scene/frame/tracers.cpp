@@ -121,9 +121,16 @@ void DrawTracers(int opaque, float nearLimit) {
                                travelled};
   }
   if (!n) return;
+  float camera[3];
+  GetCameraPosition(camera);
+  DrawTracerPass(list, n, opaque, nearLimit, camera);
+}
+
+int DrawTracerPass(const TracerInstance* list, int count, int opaque, float nearLimit, const float camera[3]) {
+  if (!GXCurrent || count <= 0) return 0;
   // Blended tracers where the device has alpha textures, colour-keyed ones
   // elsewhere.
-  const bool alpha = GXCurrent && GXCurrent->caps[5];
+  const bool alpha = GXCurrent->caps[5] != 0;
   GXPushState();
   GXSetState(6, opaque ? 1 : alpha ? 2 : 1);
   GXSetState(17, 1);
@@ -134,13 +141,12 @@ void DrawTracers(int opaque, float nearLimit) {
     GXPushTextureByName("tracer1bit", 37, 3);
   GXPushMaterial(&TracerMaterial);
   GXPushIdentity();
-  float camera[3];
-  GetCameraPosition(camera);
-  DrawTracerList(list, n, opaque, nearLimit, camera);
+  const int drawn = DrawTracerList(list, count, opaque, nearLimit, camera);
   GXPopMatrix();
   GXPopState();
   GXPopTexture();
   GXPopMaterial();
+  return drawn;
 }
 
 void DrawBulletCases() {

@@ -11,6 +11,8 @@
 #include "core/resources/shape_cache.h"
 #include "core/text/settings.h"
 #include "core/world/entity.h"
+#include "gx/GXContext.h"
+#include "gx/GXTexture.h"
 #include "scene/frame/scene_frame.h"
 #include "scene/views/views.h"
 #include "tests/gx/gx_null_context.h"
@@ -313,6 +315,64 @@ TEST_F(Tracers, NearLimitLengthAndTextureHalf) {
   EXPECT_FLOAT_EQ(width, a + 2);
   TracerSize(2, 600 * 600, 10, &length, &width);  // a fresh shell
   EXPECT_FLOAT_EQ(length, 10);
+}
+
+std::vector<GXVertex> Batch;
+void KeepBatch(const GXVertex* v, int n, const int16_t*, int, const float*, int) { Batch.assign(v, v + n); }
+
+// The streak of a tracer flying across the view, level with the eye, lies
+// in a plane whose normal points at the eye: seen broadside, not edge-on,
+// whatever the shell's roll.
+TEST_F(Tracers, TheStreakTurnsToFaceTheEye) {
+  TracerBatchDraw = KeepBatch;
+  const float camera[3] = {0, 0, 0};
+  for (float roll : {0.0f, 0.7f, 1.5707964f}) {
+    SCOPED_TRACE(roll);
+    Batch.clear();
+    // Heading a quarter turn: the shell flies along x, 300 units ahead.
+    TracerInstance t{{0, 0, 300}, 1.5707964f, 0, roll, 0, 500};
+    ASSERT_EQ(DrawTracerList(&t, 1, 1, 120, camera), 1);
+    ASSERT_EQ(Batch.size(), 8u);
+    const GXVertex &a = Batch[0], &b = Batch[1], &c = Batch[2];
+    const float e1[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, e2[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
+    float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    const float nl = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    ASSERT_GT(nl, 0);
+    // From the streak towards the eye.
+    float toEye[3] = {camera[0] - a.x, camera[1] - a.y, camera[2] - a.z};
+    const float el = std::sqrt(toEye[0] * toEye[0] + toEye[1] * toEye[1] + toEye[2] * toEye[2]);
+    const float cosine = (n[0] * toEye[0] + n[1] * toEye[1] + n[2] * toEye[2]) / (nl * el);
+    EXPECT_GT(std::fabs(cosine), 0.99f);
+  }
+}
+
+int BlendAtDraw = -1;
+std::string TextureAtDraw;
+void KeepBlend(const GXVertex*, int, const int16_t*, int, const float*, int) {
+  BlendAtDraw = GXGetState(6);
+  TextureAtDraw = GXCurrent->currentTexture ? GXCurrent->currentTexture->name : "";
+}
+
+// The blended texture where the device has alpha textures (capability
+// word 5), the colour-keyed one elsewhere; near tracers blend only with it.
+TEST_F(Tracers, TheTextureFollowsTheAlphaCapability) {
+  TracerBatchDraw = KeepBlend;
+  const float camera[3] = {0, 0, 0};
+  TracerInstance near{{0, 0, 60}, 0, 0, 0, 1, 500};
+  GXNullState().acceptAnyFile = true;
+  GXNullState().textureSize = 8;
+  for (const char* name : {"tracer128", "tracer128a", "tracer1bit"})
+    GXNullState().files[std::string(name) + ".bmp"] =
+        GXNullMakeBMP(8, 8, std::vector<uint8_t>(64, 1), {0, 0x00808080u});
+  for (int alpha : {1, 0}) {
+    SCOPED_TRACE(alpha);
+    gx->caps[5] = alpha;
+    BlendAtDraw = -1;
+    TextureAtDraw.clear();
+    ASSERT_EQ(DrawTracerPass(&near, 1, 0, 120, camera), 1);
+    EXPECT_EQ(BlendAtDraw, alpha ? 2 : 1);
+    EXPECT_EQ(TextureAtDraw, alpha ? "tracer128" : "tracer1bit");
+  }
 }
 
 }  // namespace
