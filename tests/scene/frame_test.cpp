@@ -2,6 +2,7 @@
 // tracer batches and the gun blasts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -13,6 +14,8 @@
 #include "core/world/entity.h"
 #include "gx/GXContext.h"
 #include "gx/GXTexture.h"
+#include "core/world/vehicle_motion.h"
+#include "objects/aircraft/gun_flashes.h"
 #include "scene/frame/scene_frame.h"
 #include "scene/views/views.h"
 #include "tests/gx/gx_null_context.h"
@@ -373,6 +376,59 @@ TEST_F(Tracers, TheTextureFollowsTheAlphaCapability) {
     EXPECT_EQ(BlendAtDraw, alpha ? 2 : 1);
     EXPECT_EQ(TextureAtDraw, alpha ? "tracer128" : "tracer1bit");
   }
+}
+
+struct SmokeSpawn {
+  float at[3];
+  float size;
+  int owner;
+};
+std::vector<SmokeSpawn> TankSmoke;
+
+// A tank's blast faces the eye (seen from the side it is not a line) and,
+// once it fades, the gun leaves a puff of 3 to 6 units at its muzzle.
+TEST_F(Tracers, TankGunBlastFacesTheEyeAndLeavesSmoke) {
+  GXNullState().acceptAnyFile = true;
+  GXNullState().textureSize = 8;
+  for (const char* name : {"Tankblast", "Tankblasta", "FrontBlast", "FrontBlasta"})
+    GXNullState().files[std::string(name) + ".bmp"] =
+        GXNullMakeBMP(8, 8, std::vector<uint8_t>(64, 1), {0, 0x00808080u});
+  TankSmoke.clear();
+  AircraftEffectHooks.spawnGunSmoke = [](float, const float p[3], const float*, float, float size, float, int,
+                                         uint32_t, int owner) { TankSmoke.push_back({{p[0], p[1], p[2]}, size, owner}); };
+  VehicleEntity tank;
+  VehicleMotionState motion{};
+  tank.motionState = &motion;
+  GunFlashFields* f = VehicleGunFlash(&tank);
+  ASSERT_NE(f, nullptr);
+  *f = GunFlashFields{};
+  f->active = 1;
+  f->alpha = 1;
+  f->timerA = f->timerB = 0.08f;  // the next step passes 0.1 s: the fade starts
+  FrameStep = 0.05f;
+  // The muzzle frame 100 ahead and 50 to the left: the blast quad lies in
+  // its x-z plane, edge-on to the eye unless turned.
+  GXPushMatrix();
+  GXTranslate(-50, 0, 100);
+  GXNullState().calls.clear();
+  DrawTankGunBlast(&tank);
+  GXPopMatrix();
+  std::vector<const GXNullCall*> draws;
+  for (const GXNullCall& c : GXNullState().calls)
+    if (c.slot == GXNullDrawTriangles) draws.push_back(&c);
+  ASSERT_GE(draws.size(), 1u);
+  float top = 1e9f, bottom = -1e9f;
+  for (const GXVertex& v : draws[0]->vertices) top = std::min(top, v.y), bottom = std::max(bottom, v.y);
+  EXPECT_GT(bottom - top, 5.0f);
+  ASSERT_EQ(TankSmoke.size(), 1u);
+  EXPECT_GE(TankSmoke[0].size, 3.0f);
+  EXPECT_LE(TankSmoke[0].size, 6.0f);
+  EXPECT_EQ(TankSmoke[0].owner, 0);
+  EXPECT_FLOAT_EQ(TankSmoke[0].at[0], -50.0f);  // (0, 2, 5) of the muzzle frame
+  EXPECT_FLOAT_EQ(TankSmoke[0].at[1], 2.0f);
+  EXPECT_FLOAT_EQ(TankSmoke[0].at[2], 105.0f);
+  AircraftEffectHooks = {};
+  FrameStep = 0;
 }
 
 }  // namespace
