@@ -142,6 +142,8 @@ void ShadowScales(float rollDegrees, float pitchDegrees, int second, int p38, fl
                   float* flip, int rollPositive);
 int ComputeShadowPoint(SimEntity* e, int second);
 void DrawModelShadow(SimEntity* e, Shape* shadow, int pass);
+// The twin-boom type's extra rectangle under its booms (first shadow only).
+void DrawP38ShadowQuad(SimEntity* e);
 void DrawObjectLabel(SimEntity* e);
 constexpr uint32_t LabelColourFriend = 0xFF0000FF, LabelColourFoe = 0xFFFF0000;
 
