@@ -10,7 +10,9 @@
 
 #include "core/base/timer.h"
 #include "core/resources/shape_cache.h"
+#include "core/resources/model_part_names.h"
 #include "core/text/settings.h"
+#include "flight/model/flight_records.h"
 #include "core/world/entity.h"
 #include "gx/GXContext.h"
 #include "gx/GXTexture.h"
@@ -19,6 +21,7 @@
 #include "scene/frame/scene_frame.h"
 #include "scene/views/views.h"
 #include "tests/gx/gx_null_context.h"
+#include "tests/objects/model_fixture.h"
 #include "tests/scene/test_entity_types.h"
 
 namespace {
@@ -431,4 +434,44 @@ TEST_F(Tracers, TankGunBlastFacesTheEyeAndLeavesSmoke) {
   FrameStep = 0;
 }
 
+// The shadow walk takes the shadow choice (a broken wing casts none) and
+// the twin-boom type adds its rectangle under the booms.
+TEST_F(Tracers, ShadowsLeaveOutBrokenWingsAndTheTwinBoomAddsItsRectangle) {
+  objtest::TestModel model;
+  // Groups draw no meshes of their own: each carries a plain part.
+  const int root = model.Node(196, -1, {1});
+  model.Node(0x7F, model.Node(ClassifyPartName("WingLft_Grp"), root), {2});
+  model.Node(0x7F, model.Node(ClassifyPartName("FuseCtr_Grp"), root), {3});
+  Shape* shadow = model.Build();
+  gx->caps[1] = 1;
+  EntityType type{};
+  type.category = 0x1000;
+  type.subtype = 0x1001;
+  AircraftEntity a;
+  a.type = &type;
+  a.position[0] = 0, a.position[1] = 0, a.position[2] = 300;
+  for (float wing : {0.0f, 96.0f}) {
+    SCOPED_TRACE(wing);
+    a.componentDamage[DamageLeftWingRoot] = wing;
+    SceneShadow = ShadowState{};
+    SceneShadow.point[0] = 0, SceneShadow.point[1] = -100, SceneShadow.point[2] = 300;
+    SceneShadow.ground = -100;
+    SceneShadow.height = 100;
+    SceneShadow.normal[1] = 1;
+    SceneShadow.bankScale = SceneShadow.pitchScale = 1;
+    SceneShadow.first = 1;
+    GXNullState().calls.clear();
+    DrawModelShadow(&a, shadow, 4);
+    std::vector<int> triangles;
+    for (const GXNullCall& c : GXNullState().calls)
+      if (c.slot == GXNullDrawTriangles) triangles.push_back(int(c.indices.size() / 3));
+    std::sort(triangles.begin(), triangles.end());
+    // The root, the wing (unless broken), the centre fuselage and the
+    // two triangles of the boom rectangle.
+    EXPECT_EQ(triangles, wing > 95 ? (std::vector<int>{1, 2, 3}) : (std::vector<int>{1, 2, 2, 3}));
+  }
+  a.type = nullptr;
+}
+
 }  // namespace
+
