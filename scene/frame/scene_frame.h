@@ -165,6 +165,10 @@ int DrawTracerList(const TracerInstance* list, int count, int opaquePass, float 
 // A pass over a list under the tracers' states, texture and material.
 int DrawTracerPass(const TracerInstance* list, int count, int opaquePass, float nearLimit, const float camera[3]);
 void DrawTracers(int opaquePass, float nearLimit);
+// The spent cases within 340 units, instanced from the case model's mesh
+// (its lit template); the cartridge stores of the registry for the pass.
+struct TerrainMesh;
+int DrawBulletCaseList(const TracerInstance* cases, int count, const TerrainMesh* mesh, const float camera[3]);
 void DrawBulletCases();
 
 // Ground-gun flashes.

@@ -1,8 +1,13 @@
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
+#include "core/resources/shape_cache.h"
+#include "core/base/strings.h"
+#include "core/base/timer.h"
+#include "core/text/settings.h"
 #include "gx/GXContext.h"
 #include "objects/aircraft/gun_flashes.h"
 #include "scene/frame/scene_frame.h"
@@ -149,7 +154,104 @@ int DrawTracerPass(const TracerInstance* list, int count, int opaque, float near
   return drawn;
 }
 
+namespace {
+
+const GXMaterial BulletCaseMaterial = {{1, 1, 1, 1}, {0, 0, 0, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0};
+
+// The cases' batch: up to 20 copies of the template's vertices, indices and
+// face planes, drawn every 19 cases.
+struct CaseBatch {
+  std::vector<GXVertex> vertices;
+  std::vector<int16_t> indices;
+  std::vector<float> planes;
+  int count = 0;
+};
+
+}  // namespace
+
+int DrawBulletCaseList(const TracerInstance* list, int count, const TerrainMesh* mesh, const float camera[3]) {
+  if (!GXCurrent || !mesh || mesh->vertexCount <= 0 || count <= 0) return 0;
+  const int n = mesh->vertexCount, faces = mesh->faceCount;
+  if (n * 20 > 32767) return 0;
+  std::vector<GXVertex> lit(static_cast<size_t>(n));
+  const auto* vertices = reinterpret_cast<const K7DVertex*>(mesh->vertices);
+  GXLightMesh(lit.data(), vertices, n, mesh->indices, 3 * faces);
+  CaseBatch b;
+  b.vertices.resize(static_cast<size_t>(20 * n));
+  b.indices.resize(static_cast<size_t>(20 * 3 * faces));
+  b.planes.resize(static_cast<size_t>(20 * 4 * faces));
+  auto flush = [&b, n, faces] {
+    if (b.count)
+      TracerBatchDraw(b.vertices.data(), b.count * n, b.indices.data(), b.count * 3 * faces, b.planes.data(), 1);
+    b.count = 0;
+  };
+  int drawn = 0;
+  for (int i = 0; i < count; ++i) {
+    const TracerInstance& c = list[i];
+    const float dx = c.position[0] - camera[0], dy = c.position[1] - camera[1], dz = c.position[2] - camera[2];
+    if (dx * dx + dy * dy + dz * dz >= 115600.0f) continue;  // 340 units
+    const GXVec3 centre{c.position[0], c.position[1], c.position[2]};
+    if (!GXSphereInView(&centre, 0.33f)) continue;
+    GXPushMatrix();
+    GXTranslate(c.position[0], c.position[1], c.position[2]);
+    GXRotateY(c.heading);
+    GXRotateX(-c.pitch);
+    GXRotateZ(-c.roll);
+    const auto m = GXCurrent->currentMatrix;
+    for (int v = 0; v < n; ++v) {
+      GXVertex& out = b.vertices[static_cast<size_t>(b.count * n + v)];
+      out = lit[static_cast<size_t>(v)];
+      GXVec4 in{vertices[v].x, vertices[v].y, vertices[v].z, 1}, p{};
+      GXTransformVec4(&p, &in, m);
+      out.x = p.x, out.y = p.y, out.z = p.z, out.w = 1;
+    }
+    for (int f = 0; f < faces; ++f) {
+      GXVec4 in{mesh->planes[f].x, mesh->planes[f].y, mesh->planes[f].z, 0}, p{};
+      GXTransformVec4(&p, &in, m);
+      float* out = &b.planes[static_cast<size_t>((b.count * faces + f) * 4)];
+      out[0] = p.x, out[1] = p.y, out[2] = p.z, out[3] = 0;
+    }
+    for (int x = 0; x < 3 * faces; ++x)
+      b.indices[static_cast<size_t>(b.count * 3 * faces + x)] = int16_t(mesh->indices[x] + b.count * n);
+    GXPopMatrix();
+    ++b.count;
+    ++drawn;
+    if (b.count == TracerBatchSize) flush();
+  }
+  flush();
+  return drawn;
+}
+
 void DrawBulletCases() {
-  // Spent cases are stores of subtype 0x5006; their model comes with the
-  // weapons' store types.
+  if (!GXCurrent || !FirstStore()) return;
+  // The case model at the world's unit: the first mesh of its first node.
+  // The shape cache holds it for the flight (and goes with the flight), so
+  // it is looked up there; a missing file is tried again only now and then.
+  static float lastTry = -1e9f;
+  Shape* model = nullptr;
+  for (Shape* c = FirstCachedShape(); c && !model; c = c->next)
+    if (EqualNoCase(c->modelName, "bulletcase.k7d")) model = c;
+  if (!model && (GameTime - lastTry > 5.0f || GameTime < lastTry)) {
+    lastTry = GameTime;
+    model = LoadShape("bulletcase.k7d", ObjectScale);
+  }
+  const TerrainMesh* mesh = nullptr;
+  if (model && model->root) mesh = model->root->meshes ? model->root->meshes
+                                 : model->root->child ? model->root->child->meshes : nullptr;
+  if (!mesh) return;
+  static std::vector<TracerInstance> cases;
+  cases.clear();
+  for (SimEntity* s = FirstStore(); s; s = NextStore())
+    if (s->Subtype() == 0x5006)
+      cases.push_back(TracerInstance{{s->position[0], s->position[1], s->position[2]}, s->yaw, s->pitch, s->roll, s->id, 0});
+  if (cases.empty()) return;
+  float camera[3];
+  GetCameraPosition(camera);
+  GXPushTextureByName("P1Common-64", 37, 3);
+  GXPushMaterial(&BulletCaseMaterial);
+  GXPushIdentity();
+  DrawBulletCaseList(cases.data(), int(cases.size()), mesh, camera);
+  GXPopMatrix();
+  GXPopMaterial();
+  GXPopTexture();
 }

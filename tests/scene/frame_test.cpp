@@ -473,5 +473,30 @@ TEST_F(Tracers, ShadowsLeaveOutBrokenWingsAndTheTwinBoomAddsItsRectangle) {
   a.type = nullptr;
 }
 
+std::vector<std::pair<int, GXVertex>> CaseDraws;
+void KeepCases(const GXVertex* v, int n, const int16_t*, int, const float*, int) { CaseDraws.push_back({n, v[0]}); }
+
+// Spent cases are drawn in batches of 19 copies of the case mesh, each at
+// its own place, and only within 340 units.
+TEST_F(Tracers, BulletCasesInBatchesWithinTheirDistance) {
+  objtest::TestModel model;
+  model.Node(0x19, -1, {2});  // BulletCase: two triangles, six vertices
+  Shape* shape = model.Build();
+  TracerBatchDraw = KeepCases;
+  CaseDraws.clear();
+  std::vector<TracerInstance> cases;
+  for (int i = 0; i < 40; ++i) cases.push_back(TracerInstance{{float(i % 5) - 2, 0, 100.0f + i}, 0, 0, 0, 0, 0});
+  cases.push_back(TracerInstance{{0, 0, 341}, 0, 0, 0, 0, 0});  // too far
+  const float camera[3] = {0, 0, 0};
+  EXPECT_EQ(DrawBulletCaseList(cases.data(), int(cases.size()), shape->root->meshes, camera), 40);
+  ASSERT_EQ(CaseDraws.size(), 3u);
+  EXPECT_EQ(CaseDraws[0].first, 19 * 6);
+  EXPECT_EQ(CaseDraws[1].first, 19 * 6);
+  EXPECT_EQ(CaseDraws[2].first, 2 * 6);
+  // The first case's first vertex, moved to its place.
+  EXPECT_NEAR(CaseDraws[0].second.z, 100.0f, 0.01f);
+  EXPECT_NEAR(CaseDraws[0].second.x, -2.0f - 0.5f, 0.01f);
+}
+
 }  // namespace
 
