@@ -30,7 +30,10 @@ case "${1:-}" in
   run)
     install_packages
     cmake --preset release
-    cmake --build --preset release -j "$jobs"
+    # Only what the game needs: the program (with the Glide board library it
+    # opens), arkpress and the sample game folder; tests and benchmarks are
+    # built by the test command.
+    cmake --build --preset release -j "$jobs" --target varnhold arkpress game
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
       export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
       # Nobody can close a window that is not shown: end after a few seconds.

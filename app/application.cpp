@@ -31,6 +31,7 @@
 #include "core/text/settings.h"
 #include "core/base/timer.h"
 #include "editor/editor_tables.h"
+#include "flight/ground/ground_contact.h"
 #include "flight/ground/ground_services.h"
 #include "flight/model/airborne.h"
 #include "flight/model/flight_model.h"
@@ -45,6 +46,7 @@
 #include "missions/mission_reader.h"
 #include "missions/session/results.h"
 #include "missions/triggers/trigger_actions.h"
+#include "missions/triggers/triggers.h"
 #include "missions/waypoints/waypoints.h"
 #include "core/base/net_interface.h"
 #include "multi/net_session.h"
@@ -399,6 +401,7 @@ int GameMain() {
   MountResources("*.sqi");
   RegisterMissionDataPaths();
   InstallSessionServices();
+  InstallTriggerServices();
   InstallComputerPilots();
   ApplicationTrace("LoadSettings");
   InstallDisplayDeviceLister();

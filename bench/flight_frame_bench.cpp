@@ -4,21 +4,28 @@
 // stressgen.cpp), flown from the game folder with the program's own start of
 // a flight, at 800 x 600 on each of the three back ends.
 //
-// The simulation share runs from the frame's start to the start of its
-// drawing (motion, ground, thinking, hits, triggers, events); the drawing
-// share from there to the end of the frame (scene, texts, present). The
+// Each mission runs twice from its start: once with the clock read only
+// between frames, for the frame rates of the early frames, the late ones
+// (formations close as the mission goes on) and the median frame; then with
+// the simulation share (from the frame's start to the start of its drawing:
+// motion, ground, thinking, hits, triggers, events) and the drawing share
+// (scene, texts, present) timed apart. The stress mission runs once more
+// with the camera pulled back until every aircraft is in the picture. The
 // frames run at a fixed step of 1/30 s and unpaced.
 //
 //   flight_frame_bench [frames]    (default 300 frames a mission a back end)
 //
 // Build it in the release preset; it runs headless (SDL_VIDEODRIVER=
 // offscreen, software GL through llvmpipe) and needs the `game` target.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/application.h"
 #include "app/application_flight_modes.h"
@@ -35,6 +42,7 @@
 #include "gx/opengl/GXOpenGL.h"
 #include "missions/mission_reader.h"
 #include "missions/session/session.h"
+#include "missions/triggers/triggers.h"
 #include "objects/types/object_types.h"
 #include "platform/ddraw/ddraw.h"
 #include "scene/frame/scene_frame.h"
@@ -94,8 +102,46 @@ void RegisterOnly(BackEnd b) {
   GXResetDeviceTable();
 }
 
-// One mission on one back end: 0 when it could not be flown.
-int Measure(BackEnd b, const char* mission, int frames) {
+// Per-frame figures of one run: the frame rate over the first and the last
+// third of the frames (formations close as the mission goes on, and a
+// closed formation costs far more to draw) and the median frame.
+struct RunFigures {
+  double early = 0, late = 0, steady = 0;
+};
+
+RunFigures Figures(const std::vector<double>& seconds) {
+  RunFigures r;
+  const size_t n = seconds.size(), third = std::max<size_t>(1, n / 3);
+  auto rate = [&](size_t from, size_t to) {
+    double t = 0;
+    for (size_t i = from; i < to; ++i) t += seconds[i];
+    return t > 0 ? static_cast<double>(to - from) / t : 0.0;
+  };
+  r.early = rate(0, third);
+  r.late = rate(n - third, n);
+  std::vector<double> sorted = seconds;
+  std::sort(sorted.begin(), sorted.end());
+  r.steady = sorted.empty() || sorted[n / 2] <= 0 ? 0.0 : 1.0 / sorted[n / 2];
+  return r;
+}
+
+// Pulls the track camera back until every aircraft of the mission is in
+// the picture: the distance that fits the sphere around them all in the
+// view, with a margin.
+void ViewEveryAircraft() {
+  if (!PlayerEntity) return;
+  float radius = 0;
+  for (SimEntity* e = FirstAircraft(); e; e = NextAircraft()) {
+    float d2 = 0;
+    for (int k = 0; k < 3; ++k) d2 += (e->position[k] - PlayerEntity->position[k]) * (e->position[k] - PlayerEntity->position[k]);
+    radius = std::max(radius, std::sqrt(d2));
+  }
+  CameraDistance = 1.3f * (radius / std::tan(0.5f * 0.8f) + radius);
+}
+
+// One mission on one back end: 0 when it could not be flown. With allInView
+// the camera is pulled back to see every aircraft.
+int Measure(BackEnd b, const char* mission, int frames, bool allInView) {
   SetSettingsDefaults();
   Settings.API = Api(b);
   Settings.Device = 0;
@@ -131,14 +177,33 @@ int Measure(BackEnd b, const char* mission, int frames) {
   TimeFactor = 1.0f;
   FlightFrameSlots = {};
   FlightFrameSlots.measure = FixedStep;
-  FlightFrameSlots.step = HearStep;
+  if (allInView) ViewEveryAircraft();
   for (int f = 0; f < 10; ++f) FlightFrame();  // textures loaded, caches warm
+  // The frames without a clock inside them: only between frames.
+  std::vector<double> seconds;
+  seconds.reserve(frames);
+  int drawnMin = 1 << 30, drawnMax = 0;
+  for (int f = 0; f < frames; ++f) {
+    if (allInView) ViewEveryAircraft();
+    const auto t0 = Clock::now();
+    FlightFrame();
+    seconds.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+    drawnMin = std::min(drawnMin, static_cast<int>(ObjectsDrawn));
+    drawnMax = std::max(drawnMax, static_cast<int>(ObjectsDrawn));
+  }
+  const RunFigures untimed = Figures(seconds);
+  // As many frames again with the simulation and drawing steps timed
+  // apart (two clock reads inside each frame).
+  FlightFrameSlots.step = HearStep;
   SimulationSeconds = DrawingSeconds = 0;
-  const auto t0 = Clock::now();
-  for (int f = 0; f < frames; ++f) FlightFrame();
-  const double total = std::chrono::duration<double>(Clock::now() - t0).count();
-  std::printf("%-9s %-14s %8d %9.1f %10.2f %10.2f %8d\n", Name(b), mission, aircraft, frames / total,
-              1000 * SimulationSeconds / frames, 1000 * DrawingSeconds / frames, ObjectsDrawn);
+  for (int f = 0; f < frames; ++f) {
+    if (allInView) ViewEveryAircraft();
+    FlightFrame();
+  }
+  std::printf("%-9s %-14s %8d %8.1f %8.1f %8.1f %10.2f %10.2f %5d..%-5d\n", Name(b),
+              allInView ? (std::string(mission) + " all").c_str() : mission, aircraft, untimed.early,
+              untimed.late, untimed.steady, 1000 * SimulationSeconds / frames, 1000 * DrawingSeconds / frames,
+              drawnMin, drawnMax);
   FlightFrameSlots = {};
   EndFlight();
   return 1;
@@ -152,6 +217,7 @@ int main(int argc, char** argv) {
   InstallTerrainServices();
   InstallFlightServices();
   InstallSessionServices();
+  InstallTriggerServices();
   InstallDisplayDeviceLister();
   InstallObjectTypes();
   // The missions are read from the game folder, as the program reads them.
@@ -161,10 +227,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("Flight frames at 800 x 600, %d frames a mission at a fixed 1/30 s step, unpaced\n", frames);
-  std::printf("%-9s %-14s %8s %9s %10s %10s %8s\n", "back end", "mission", "aircraft", "fps", "sim ms", "draw ms",
-              "drawn");
-  for (BackEnd b : {OpenGL, Direct3D, Glide})
-    for (const char* mission : {"dogfight.mis", "stress.mis"}) Measure(b, mission, frames);
+  std::printf("fps over the first third (early), the last third (late) and of the median frame (steady), with\n"
+              "no clock inside a frame; sim and draw ms from as many frames again with the steps timed;\n"
+              "drawn: the fewest and most objects a frame drew (\"all\": the camera sees every aircraft)\n");
+  std::printf("%-9s %-14s %8s %8s %8s %8s %10s %10s %11s\n", "back end", "mission", "aircraft", "early", "late",
+              "steady", "sim ms", "draw ms", "drawn");
+  for (BackEnd b : {OpenGL, Direct3D, Glide}) {
+    Measure(b, "dogfight.mis", frames, false);
+    Measure(b, "stress.mis", frames, false);
+    Measure(b, "stress.mis", frames, true);
+  }
   UnmountAllResources();
   ShutdownMemoryPools();
   return 0;

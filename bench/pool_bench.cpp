@@ -12,6 +12,11 @@
 // The three sides run interleaved, pass after pass; each ratio is the median
 // of the passes' ratios with the lowest and highest pass beside it.
 //
+// The pools keep their chunks from round to round; the C library's
+// allocator is set to keep its heap too (it would otherwise trim the freed
+// top of the heap every round and fault it back in the next), so the three
+// sides do the same work.
+//
 //   pool_bench [passes]    (default 15)
 #include <mimalloc.h>
 
@@ -124,6 +129,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pool_bench: the C library's allocator cannot be reached\n");
     return 1;
   }
+  if (!SystemHeapKeepMemory()) std::printf("(the C library's allocator did not take the no-trim setting)\n");
   std::printf("medians of %d interleaved passes; ratios with their lowest and highest pass\n", gPasses);
 #if defined(VARNHOLD_SANITIZE)
   std::printf("(sanitizer build: every pool block is its own malloc; figures are not representative)\n");

@@ -1,9 +1,14 @@
 // Figures of the resource index: mounting an archive of many members, and
 // finding and loading one member by name (the name index compares the
-// 30-bit key of the first five characters before the name).
+// 30-bit key of the first five characters before the name). The members'
+// names spread over many prefixes, as the game folder's do (missions,
+// models, tiles, textures, sounds), and the timed loops look up names made
+// before the clock starts.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +20,27 @@
 
 namespace {
 
+// Member i's name: one of a dozen prefixes of different lengths, then a
+// number, then an extension.
+std::string MemberName(int i) {
+  static const char* const prefixes[] = {"MISSION", "P51", "B17G", "TILE_", "SKY", "FW190A", "TEX",
+                                         "ME262", "SPITFIRE", "FLAK", "SND", "MAP"};
+  static const char* const extensions[] = {".MIS", ".K7D", ".BMP", ".WAV"};
+  return std::string(prefixes[i % 12]) + std::to_string(i / 12) + extensions[(i / 12) % 4];
+}
+
+// The names of `count` members in a scattered order, lower-cased as the
+// game asks for them.
+std::vector<std::string> LookupNames(int count) {
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) {
+    std::string name = MemberName((i * 7919) % count);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    names.push_back(name);
+  }
+  return names;
+}
+
 std::filesystem::path MakeArchive(int members) {
   std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vh_res_bench_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
@@ -22,7 +48,7 @@ std::filesystem::path MakeArchive(int members) {
   int32_t offset = int32_t(16 + 48 * members);
   for (int i = 0; i < members; ++i) {
     arkpress::SQSEntity e;
-    e.name = "MISSION" + std::to_string(i) + ".MIS";
+    e.name = MemberName(i);
     e.unpackedSize = e.storedSize = 64;
     e.offset = offset + 64 * i;
     uint8_t raw[48];
@@ -60,11 +86,11 @@ void BM_LoadMember(benchmark::State& state) {
   InitMemoryPools();
   std::filesystem::path dir = MakeArchive(5000);
   MountResources(Pattern(dir).c_str());
-  int i = 0;
+  const std::vector<std::string> names = LookupNames(5000);
+  size_t i = 0;
   for (auto _ : state) {
-    std::string name = "mission" + std::to_string(i++ % 5000) + ".mis";
     int32_t size = 0;
-    void* data = LoadResource(name.c_str(), &size, nullptr, 1);
+    void* data = LoadResource(names[i++ % names.size()].c_str(), &size, nullptr, 1);
     benchmark::DoNotOptimize(data);
     FreeBlock(data);
   }
@@ -77,10 +103,13 @@ void BM_FindItem(benchmark::State& state) {
   InitMemoryPools();
   std::filesystem::path dir = MakeArchive(5000);
   MountResources(Pattern(dir).c_str());
-  ResourceQuery query{};
-  int i = 0;
+  std::vector<ResourceQuery> queries(5000);
+  const std::vector<std::string> names = LookupNames(5000);
+  for (size_t k = 0; k < queries.size(); ++k)
+    std::snprintf(queries[k].name, sizeof queries[k].name, "%s", names[k].c_str());
+  size_t i = 0;
   for (auto _ : state) {
-    std::snprintf(query.name, sizeof query.name, "MISSION%d.MIS", i++ % 5000);
+    ResourceQuery& query = queries[i++ % queries.size()];
     query.current = nullptr;
     benchmark::DoNotOptimize(FindResourceItem(&query));
   }

@@ -8,7 +8,10 @@
 //
 // The GX share is measured at GX's entry points, which the link wraps
 // (-Wl,--wrap, see bench/CMakeLists.txt): the outermost GX call of a nest is
-// timed, and the back end's time inside it is taken out again.
+// timed, and the back end's time inside it is taken out again. Reading the
+// clock in every call costs time of its own, so the frames are drawn twice:
+// once with the timers off for the frame rate ("fps"), then with them on for
+// the shares (and the frame rate they leave, "timed fps", beside it).
 //
 //   scene_frame_bench [frames]    (default 300 frames a scene a back end)
 //
@@ -34,9 +37,11 @@ namespace {
 double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 double BackEndSeconds = 0, GXSeconds = 0, TerrainSeconds = 0;
+bool Timing = false;  // the wrapped calls read the clock only while set
 void (*TerrainPass)() = nullptr;
 // The frame set-up's terrain pass (tiles, forest border, planting), timed.
 void TimedTerrainPass() {
+  if (!Timing) return TerrainPass();
   const auto t0 = Clock::now();
   TerrainPass();
   TerrainSeconds += Since(t0);
@@ -50,6 +55,7 @@ struct Slot;
 template <typename R, typename... A, R (*GXBackEnd::*M)(A...)>
 struct Slot<M> {
   static R Call(A... a) {
+    if (!Timing) return (Original.*M)(a...);
     struct Timer {
       Clock::time_point t0 = Clock::now();
       Timer() { ++BackEndDepth; }
@@ -113,6 +119,7 @@ int Start(GXC* c, BackEnd b, int w, int h) {
 #define WRAP(R, name, params, args)        \
   extern "C" R __real_##name params;       \
   extern "C" R __wrap_##name params {      \
+    if (!Timing) return __real_##name args; \
     GXTimer t;                             \
     return __real_##name args;             \
   }
@@ -150,8 +157,8 @@ int main(int argc, char** argv) {
   std::printf("Flight frames at %d x %d, %d frames a scene (scene code = camera, set-up, culling, LOD, model walk)\n",
               W, H, frames);
   std::printf("(terrain %% = the terrain pass with its GX calls, a part of the other three)\n");
-  std::printf("%-9s %-10s %9s %8s %8s %8s %9s %8s\n", "back end", "scene", "fps", "GX %", "back %", "scene %",
-              "terrain %", "drawn");
+  std::printf("%-9s %-10s %9s %9s %8s %8s %8s %9s %8s\n", "back end", "scene", "fps", "timed fps", "GX %", "back %",
+              "scene %", "terrain %", "drawn");
   for (BackEnd b : {OpenGL, Direct3D, Glide}) {
     for (int extra : {0, 96}) {
       samplescene::Scene scene;
@@ -182,17 +189,27 @@ int main(int argc, char** argv) {
         DrawFlightScene();
         GXEndFrame();
       }
-      BackEndSeconds = GXSeconds = TerrainSeconds = 0;
-      const auto t0 = Clock::now();
-      for (int f = 0; f < frames; ++f) {
-        for (SimEntity* a : scene.aircraft) a->position[2] += 0.5f;
-        DrawFlightScene();
-        GXEndFrame();
-      }
-      const double total = Since(t0);
+      // The same frames twice: the formation flies on and back, so both
+      // passes draw the same pictures.
+      auto run = [&](bool timing) {
+        Timing = timing;
+        BackEndSeconds = GXSeconds = TerrainSeconds = 0;
+        const auto t0 = Clock::now();
+        for (int f = 0; f < frames; ++f) {
+          for (SimEntity* a : scene.aircraft) a->position[2] += 0.5f;
+          DrawFlightScene();
+          GXEndFrame();
+        }
+        const double seconds = Since(t0);
+        Timing = false;
+        for (SimEntity* a : scene.aircraft) a->position[2] -= 0.5f * frames;
+        return seconds;
+      };
+      const double untimed = run(false);
+      const double total = run(true);
       const double gxOnly = GXSeconds - BackEndSeconds;
-      std::printf("%-9s %-10s %9.1f %8.1f %8.1f %8.1f %9.1f %8d\n", Name(b), extra ? "100 planes" : "dogfight",
-                  frames / total, 100 * gxOnly / total, 100 * BackEndSeconds / total,
+      std::printf("%-9s %-10s %9.1f %9.1f %8.1f %8.1f %8.1f %9.1f %8d\n", Name(b), extra ? "100 planes" : "dogfight",
+                  frames / untimed, frames / total, 100 * gxOnly / total, 100 * BackEndSeconds / total,
                   100 * (total - GXSeconds) / total, 100 * TerrainSeconds / total, ObjectsDrawn);
       GXShutdown(&gx);
       GXCurrent = nullptr;

@@ -9,7 +9,6 @@
 #include "scene/world/terrain.h"
 #include "scene/world/terrain_draw.h"
 
-int32_t AutopilotOn = 0;
 DisplayOptionRecord DisplayOptions = {};
 void (*FlightSceneDraw)() = DrawFlightScene;
 

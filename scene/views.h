@@ -9,9 +9,6 @@
 #include "scene/views/views.h"
 #include "scene/world/day_colours.h"
 
-// The player's autopilot flag.
-extern int32_t AutopilotOn;
-
 // Display options of the flight picture; StartDisplay clears it and stores
 // the display size before ResetRenderState.
 struct DisplayOptionRecord {

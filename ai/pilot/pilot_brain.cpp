@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "ai/pilot/combat_helpers.h"
+#include "ai/pilot/aircraft_groups.h"
 #include "core/base/random.h"
 #include "core/base/timer.h"
 #include "core/base/vector_math.h"

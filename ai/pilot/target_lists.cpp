@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/pilot/combat_helpers.h"
+#include "ai/pilot/aircraft_groups.h"
 #include "ai/pilot/pilot_brain.h"
 #include "core/base/memory_pools.h"
 #include "core/base/vector_math.h"

@@ -11,7 +11,7 @@
 #include "core/text/settings.h"
 #include "core/resources/shape_cache.h"
 #include "core/world/vehicle_motion.h"
-#include "core/world/world_events.h"
+#include "core/world/world_event_hooks.h"
 
 namespace {
 

@@ -14,7 +14,6 @@
 #include "core/world/armament.h"
 #include "platform/win/clock.h"
 
-WorldEventServices WorldEventHooks = {};
 MissionKillStatistics MissionKills = {};
 uint32_t ChatStartMask = 0;
 uint32_t WorldEventsCreatedAt = 0;

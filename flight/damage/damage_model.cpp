@@ -12,8 +12,6 @@
 #include "flight/damage/gun_failures.h"
 #include "flight/model/flight_model.h"
 
-DamageServices DamageHooks = {};
-
 namespace {
 
 bool IsTwinBoom(const AircraftEntity* a) { return a->Subtype() == SubtypeP38; }
@@ -59,16 +57,6 @@ constexpr ModelPartRow ModelParts[] = {
 };
 
 }  // namespace
-
-void PlayDamageEffect(int effect, SimEntity* entity, float argument) {
-  if (DamageHooks.playEffect) DamageHooks.playEffect(effect, entity, argument);
-  else if (WorldEventHooks.playEffect) WorldEventHooks.playEffect(effect, entity, 0, 0);
-}
-
-void AddDamageMessage(const char* text, uint32_t colour) {
-  if (DamageHooks.addMessage) DamageHooks.addMessage(text, colour);
-  else if (WorldEventHooks.addMessage) WorldEventHooks.addMessage(text, colour);
-}
 
 bool DamageSuppressed(const AircraftEntity* a) { return a == PlayerEntity && Settings.Invulnerable == 2; }
 

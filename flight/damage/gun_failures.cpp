@@ -9,6 +9,8 @@
 #include "core/world/entity_registry.h"
 #include "core/world/entity_services.h"
 #include "core/world/armament.h"
+#include "core/world/entity_types.h"
+#include "flight/model/flight_records.h"
 
 float LastGunReportTime = 0;
 

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 
-#include "flight/damage/damage_model.h"
+#include "flight/damage/damage_services.h"
+
+class AircraftEntity;
 
 constexpr float GunFailed = 200.0f;
 constexpr float GunAnnounced = 500.0f;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/base/vector_math.h"
-#include "flight/ground/ground_contact.h"
+#include "flight/ground/contact_points.h"
 #include "flight/model/attitude.h"
 #include "flight/model/flight_records.h"
 

@@ -4,9 +4,6 @@
 #include "core/text/settings.h"
 #include "core/world/world_events.h"
 #include "flight/ground/collision_tables.h"
-#include "flight/ground/ballistic.h"
-#include "flight/ground/ground_contact.h"
-#include "flight/model/airborne.h"
 #include "flight/model/flight_model.h"
 
 GroundServices GroundHooks = {};
@@ -28,9 +25,8 @@ void DamageAircraft(SimEntity* aircraft, int kind, float amount) {
   if (WorldEventHooks.applyAircraftDamage) WorldEventHooks.applyAircraftDamage(aircraft, kind, amount);
 }
 
-void InstallGroundServices() {
-  SetAircraftShapeRowSource(AircraftShapeRowOf);
-  WorldEventHooks.scaleEntityVelocity = ScaleEntityVelocity;
-  FlightModelHooks.motionBallistic = MotionBallistic;
-  GroundHooks.motionAirborne = MotionAirborne;
+void ScaleEntityVelocity(SimEntity* e, float factor) {
+  if (!e) return;
+  for (float& v : e->velocity) v *= factor;
+  e->speed *= factor;
 }

@@ -46,7 +46,6 @@ void StopGroundSound(int effect, SimEntity* entity);
 void StartGroundBump(SimEntity* aircraft, int32_t setting);
 // Component damage through the damage model's slot (kind 1..25).
 void DamageAircraft(SimEntity* aircraft, int kind, float amount);
-// Fills the flight model's and the world events' slots this room serves
-// (the shape rows, the ballistic hand-over, the velocity scale) and the
-// airborne model slot above.
-void InstallGroundServices();
+
+// Scales the velocity and the speed of an entity (the world events' slot).
+void ScaleEntityVelocity(SimEntity* entity, float factor);

@@ -5,7 +5,7 @@
 
 #include "core/text/settings.h"
 #include "flight/ground/collision_tables.h"
-#include "flight/ground/ground_contact.h"
+#include "flight/ground/contact_points.h"
 #include "flight/ground/ground_services.h"
 #include "flight/model/airborne.h"
 #include "flight/model/attitude.h"

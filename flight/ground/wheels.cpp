@@ -7,7 +7,7 @@
 #include "core/text/settings.h"
 #include "flight/ground/ballistic.h"
 #include "flight/ground/collision_tables.h"
-#include "flight/ground/ground_contact.h"
+#include "flight/ground/contact_points.h"
 #include "flight/ground/ground_services.h"
 #include "flight/model/airborne.h"
 #include "flight/model/attitude.h"
@@ -24,49 +24,12 @@ namespace {
 
 constexpr float Rad = 1.0f / 57.3f;
 constexpr float FeetPerUnit = 3.275f;
-constexpr int32_t PartLeftTyre = 0x400077, PartRightTyre = 0x400078, PartTailTyre = 0x400086,
-                  PartNoseTyre = 0x40007f;
 
 bool Broken(const AircraftEntity* a, int leg) {
   return a->componentDamage[DamageLeftGear + leg] >= GearBreakingDamage;
 }
 
-void Report(const char* text) {
-  if (GroundHooks.setStatusLine) GroundHooks.setStatusLine(text, 3.0f);
-}
-
 }  // namespace
-
-void GetWheelContactPoints(SimEntity* e, Vector3 out[3], int32_t* tailWheel) {
-  const float* r = AircraftShapeRowOf(e->Subtype());
-  const int tail = IsTailWheelType(e);
-  if (tailWheel) *tailWheel = tail;
-  const float gear = ObjectScale * r[ShapeGearHeight];
-  // Stand-ins from the shape row for nodes the model lacks: the mains a
-  // little ahead of (tail wheel) or behind (nose wheel) the wing centre,
-  // the third wheel near the tail or the nose at the height that gives the
-  // type's resting pitch on level ground.
-  const float mainX = std::max(r[ShapeFuselageHalfX] * 1.5f, 0.3f * r[ShapeWingHalfX]);
-  const float mainZ = r[ShapeWingZ] + (tail ? 0.5f : -0.5f) * r[ShapeWingHalfZ];
-  const float thirdZ = tail ? r[ShapeFuselageZ] - 0.9f * r[ShapeFuselageHalfZ]
-                            : r[ShapeFuselageZ] + 0.7f * r[ShapeFuselageHalfZ];
-  const float thirdY = -gear + (mainZ - thirdZ) * std::tan(r[ShapeGroundPitch]);
-  const Vector3 standIn[3] = {{-mainX, -gear, mainZ}, {mainX, -gear, mainZ}, {0, thirdY, thirdZ}};
-  const int32_t parts[3] = {PartLeftTyre, PartRightTyre, tail ? PartTailTyre : PartNoseTyre};
-  static const char* const missing[4] = {"Shape Left Wheel Invalid", "Shape Right Wheel Invalid",
-                                         "Shape Tail Wheel Invalid", "Shape Nose Wheel Invalid"};
-  for (int i = 0; i < 3; ++i) {
-    float p[3];
-    if (e->model && GroundHooks.modelNodePosition && GroundHooks.modelNodePosition(e->model, parts[i], p)) {
-      out[i] = {p[0], p[1], p[2]};
-    } else {
-      out[i] = standIn[i];
-      if (e->model && GroundHooks.modelNodePosition) Report(missing[i < 2 ? i : (tail ? 2 : 3)]);
-    }
-  }
-  out[0].y = -gear;
-  out[1].y = -gear;
-}
 
 float WheelFriction(bool brakes, bool airfield, float speed, float beta) {
   if (brakes) return speed < 1 ? 1.5f : 0.75f;

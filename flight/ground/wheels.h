@@ -12,16 +12,7 @@
 
 #include "core/base/vector_math.h"
 #include "core/world/entity.h"
-
-// Damage at which a gear leg is broken.
-constexpr float GearBreakingDamage = 100.0f;
-
-// The left main, right main and third wheel in model space; the main
-// wheels stand at the type's gear height below the centre. A wheel node
-// missing from the model is reported on the status line and stood in for
-// by a point from the shape row. `tailWheel` (when given) is 1 for a tail
-// wheel, 0 for a nose wheel.
-void GetWheelContactPoints(SimEntity* aircraft, Vector3 out[3], int32_t* tailWheel);
+#include "flight/ground/contact_points.h"
 
 int MotionOnWheels(SimEntity* aircraft, float dt);
 

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "gx/GXMath.h"
 #include "gx/GXState.h"
@@ -46,13 +47,53 @@ Point BR() { return {W() - 20, H() - 20}; }
 Point C() { return {W() / 2 + 2, H() / 2 + 10}; }
 Point MR2() { return {W() - 20, H() / 2 + 10}; }
 
-// A pixel whose read fails counts as black: a test never passes on a
-// buffer it could not see.
-uint32_t Pixel(Point p) {
-  uint32_t v = 0;
-  if (!GXReadFB(&v, p.x, p.y, 1)) return 0;
-  return v;
-}
+// The back buffer as it stands, copied under one lock: a lock of our
+// device reads the whole picture back and an unlock writes it again, so
+// each probe locks once and looks at its pixels in the copy. A pixel whose
+// read failed, or outside the buffer, counts as black: a test never passes
+// on a buffer it could not see.
+class FrameRead {
+ public:
+  FrameRead() {
+    GXStateDX* s = GXGetStateDX();
+    // The device draws at once; there is no batch to wait for.
+    s->lpD3DDevice->SetRenderState(d3d::RsFlushBatch, 0);
+    dd::SurfaceDesc d{};
+    dd::Result r = s->lpBackBuffer->Lock(&d, dd::LockWait);
+    if (r != dd::ResultOk) {
+      GXReport("Unable to Lock() lpBackBuffer in GXReadFB.  Error code: 0x%x", unsigned(r));
+      return;
+    }
+    GXDescribeFormat(&format_, d.format.redMask, d.format.greenMask, d.format.blueMask, 0, d.format.bitCount);
+    width_ = d.width;
+    height_ = d.height;
+    bpp_ = d.format.bitCount / 8;
+    pitch_ = std::ptrdiff_t(d.width) * bpp_;
+    pixels_.resize(size_t(pitch_) * size_t(d.height));
+    for (int y = 0; y < d.height; ++y)
+      std::memcpy(pixels_.data() + std::ptrdiff_t(y) * pitch_, d.pixels + std::ptrdiff_t(y) * d.pitch, size_t(pitch_));
+    s->lpBackBuffer->Unlock();
+    ok_ = true;
+  }
+  bool ok() const { return ok_; }
+  // The colour of a pixel (0x00RRGGBB).
+  uint32_t operator()(int x, int y) const {
+    if (!ok_ || y < 0 || y >= height_ || x < 0 || x >= width_) return 0;
+    const uint8_t* p = pixels_.data() + std::ptrdiff_t(y) * pitch_ + std::ptrdiff_t(x) * bpp_;
+    const uint32_t raw = bpp_ == 2   ? uint32_t(p[0] | p[1] << 8)
+                         : bpp_ == 3 ? uint32_t(p[0] | p[1] << 8 | p[2] << 16)
+                                     : uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24);
+    return GXPixelToColor(&format_, raw);
+  }
+  uint32_t operator()(Point p) const { return (*this)(p.x, p.y); }
+
+ private:
+  std::vector<uint8_t> pixels_;
+  GXPixelFormat format_{};
+  int width_ = 0, height_ = 0, bpp_ = 2;
+  std::ptrdiff_t pitch_ = 0;
+  bool ok_ = false;
+};
 
 bool HasFormat(int id) {
   GXC* c = GXCurrent;
@@ -153,7 +194,8 @@ void FogTest(int flag, int formatClass, int blend, Point at, int low, int high) 
   q.v1 = 0.9f;
   DrawQuad(q);
   Finish();
-  c->caps[flag] = FogGreen(Pixel(at), low, high);
+  const FrameRead frame;
+  c->caps[flag] = FogGreen(frame(at), low, high);
   c->setFog(0, 0, 0, 0, 0, 0, 0);
 }
 
@@ -187,31 +229,9 @@ GXFont testFont;
 }  // namespace
 
 int GXReadFB(uint32_t* out, int x, int y, int count) {
-  GXStateDX* s = GXGetStateDX();
-  // The device draws at once; there is no batch to wait for.
-  s->lpD3DDevice->SetRenderState(d3d::RsFlushBatch, 0);
-  dd::SurfaceDesc d{};
-  dd::Result r = s->lpBackBuffer->Lock(&d, dd::LockWait);
-  if (r != dd::ResultOk) {
-    GXReport("Unable to Lock() lpBackBuffer in GXReadFB.  Error code: 0x%x", unsigned(r));
-    return 0;
-  }
-  GXPixelFormat f{};
-  GXDescribeFormat(&f, d.format.redMask, d.format.greenMask, d.format.blueMask, 0, d.format.bitCount);
-  const int bpp = d.format.bitCount / 8;
-  // Pixels outside the buffer read as black.
-  for (int i = 0; i < count; ++i) {
-    const int px = x + i;
-    uint32_t raw = 0;
-    if (y >= 0 && y < d.height && px >= 0 && px < d.width) {
-      const uint8_t* p = d.pixels + std::ptrdiff_t(y) * d.pitch + std::ptrdiff_t(px) * bpp;
-      raw = bpp == 2 ? uint32_t(p[0] | p[1] << 8) : bpp == 3 ? uint32_t(p[0] | p[1] << 8 | p[2] << 16)
-                                                            : uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24);
-    }
-    out[i] = raw;
-  }
-  s->lpBackBuffer->Unlock();
-  for (int i = 0; i < count; ++i) out[i] = GXPixelToColor(&f, out[i]);
+  const FrameRead frame;
+  if (!frame.ok()) return 0;
+  for (int i = 0; i < count; ++i) out[i] = frame(x + i, y);
   return 1;
 }
 
@@ -267,7 +287,8 @@ static void KeyTest(int flag, std::initializer_list<int> formats) {
     return;
   }
   Run(format, 3, 1, Quad{});
-  c->caps[flag] = Pixel(L()) == 0 && Pixel(TR()) != 0;
+  const FrameRead frame;
+  c->caps[flag] = frame(L()) == 0 && frame(TR()) != 0;
 }
 
 void GXTestAlphaKeyDX() { KeyTest(capAlphaKey, {37, 68, 67, 71}); }
@@ -283,7 +304,8 @@ void GXTestBlendRGBDX() {
   Quad q;
   for (uint32_t& colour : q.colour) colour = 0x80FFFFFFu;
   Run(format, 3, 2, q);
-  c->caps[capBlendRGB] = Half(Pixel(TR())) && Half(Pixel(BR()));
+  const FrameRead frame;
+  c->caps[capBlendRGB] = Half(frame(TR())) && Half(frame(BR()));
 }
 
 static Quad TopClearBottomOpaque() {
@@ -301,7 +323,8 @@ void GXTestBlendRGB2DX() {
     return;
   }
   Run(format, 3, 2, TopClearBottomOpaque());
-  c->caps[capBlendRGB2] = Dark(Pixel(TR())) && Half(Pixel(MR())) && Bright(Pixel(BR()));
+  const FrameRead frame;
+  c->caps[capBlendRGB2] = Dark(frame(TR())) && Half(frame(MR())) && Bright(frame(BR()));
 }
 
 void GXTestBlendAlphaDX() {
@@ -312,7 +335,8 @@ void GXTestBlendAlphaDX() {
     return;
   }
   Run(format, 3, 2, TopClearBottomOpaque());
-  c->caps[capBlendAlpha] = Dark(Pixel(TL())) && Dark(Pixel(TR())) && Dark(Pixel(BL())) && Bright(Pixel(BR()));
+  const FrameRead frame;
+  c->caps[capBlendAlpha] = Dark(frame(TL())) && Dark(frame(TR())) && Dark(frame(BL())) && Bright(frame(BR()));
 }
 
 void GXTestKeyAlphaDX() {
@@ -332,7 +356,8 @@ void GXTestKeyAlphaDX() {
   behind.swapU = true;
   DrawQuad(behind);
   Finish();
-  c->caps[capKeyAlpha] = Bright(Pixel(L())) && Bright(Pixel(MR()));
+  const FrameRead frame;
+  c->caps[capKeyAlpha] = Bright(frame(L())) && Bright(frame(MR()));
 }
 
 static void KeyedTest(int flag, int format, uint32_t colour) {
@@ -344,7 +369,8 @@ static void KeyedTest(int flag, int format, uint32_t colour) {
   Quad q;
   for (uint32_t& v : q.colour) v = colour;
   Run(format, 0x103, 1, q);
-  c->caps[flag] = Black(Pixel(L())) && Bright(Pixel(MR()));
+  const FrameRead frame;
+  c->caps[flag] = Black(frame(L())) && Bright(frame(MR()));
 }
 
 void GXTestKeyPalettizedDX() { KeyedTest(capKeyPalettized, HasFormat(18) ? 18 : 0, 0x00FFFFFFu); }
@@ -369,9 +395,10 @@ void GXTestKeyAlpha2DX() {
   q.v1 = 0.9f;
   DrawQuad(q);
   Finish();
-  const uint32_t bl = Pixel(BL());
-  c->caps[capKeyAlpha2] = Black(Pixel(TL())) && ((bl >> 16) & 255) < 0x20 && ((bl >> 8) & 255) < 0x20 &&
-                          (bl & 255) > 0xC0 && Bright(Pixel(TR())) && Black(Pixel(BR()));
+  const FrameRead frame;
+  const uint32_t bl = frame(BL());
+  c->caps[capKeyAlpha2] = Black(frame(TL())) && ((bl >> 16) & 255) < 0x20 && ((bl >> 8) & 255) < 0x20 &&
+                          (bl & 255) > 0xC0 && Bright(frame(TR())) && Black(frame(BR()));
 }
 
 void GXTestFilterKeyDX() {
@@ -391,7 +418,8 @@ void GXTestFilterKeyDX() {
   q.v1 = 0.9f;
   DrawQuad(q);
   Finish();
-  c->caps[capFilterKey] = Black(Pixel(C()));
+  const FrameRead frame;
+  c->caps[capFilterKey] = Black(frame(C()));
 }
 
 void GXTestFogKeyDX() { FogTest(capFogKey, 6, 1, C(), 0x20, 0xC0); }
@@ -405,7 +433,8 @@ void GXTestOpaqueDX() {
   q.colour[0] = q.colour[1] = 0xFF000000u;
   q.v1 = 0.49f;
   Run(6, 3, 0, q, true);
-  c->caps[capOpaque] = Black(Pixel(TR())) && Bright(Pixel(BR()));
+  const FrameRead frame;
+  c->caps[capOpaque] = Black(frame(TR())) && Bright(frame(BR()));
 }
 
 void GXTestDoubleKeyDX() {
@@ -427,7 +456,8 @@ void GXTestDoubleKeyDX() {
   b.v1 = 0.9f;
   DrawQuad(b);
   Finish();
-  c->caps[capDoubleKey] = Black(Pixel(TR())) && Bright(Pixel(BR()));
+  const FrameRead frame;
+  c->caps[capDoubleKey] = Black(frame(TR())) && Bright(frame(BR()));
 }
 
 void GXTestTextAlignmentDX() {
@@ -452,15 +482,14 @@ void GXTestTextAlignmentDX() {
         const GXGlyph& g = testFont.glyphs[uint8_t(kText[k])];
         const int cellHeight = int(testFont.cellHeight), width = int(g.width);
         if (width <= 0 || width > 64) continue;
-        uint32_t row[64];
+        const FrameRead frame;  // the glyph's cell, under one lock
         for (int r = 0; r < cellHeight && !failed; ++r) {
-          GXReadFB(row, x, 74 - cellHeight + r, width);
           for (int col = 0; col < width && !failed; ++col) {
             const uint32_t texel = GXGetTexelAt(t, int(g.x) + col, int(g.y) + r);
             const float tr = float((texel >> 16) & 255) / 255.0f, tg = float((texel >> 8) & 255) / 255.0f,
                         tb = float(texel & 255) / 255.0f;
             const float texelGrey = (tr > 0.75f && tg < 0.25f && tb > 0.75f) ? 0.0f : (tr + tg + tb) * 0.33f;
-            const uint32_t p = row[col];
+            const uint32_t p = frame(x + col, 74 - cellHeight + r);
             const float pixelGrey = float(((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255)) / 255.0f * 0.33f;
             failed = std::fabs(texelGrey - pixelGrey) > 0.25f;
           }

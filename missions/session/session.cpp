@@ -207,20 +207,7 @@ void FreeMissionWaypoints() {
 
 MissionFlightSlotsRecord MissionFlightSlots = {};
 
-namespace {
-// Filled during static set-up: a function-local table has no order problem.
-std::vector<void (*)()>& Installers() {
-  static std::vector<void (*)()> installers;
-  return installers;
-}
-}  // namespace
-
-void AddSessionInstaller(void (*install)()) {
-  if (install) Installers().push_back(install);
-}
-
 void InstallSessionServices() {
   InstallBrainServices();
   InstallWaypointServices();
-  for (auto install : Installers()) install();
 }

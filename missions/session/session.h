@@ -102,11 +102,9 @@ void ClearMissionState();
 // the summary cleared.
 void FreeMissionWaypoints();
 // Installs the services of the AI and the waypoints into the entity code
-// and the world event dispatcher (once, at start-up), then runs the
-// installers that higher mission rooms registered.
+// and the world event dispatcher (once, at start-up). The higher mission
+// rooms (the triggers) are installed by the spine.
 void InstallSessionServices();
-// Registers an installer of a higher mission room (from its static set-up).
-void AddSessionInstaller(void (*install)());
 
 // What the flight frame calls of the mission code; filled by the trigger
 // room at start-up. An empty slot does nothing.

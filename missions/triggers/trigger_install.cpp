@@ -45,18 +45,9 @@ void Frame(float step) {
 // the objectives.
 void MissionEnd() { MissionSucceeded = CheckObjectives(Triggers) ? 1 : 0; }
 
-void Install() { InstallTriggerServices(); }
-
-// Registered during static set-up, run by InstallSessionServices.
-struct Registration {
-  Registration() { AddSessionInstaller(Install); }
-} TheRegistration;
-
 }  // namespace
 
 int32_t MissionSucceeded = 0;
-
-extern "C" void VarnholdTriggerRoom() {}
 
 void InstallTriggerServices() {
   MissionFileHooks.readTriggerBlock = ReadTriggerBlock;

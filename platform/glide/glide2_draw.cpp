@@ -8,6 +8,7 @@
 // coordinates are interpolated with perspective. The w-buffer becomes the
 // depth 1 - 1/w (near is small), which keeps the comparison codes' order.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -371,6 +372,17 @@ void Flush() {
   batch.clear();
 }
 
+// The w each fog-table entry stands for: the same for every table, so
+// worked out once, not per vertex.
+const float* FogTableW() {
+  static const auto table = [] {
+    std::array<float, 64> w{};
+    for (int i = 0; i < 64; ++i) w[size_t(i)] = guFogTableIndexToW(i);
+    return w;
+  }();
+  return table.data();
+}
+
 // Fog amount 0..1 at a vertex from the table (interpolated by w) or from its
 // alpha.
 float FogAt(const GlideVertex& v) {
@@ -378,12 +390,14 @@ float FogAt(const GlideVertex& v) {
   if (s.fogMode == 1) return v.a / 255.0f;
   if (s.fogMode != 2) return 0.0f;
   const float w = v.oow > 0.0f ? 1.0f / v.oow : 1e30f;
-  if (w <= guFogTableIndexToW(0)) return s.fogTable[0] / 255.0f;
-  for (int i = 0; i < 63; ++i) {
-    const float w0 = guFogTableIndexToW(i), w1 = guFogTableIndexToW(i + 1);
-    if (w < w1) return (s.fogTable[i] + (s.fogTable[i + 1] - s.fogTable[i]) * (w - w0) / (w1 - w0)) / 255.0f;
-  }
-  return s.fogTable[63] / 255.0f;
+  const float* W = FogTableW();
+  if (w <= W[0]) return s.fogTable[0] / 255.0f;
+  // The first entry beyond w; the entries rise with the index.
+  const float* above = std::upper_bound(W + 1, W + 64, w);
+  if (above == W + 64) return s.fogTable[63] / 255.0f;
+  const int i = int(above - W) - 1;
+  const float w0 = W[i], w1 = W[i + 1];
+  return (s.fogTable[i] + (s.fogTable[i + 1] - s.fogTable[i]) * (w - w0) / (w1 - w0)) / 255.0f;
 }
 
 void Add(GLenum mode, const GlideVertex& v) {

@@ -15,3 +15,7 @@ void* SystemAllocate(size_t size);
 void SystemFree(void* block);
 // 1 when SystemAllocate reaches the C library's allocator.
 int SystemHeapAvailable();
+// Keeps the C library's allocator from giving freed memory back to the
+// system (as a pool keeps its chunks), so both sides of a comparison reuse
+// mapped memory; 1 when the allocator took the setting.
+int SystemHeapKeepMemory();

@@ -18,7 +18,7 @@
 #include "scene/commands/radio_commands.h"
 #include "scene/frame/scene_frame.h"
 #include "scene/text/frame_stats.h"
-#include "scene/views.h"
+#include "scene/views/views.h"
 #include "scene/views/view_commands.h"
 
 using namespace commands;

@@ -17,7 +17,7 @@
 #include "flight/model/fuel.h"
 #include "scene/commands/command_helpers.h"
 #include "scene/effects/particles.h"
-#include "scene/views.h"
+#include "scene/views/views.h"
 
 using namespace commands;
 

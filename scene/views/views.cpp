@@ -14,6 +14,7 @@
 #include "platform/input/key_codes.h"
 #include "scene/world/terrain.h"
 
+int32_t AutopilotOn = 0;
 ViewRecord ViewRecords[2] = {};
 SimEntity* ViewSubject = nullptr;
 SimEntity* LockedTarget = nullptr;

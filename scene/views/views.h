@@ -11,6 +11,9 @@
 
 class SimEntity;
 
+// The player's autopilot flag.
+extern int32_t AutopilotOn;
+
 enum ViewMode : int32_t {
   ViewChase = 1,
   ViewFrontPanel = 2,

@@ -16,6 +16,7 @@
 #include "core/base/timer.h"
 #include "core/world/world_events.h"
 #include "flight/damage/hit_handlers.h"
+#include "flight/ground/ground_contact.h"
 #include "flight/ground/ground_services.h"
 #include "flight/model/airborne.h"
 #include "flight/model/flight_model.h"

@@ -1,0 +1,3 @@
+#include "core/world/world_event_hooks.h"
+
+WorldEventServices WorldEventHooks = {};

@@ -1,0 +1,189 @@
+#include "tests/layout/floors.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace floors {
+
+namespace {
+
+bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+// Folders of the tree that hold no rooms: tests, benchmarks, generators, the
+// build's own files and build output.
+bool OutsideTheFloors(const std::string& relative) {
+  for (const char* skip : {"tests/", "bench/", "tools/", "data/", "cmake/", ".git/"})
+    if (StartsWith(relative, skip)) return true;
+  return StartsWith(relative, "build");
+}
+
+int Rank(const std::string& room, const std::vector<std::string>& rooms) {
+  auto it = std::find(rooms.begin(), rooms.end(), room);
+  return it == rooms.end() ? -1 : static_cast<int>(it - rooms.begin());
+}
+
+std::vector<std::string> RunLines(const std::string& command) {
+  std::vector<std::string> lines;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return lines;
+  char buffer[4096];
+  std::string line;
+  while (fgets(buffer, sizeof buffer, pipe)) {
+    line += buffer;
+    if (!line.empty() && line.back() == '\n') {
+      line.pop_back();
+      lines.push_back(line);
+      line.clear();
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  pclose(pipe);
+  return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> ReadFloors(const fs::path& readme) {
+  std::vector<std::string> rooms;
+  std::ifstream in(readme);
+  bool inLayout = false;
+  static const std::regex folder("`([a-z0-9_/]+/)`");
+  for (std::string line; std::getline(in, line);) {
+    if (StartsWith(line, "## ")) {
+      inLayout = line == "## Layout";
+      continue;
+    }
+    if (!inLayout || !StartsWith(line, "|")) continue;
+    // The second column of a table row holds the rooms.
+    size_t first = line.find('|', 1);
+    if (first == std::string::npos) continue;
+    size_t second = line.find('|', first + 1);
+    if (second == std::string::npos) continue;
+    std::string cell = line.substr(first + 1, second - first - 1);
+    for (std::sregex_iterator it(cell.begin(), cell.end(), folder), end; it != end; ++it)
+      if (std::find(rooms.begin(), rooms.end(), (*it)[1].str()) == rooms.end()) rooms.push_back((*it)[1].str());
+  }
+  return rooms;
+}
+
+std::string RoomOf(const std::string& relativePath, const std::vector<std::string>& rooms) {
+  std::string best;
+  for (const std::string& room : rooms)
+    if (StartsWith(relativePath, room) && room.size() > best.size()) best = room;
+  return best;
+}
+
+std::vector<std::string> LibraryFolders(const fs::path& root) {
+  std::vector<std::string> folders;
+  static const std::regex library("(varnhold_library|add_library)\\(");
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    std::string relative = fs::relative(it->path(), root).generic_string();
+    if (it->is_directory() && OutsideTheFloors(relative + "/")) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (it->path().filename() != "CMakeLists.txt" || it->path().parent_path() == root) continue;
+    std::ifstream in(it->path());
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string body = text.str();
+    if (std::regex_search(body, library))
+      folders.push_back(fs::relative(it->path().parent_path(), root).generic_string() + "/");
+  }
+  std::sort(folders.begin(), folders.end());
+  return folders;
+}
+
+std::vector<std::string> ClimbingIncludes(const fs::path& root, const std::vector<std::string>& rooms) {
+  std::vector<std::string> found;
+  static const std::regex include("^\\s*#\\s*include\\s+\"([^\"]+)\"");
+  std::vector<fs::path> files;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    std::string relative = fs::relative(it->path(), root).generic_string();
+    if (it->is_directory() && OutsideTheFloors(relative + "/")) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    std::string ext = it->path().extension().string();
+    if (it->is_regular_file() && (ext == ".h" || ext == ".cpp" || ext == ".c")) files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const fs::path& file : files) {
+    std::string relative = fs::relative(file, root).generic_string();
+    std::string room = RoomOf(relative, rooms);
+    if (room.empty()) continue;  // an unlisted room is reported apart
+    int rank = Rank(room, rooms);
+    std::ifstream in(file);
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+      ++number;
+      std::smatch m;
+      if (!std::regex_search(line, m, include)) continue;
+      std::string target = m[1].str();
+      if (!fs::exists(root / target)) continue;  // a system or same-folder header
+      std::string other = RoomOf(target, rooms);
+      if (other.empty() || other == room) continue;
+      if (Rank(other, rooms) > rank)
+        found.push_back(relative + ":" + std::to_string(number) + ": the room " + room + " includes " + target +
+                        " of " + other + ", a room on a higher floor");
+    }
+  }
+  return found;
+}
+
+std::vector<Library> ReadLibraries(const fs::path& list, const fs::path& root, const std::vector<std::string>& rooms) {
+  std::vector<Library> libraries;
+  std::ifstream in(list);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> fields;
+    std::stringstream split(line);
+    for (std::string field; std::getline(split, field, '|');) fields.push_back(field);
+    if (fields.size() < 3) continue;
+    Library library;
+    library.name = fields[0];
+    library.archive = fields[1];
+    std::string folder = fs::relative(fs::path(fields[2]), root).generic_string() + "/";
+    library.room = RoomOf(folder, rooms);
+    if (fields.size() > 3) {
+      std::stringstream deps(fields[3]);
+      for (std::string dep; std::getline(deps, dep, ';');)
+        if (StartsWith(dep, "vh_")) library.declared.insert(dep);
+    }
+    libraries.push_back(library);
+  }
+  return libraries;
+}
+
+std::map<std::string, std::set<std::string>> LinkNeeds(const std::vector<Library>& libraries) {
+  std::map<std::string, std::string> definedBy;
+  std::map<std::string, std::set<std::string>> undefined;
+  for (const Library& library : libraries) {
+    if (library.archive.empty()) continue;
+    for (const std::string& line : RunLines("nm -g --defined-only '" + library.archive.string() + "' 2>/dev/null")) {
+      // "<address> <kind> <symbol>": strong code and data only; inline and
+      // template code is weak and defined wherever it is used.
+      size_t a = line.find(' ');
+      if (a == std::string::npos || a + 3 > line.size()) continue;
+      char kind = line[a + 1];
+      if (kind == 'T' || kind == 'D' || kind == 'B' || kind == 'R') definedBy.emplace(line.substr(a + 3), library.name);
+    }
+    for (const std::string& line : RunLines("nm -u '" + library.archive.string() + "' 2>/dev/null")) {
+      size_t u = line.find("U ");
+      if (u != std::string::npos) undefined[library.name].insert(line.substr(u + 2));
+    }
+  }
+  std::map<std::string, std::set<std::string>> needs;
+  for (const auto& [name, symbols] : undefined)
+    for (const std::string& symbol : symbols) {
+      auto it = definedBy.find(symbol);
+      if (it != definedBy.end() && it->second != name) needs[name].insert(it->second);
+    }
+  return needs;
+}
+
+}  // namespace floors

@@ -1,0 +1,102 @@
+// The house keeps its floors: every room is on the README's layout table,
+// no include climbs to a higher floor, and no library calls one above it or
+// one it does not declare. A small tree of our own shows the checks catch
+// what they are for.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/layout/floors.h"
+#include "tests/support/temp_path.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+std::vector<std::string> TreeFloors() { return floors::ReadFloors(fs::path(VARNHOLD_SOURCE_DIR) / "README.md"); }
+
+void Write(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path) << text;
+}
+
+TEST(Floors, TheReadmeTableListsEveryRoomOnce) {
+  std::vector<std::string> rooms = TreeFloors();
+  ASSERT_GT(rooms.size(), 20u) << "the README's layout table names no rooms";
+  // The spine is the top floor.
+  EXPECT_EQ(rooms.back(), "app/");
+  std::vector<std::string> missing;
+  for (const std::string& folder : floors::LibraryFolders(VARNHOLD_SOURCE_DIR))
+    if (floors::RoomOf(folder, rooms) != folder) missing.push_back(folder);
+  EXPECT_TRUE(missing.empty()) << "rooms missing from the README's layout table:\n" << Joined(missing);
+}
+
+TEST(Floors, NoIncludeClimbsAFloor) {
+  std::vector<std::string> rooms = TreeFloors();
+  ASSERT_FALSE(rooms.empty());
+  std::vector<std::string> climbing = floors::ClimbingIncludes(VARNHOLD_SOURCE_DIR, rooms);
+  EXPECT_TRUE(climbing.empty()) << Joined(climbing);
+}
+
+// Each library declares the libraries whose code it calls, and calls none on
+// a higher floor: so no two libraries need each other and every program
+// links whatever the order of its libraries.
+TEST(Floors, NoLibraryCallsAHigherOneOrOneItDoesNotDeclare) {
+  std::vector<std::string> rooms = TreeFloors();
+  std::vector<floors::Library> libraries = floors::ReadLibraries(VARNHOLD_LIBRARY_LIST, VARNHOLD_SOURCE_DIR, rooms);
+  ASSERT_GT(libraries.size(), 20u);
+  std::map<std::string, const floors::Library*> byName;
+  for (const floors::Library& library : libraries) byName[library.name] = &library;
+  auto rank = [&](const std::string& room) {
+    return std::find(rooms.begin(), rooms.end(), room) - rooms.begin();
+  };
+  std::vector<std::string> faults;
+  int checked = 0;
+  for (const auto& [name, needed] : floors::LinkNeeds(libraries)) {
+    const floors::Library& library = *byName.at(name);
+    for (const std::string& other : needed) {
+      ++checked;
+      const floors::Library& callee = *byName.at(other);
+      if (rank(callee.room) > rank(library.room))
+        faults.push_back(name + " (" + library.room + ") calls " + other + " (" + callee.room + "), a floor above it");
+      if (!library.declared.count(other)) faults.push_back(name + " calls " + other + " but does not declare it");
+    }
+  }
+  EXPECT_GT(checked, 100) << "nm found no calls between the libraries";
+  EXPECT_TRUE(faults.empty()) << Joined(faults);
+}
+
+// The checks on a tree of our own: a climbing include is named with its file
+// and line, an unlisted room is found, and a same-room or lower include is
+// left alone.
+TEST(Floors, TheChecksCatchAClimbAndAnUnlistedRoom) {
+  fs::path root = UniqueTempPath("vh_floors");
+  Write(root / "README.md",
+        "# Tree\n\n## Layout\n\n| floor | rooms | what |\n|---|---|---|\n| low | `low/` | below |\n"
+        "| high | `high/sub/` `high/` | above |\n\n## After\n\n| x | `after/` | not a floor |\n");
+  Write(root / "low/CMakeLists.txt", "varnhold_library(NAME vh_low)\n");
+  Write(root / "high/CMakeLists.txt", "varnhold_library(NAME vh_high DEPS vh_low)\n");
+  Write(root / "high/sub/CMakeLists.txt", "varnhold_library(NAME vh_high_sub)\n");
+  Write(root / "stray/CMakeLists.txt", "varnhold_library(NAME vh_stray)\n");
+  Write(root / "tests/CMakeLists.txt", "add_library(helper STATIC a.cpp)\n");
+  Write(root / "low/a.h", "#pragma once\n");
+  Write(root / "high/sub/b.h", "#pragma once\n#include \"low/a.h\"\n");
+  Write(root / "high/c.cpp", "#include \"high/sub/b.h\"\n#include <vector>\n#include \"low/a.h\"\n");
+  Write(root / "low/d.cpp", "#include \"low/a.h\"\n\n  #  include \"high/c.cpp\"\n");
+  std::vector<std::string> rooms = floors::ReadFloors(root / "README.md");
+  EXPECT_EQ(rooms, (std::vector<std::string>{"low/", "high/sub/", "high/"}));
+  EXPECT_EQ(floors::RoomOf("high/sub/b.h", rooms), "high/sub/");
+  EXPECT_EQ(floors::RoomOf("high/c.cpp", rooms), "high/");
+  EXPECT_EQ(floors::LibraryFolders(root), (std::vector<std::string>{"high/", "high/sub/", "low/", "stray/"}));
+  EXPECT_EQ(floors::ClimbingIncludes(root, rooms),
+            (std::vector<std::string>{"low/d.cpp:3: the room low/ includes high/c.cpp of high/, a room on a higher floor"}));
+  fs::remove_all(root);
+}
+
+}  // namespace
