@@ -68,6 +68,7 @@
 #include "missions/triggers/trigger_actions.h"
 #include "missions/triggers/triggers.h"
 #include "objects/aircraft/aircraft_callbacks.h"
+#include "objects/types/figures.h"
 #include "platform/win/window.h"
 #include "scene/text/text_layer.h"
 #include "scene/commands/flight_commands.h"
@@ -578,7 +579,11 @@ void SmokePuff(const float position[3], const float velocity[3], const float*, f
 
 float GroundUnder(const float position[3], uint32_t id) { return TerrainGetHeight(position, nullptr, id); }
 
-void FlakPuffs(float x, float y, float z) { FlakBurstParticles(x, y, z); }
+// A burst's sound and smoke, and the flash the objects pass draws.
+void FlakPuffs(float x, float y, float z) {
+  FlakBurstParticles(x, y, z);
+  SpawnFlakBurst(x, y, z);
+}
 
 // The ground the last drawn frame could see; unknown before the first.
 int ViewGround(float bounds[4]) {

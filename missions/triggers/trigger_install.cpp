@@ -44,7 +44,7 @@ void Frame(float step) {
     MissionHasObjectives = Triggers->objectiveState != 0;
     Resolved = true;
   }
-  if (!TriggerCinema.fading) UpdateTriggersForFrame(step);
+  UpdateTriggersForFrame(step);
 }
 
 // The mission end, after the flight wrote its results: the outcome from

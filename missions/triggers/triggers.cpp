@@ -710,6 +710,12 @@ void UpdateTriggers(TriggerList* list) {
 void UpdateTriggersForFrame(float step) {
   float& accumulated = FrameTimeSincePass;
   if (!Triggers) return;
+  // A cinema (its fade-out too) is scripted frame by frame: its triggers
+  // are evaluated every frame, the rest of a flight four times a second.
+  if (TriggerCinema.running) {
+    UpdateTriggers(Triggers);
+    return;
+  }
   accumulated += step;
   if (accumulated < 0.25f) return;
   accumulated = std::fmod(accumulated, 0.25f);

@@ -5,6 +5,9 @@
 
 #include "core/resources/model_part_names.h"
 #include "gx/GX.h"
+#include "core/world/entity.h"
+#include "core/resources/shape_cache.h"
+#include "objects/aircraft/propellers.h"
 #include "objects/render/aircraft_model_state.h"
 #include "objects/render/damage_choices.h"
 #include "objects/render/model_tree.h"
@@ -81,3 +84,49 @@ void BurnAt(SimEntity* e, PartKind node, int c, float lower, float upper) {
 void SmokeAt(SimEntity* e, PartKind node, int c, float lower, float upper) {
   if (ObjectHooks.emitSmokeTrail) ObjectHooks.emitSmokeTrail(e, PartOf(node), AircraftDamage(e, c), 0, lower, upper);
 }
+
+int AircraftShadowChoose(void** out, SimEntity* e, ModelNode* node) {
+  const PartKind kind = KindOf(node->partId);
+  auto upTo = [e](int component, float limit) { return AircraftDamage(e, component) <= limit ? ChoiceShow : ChoiceSkip; };
+  const AircraftEntity* a = AsAircraftEntity(e);
+  // A leg folded all the way up casts no shadow (left main leg 1, right 0).
+  auto gear = [e, a](int leg) {
+    return a && a->gearLever == 0 && GearRetraction(e, leg) == 100.0f ? ChoiceSkip : ChoiceInherit;
+  };
+  const bool twinBoom = e->Subtype() == 0x1001;
+  switch (kind) {
+    case KHpvtLft: case KHpvtRgt: case KRpvtLft01: case KRpvtLft02: case KRpvtLft03:
+    case KRpvtRgt01: case KRpvtRgt02: case KRpvtRgt03:
+      return e->GetArmament() ? DrawStoreAtPivot(e, node->partId) : ChoiceInherit;
+    case KAileronLft: return upTo(DamageLeftAileron, 95);
+    case KAileronRgt: return upTo(DamageRightAileron, 95);
+    case KElevatorLft: return upTo(DamageLeftElevator, 100);
+    case KElevatorRgt: return upTo(DamageRightElevator, 100);
+    case KFuseFntTop: return AircraftDamage(e, DamageFrontFuselage) > 40 ? ChoiceSkip : ChoiceShow;
+    case KEngineBack_Grp: case KEngineFnt_Grp: case KPropGlare_Grp: case KPropEffect_Grp: return ChoiceSkip;
+    case KFuseAft_Grp: case KFuseCtr_Grp: return ChoiceShow;
+    case KFuseFnt_Grp: return upTo(DamageFrontFuselage, 100);
+    case KGearMainLft_Grp: return gear(1);
+    case KGearMainRgt_Grp: case KGearNoseStrut_Grp: return gear(0);
+    case KHstabLft_Grp: return upTo(DamageLeftTailplane, 95);
+    case KHstabRgt_Grp: return upTo(DamageRightTailplane, 95);
+    case KProp3D_Grp: return AircraftDamage(e, DamageFrontFuselage) >= 80 ? ChoiceInherit : ChoiceShow;
+    case KProps_Grp: return PropChooseSolid(out, e, 0);
+    case KRudder_Grp: return upTo(DamageRudder, 100);
+    case KVstab_Grp: return upTo(DamageFin, 95);
+    case KWingLft_Grp: return twinBoom ? Ladder(AircraftDamage(e, DamageLeftWingRoot), 40, 95, 0) : upTo(DamageLeftWing, 95);
+    case KWingRgt_Grp:
+      return twinBoom ? Ladder(AircraftDamage(e, DamageRightWingRoot), 40, 95, 0) : upTo(DamageRightWing, 95);
+    case KWingTipLft_Grp: return upTo(DamageLeftWing, 75);
+    case KWingTipRgt_Grp: return upTo(DamageRightWing, 75);
+    // The twin booms: ladders of their front and aft sections.
+    case KFuseLftFnt_Grp: return twinBoom ? Ladder(AircraftDamage(e, DamageLeftBoomFront), 40, 120, 0) : ChoiceInherit;
+    case KFuseRgtFnt_Grp: return twinBoom ? Ladder(AircraftDamage(e, DamageRightBoomFront), 40, 120, 0) : ChoiceInherit;
+    case KFuseLftAft_Grp: return twinBoom ? Ladder(AircraftDamage(e, DamageLeftBoomAft), 40, 120, 0) : ChoiceInherit;
+    case KFuseRgtAft_Grp: return twinBoom ? Ladder(AircraftDamage(e, DamageRightBoomAft), 40, 120, 0) : ChoiceInherit;
+    case KPropsLft_Grp: return twinBoom ? PropChooseSolid(out, e, 0) : ChoiceInherit;
+    case KPropsRgt_Grp: return twinBoom ? PropChooseSolid(out, e, 1) : ChoiceInherit;
+    default: return ChoiceInherit;
+  }
+}
+

@@ -48,7 +48,9 @@ struct ModelNode;
   X(BombayDoors_Frame8) X(BombayDoorLftLower_Grp) X(BombayDoorLftUpper_Grp) X(BombayDoorRgtLower_Grp)               \
   X(BombayDoorRgtUpper_Grp) X(BombayDoorLft_Grp) X(BombayDoorRgt_Grp) X(GunsTurretTop_Grp) X(TurretTop_Grp)         \
   X(GunsTurretBot_Grp) X(TurretBot_Grp) X(GunsTail_Grp) X(Jet_Grp) X(V1EngineExhaust01) X(WingRootLft_Grp)          \
-  X(WingRootRgt_Grp) X(FuseFntFlmAft) X(FuseAftFlmFnt) X(FuseCtrFlmAft) X(WingRootLftFlmAft) X(WingRootRgtFlmAft)
+  X(WingRootRgt_Grp) X(FuseFntFlmAft) X(FuseAftFlmFnt) X(FuseCtrFlmAft) X(WingRootLftFlmAft) X(WingRootRgtFlmAft)    \
+  X(EngineBack_Grp) X(EngineFnt_Grp) X(HpvtLft) X(HpvtRgt) X(RpvtLft01) X(RpvtLft02) X(RpvtLft03) X(RpvtRgt01)        \
+  X(RpvtRgt02) X(RpvtRgt03)
 
 // The kind of a node: one per part name above. Names that share a part id
 // (BombayDoors_Grp and Bombay_Grp, CanopyMoving and CanopyMovingCtr, all
@@ -88,3 +90,10 @@ void SmokeAt(SimEntity* aircraft, PartKind node, int component, float lower, flo
 // table's names.
 void RegisterFighterCallbacks();
 void RegisterBomberCallbacks();
+
+// The node choice of an aircraft's ground shadow (pass 4): parts that are
+// broken off or folded away cast none, engines and propeller effects never
+// do, the solid propeller and the stores hung at the hardpoints do. The
+// twin-boom type adds its booms and inner wings to the rules.
+int AircraftShadowChoose(void** out, SimEntity* aircraft, ModelNode* node);
+

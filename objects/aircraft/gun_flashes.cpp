@@ -146,8 +146,37 @@ void DrawMuzzleFlash(SimEntity* e, int gun, float scale) {
   if (Random01() > 0.3f) EmitGunSmoke(e, 0x010101u);
 }
 
+namespace {
+
+// One gun-smoke puff at `at` of the current model transform: the drift of
+// the emitter's speed, a fade exponent from `exponentTop` down by up to 5,
+// a dark colour when none is given.
+void EmitSmokePuff(SimEntity* e, uint32_t colour, const float at[3], float exponentTop, float size, int owner) {
+  GXVec4 origin{at[0], at[1], at[2], 1}, p{};
+  GXTransformVec4(&p, &origin, GXCurrent->currentMatrix);
+  const float point[3] = {p.x, p.y, p.z};
+  const int band = AircraftEffectHooks.cloudBandAt ? AircraftEffectHooks.cloudBandAt(p.y) : 0;
+  float v[3] = {e->velocity[0], e->velocity[1], e->velocity[2]};
+  float s = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  if (s < 5.0f) s = 4.0f;
+  const float k = 1.0f / (s + 1.0f);
+  v[1] += 50.0f * k;
+  const float drag = std::clamp(28.0f * k, 0.0f, 0.95f);
+  const float exponent = exponentTop - 0.00061042607f * float(RandomOneToN(32768) - 1);
+  if (colour == 0) {
+    const uint32_t g = uint32_t(std::lround(Random01() * 0.1f * 255.0f));
+    const uint32_t b = uint32_t(std::lround(Random01() * 0.1f * 255.0f));
+    colour = g << 8 | b;
+  }
+  if (AircraftEffectHooks.spawnGunSmoke)
+    AircraftEffectHooks.spawnGunSmoke(GameTime, point, v, drag, size < 0 ? Random01() : size, exponent, band, colour,
+                                      owner);
+}
+
+}  // namespace
+
 void EmitGunSmoke(SimEntity* e, uint32_t colour) {
-  if (FrameStep <= 0.0f || !e) return;
+  if (FrameStep <= 0.0f || !e || !GXCurrent) return;
   const int owner = e == PlayerAircraft();
   const bool cockpit = MainViewMode() == 6;
   if (cockpit) {
@@ -159,25 +188,15 @@ void EmitGunSmoke(SimEntity* e, uint32_t colour) {
     std::memcpy(GXCurrent->currentMatrix, product, sizeof product);
     GXCurrent->validProducts = 0;
   }
-  GXVec4 origin{0, 0, 0, 1}, p{};
-  GXTransformVec4(&p, &origin, GXCurrent->currentMatrix);
+  static const float origin[3] = {0, 0, 0};
+  EmitSmokePuff(e, colour, origin, 200.25f, -1.0f, owner);
   if (cockpit) GXPopMatrix();
-  const float point[3] = {p.x, p.y, p.z};
-  const int band = AircraftEffectHooks.cloudBandAt ? AircraftEffectHooks.cloudBandAt(p.y) : 0;
-  float v[3] = {e->velocity[0], e->velocity[1], e->velocity[2]};
-  float s = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-  if (s < 5.0f) s = 4.0f;
-  const float k = 1.0f / (s + 1.0f);
-  v[1] += 50.0f * k;
-  const float drag = std::clamp(28.0f * k, 0.0f, 0.95f);
-  const float exponent = 200.25f - 0.00061042607f * float(RandomOneToN(32768) - 1);
-  if (colour == 0) {
-    const uint32_t g = uint32_t(std::lround(Random01() * 0.1f * 255.0f));
-    const uint32_t b = uint32_t(std::lround(Random01() * 0.1f * 255.0f));
-    colour = g << 8 | b;
-  }
-  if (AircraftEffectHooks.spawnGunSmoke)
-    AircraftEffectHooks.spawnGunSmoke(GameTime, point, v, drag, Random01(), exponent, band, colour, owner);
+}
+
+void EmitTankGunSmoke(SimEntity* e, uint32_t colour, float size) {
+  if (FrameStep <= 0.0f || !e || !GXCurrent) return;
+  static const float muzzle[3] = {0, 2, 5};
+  EmitSmokePuff(e, colour, muzzle, 100.25f, size, 0);
 }
 
 void SetOwnGunSmokeHidden(int mainViewDrawn, int viewMode, int cockpitOn) {

@@ -72,6 +72,9 @@ void FaceCameraAboutZ();
 void DrawMuzzleFlash(SimEntity* entity, int gun, float scale);
 // One smoke puff at the current model transform; colour 0 picks a dark one.
 void EmitGunSmoke(SimEntity* entity, uint32_t colour);
+// The puff a tank or field gun leaves: at the muzzle point (0, 2, 5) of the
+// current transform, of the given size, fading faster than gun smoke.
+void EmitTankGunSmoke(SimEntity* entity, uint32_t colour, float size);
 // Set once per frame: the player's own gun smoke is not drawn in the forward
 // view without the 3D cockpit.
 extern int HideOwnGunSmoke;

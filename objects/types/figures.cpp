@@ -24,6 +24,8 @@
 #include "objects/render/model_tree.h"
 #include "objects/render/object_sounds.h"
 #include "objects/render/render_services.h"
+#include "core/text/settings.h"
+#include "flight/damage/damage_fire.h"
 #include "flight/ground/callback_object.h"
 #include "objects/types/structures.h"
 
@@ -718,7 +720,84 @@ void FragmentAnimateNode(SimEntity* e, ModelNode* node) {
 
 void P47DamageEffects(SimEntity* e) { RunTimedEffects(e); }
 
+namespace {
+
+// Pale yellow, self-lit and half transparent.
+const GXMaterial FlakBurstMaterial = {{0, 0, 0, 0}, {0, 0, 0, 0.5f}, {0, 0, 0, 0}, {1.0f, 1.0f, 0.8f, 0}, 0};
+
+// The burst's quad: the first mesh of its model's root (or of the root's
+// first child when the root only carries the model's offset).
+TerrainMesh* FlakBurstMesh(const Shape* shape) {
+  if (!shape || !shape->root) return nullptr;
+  if (shape->root->meshes) return shape->root->meshes;
+  return shape->root->child ? shape->root->child->meshes : nullptr;
+}
+
+}  // namespace
+
+void DrawFlakBurst(SimEntity* e, int pass) {
+  CallbackObject* b = AsObject(e);
+  if (!b || pass != 2) return;
+  int32_t f = b->stage;
+  // The frame steps once per tick, however many passes draw it.
+  if (FrameTick(b, kTickTwelfthSecond)) f = AdvanceFlakFrame(f, 1, Settings.MegsOfTextureMem);
+  TerrainMesh* mesh = FlakBurstMesh(b->model);
+  float halfWidth = 0, halfHeight = 0;
+  const GXVec3 centre{b->position[0], b->position[1], b->position[2]};
+  if (FlakFrameShown(f, b->stageLimit) && mesh && GXCurrent &&
+      GXSphereScreenExtent(&halfWidth, &halfHeight, &centre, 14.5f) && halfHeight > 2.0f) {
+    GXPushMaterial(&FlakBurstMaterial);
+    GXPushMatrix();
+    GXTranslate(b->position[0], b->position[1], b->position[2]);
+    GXPushState();
+    GXSetState(GXStateBlendMode, 2);
+    GXSetState(GXStateDepthWrite, 0);
+    GXPushMatrix();
+    LoadBillboardMatrix();
+    char name[16];
+    FlakTextureName(f, name, sizeof name);
+    GXPushTextureByName(name, 68, 3);
+    GXDrawMesh(reinterpret_cast<const K7DVertex*>(mesh->vertices), mesh->vertexCount, mesh->indices,
+               3 * mesh->faceCount, reinterpret_cast<const float*>(mesh->planes), 1);
+    GXPopTexture();
+    GXPopState();
+    GXPopMatrix();
+    GXPopMatrix();
+    GXPopMaterial();
+  }
+  b->stage = f;
+}
+
+void FlakBurstMove(CallbackObject* b, float dt) {
+  b->lifetime -= dt;
+  if (!FlakFrameShown(b->stage, b->stageLimit) || b->lifetime <= 0) RemoveCallbackObject(b);
+}
+
+CallbackObject* SpawnFlakBurst(float x, float y, float z, int32_t frameLimit) {
+  EntityType* type = GetEntityType("BOOM");
+  if (!type) return nullptr;
+  CallbackObject* b = NewCallbackObject();
+  if (!b) return nullptr;
+  b->type = type;
+  BindEntityModel(b, 0);
+  b->update = FlakBurstMove;
+  b->position[0] = x;
+  b->position[1] = y;
+  b->position[2] = z;
+  b->stage = 0;
+  b->stageLimit = frameLimit;
+  // Gone a little after its pictures even where it is never drawn (the
+  // frames only step while it is in view).
+  b->lifetime = float(frameLimit) / 12.0f + 1.0f;
+  if (!RegisterEntity(b, 1, -1)) {
+    DestroyEntity(b, 1);
+    return nullptr;
+  }
+  return b;
+}
+
 void RegisterFigureCallbacks() {
+  RegisterDrawModel("DrawFlakBurst", DrawFlakBurst);
   RegisterDrawModel("HUMANRUNDrawModel", HUMANRUNDrawModel);
   RegisterDrawModel("HUMANGROUPDrawModel", HUMANGROUPDrawModel);
   RegisterDrawModel("DEERDrawModel", DEERDrawModel);

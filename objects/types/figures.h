@@ -75,4 +75,17 @@ int FragmentChooseNode(void** out, SimEntity* fragment, ModelNode* node, int pas
 void FragmentAnimateNode(SimEntity* fragment, ModelNode* node);
 void P47DamageEffects(SimEntity* entity);
 
+// The flak burst: an effect object (type BOOM) that shows the pictures
+// "flak00".. of its burst animation, one on every 1/12-second tick (every
+// second one with less than 4 MB of texture memory), as a billboard in the
+// translucent pass while it is larger than 2 pixels. Its frame counter and
+// limit are the object's stage and stage limit.
+void DrawFlakBurst(SimEntity* burst, int pass);
+// One burst at a point with the frames 0 .. limit - 5; the object removes
+// itself once its last picture has been shown. Null without the BOOM type
+// or a free block.
+constexpr int32_t FlakBurstFrameLimit = 20;
+CallbackObject* SpawnFlakBurst(float x, float y, float z, int32_t frameLimit = FlakBurstFrameLimit);
+void FlakBurstMove(CallbackObject* burst, float dt);
+
 void RegisterFigureCallbacks();

@@ -250,8 +250,122 @@ int GLIsContextWindow(void* window) {
 // screen switches to that mode where it has it exactly (as the original
 // program changed the screen mode); elsewhere the window leaves full screen
 // and takes the size, so the drawable always matches the display mode.
+namespace {
+
+// The picture size each window was given: the display mode the back end
+// draws at. When the window's drawable ends up another size (the window
+// system kept its own size, or the player resized it), the picture is
+// stretched over the whole drawable at every swap.
+struct PictureSize {
+  SDL_Window* window;
+  int width, height;
+};
+PictureSize pictureSizes[8];
+
+PictureSize* PictureOf(SDL_Window* w, bool create) {
+  for (PictureSize& p : pictureSizes)
+    if (p.window == w) return &p;
+  if (!create) return nullptr;
+  for (PictureSize& p : pictureSizes)
+    if (!p.window || SDL_GetWindowFromID(SDL_GetWindowID(p.window)) != p.window) return &(p = PictureSize{w, 0, 0});
+  return &(pictureSizes[0] = PictureSize{w, 0, 0});
+}
+
+// The entry points the stretch needs beyond the bound table, looked up once
+// per context (a context may come from another driver library).
+struct StretchFunctions {
+  void* context;
+  GLuint texture;
+  int textureWidth, textureHeight;
+  void(GLAPIENTRY* pushAttrib)(GLbitfield);
+  void(GLAPIENTRY* popAttrib)();
+  void(GLAPIENTRY* pushMatrix)();
+  void(GLAPIENTRY* copyTexSubImage2D)(GLenum, GLint, GLint, GLint, GLint, GLint, GLsizei, GLsizei);
+};
+StretchFunctions stretch;
+
+}  // namespace
+
+void GLSetPictureSize(void* window, int width, int height) {
+  if (!window) return;
+  PictureSize* p = PictureOf(static_cast<SDL_Window*>(window), true);
+  p->width = width;
+  p->height = height;
+}
+
+int GLStretchPicture(void* window) {
+  if (!window || !gl.Begin) return 0;
+  auto* w = static_cast<SDL_Window*>(window);
+  const PictureSize* p = PictureOf(w, false);
+  if (!p || p->width <= 0 || p->height <= 0) return 0;
+  int dw = 0, dh = 0;
+  SDL_GL_GetDrawableSize(w, &dw, &dh);
+  if (dw <= 0 || dh <= 0 || (dw == p->width && dh == p->height)) return 0;
+  void* context = SDL_GL_GetCurrentContext();
+  if (!context) return 0;
+  if (stretch.context != context) {
+    stretch = StretchFunctions{};
+    stretch.pushAttrib = reinterpret_cast<decltype(stretch.pushAttrib)>(SDL_GL_GetProcAddress("glPushAttrib"));
+    stretch.popAttrib = reinterpret_cast<decltype(stretch.popAttrib)>(SDL_GL_GetProcAddress("glPopAttrib"));
+    stretch.pushMatrix = reinterpret_cast<decltype(stretch.pushMatrix)>(SDL_GL_GetProcAddress("glPushMatrix"));
+    stretch.copyTexSubImage2D =
+        reinterpret_cast<decltype(stretch.copyTexSubImage2D)>(SDL_GL_GetProcAddress("glCopyTexSubImage2D"));
+    if (!stretch.pushAttrib || !stretch.popAttrib || !stretch.pushMatrix || !stretch.copyTexSubImage2D) return 0;
+    stretch.context = context;
+  }
+  // The picture stands at the lower left of the drawable (the origin of
+  // the window system's pixels); it is copied into a texture of its size
+  // and drawn back over the whole drawable, every state put back after.
+  GLint boundTexture = 0;
+  gl.GetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
+  stretch.pushAttrib(GL_ALL_ATTRIB_BITS);
+  const GLenum stacks[3] = {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW};
+  for (GLenum stack : stacks) {
+    gl.MatrixMode(stack);
+    stretch.pushMatrix();
+    gl.LoadIdentity();
+  }
+  if (!stretch.texture) gl.GenTextures(1, &stretch.texture);
+  gl.BindTexture(GL_TEXTURE_2D, stretch.texture);
+  if (stretch.textureWidth != p->width || stretch.textureHeight != p->height) {
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGB, p->width, p->height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+    stretch.textureWidth = p->width;
+    stretch.textureHeight = p->height;
+  }
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  gl.ReadBuffer(GL_BACK);
+  stretch.copyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, p->width, p->height);
+  const GLenum off[] = {GL_DEPTH_TEST, GL_FOG,      GL_LIGHTING,   GL_BLEND,    GL_ALPHA_TEST,
+                        GL_CULL_FACE,  GL_SCISSOR_TEST, GL_STENCIL_TEST, GL_DITHER};
+  for (GLenum cap : off) gl.Disable(cap);
+  gl.Enable(GL_TEXTURE_2D);
+  gl.TexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  gl.DrawBuffer(GL_BACK);
+  gl.Viewport(0, 0, dw, dh);
+  gl.Ortho(0, 1, 0, 1, -1, 1);
+  gl.Begin(GL_QUADS);
+  const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (const auto& c : corners) {
+    gl.TexCoord4f(c[0], c[1], 0, 1);
+    gl.Vertex3f(c[0], c[1], 0);
+  }
+  gl.End();
+  for (GLenum stack : stacks) {
+    gl.MatrixMode(stack);
+    gl.PopMatrix();
+  }
+  stretch.popAttrib();
+  gl.BindTexture(GL_TEXTURE_2D, GLuint(boundTexture));
+  return 1;
+}
+
 void GLSetWindowSize(void* window, int width, int height) {
   if (!window) return;
+  GLSetPictureSize(window, width, height);
   auto* w = static_cast<SDL_Window*>(window);
   if ((SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP) {
     SDL_DisplayMode want{}, got{};
@@ -308,6 +422,7 @@ void* GLCreateContext(void* window, GLSurfaceInfo* info) {
 
 void GLDestroyContext(void* context) {
   if (!context) return;
+  if (stretch.context == context) stretch = StretchFunctions{};  // its texture goes with it
   if (SDL_GL_GetCurrentContext() == context) SDL_GL_MakeCurrent(nullptr, nullptr);
   SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
 }
@@ -326,6 +441,7 @@ void GLSwapWindow(void* window, int vsync) {
     SDL_GL_SetSwapInterval(interval);
     lastInterval = interval;
   }
+  GLStretchPicture(window);
   SDL_GL_SwapWindow(static_cast<SDL_Window*>(window));
 }
 

@@ -153,7 +153,15 @@ void* GLCreateWindowWithFlags(const char* title, int x, int y, int width, int he
 void GLDestroyWindow(void* window);
 // 1 when `window` is a live SDL window created for OpenGL.
 int GLIsContextWindow(void* window);
+// Gives the window the display mode's size (and records it as the size of
+// the picture drawn into it, GLSetPictureSize).
 void GLSetWindowSize(void* window, int width, int height);
+// The size of the picture the back end draws into the window.
+void GLSetPictureSize(void* window, int width, int height);
+// When the window's drawable is not the picture's size, stretches the
+// picture (drawn at the lower left) over the whole drawable: 1 when it did.
+// GLSwapWindow does this before every swap.
+int GLStretchPicture(void* window);
 // Creates a rendering context on the window and makes it current; fills
 // `info` when given. Null on failure.
 void* GLCreateContext(void* window, GLSurfaceInfo* info);
@@ -162,7 +170,7 @@ void GLDestroyContext(void* context);
 // driver's default. A version the driver lacks makes context creation fail.
 void GLRequestContextVersion(int major, int minor);
 int GLMakeCurrent(void* window, void* context);
-// Shows the back buffer; waits for the vertical retrace when vsync is set
+// Shows the back buffer, the picture filling the window; waits for the vertical retrace when vsync is set
 // (where the driver can).
 void GLSwapWindow(void* window, int vsync);
 // The last error of the window system, for reports.

@@ -56,8 +56,14 @@ void DrawShockRingList(ParticleList* list, int visibility) {
       Jitter(d, radius);
       // Without blending the ring steps through five textures by its fade.
       const int index = ParticleBlendCapable ? 0 : fade > 0.8f ? 1 : fade > 0.6f ? 2 : fade > 0.4f ? 3 : fade > 0.2f ? 4 : 5;
-      const ParticleSprite s{{p->position[0], p->position[1] + 4.0f, p->position[2]}, radius, 0,
-                             (PackAlpha(fade) << 24) | 0xFFFFFFu, RingTexture, index};
+      // The ring lies flat over the ground, four units above the blast.
+      const ParticleSprite s{{p->position[0], p->position[1] + 4.0f, p->position[2]},
+                             radius,
+                             0,
+                             (PackAlpha(fade) << 24) | 0xFFFFFFu,
+                             RingTexture,
+                             index,
+                             SpriteFlat};
       DrawParticleSprite(s);
       ++ParticleSpritesDrawn;
     }

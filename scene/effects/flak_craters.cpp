@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/base/random.h"
+#include "core/world/world_events.h"
 #include "scene/effects/particles.h"
 #include "scene/frame/scene_frame.h"
 #include "scene/world/clouds.h"
@@ -54,8 +55,9 @@ void SpawnFlakSmokeParticle(float time, const float pos[3], ParticleList* list) 
 }
 
 int FlakBurstParticles(float x, float y, float z) {
-  ParticleList* list = FlakSmokeLists[ParticleBandAt(y)];
   float at[3] = {x, y, z};
+  if (WorldEventHooks.playEffectAt) WorldEventHooks.playEffectAt(SoundExplosionFlak, at, 0, 0);
+  ParticleList* list = FlakSmokeLists[ParticleBandAt(y)];
   SpawnFlakSmokeParticle(ParticleClock, at, list);
   int puffs = 1;
   static const float chances[4] = {0.5f, 0.4f, 0.5f, 0.4f};

@@ -64,15 +64,30 @@ void DrawStanding(ParticleList* list, int dust) {
     if (f >= 1.0f || fade <= 0.025f) {
       ReleaseParticle(list, p);
     } else if (EyeDistance(p->position) < ParticleFarPlane) {
-      const float s = std::pow(f, 1.05f) * p->spin * 8.0f;
+      // Both stand on the ground with their lower edge at the impact point:
+      // dust wider when large, puffs half as wide again; a splash twice as
+      // high as dust.
+      const float size = p->spin, kind = p->variant;
+      const float s = std::pow(f, 1.05f) * size * 8.0f;
+      const float width = dust ? (size > 2.0f ? 2.0f * s : s) : 1.5f * s;
+      const uint32_t colour = (PackAlpha(fade) << 24) | (p->colour & 0xFFFFFF);
       const ParticleSprite sprite{{p->position[0], p->position[1], p->position[2]},
-                                  s,
+                                  width,
                                   0,
-                                  (PackAlpha(fade) << 24) | (p->colour & 0xFFFFFF),
+                                  colour,
                                   dust ? HitTexture : PuffTexture,
-                                  static_cast<int32_t>(p->variant)};
+                                  static_cast<int32_t>(kind),
+                                  SpriteStanding,
+                                  2.0f * kind * s};
       DrawParticleSprite(sprite);
       ++ParticleSpritesDrawn;
+      // A small splash leaves a ripple lying on the water.
+      if (dust && kind == 3.0f && size < 4.0f) {
+        const ParticleSprite ripple{
+            {p->position[0], p->position[1] + 0.5f, p->position[2]}, s, 0, colour, RippleTexture, 0, SpriteFlat};
+        DrawParticleSprite(ripple);
+        ++ParticleSpritesDrawn;
+      }
     }
     p = next;
   }
@@ -223,8 +238,8 @@ void SpawnDebrisChip(float time, const float pos[3], const float vel[3], float m
   ParticleListAdd(list, p);
 }
 
-void SpawnDebrisBurst(const float pos[3], const float vel[3], float minSpeed, float maxSpeed, float /*minSize*/,
-                      float /*maxSize*/, int count, int trail) {
+void SpawnDebrisBurst(const float pos[3], const float vel[3], float minSpeed, float maxSpeed, float minSize,
+                      float maxSize, int count, int trail) {
   const int s = NewDebrisCluster(pos, U());
   for (int i = 0; i < count; ++i) {
     const float t = ParticleClock - 0.6f * U();
@@ -236,7 +251,7 @@ void SpawnDebrisBurst(const float pos[3], const float vel[3], float minSpeed, fl
       const float zero[3] = {0, 0, 0};
       SpawnDebrisPuff(t, s, zero, v, 0.2f, -25.0f - R() * 0.0061042607f, trail, 40.0f, 2.0f + U());
     } else {
-      SpawnDebrisChip(t, pos, vel, minSpeed, maxSpeed, 0.5f, 10.0f, DebrisChipLists[0]);
+      SpawnDebrisChip(t, pos, vel, minSpeed, maxSpeed, minSize, maxSize, DebrisChipLists[0]);
     }
   }
 }
@@ -324,15 +339,52 @@ void DrawSparkList(ParticleList* list) {
   }
 }
 
+namespace {
+
+// The four chip shapes: one triangle, each taking one corner triangle of
+// the "doritos" texture.
+const float ChipCorners[4][3][2] = {{{0, 0}, {0.5f, 0.5f}, {1, 0}},
+                                    {{0, 0}, {0.5f, 0.5f}, {0, 1}},
+                                    {{1, 1}, {0.5f, 0.5f}, {1, 0}},
+                                    {{1, 1}, {0.5f, 0.5f}, {0, 1}}};
+const GXMaterial ChipMaterial = {{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 0}, {1, 1, 1, 0}, 0};
+
+void DrawChipGX(const K7DVertex* v, int count, const int16_t* indices, int indexCount) {
+  GXDrawMesh(v, count, indices, indexCount, nullptr, 1);
+}
+
+}  // namespace
+
+void (*DrawChipMesh)(const K7DVertex*, int, const int16_t*, int) = DrawChipGX;
+
 void DrawDebrisChips(ParticleList* list) {
+  if (!list->head) return;
+  static const int16_t indices[3] = {0, 1, 2};
+  GXPushState();
+  GXSetState(6, 1);
+  GXSetState(17, 1);
+  PushParticleTexture(ChipTexture, 0);
+  GXPushMaterial(&ChipMaterial);
   for (Particle* p = list->head; p;) {
     Particle* next = p->next;
     if (!ParticleMainPass || StepChip(list, p)) {
-      const ParticleSprite s{{p->position[0], p->position[1], p->position[2]}, p->variant, p->velocity[1],
-                             0xFFFFFFFFu, ChipTexture, static_cast<int32_t>(p->lift)};
-      DrawParticleSprite(s);
+      const int shape = ClampInt(static_cast<int>(p->lift), 0, 3);
+      K7DVertex v[3] = {{-0.5f, 0, 0, 1, 0, 0, 1, 0, 0, 0}, {0, 0.25f, 0, 1, 0, 0, 1, 0, 0, 0},
+                        {0.5f, -0.25f, 0, 1, 0, 0, 1, 0, 0, 0}};
+      for (int i = 0; i < 3; ++i) v[i].u = ChipCorners[shape][i][0], v[i].v = ChipCorners[shape][i][1];
+      // Chips tumble with their vertical speed.
+      GXPushMatrix();
+      GXTranslate(p->position[0], p->position[1], p->position[2]);
+      GXRotateX(p->velocity[1] * 0.3f);
+      GXRotateZ(p->velocity[1] * 0.7f);
+      GXScale(p->variant, p->variant, p->variant);
+      DrawChipMesh(v, 3, indices, 3);
+      GXPopMatrix();
       ++ParticleSpritesDrawn;
     }
     p = next;
   }
+  GXPopMaterial();
+  GXPopTexture();
+  GXPopState();
 }

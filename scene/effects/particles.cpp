@@ -10,6 +10,7 @@
 #include "core/base/timer.h"
 #include "core/text/settings.h"
 #include "gx/GX.h"
+#include "gx/GXContext.h"
 #include "scene/frame/scene_frame.h"
 #include "scene/world/clouds.h"
 
@@ -92,13 +93,19 @@ int ProjectParticleSprite(const ParticleSprite& s, GXVertex out[4], int inRange)
   static const float corners[4][4] = {{-1, 1, 0, 0}, {1, 1, 1, 0}, {1, -1, 1, 1}, {-1, -1, 0, 1}};
   GXPushMatrix();
   GXTranslate(s.position[0], s.position[1], s.position[2]);
-  GXLoadViewRotationInverseNoRoll();
-  GXScale(s.size, s.size, s.size);
+  if (s.layout == SpriteFlat) {
+    GXRotateX(1.5707964f);  // the quad's x-y plane onto the ground
+  } else {
+    GXLoadViewRotationInverseNoRoll();
+  }
+  const bool standing = s.layout == SpriteStanding;
+  GXScale(s.size, standing && s.height > 0 ? s.height : s.size, s.size);
   if (s.spin != 0) GXRotateZ(s.spin * 0.017453292f);
   GXUpdateModelViewProjection();
   bool all = true;
   for (int i = 0; i < 4 && all; ++i) {
-    GXVec4 in{corners[i][0], corners[i][1], 0, 1}, projected{};
+    // The standing quad runs from its lower edge on the origin up to 2.
+    GXVec4 in{corners[i][0], standing ? corners[i][1] + 1.0f : corners[i][1], 0, 1}, projected{};
     all = (inRange ? GXProjectPointInRange(&projected, &in) : GXProjectPoint(&projected, &in)) != 0;
     out[i] = GXVertex{projected.x, projected.y, projected.z, projected.w, s.colour, 0, corners[i][2], corners[i][3]};
   }
@@ -132,9 +139,9 @@ void ParticleTextureName(int set, int index, char* name, int size, int* format) 
       return;
     default: break;
   }
-  static const char* const fixed[] = {"hitpf2", "expuff", "cmprssn", "blast", "doritos"};
-  static const int formats[] = {67, 68, 67, 67, 37};
-  const int i = ClampInt(set - HitTexture, 0, 4);
+  static const char* const fixed[] = {"hitpf2", "expuff", "cmprssn", "blast", "doritos", "ripplex"};
+  static const int formats[] = {67, 68, 67, 67, 37, 67};
+  const int i = ClampInt(set - HitTexture, 0, 5);
   std::snprintf(name, size_t(size), "%s", fixed[i]);
   *format = formats[i];
 }
@@ -373,9 +380,20 @@ void DrawBandParticles(int band) {
   if (!FlakInCloudPass) DrawFlakSmokeList(FlakSmokeLists[band], 0, Wind[0], Wind[1], Wind[2]);
 }
 
+// Where the camera looks: (0, 0, 1, 0) through the inverse of the view
+// matrix, the view matrix's third column.
+void ParticleViewDirection(float out[3]) {
+  out[0] = out[1] = 0;
+  out[2] = 1;
+  if (!GXCurrent) return;
+  const GXMatrixStack& view = GXCurrent->matrixStacks[GXStackView];
+  const auto& m = view.matrices[view.depth];
+  out[0] = float(m[0][2]), out[1] = float(m[1][2]), out[2] = float(m[2][2]);
+}
+
 void DrawBandParticleEffects(int band) {
-  GXVec4 dir{0, 0, 1, 0};
-  const float view[3] = {dir.x, dir.y, dir.z};
+  float view[3];
+  ParticleViewDirection(view);
   DrawShockRingList(ExplosionLists[band], 0);
   DrawFireballList(ExplosionLists[band]);
   DrawSparkList(SparkLists[band]);

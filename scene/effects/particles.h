@@ -111,7 +111,21 @@ int ParticleBandAt(float height);
 // One sprite of a kind at a world position: size, spin (degrees), ARGB
 // colour and texture (set and index). The default draws through GX; tests
 // count through their own.
-enum ParticleTextureSet : int32_t { SmokeSet, FireSet, HitTexture, PuffTexture, RingTexture, BlastTexture, ChipTexture };
+enum ParticleTextureSet : int32_t {
+  SmokeSet,
+  FireSet,
+  HitTexture,
+  PuffTexture,
+  RingTexture,
+  BlastTexture,
+  ChipTexture,
+  RippleTexture
+};
+// How a sprite's quad is laid: facing the camera (without its roll) centred
+// on the position; lying flat in the world's x-z plane (rings, ripples); or
+// facing the camera with its lower edge on the position (dust standing on
+// the ground), `height` then scaling it upwards (0: as `size`).
+enum ParticleSpriteLayout : int32_t { SpriteFacing = 0, SpriteFlat = 1, SpriteStanding = 2 };
 struct ParticleSprite {
   float position[3];
   float size;
@@ -119,9 +133,11 @@ struct ParticleSprite {
   uint32_t colour;
   int32_t textureSet;
   int32_t textureIndex;
+  int32_t layout = SpriteFacing;
+  float height = 0;
 };
 extern void (*DrawParticleSprite)(const ParticleSprite& sprite);
-// The four screen corners of a sprite facing the camera; 0 when a corner
+// The four screen corners of a sprite as its layout lays it; 0 when a corner
 // does not project (in range: also beyond the far plane).
 int ProjectParticleSprite(const ParticleSprite& sprite, GXVertex out[4], int inRange);
 // The texture of a set and index (name and pixel format), and its push.
@@ -133,6 +149,8 @@ extern int64_t ParticleSpritesDrawn;
 // entry) and of the lists this room owns.
 void DrawBandParticles(int band);
 void DrawBandParticleEffects(int band);
+// The direction the camera of the pass looks (the trails thin along it).
+void ParticleViewDirection(float out[3]);
 void SpawnTrailParticle(float time, const float point[3], float size, float fadeExponent, ParticleList* list);
 void DrawTrailPuffList(ParticleList* list, float accelY, float driftX, float driftY, float driftZ);
 // Debris puffs: a new cluster around an origin; its puffs age in fixed
@@ -159,6 +177,8 @@ void DrawSmokePuffList(ParticleList* list);
 // Gun smoke from the aircraft code, and its drawing.
 void SpawnGunSmoke(float time, const float position[3], const float velocity[3], float drag, float size,
                    float fadeExponent, int band, uint32_t colour, int ownerFlag);
+// Drawn in the lit colour of the smoke material, not the emitter's; the
+// player's own smoke is hidden while HideOwnGunSmoke is set.
 void DrawGunSmokeList(ParticleList* list);
 
 // Smoke start times of entities (negative until one first smokes). Revived
@@ -202,7 +222,10 @@ int SpawnSmallHitDebris(const float point[3]);
 void DrawSurfaceDustList(ParticleList* list);
 void DrawImpactPuffList(ParticleList* list);
 void DrawSparkList(ParticleList* list);
+// Chips tumble as triangles of the "doritos" texture, one corner triangle
+// each; the draw call of a chip (GXDrawMesh unless a test records them).
 void DrawDebrisChips(ParticleList* list);
+extern void (*DrawChipMesh)(const K7DVertex* vertices, int count, const int16_t* indices, int indexCount);
 
 // Explosions: the shock ring (the particle's life, size / 300 s), the
 // fireball of its first 0.09 s, and up to four flash lights a frame.
@@ -219,7 +242,9 @@ extern int32_t ParticleCameraJitter;
 extern float ParticleEye[3];
 extern float ParticleFarPlane;
 
-// Flak bursts: one to five dark puffs that drift with the wind.
+// Flak bursts: the burst's sound (EXPLOSION_FLAK through the world events'
+// sound slot) and one to five dark puffs that drift with the wind.
+constexpr int SoundExplosionFlak = 127;
 int FlakBurstParticles(float x, float y, float z);
 void SpawnFlakSmokeParticle(float time, const float pos[3], ParticleList* list);
 void DrawFlakSmokeList(ParticleList* list, float accelY, float windX, float windY, float windZ);

@@ -6,6 +6,8 @@
 #include "core/base/random.h"
 #include "core/world/entity.h"
 #include "core/world/entity_types.h"
+#include "gx/GXContext.h"
+#include "objects/aircraft/gun_flashes.h"
 #include "scene/effects/particles.h"
 
 namespace {
@@ -289,7 +291,8 @@ void SpawnGunSmoke(float time, const float position[3], const float velocity[3],
                    float fadeExponent, int band, uint32_t colour, int ownerFlag) {
   Particle* p = TakeParticle();
   if (!p) return;
-  for (int a = 0; a < 3; ++a) p->velocity[a] = velocity[a], p->position[a] = position[a];
+  TurnRandomly(p->velocity, velocity, 2.0f);
+  for (int a = 0; a < 3; ++a) p->position[a] = position[a];
   p->colour = colour;
   p->variant = size;
   p->lift = static_cast<float>(ownerFlag);
@@ -302,19 +305,46 @@ void SpawnGunSmoke(float time, const float position[3], const float velocity[3],
   ParticleListAdd(GunSmokeLists[ClampInt(band, 0, ParticleBands - 1)], p);
 }
 
+namespace {
+
+// Gun smoke is grey in the scene's light: one vertex facing the light
+// under a pale, unlit-diffuse material, lit once per list.
+uint32_t GunSmokeLitColour() {
+  static const GXMaterial smoke = {{0.8f, 0.8f, 0.8f, 1}, {0, 0, 0, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0};
+  if (!GXCurrent) return 0xCCCCCC;
+  static const K7DVertex vertex = {0, 0, 0, 1, 0, 0, 1, 0, 0, 0};
+  static const int16_t index[3] = {0, 0, 0};
+  GXVertex lit{};
+  GXPushMaterial(&smoke);
+  GXLightMesh(&lit, &vertex, 1, index, 3);
+  GXPopMaterial();
+  return lit.colour & 0xFFFFFF;
+}
+
+}  // namespace
+
+// Without blended sprites gun smoke is not drawn; it still ages and goes,
+// so a device without them does not fill the pool with it.
 void DrawGunSmokeList(ParticleList* list) {
+  if (!list->head) return;
+  const uint32_t colour = ParticleBlendCapable ? GunSmokeLitColour() : 0;
   for (Particle* p = list->head; p;) {
     Particle* next = p->next;
     const float f = (ParticleClock - p->birth) * p->inverseLife;
     const float fade = f >= 1.0f ? 0.0f : std::pow(1.0f - f, p->fade);
-    if (f >= 1.0f || fade <= 0.0125f) {
+    if (f >= 1.0f || 2.0f * fade <= 0.025f) {
       ReleaseParticle(list, p);
       p = next;
       continue;
     }
-    if (ParticleMainPass) Move(p, 1);
+    // Gun smoke hangs where it was fired: no wind, only its own drift.
+    if (ParticleMainPass) {
+      Move(p, 0);
+      p->spin += 80.0f * ParticleStep * fade * fade;
+    }
     const float size = p->variant + 80.0f * std::pow(f, 1.05f);
-    Sprite(p, 0.0f, size, SmokeColour(PackAlpha(fade), p->colour, fade), SmokeSet, NearestInt(p->size * 3.5f));
+    if (ParticleBlendCapable && !(HideOwnGunSmoke && p->lift != 0.0f))
+      Sprite(p, 0.0f, size, (PackAlpha(2.0f * fade) << 24) | colour, SmokeSet, NearestInt(p->variant * 0.097222224f));
     p = next;
   }
 }

@@ -80,16 +80,13 @@ void InstallSceneServices() {
 }
 
 // The frame in its drawing order: the camera; the set-up with the terrain
-// pass; the ground light the effects of this frame are tinted with; the sky
-// behind everything; the objects; the sun and its lens flare over them.
+// pass; the objects with the sky behind them and the sun over them; the
+// labels, the target box and the cockpit.
 void DrawFlightScene() {
   if (!GXCurrent) return;
   UpdateCamera();
   SetupSceneFrame();
-  TerrainClassUnderCamera();
-  DrawSkyObjects();
   DrawSceneObjects();
-  DrawLateSky();
   DrawObjectLabels();
   DrawTargetBox();
   GXEndScene();

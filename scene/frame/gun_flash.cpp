@@ -5,6 +5,8 @@
 #include "core/resources/shape_cache.h"
 #include "core/world/entity.h"
 #include "core/world/vehicle_motion.h"
+#include "core/base/random.h"
+#include "objects/aircraft/gun_flashes.h"
 #include "objects/render/articulation.h"
 #include "objects/render/model_tree.h"
 #include "scene/frame/scene_frame.h"
@@ -143,6 +145,7 @@ void DrawTankGunBlast(SimEntity* vehicle) {
   BlastMaterial.diffuse[3] = f->alpha;
   GXPushMaterial(&BlastMaterial);
   GXPushMatrix();
+  FaceCameraAboutZ();
   GXScale(f->glowScale, f->glowScale, f->glowScale);
   DrawQuad(TankBlastQuad, "Tankblast");
   GXPopMaterial();
@@ -157,6 +160,8 @@ void DrawTankGunBlast(SimEntity* vehicle) {
   GXPopMaterial();
   GXPopMatrix();
   GXPopState();
+  // While the blast fades the gun leaves a puff of smoke of 3 to 6 units.
+  if (fade != 0.0f) EmitTankGunSmoke(vehicle, 0x010101u, 3.0f + float(RuntimeRand() % 8191) * 0.00036625564f);
 }
 
 void DrawGunsightNode(SimEntity*, ModelNode* node) { DrawSight(node, "Gunsight"); }

@@ -9,6 +9,8 @@
 #include "scene/frame/scene_frame.h"
 #include "scene/views/views.h"
 #include "scene/world/day_colours.h"
+#include "scene/world/sky.h"
+#include "scene/world/terrain_draw.h"
 
 DrawListRecord DrawList = {};
 ViewBounds SceneBounds = {};
@@ -206,6 +208,11 @@ void DrawSceneObjects() {
   if (SceneEffectHooks.drawShockRings) SceneEffectHooks.drawShockRings();
   AddCloudBandEntries(AddDrawListEntry);
   AddCloudLayerEntry(VisibilityCloudLayer(visibility), AddDrawListEntry);
+  // The sky behind everything, in every view that draws the objects (the
+  // target window too): the ground light of this frame, the gradient, the
+  // unblended sun, the moon and the stars.
+  TerrainClassUnderCamera();
+  DrawSkyObjects();
   if (Settings.Clouds3D) {
     const CloudView view{SceneBounds.min[0], SceneBounds.max[0], SceneBounds.min[2], SceneBounds.max[2],
                          {SceneEye[0], SceneEye[1], SceneEye[2]}};
@@ -225,4 +232,6 @@ void DrawSceneObjects() {
   GXPopLight(1);
   const ViewRecord& v = ViewRecords[ActiveViewIndex >= 0 && ActiveViewIndex < 2 ? ActiveViewIndex : 0];
   DrawCloudFlythrough(v.position, v.velocity);
+  // The blended sun and its flare over the objects.
+  DrawLateSky();
 }

@@ -142,6 +142,8 @@ void ShadowScales(float rollDegrees, float pitchDegrees, int second, int p38, fl
                   float* flip, int rollPositive);
 int ComputeShadowPoint(SimEntity* e, int second);
 void DrawModelShadow(SimEntity* e, Shape* shadow, int pass);
+// The twin-boom type's extra rectangle under its booms (first shadow only).
+void DrawP38ShadowQuad(SimEntity* e);
 void DrawObjectLabel(SimEntity* e);
 constexpr uint32_t LabelColourFriend = 0xFF0000FF, LabelColourFoe = 0xFFFF0000;
 
@@ -160,7 +162,13 @@ extern void (*TracerBatchDraw)(const GXVertex* vertices, int vertexCount, const 
                                const float* planes, int clip);
 // Draws the tracers of a list (the opaque pass: the far ones).
 int DrawTracerList(const TracerInstance* list, int count, int opaquePass, float nearLimit, const float camera[3]);
+// A pass over a list under the tracers' states, texture and material.
+int DrawTracerPass(const TracerInstance* list, int count, int opaquePass, float nearLimit, const float camera[3]);
 void DrawTracers(int opaquePass, float nearLimit);
+// The spent cases within 340 units, instanced from the case model's mesh
+// (its lit template); the cartridge stores of the registry for the pass.
+struct TerrainMesh;
+int DrawBulletCaseList(const TracerInstance* cases, int count, const TerrainMesh* mesh, const float camera[3]);
 void DrawBulletCases();
 
 // Ground-gun flashes.

@@ -1,7 +1,11 @@
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 #include "core/resources/shape_cache.h"
+#include "flight/ground/collision_tables.h"
+#include "gx/GXContext.h"
+#include "objects/aircraft/aircraft_parts.h"
 #include "objects/render/model_tree.h"
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
@@ -30,14 +34,14 @@ constexpr float kDegrees = 57.29578f;
 
 GXMaterial ShadowMaterial = {{0, 0, 0.001f, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, 20};
 
-void ShadowPose(SimEntity* e) {
+bool Glide() { return GXCurrent && GXCurrent->api == GXApiGlide; }
+
+// The root's place: on the shadow point, lifted off the ground, laid along
+// the ground's slope under the heading, then flipped and squeezed by the
+// aircraft's bank and pitch.
+void ShadowPlace(SimEntity* e, float lift) {
   const float* n = SceneShadow.normal;
   const float h = e->yaw;
-  float lift;
-  if (e->position[1] < SceneShadow.ground + 36.0f)
-    lift = std::fmax(0.01f, 2.0f - (SceneShadow.ground + 36.0f - e->position[1]) * 0.8625f);
-  else
-    lift = SceneShadow.first ? 2.0f : 1.3f;
   const float u = n[2] * std::sin(h) - n[0] * std::cos(h), v = n[2] * std::cos(h) + n[0] * std::sin(h);
   GXTranslate(SceneShadow.point[0], SceneShadow.ground + lift, SceneShadow.point[2]);
   GXRotateY(h);
@@ -49,7 +53,36 @@ void ShadowPose(SimEntity* e) {
   }
 }
 
-void DrawTree(SimEntity* e, ModelNode* node, int root) {
+void ShadowPose(SimEntity* e) {
+  float lift;
+  if (Glide())
+    lift = SceneShadow.first ? 0.2f : 0.1f;
+  else if (e->position[1] < SceneShadow.ground + 36.0f)
+    lift = std::fmax(0.01f, 2.0f - (SceneShadow.ground + 36.0f - e->position[1]) * 0.8625f);
+  else
+    lift = SceneShadow.first ? 2.0f : 1.3f;
+  ShadowPlace(e, lift);
+}
+
+// The node's states and material, and which of its parts cast a shadow.
+int ShadowChoose(void** out, SimEntity* e, ModelNode* node) {
+  GXPushState();
+  GXSetState(6, 2);
+  GXSetState(17, 1);
+  GXSetState(4, SceneShadow.first && SceneShadow.height > 2 ? 1 : 0);
+  ShadowMaterial.diffuse[3] = ShadowFade(SceneShadow.height);
+  GXPushMaterial(&ShadowMaterial);
+  const int32_t cat = e->Category();
+  return cat == CategoryAircraft || cat == CategoryStore ? AircraftShadowChoose(out, e, node) : ChoiceInherit;
+}
+
+void PopShadowState() {
+  GXPopState();
+  GXPopMaterial();
+  if (SceneShadow.flip != 0) GXSetState(17, 0);
+}
+
+void DrawTree(SimEntity* e, ModelNode* node, int root, int mode) {
   for (; node; node = node->sibling) {
     if (node->partId & 0x1F20000) continue;
     GXPushMatrix();
@@ -59,8 +92,16 @@ void DrawTree(SimEntity* e, ModelNode* node, int root) {
       GXTranslate(node->offsetX, node->offsetY, node->offsetZ);
       if (e->animateNode) e->animateNode(e, node);
     }
-    if (node->meshes && !(node->partId & 0x10000)) DrawFrameMeshes(node);
-    DrawTree(e, node->child, 0);
+    void* post = nullptr;
+    const int choice = ShadowChoose(&post, e, node);
+    int m = mode;
+    if (choice == ChoiceHide || choice == ChoiceShow) m = choice;
+    if (choice != ChoiceSkip) {
+      if (m == ChoiceShow && node->meshes && !(node->partId & 0x10000)) DrawFrameMeshes(node);
+      DrawTree(e, node->child, 0, m);
+    }
+    if (post) reinterpret_cast<PostDrawFn>(post)(e, node, 4);
+    PopShadowState();
     GXPopMatrix();
     if (root) break;
   }
@@ -133,17 +174,50 @@ int ComputeShadowPoint(SimEntity* e, int second) {
 
 void DrawModelShadow(SimEntity* e, Shape* shadow, int) {
   if (!shadow || !shadow->root) return;
+  GXPushNullTexture();
+  DrawTree(e, shadow->root, 1, ChoiceShow);
+  GXPopTexture();
+  if (SceneShadow.first) DrawP38ShadowQuad(e);
+}
+
+void DrawP38ShadowQuad(SimEntity* e) {
+  if (!GXCurrent || !GXCurrent->caps[1] || e->Category() != CategoryAircraft || e->Subtype() != 0x1001) return;
+  const float roll = std::fmod(std::fabs(e->roll) * kDegrees, 360.0f);
+  if ((roll >= 80 && roll <= 100) || e->position[1] <= SceneShadow.ground + 10) return;
+  // The extent of the wing and fuselage boxes of the type's shape row: the
+  // rectangle under the booms and the centre section.
+  const float* row = AircraftShapeRowOf(e->Subtype());
+  float x0 = 1e9f, x1 = -1e9f, z0 = 1e9f, z1 = -1e9f;
+  for (int box : {ShapeWingX, ShapeFuselageX}) {
+    const float cx = row[box], cz = row[box + 2], hx = row[box + 3], hz = row[box + 5];
+    x0 = std::fmin(x0, cx - hx), x1 = std::fmax(x1, cx + hx);
+    z0 = std::fmin(z0, cz - hz), z1 = std::fmax(z1, cz + hz);
+  }
+  float lift;
+  if (Glide())
+    lift = SceneShadow.first ? 1.5f : 0.15f;
+  else if (e->position[1] > SceneShadow.ground + 36.0f)
+    lift = 1.6f;
+  else
+    lift = std::fmax(0.05f, 3.5f - (SceneShadow.ground + 36.0f - e->position[1]) * 0.8625f);
+  GXPushMatrix();
+  ShadowPlace(e, lift);
   GXPushState();
+  if (GXCurrent->setFog) GXCurrent->setFog(SceneFogMode, GXCurrent->gammaRed[0] / 255.0f, 0, 0, 0, 0, 0);
   GXSetState(6, 2);
   GXSetState(17, 1);
-  GXSetState(4, SceneShadow.first && SceneShadow.height > 2 ? 1 : 0);
-  ShadowMaterial.diffuse[3] = ShadowFade(SceneShadow.height);
-  GXPushMaterial(&ShadowMaterial);
+  GXSetState(4, 1);
   GXPushNullTexture();
-  DrawTree(e, shadow->root, 1);
+  const float corners[4][2] = {{x0, z0}, {x1, z0}, {x1, z1}, {x0, z1}};
+  // Pre-coloured black corners in the pose's frame, at height 0.
+  GXVertex v[4];
+  for (int i = 0; i < 4; ++i) v[i] = GXVertex{corners[i][0], 0, corners[i][1], 1, 0, 0x1000000u, 0, 0};
+  static const int16_t indices[6] = {0, 1, 2, 0, 2, 3};
+  GXDrawLitMesh(v, 4, indices, 6, nullptr, 1);
   GXPopTexture();
-  GXPopMaterial();
+  ApplySceneFog();
   GXPopState();
+  GXPopMatrix();
 }
 
 void DrawObjectLabel(SimEntity* e) {

@@ -182,8 +182,12 @@ void DrawSkyGradient() {
   const GXMatrixStack& view = gx->matrixStacks[GXStackView];
   const auto& m = view.matrices[view.depth];
   const float f[3] = {float(m[0][2]), float(m[1][2]), float(m[2][2])};
+  // The eye of the view being drawn (the target window's camera in its
+  // pass): the view matrix's translation turned back by its rotation.
+  float eye[3];
+  for (int j = 0; j < 3; ++j) eye[j] = -float(m[3][0] * m[j][0] + m[3][1] * m[j][1] + m[3][2] * m[j][2]);
   GXVertex v[6];
-  if (!BuildSkyGradient(FrameCamera.position, f, gx->farZ, v)) return;
+  if (!BuildSkyGradient(eye, f, gx->farZ, v)) return;
   GXPushState();
   GXSetState(GXStateBlendMode, 0);
   GXSetState(GXStateAddressU, 3);

@@ -115,4 +115,50 @@ TEST_F(GLStart, DrawsIntoTheGivenWindowWhenItWasMadeForOpenGL) {
   GLLibraryUnload();
 }
 
+TEST_F(GLStart, APictureSmallerThanItsWindowIsStretchedOverTheWholeWindow) {
+  ASSERT_EQ(Start(&first, nullptr), 1);
+  void* window = GXGetGLState()->window;
+  ASSERT_NE(window, nullptr);
+  // A 320 x 240 picture at the lower left of a 640 x 480 drawable (what a
+  // window the window system kept larger than the display mode shows).
+  GLSetPictureSize(window, 320, 240);
+  gl.Disable(GL_SCISSOR_TEST);
+  gl.ClearColor(0, 0, 0, 0);
+  gl.Clear(GL_COLOR_BUFFER_BIT);
+  gl.Enable(GL_SCISSOR_TEST);
+  gl.Scissor(0, 0, 320, 240);
+  gl.ClearColor(1, 0, 0, 0);
+  gl.Clear(GL_COLOR_BUFFER_BIT);
+  gl.Scissor(0, 120, 160, 120);  // the picture's upper left quarter green
+  gl.ClearColor(0, 1, 0, 0);
+  gl.Clear(GL_COLOR_BUFFER_BIT);
+  gl.Viewport(10, 20, 30, 40);
+  ASSERT_EQ(GLStretchPicture(window), 1);
+
+  auto pixel = [](int x, int y) {
+    uint8_t rgba[4] = {};
+    gl.ReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return (uint32_t(rgba[0]) << 16) | (uint32_t(rgba[1]) << 8) | rgba[2];
+  };
+  gl.ReadBuffer(GL_BACK);
+  EXPECT_EQ(pixel(630, 10), 0xFF0000u);  // no black border right or top
+  EXPECT_EQ(pixel(630, 470), 0xFF0000u);
+  EXPECT_EQ(pixel(10, 470), 0x00FF00u);  // the quarter, scaled with it
+  EXPECT_EQ(pixel(300, 250), 0x00FF00u);
+  EXPECT_EQ(pixel(330, 230), 0xFF0000u);
+  // The back end's own state is as it left it.
+  GLint viewport[4] = {};
+  gl.GetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[0], 10);
+  EXPECT_EQ(viewport[3], 40);
+  GLint box[4] = {};
+  gl.GetIntegerv(GL_SCISSOR_BOX, box);
+  EXPECT_EQ(box[1], 120);
+
+  // A picture of the drawable's size is left alone.
+  GLSetPictureSize(window, 640, 480);
+  EXPECT_EQ(GLStretchPicture(window), 0);
+  GXShutdown(&first);
+}
+
 }  // namespace

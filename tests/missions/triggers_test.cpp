@@ -19,6 +19,7 @@
 #include "core/world/entity_registry.h"
 #include "core/world/world_events.h"
 #include "missions/session/results.h"
+#include "missions/session/session.h"
 #include "missions/triggers/trigger_actions.h"
 #include "tests/missions/mission_file_fixture.h"
 
@@ -657,16 +658,34 @@ TEST_F(TriggersTest, TheResultsFileHasItsTwentySevenLines) {
   EXPECT_EQ(AircraftTypeKills[4].count, 1);
 }
 
-TEST_F(TriggersTest, TheFlightFrameEvaluatesFourTimesASecond) {
-  Trigger* t = Add(CondTime, ActEndCinema);
-  static int evaluations = 0;
-  evaluations = 0;
-  t->conditions[0]->test = [](char*, int32_t, int32_t, TriggerCondition*) {
-    ++evaluations;
-    return 0;
+TEST_F(TriggersTest, TheFlightFrameEvaluatesFourTimesASecondAndEveryFrameOfACinema) {
+  // Through the flight frame's own slot, as the session installs it.
+  InstallTriggerServices();
+  ASSERT_NE(MissionFlightSlots.frame, nullptr);
+  struct Case {
+    const char* name;
+    int32_t running, fading;
+    int expected;  // evaluations in 40 frames of 0.05 s
   };
-  for (int frame = 0; frame < 40; ++frame) UpdateTriggersForFrame(0.05f);  // two seconds
-  EXPECT_EQ(evaluations, 8);
+  for (const Case& c : {Case{"flight", 0, 0, 8}, Case{"cinema", 1, 0, 40}, Case{"cinema fade", 1, 1, 40}}) {
+    SCOPED_TRACE(c.name);
+    FreeAllTriggers(Triggers);
+    Trigger* t = Add(CondTime, ActEndCinema);
+    static int evaluations = 0;
+    evaluations = 0;
+    t->conditions[0]->test = [](char*, int32_t, int32_t, TriggerCondition*) {
+      ++evaluations;
+      return 0;
+    };
+    MissionFlightSlots.frame(0.0f);  // binds the triggers
+    evaluations = 0;
+    TriggerCinema.running = c.running;
+    TriggerCinema.fading = c.fading;
+    for (int frame = 0; frame < 40; ++frame) MissionFlightSlots.frame(0.05f);  // two seconds
+    TriggerCinema = CinemaStateOfTriggers{};
+    EXPECT_EQ(evaluations, c.expected);
+  }
+  MissionFlightSlots = MissionFlightSlotsRecord{};
 }
 
 TEST_F(TriggersTest, RadioLinesChooseTheirSpeaker) {

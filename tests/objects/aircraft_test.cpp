@@ -498,4 +498,49 @@ TEST_F(Aircraft, Me262CanopySwingsByItself) {
   WorldEventHooks.playEffect = nullptr;
 }
 
+// What casts a ground shadow: parts broken off and gear folded away cast
+// none; engines and propeller effects never; the rest of the airframe does.
+TEST_F(Aircraft, ShadowChoiceLeavesOutBrokenPartsAndFoldedGear) {
+  Make(P51);
+  auto shadow = [this](const char* name) {
+    ModelNode n{};
+    n.partId = ClassifyPartName(name);
+    void* post = nullptr;
+    const int r = AircraftShadowChoose(&post, a, &n);
+    if (post) reinterpret_cast<PostDrawFn>(post)(a, &n, 4);
+    return r;
+  };
+  struct Case {
+    const char* node;
+    int component;
+    float damage;
+    int choice;
+  } cases[] = {
+      {"WingLft_Grp", DamageLeftWing, 95, ChoiceShow},     {"WingLft_Grp", DamageLeftWing, 96, ChoiceSkip},
+      {"WingRgt_Grp", DamageRightWing, 96, ChoiceSkip},    {"WingTipLft_Grp", DamageLeftWing, 76, ChoiceSkip},
+      {"AileronLft", DamageLeftAileron, 96, ChoiceSkip},   {"HstabRgt_Grp", DamageRightTailplane, 96, ChoiceSkip},
+      {"Vstab_Grp", DamageFin, 95, ChoiceShow},            {"Rudder_Grp", DamageRudder, 101, ChoiceSkip},
+      {"FuseFntTop", DamageFrontFuselage, 41, ChoiceSkip}, {"FuseFnt_Grp", DamageFrontFuselage, 100, ChoiceShow},
+      {"FuseCtr_Grp", DamageFrontFuselage, 0, ChoiceShow}, {"EngineFnt_Grp", DamageFrontFuselage, 0, ChoiceSkip},
+      {"PropGlare_Grp", DamageFrontFuselage, 0, ChoiceSkip},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.node) + " " + std::to_string(c.damage));
+    for (float& d : a->componentDamage) d = 0;
+    Part(c.component) = c.damage;
+    EXPECT_EQ(shadow(c.node), c.choice);
+  }
+  for (float& d : a->componentDamage) d = 0;
+  // Gear: down casts (inherit), folded all the way with the lever up not.
+  EXPECT_EQ(shadow("GearMainLft_Grp"), ChoiceInherit);
+  a->gearLever = 0;
+  for (float& r : a->gearRetraction) r = 100;
+  EXPECT_EQ(shadow("GearMainLft_Grp"), ChoiceSkip);
+  EXPECT_EQ(shadow("GearMainRgt_Grp"), ChoiceSkip);
+  for (float& r : a->gearRetraction) r = 60;  // still on their way up
+  EXPECT_EQ(shadow("GearMainLft_Grp"), ChoiceInherit);
+  EXPECT_EQ(shadow("GearMainRgt_Grp"), ChoiceInherit);
+}
+
 }  // namespace
+

@@ -6,6 +6,9 @@
 
 #include "core/resources/model_part_names.h"
 #include "core/base/timer.h"
+#include "core/text/settings.h"
+#include "gx/GXContext.h"
+#include "gx/GXTexture.h"
 #include "objects/render/aircraft_model_state.h"
 #include "objects/render/model_tree.h"
 #include "objects/render/render_services.h"
@@ -351,6 +354,60 @@ TEST_F(Figures, ParachuteReplicaFramesStayInTheirList) {
   EXPECT_EQ(p->stage, 0);
   EXPECT_FLOAT_EQ(p->lifetime, 30.0f);
   DestroyEntity(e, 1);
+}
+
+// The flak burst: bound as the translucent BOOM type, it shows one picture
+// of its animation per 1/12-second tick in the translucent pass only, up to
+// frame limit - 5, then goes; with little texture memory it steps by two.
+TEST_F(Figures, FlakBurstShowsItsPicturesOnTheTickThenGoes) {
+  GXSelectMatrixStack(GXStackView);
+  GXResetMatrixStack();
+  GXSetCamera(0, 0, 0, 0, 0, 0);  // the billboard turns by the camera
+  GXSelectMatrixStack(GXStackModel);
+  objtest::TestModel quad;
+  quad.Node(196, -1, {2});
+  Shape* shape = quad.Build();
+  // The billboard turns the quad's far side to the eye: the test's
+  // triangles are turned round to face it.
+  for (TerrainMesh* m = shape->root->meshes; m; m = m->next)
+    for (int t = 0; t < m->faceCount; ++t) {
+      std::swap(m->indices[3 * t + 1], m->indices[3 * t + 2]);
+      m->planes[t] = GXVec4{-m->planes[t].x, -m->planes[t].y, -m->planes[t].z, -m->planes[t].w};
+    }
+  for (int megs : {8, 2}) {
+    SCOPED_TRACE(megs);
+    Settings.MegsOfTextureMem = megs;
+    CallbackObject* b = SpawnFlakBurst(0, 0, 100, 20);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->drawModel, DrawFlakBurst);
+    EXPECT_EQ(b->translucent, 1);
+    b->model = shape;
+    for (int i = 0; i < 20; ++i) objtest::SceneContext::AddTexture("flak" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+    std::vector<std::string> shown;
+    int draws = 0;
+    for (int tick = 0; tick < 30 && !b->removalPosted; ++tick) {
+      Tick(kTickTwelfthSecond);
+      GXNullState().calls.clear();
+      DrawFlakBurst(b, 0);  // the main pass draws nothing
+      EXPECT_TRUE(objtest::SceneContext::Draws().empty());
+      DrawFlakBurst(b, 2);
+      DrawFlakBurst(b, 2);  // a second draw in the same frame does not step
+      const size_t frameDraws = objtest::SceneContext::Draws().size();
+      draws += int(frameDraws);
+      if (frameDraws) shown.push_back(GXCurrent->currentTexture ? GXCurrent->currentTexture->name : "");
+      FlakBurstMove(b, 1.0f / 12.0f);
+    }
+    EXPECT_TRUE(b->removalPosted);
+    ASSERT_FALSE(shown.empty());
+    if (megs == 8) {
+      EXPECT_EQ(int(shown.size()), 15);  // frames 1 .. 15, each drawn twice
+      EXPECT_EQ(draws, 30);
+      EXPECT_EQ(b->stage, 16);
+    } else {
+      EXPECT_EQ(int(shown.size()), 7);  // frames 2, 4 .. 14
+    }
+  }
+  Settings.MegsOfTextureMem = 8;
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "core/base/random.h"
 #include "core/base/timer.h"
+#include "core/world/world_events.h"
 #include "scene/effects/particles.h"
 
 namespace {
@@ -50,6 +52,27 @@ TEST_F(FlakCraters, ABurstMakesOneToFivePuffs) {
   }
   EXPECT_EQ(FlakSmokeLists[0]->count, total);
   EXPECT_EQ(seen.size(), 5u);
+}
+
+TEST_F(FlakCraters, EveryBurstPlaysTheFlakExplosionOnceAtItsPoint) {
+  struct Played {
+    int effect;
+    float at[3];
+  };
+  static std::vector<Played> played;
+  played.clear();
+  WorldEventHooks.playEffectAt = [](int effect, const float* p, int, int) {
+    played.push_back({effect, {p[0], p[1], p[2]}});
+  };
+  FlakBurstParticles(10, 1000, -20);
+  FlakBurstParticles(0, 500, 0);
+  WorldEventHooks.playEffectAt = nullptr;
+  ASSERT_EQ(played.size(), 2u);
+  EXPECT_EQ(played[0].effect, 127);  // EXPLOSION_FLAK
+  EXPECT_EQ(played[0].at[0], 10.0f);
+  EXPECT_EQ(played[0].at[1], 1000.0f);
+  EXPECT_EQ(played[0].at[2], -20.0f);
+  EXPECT_EQ(played[1].at[1], 500.0f);
 }
 
 TEST_F(FlakCraters, FlakPuffsLiveTwentySecondsAndLeaveTheBandDrawWithCloudsOn) {

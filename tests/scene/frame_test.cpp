@@ -2,6 +2,7 @@
 // tracer batches and the gun blasts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -9,11 +10,18 @@
 
 #include "core/base/timer.h"
 #include "core/resources/shape_cache.h"
+#include "core/resources/model_part_names.h"
 #include "core/text/settings.h"
+#include "flight/model/flight_records.h"
 #include "core/world/entity.h"
+#include "gx/GXContext.h"
+#include "gx/GXTexture.h"
+#include "core/world/vehicle_motion.h"
+#include "objects/aircraft/gun_flashes.h"
 #include "scene/frame/scene_frame.h"
 #include "scene/views/views.h"
 #include "tests/gx/gx_null_context.h"
+#include "tests/objects/model_fixture.h"
 #include "tests/scene/test_entity_types.h"
 
 namespace {
@@ -315,4 +323,180 @@ TEST_F(Tracers, NearLimitLengthAndTextureHalf) {
   EXPECT_FLOAT_EQ(length, 10);
 }
 
+std::vector<GXVertex> Batch;
+void KeepBatch(const GXVertex* v, int n, const int16_t*, int, const float*, int) { Batch.assign(v, v + n); }
+
+// The streak of a tracer flying across the view, level with the eye, lies
+// in a plane whose normal points at the eye: seen broadside, not edge-on,
+// whatever the shell's roll.
+TEST_F(Tracers, TheStreakTurnsToFaceTheEye) {
+  TracerBatchDraw = KeepBatch;
+  const float camera[3] = {0, 0, 0};
+  for (float roll : {0.0f, 0.7f, 1.5707964f}) {
+    SCOPED_TRACE(roll);
+    Batch.clear();
+    // Heading a quarter turn: the shell flies along x, 300 units ahead.
+    TracerInstance t{{0, 0, 300}, 1.5707964f, 0, roll, 0, 500};
+    ASSERT_EQ(DrawTracerList(&t, 1, 1, 120, camera), 1);
+    ASSERT_EQ(Batch.size(), 8u);
+    const GXVertex &a = Batch[0], &b = Batch[1], &c = Batch[2];
+    const float e1[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, e2[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
+    float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    const float nl = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    ASSERT_GT(nl, 0);
+    // From the streak towards the eye.
+    float toEye[3] = {camera[0] - a.x, camera[1] - a.y, camera[2] - a.z};
+    const float el = std::sqrt(toEye[0] * toEye[0] + toEye[1] * toEye[1] + toEye[2] * toEye[2]);
+    const float cosine = (n[0] * toEye[0] + n[1] * toEye[1] + n[2] * toEye[2]) / (nl * el);
+    EXPECT_GT(std::fabs(cosine), 0.99f);
+  }
+}
+
+int BlendAtDraw = -1;
+std::string TextureAtDraw;
+void KeepBlend(const GXVertex*, int, const int16_t*, int, const float*, int) {
+  BlendAtDraw = GXGetState(6);
+  TextureAtDraw = GXCurrent->currentTexture ? GXCurrent->currentTexture->name : "";
+}
+
+// The blended texture where the device has alpha textures (capability
+// word 5), the colour-keyed one elsewhere; near tracers blend only with it.
+TEST_F(Tracers, TheTextureFollowsTheAlphaCapability) {
+  TracerBatchDraw = KeepBlend;
+  const float camera[3] = {0, 0, 0};
+  TracerInstance near{{0, 0, 60}, 0, 0, 0, 1, 500};
+  GXNullState().acceptAnyFile = true;
+  GXNullState().textureSize = 8;
+  for (const char* name : {"tracer128", "tracer128a", "tracer1bit"})
+    GXNullState().files[std::string(name) + ".bmp"] =
+        GXNullMakeBMP(8, 8, std::vector<uint8_t>(64, 1), {0, 0x00808080u});
+  for (int alpha : {1, 0}) {
+    SCOPED_TRACE(alpha);
+    gx->caps[5] = alpha;
+    BlendAtDraw = -1;
+    TextureAtDraw.clear();
+    ASSERT_EQ(DrawTracerPass(&near, 1, 0, 120, camera), 1);
+    EXPECT_EQ(BlendAtDraw, alpha ? 2 : 1);
+    EXPECT_EQ(TextureAtDraw, alpha ? "tracer128" : "tracer1bit");
+  }
+}
+
+struct SmokeSpawn {
+  float at[3];
+  float size;
+  int owner;
+};
+std::vector<SmokeSpawn> TankSmoke;
+
+// A tank's blast faces the eye (seen from the side it is not a line) and,
+// once it fades, the gun leaves a puff of 3 to 6 units at its muzzle.
+TEST_F(Tracers, TankGunBlastFacesTheEyeAndLeavesSmoke) {
+  GXNullState().acceptAnyFile = true;
+  GXNullState().textureSize = 8;
+  for (const char* name : {"Tankblast", "Tankblasta", "FrontBlast", "FrontBlasta"})
+    GXNullState().files[std::string(name) + ".bmp"] =
+        GXNullMakeBMP(8, 8, std::vector<uint8_t>(64, 1), {0, 0x00808080u});
+  TankSmoke.clear();
+  AircraftEffectHooks.spawnGunSmoke = [](float, const float p[3], const float*, float, float size, float, int,
+                                         uint32_t, int owner) { TankSmoke.push_back({{p[0], p[1], p[2]}, size, owner}); };
+  VehicleEntity tank;
+  VehicleMotionState motion{};
+  tank.motionState = &motion;
+  GunFlashFields* f = VehicleGunFlash(&tank);
+  ASSERT_NE(f, nullptr);
+  *f = GunFlashFields{};
+  f->active = 1;
+  f->alpha = 1;
+  f->timerA = f->timerB = 0.08f;  // the next step passes 0.1 s: the fade starts
+  FrameStep = 0.05f;
+  // The muzzle frame 100 ahead and 50 to the left: the blast quad lies in
+  // its x-z plane, edge-on to the eye unless turned.
+  GXPushMatrix();
+  GXTranslate(-50, 0, 100);
+  GXNullState().calls.clear();
+  DrawTankGunBlast(&tank);
+  GXPopMatrix();
+  std::vector<const GXNullCall*> draws;
+  for (const GXNullCall& c : GXNullState().calls)
+    if (c.slot == GXNullDrawTriangles) draws.push_back(&c);
+  ASSERT_GE(draws.size(), 1u);
+  float top = 1e9f, bottom = -1e9f;
+  for (const GXVertex& v : draws[0]->vertices) top = std::min(top, v.y), bottom = std::max(bottom, v.y);
+  EXPECT_GT(bottom - top, 5.0f);
+  ASSERT_EQ(TankSmoke.size(), 1u);
+  EXPECT_GE(TankSmoke[0].size, 3.0f);
+  EXPECT_LE(TankSmoke[0].size, 6.0f);
+  EXPECT_EQ(TankSmoke[0].owner, 0);
+  EXPECT_FLOAT_EQ(TankSmoke[0].at[0], -50.0f);  // (0, 2, 5) of the muzzle frame
+  EXPECT_FLOAT_EQ(TankSmoke[0].at[1], 2.0f);
+  EXPECT_FLOAT_EQ(TankSmoke[0].at[2], 105.0f);
+  AircraftEffectHooks = {};
+  FrameStep = 0;
+}
+
+// The shadow walk takes the shadow choice (a broken wing casts none) and
+// the twin-boom type adds its rectangle under the booms.
+TEST_F(Tracers, ShadowsLeaveOutBrokenWingsAndTheTwinBoomAddsItsRectangle) {
+  objtest::TestModel model;
+  // Groups draw no meshes of their own: each carries a plain part.
+  const int root = model.Node(196, -1, {1});
+  model.Node(0x7F, model.Node(ClassifyPartName("WingLft_Grp"), root), {2});
+  model.Node(0x7F, model.Node(ClassifyPartName("FuseCtr_Grp"), root), {3});
+  Shape* shadow = model.Build();
+  gx->caps[1] = 1;
+  EntityType type{};
+  type.category = 0x1000;
+  type.subtype = 0x1001;
+  AircraftEntity a;
+  a.type = &type;
+  a.position[0] = 0, a.position[1] = 0, a.position[2] = 300;
+  for (float wing : {0.0f, 96.0f}) {
+    SCOPED_TRACE(wing);
+    a.componentDamage[DamageLeftWingRoot] = wing;
+    SceneShadow = ShadowState{};
+    SceneShadow.point[0] = 0, SceneShadow.point[1] = -100, SceneShadow.point[2] = 300;
+    SceneShadow.ground = -100;
+    SceneShadow.height = 100;
+    SceneShadow.normal[1] = 1;
+    SceneShadow.bankScale = SceneShadow.pitchScale = 1;
+    SceneShadow.first = 1;
+    GXNullState().calls.clear();
+    DrawModelShadow(&a, shadow, 4);
+    std::vector<int> triangles;
+    for (const GXNullCall& c : GXNullState().calls)
+      if (c.slot == GXNullDrawTriangles) triangles.push_back(int(c.indices.size() / 3));
+    std::sort(triangles.begin(), triangles.end());
+    // The root, the wing (unless broken), the centre fuselage and the
+    // two triangles of the boom rectangle.
+    EXPECT_EQ(triangles, wing > 95 ? (std::vector<int>{1, 2, 3}) : (std::vector<int>{1, 2, 2, 3}));
+  }
+  a.type = nullptr;
+}
+
+std::vector<std::pair<int, GXVertex>> CaseDraws;
+void KeepCases(const GXVertex* v, int n, const int16_t*, int, const float*, int) { CaseDraws.push_back({n, v[0]}); }
+
+// Spent cases are drawn in batches of 19 copies of the case mesh, each at
+// its own place, and only within 340 units.
+TEST_F(Tracers, BulletCasesInBatchesWithinTheirDistance) {
+  objtest::TestModel model;
+  model.Node(0x19, -1, {2});  // BulletCase: two triangles, six vertices
+  Shape* shape = model.Build();
+  TracerBatchDraw = KeepCases;
+  CaseDraws.clear();
+  std::vector<TracerInstance> cases;
+  for (int i = 0; i < 40; ++i) cases.push_back(TracerInstance{{float(i % 5) - 2, 0, 100.0f + i}, 0, 0, 0, 0, 0});
+  cases.push_back(TracerInstance{{0, 0, 341}, 0, 0, 0, 0, 0});  // too far
+  const float camera[3] = {0, 0, 0};
+  EXPECT_EQ(DrawBulletCaseList(cases.data(), int(cases.size()), shape->root->meshes, camera), 40);
+  ASSERT_EQ(CaseDraws.size(), 3u);
+  EXPECT_EQ(CaseDraws[0].first, 19 * 6);
+  EXPECT_EQ(CaseDraws[1].first, 19 * 6);
+  EXPECT_EQ(CaseDraws[2].first, 2 * 6);
+  // The first case's first vertex, moved to its place.
+  EXPECT_NEAR(CaseDraws[0].second.z, 100.0f, 0.01f);
+  EXPECT_NEAR(CaseDraws[0].second.x, -2.0f - 0.5f, 0.01f);
+}
+
 }  // namespace
+

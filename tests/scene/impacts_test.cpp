@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
+#include <set>
 #include <vector>
 
 #include "core/base/random.h"
@@ -10,6 +12,7 @@
 #include "core/world/entity.h"
 #include "scene/effects/particles.h"
 #include "scene/world/clouds.h"
+#include "tests/gx/gx_null_context.h"
 
 namespace {
 
@@ -28,6 +31,7 @@ int SetLight(int slot, const GXLight* l) {
   return 1;
 }
 int Sprites = 0;
+std::vector<ParticleSprite> Drawn;
 
 class Impacts : public ::testing::Test {
  protected:
@@ -42,7 +46,11 @@ class Impacts : public ::testing::Test {
     ImpactRayHit = RayHit;
     ImpactLineOfSight = Sees;
     ParticleSetLight = SetLight;
-    DrawParticleSprite = [](const ParticleSprite&) { ++Sprites; };
+    DrawParticleSprite = [](const ParticleSprite& s) {
+      ++Sprites;
+      Drawn.push_back(s);
+    };
+    Drawn.clear();
     GroundColour = 0x406020;
     GroundHit = 1;
     Lights.clear();
@@ -220,6 +228,112 @@ TEST_F(Impacts, AtMostFourFlashLightsAndTheBurningPlayersFire) {
   player.stateWord = 0;
   EXPECT_EQ(SetupFlashLights(&player), 0);
   EXPECT_TRUE(Lights.empty());
+}
+
+// Rings lie on the ground; dust and impact puffs stand on it with their
+// lower edge at the impact; a small splash adds a ripple lying on the water.
+TEST_F(Impacts, RingsLieFlatAndDustStandsOnTheGround) {
+  const float pos[3] = {0, 0, 0}, vel[3] = {0, 0, 0};
+  SpawnImpactEffect(pos, vel, 300.0f, ImpactExplosion);
+  GameTime += 0.2f;
+  DrawShockRingList(ExplosionLists[0], 1);
+  ASSERT_EQ(Drawn.size(), 1u);
+  EXPECT_EQ(Drawn[0].layout, SpriteFlat);
+  EXPECT_FLOAT_EQ(Drawn[0].position[1], 4.0f);
+
+  Drawn.clear();
+  const float p[3] = {0, 0, 0};
+  SpawnSurfaceDust(GameTime, p, SurfaceDustLists[0], 0xF0F0F0, 1);  // snow dust, kind 1
+  SpawnSurfaceDust(GameTime, p, SurfaceDustLists[0], 0x2080A0, 2);  // a small splash, kind 3
+  SpawnImpactPuff(GameTime, p, ImpactPuffLists[0], 0x406020, 2);
+  GameTime += 0.5f;
+  DrawSurfaceDustList(SurfaceDustLists[0]);
+  DrawImpactPuffList(ImpactPuffLists[0]);
+  int standing = 0, ripples = 0;
+  for (const ParticleSprite& s : Drawn) {
+    if (s.layout == SpriteStanding) {
+      ++standing;
+      EXPECT_FLOAT_EQ(s.position[1], 0.0f);  // the lower edge on the ground
+      EXPECT_GT(s.height, 0.0f);
+    }
+    if (s.layout == SpriteFlat && s.textureSet == RippleTexture) {
+      ++ripples;
+      EXPECT_FLOAT_EQ(s.position[1], 0.5f);
+    }
+  }
+  EXPECT_EQ(standing, 4);  // with the explosion's own impact puff
+  EXPECT_EQ(ripples, 1);
+}
+
+// What the layouts do on screen: seen level from the side, a flat sprite
+// is a thin band, a facing one a square, and a standing one rises from
+// its position instead of sinking half below it.
+TEST(ParticleSprites, LayoutsOnScreen) {
+  NullContext gx;
+  ASSERT_EQ(gx.started, 1);
+  GXBeginScene(0, 0, 799, 599);
+  GXSelectMatrixStack(GXStackProjection);
+  GXPerspective(0.8f, 4.0f / 3.0f, 2, 5000);
+  GXSelectMatrixStack(GXStackView);
+  GXResetMatrixStack();
+  GXSetCamera(0, 0, 0, 0, 0, 0);
+  GXSelectMatrixStack(GXStackModel);
+  GXResetMatrixStack();
+  auto extent = [](const ParticleSprite& s, float* top, float* bottom, float* width) {
+    GXVertex v[4];
+    EXPECT_EQ(ProjectParticleSprite(s, v, 1), 1);
+    *top = std::min({v[0].y, v[1].y, v[2].y, v[3].y});
+    *bottom = std::max({v[0].y, v[1].y, v[2].y, v[3].y});
+    *width = std::max({v[0].x, v[1].x, v[2].x, v[3].x}) - std::min({v[0].x, v[1].x, v[2].x, v[3].x});
+  };
+  float top, bottom, width;
+  ParticleSprite facing{{0, 0, 200}, 10, 0, 0, SmokeSet, 0};
+  extent(facing, &top, &bottom, &width);
+  const float square = bottom - top;
+  EXPECT_NEAR(square, width, 1.0f);
+  ParticleSprite flat = facing;
+  flat.layout = SpriteFlat;
+  extent(flat, &top, &bottom, &width);
+  EXPECT_LT(bottom - top, 0.05f * square);
+  ParticleSprite centre = facing;
+  centre.size = 0;
+  extent(centre, &top, &bottom, &width);
+  const float ground = bottom;  // the position on screen
+  ParticleSprite standing = facing;
+  standing.layout = SpriteStanding;
+  standing.height = 5;
+  extent(standing, &top, &bottom, &width);
+  EXPECT_NEAR(bottom, ground, 0.5f);  // nothing below the position
+  EXPECT_LT(top, ground - 0.4f * square);
+}
+
+std::vector<std::vector<K7DVertex>> Chips;
+void RecordChip(const K7DVertex* v, int n, const int16_t*, int) { Chips.emplace_back(v, v + n); }
+
+// Chips are triangles, each with one corner triangle of the texture, and
+// take the sizes their burst gives.
+TEST_F(Impacts, ChipsAreTexturedTrianglesOfTheBurstsSizes) {
+  NullContext gx;
+  ASSERT_EQ(gx.started, 1);
+  Chips.clear();
+  auto* const drawChip = DrawChipMesh;
+  DrawChipMesh = RecordChip;
+  const float pos[3] = {0, 50, 0}, vel[3] = {0, 0, 0};
+  SpawnDebrisBurst(pos, vel, 5, 10, 3.0f, 3.0f, 40, 0);
+  ASSERT_GT(DebrisChipLists[0]->count, 0);
+  for (Particle* p = DebrisChipLists[0]->head; p; p = p->next) EXPECT_FLOAT_EQ(p->variant, 3.0f);
+  ParticleMainPass = 0;  // draw without ageing
+  DrawDebrisChips(DebrisChipLists[0]);
+  DrawChipMesh = drawChip;
+  ASSERT_EQ(int(Chips.size()), DebrisChipLists[0]->count);
+  std::set<std::pair<float, float>> corners;
+  for (const auto& chip : Chips) {
+    ASSERT_EQ(chip.size(), 3u);
+    EXPECT_FLOAT_EQ(chip[1].u, 0.5f);  // every shape meets at the centre
+    EXPECT_FLOAT_EQ(chip[1].v, 0.5f);
+    corners.insert({chip[0].u, chip[2].v});
+  }
+  EXPECT_GE(corners.size(), 2u);  // more than one of the four shapes
 }
 
 }  // namespace

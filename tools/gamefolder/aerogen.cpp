@@ -18,10 +18,13 @@
 // flat-plate value; drag is the polar CD0 + CL^2 / (pi e AR) plus separation
 // drag past the stall; the pitching moment falls with alpha (stable) and
 // breaks nose-down at the stall.
-//   .prop    advance ratio 0 .. 3 and propeller efficiency
+//   .prop    advance ratio 0 .. 3 and propeller efficiency (best from 0.5
+//            to 1.5, where the aircraft fly)
 //   .engine  altitude 0 .. 30000 ft and the horsepower of one piston engine
-//            at full throttle (a jet: the fraction of sea-level thrust): flat
-//            to the full-throttle height, then falling with air density
+//            at full throttle (a jet: the fraction of sea-level thrust): the
+//            rated power at sea level falling by a fifth to the
+//            full-throttle height (the supercharger's work), then with air
+//            density
 //   .casKI   indicated and calibrated airspeed, mph
 //   .Cdamp   the inertia coefficients c1..c9 of the rigid-body rate
 //            equations (no product of inertia)
@@ -59,9 +62,13 @@ struct Polar {
     slope = 2 * kPi * ar / (2 + std::sqrt(ar * ar + 4)) * kPi / 180.0;
   }
   double StallAlpha() const { return alpha0 + t.clMax / slope; }
-  // 0 before the stall, rising to 1 ten degrees past it (either sign).
+  // The flow holds CLmax from the stall to the next 5-degree breakpoint of
+  // the tables, so the tables (read by linear steps between breakpoints)
+  // carry the wing's full maximum lift.
+  double SeparationStart() const { return 5.0 * std::ceil(StallAlpha() / 5.0); }
+  // 0 before the separation, rising to 1 ten degrees past it (either sign).
   double Separation(double alpha) const {
-    double pos = Smooth((alpha - StallAlpha()) / 10.0);
+    double pos = Smooth((alpha - SeparationStart()) / 10.0);
     double neg = Smooth((alpha0 - 0.7 * t.clMax / slope - alpha) / 10.0);
     return pos > neg ? pos : neg;
   }
@@ -121,13 +128,18 @@ bool Write(const Type& t, const std::string& path) {
   PutValue(f, ".cBar", t.chord);
   PutValue(f, ".weight", mass);
   PutValue(f, ".propD", t.propD);
-  // Propeller efficiency over advance ratio: a usable static value, the best
-  // near J = 2.2, falling off beyond.
+  // Propeller efficiency over advance ratio J = V / (n D). The flight model
+  // takes n from the engine's turns (no reduction gear), so a fighter
+  // climbs near J = 0.4 and reaches its top speed near J = 1.0 to 1.2: the
+  // constant-speed propeller keeps its best efficiency, about 0.85, over
+  // that range, and has a usable static value for the take-off. Past
+  // J = 1.5 (a steep dive) it falls away to windmilling at J = 3.
   Table j, eta;
   for (int i = 0; i <= 10; ++i) {
     double x = 0.3 * i;
     j.push_back(x);
-    double y = x <= 2.2 ? 0.25 + 0.6 * std::sin(kPi / 2 * x / 2.2) : 0.85 * (1 - std::pow((x - 2.2) / 1.2, 2));
+    double y = 0.3 + 0.55 * (1 - std::exp(-x / 0.25));
+    if (x > 1.5) y *= 1 - std::pow((x - 1.5) / 1.5, 2);
     eta.push_back(y < 0 ? 0 : y);
   }
   Put(f, ".prop", {j, eta});
@@ -136,7 +148,7 @@ bool Write(const Type& t, const std::string& path) {
   for (int i = 0; i < 6; ++i) {
     double h = 6000.0 * i;
     auto sigma = [](double ft) { return std::pow(1 - 6.875e-6 * ft, 4.256); };
-    double v = t.kind == 2 ? std::pow(sigma(h), 0.8) : h <= t.critAlt ? 1.0 : std::pow(sigma(h) / sigma(t.critAlt), 1.1);
+    double v = t.kind == 2 ? std::pow(sigma(h), 0.8) : h <= t.critAlt ? 1.0 - 0.2 * h / t.critAlt : 0.8 * std::pow(sigma(h) / sigma(t.critAlt), 1.1);
     alt.push_back(h);
     frac.push_back(t.kind == 2 ? v : v * t.hp);
   }

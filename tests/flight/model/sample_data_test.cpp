@@ -4,7 +4,9 @@
 // stalls, idle throttle glides down. Headless, fixed step, no input but
 // the scripted stick.
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -292,5 +294,108 @@ TEST_F(SampleFlightTest, EveryTypeFliesAMinuteWithoutNaN) {
     EXPECT_NEAR(a->speed / UnitsPerMph, mph, 25.0f);
   }
 }
+
+// The published performance of a flyable type, as the performance table
+// of the data folder cites it: top speed at sea level and at a height, the
+// initial climb rate and the clean, power-off stall speed.
+struct Published {
+  std::string name;
+  float seaLevelMph = 0, topMph = 0, topFeet = 0, climbFpm = 0, stallMph = 0;
+};
+
+std::vector<Published> PublishedFigures() {
+  std::ifstream in(std::string(VARNHOLD_DATA_DIR) + "/tables/performance.txt");
+  std::vector<Published> out;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream row(line);
+    Published p;
+    if (row >> p.name >> p.seaLevelMph >> p.topMph >> p.topFeet >> p.climbFpm >> p.stallMph) out.push_back(p);
+  }
+  return out;
+}
+
+class PerformanceTest : public SampleFlightTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  // Energy height in feet: height plus the height the speed is worth.
+  float EnergyFeet(const AircraftEntity* a) {
+    const float v = a->speed * FeetPerUnit;
+    return a->position[1] * FeetPerUnit + v * v / (2 * 32.17f);
+  }
+  // Climb rate (ft/min) the aircraft's excess power gives at full throttle,
+  // `mph` and `feet`: the stick trimmed to hold the height over 2 s, then
+  // the gain of energy height over 3 s.
+  float ExcessClimb(AircraftEntity* a, float mph, float feet) {
+    int32_t lo = -256, hi = 256;
+    while (hi - lo > 1) {
+      int32_t mid = (lo + hi) / 2;
+      StartLevel(a, mph, feet, -256, mid);
+      Fly(a, 2);
+      (a->position[1] * FeetPerUnit > feet ? hi : lo) = mid;
+    }
+    StartLevel(a, mph, feet, -256, lo);
+    const float before = EnergyFeet(a);
+    Fly(a, 3);
+    return (EnergyFeet(a) - before) * 20.0f;
+  }
+  // Level top speed at full throttle: where the excess power is spent.
+  float TopSpeed(AircraftEntity* a, float feet) {
+    float lo = 150, hi = 750;
+    for (int i = 0; i < 10; ++i) {
+      const float mid = 0.5f * (lo + hi);
+      (ExcessClimb(a, mid, feet) > 0 ? lo : hi) = mid;
+    }
+    return 0.5f * (lo + hi);
+  }
+  // Best climb rate near sea level over the climbing speeds.
+  float BestClimb(AircraftEntity* a, float stallMph, float topMph) {
+    float best = -1e9f;
+    for (float mph = stallMph * 1.2f; mph <= topMph * 0.75f; mph += 10) best = std::max(best, ExcessClimb(a, mph, 1000));
+    return best;
+  }
+  // Stall speed, power off: the lowest speed at which some angle of attack
+  // still carries the weight, flown for a fifth of a second from level
+  // flight at that angle with the engines stopped.
+  float StallSpeed(AircraftEntity* a) {
+    float lo = 40, hi = 250;
+    for (int i = 0; i < 10; ++i) {
+      const float mid = 0.5f * (lo + hi);
+      bool holds = false;
+      for (float alpha = 0; alpha <= 30 && !holds; alpha += 0.5f) {
+        StartLevel(a, mid, 500, 255);
+        for (int e = 0; e < a->engineCount; ++e) a->engines[e].running = 0, a->engines[e].rpm = 0;
+        a->flightState->alpha = alpha;
+        a->pitch = alpha * 0.0174533f;
+        ResetAttitudeQuaternion(a);
+        Fly(a, 0.2f);
+        holds = a->position[1] * FeetPerUnit >= 500;
+      }
+      (holds ? hi : lo) = mid;
+    }
+    return 0.5f * (lo + hi);
+  }
+};
+
+TEST_P(PerformanceTest, FliesWithinTenPercentOfThePublishedFigures) {
+  Published want;
+  for (const Published& p : PublishedFigures())
+    if (p.name == GetParam()) want = p;
+  ASSERT_EQ(want.name, GetParam()) << "no published figures in the aircraft table";
+  AircraftEntity* a = Player(GetParam());
+  ASSERT_NE(a->aeroModel, nullptr);
+  const float seaLevel = TopSpeed(a, 500), top = TopSpeed(a, want.topFeet);
+  const float stall = StallSpeed(a), climb = BestClimb(a, want.stallMph, want.seaLevelMph);
+  EXPECT_NEAR(seaLevel, want.seaLevelMph, 0.1f * want.seaLevelMph) << "top speed at sea level";
+  EXPECT_NEAR(top, want.topMph, 0.1f * want.topMph) << "top speed at " << want.topFeet << " ft";
+  EXPECT_NEAR(climb, want.climbFpm, 0.1f * want.climbFpm) << "climb rate";
+  EXPECT_NEAR(stall, want.stallMph, 0.1f * want.stallMph) << "stall speed";
+  std::printf("%-9s sea level %5.1f mph, %5.1f mph at %5.0f ft, climb %5.0f ft/min, stall %5.1f mph\n", GetParam(),
+              seaLevel, top, want.topFeet, climb, stall);
+}
+
+INSTANTIATE_TEST_SUITE_P(FlyableTypes, PerformanceTest,
+                         ::testing::Values("P51", "P47", "P38", "SPITFIRE", "BF109", "FW190", "ME262"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace

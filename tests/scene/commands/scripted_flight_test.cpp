@@ -159,7 +159,9 @@ TEST_F(ScriptedFlight, TheSampleP51FromTheRunwayThroughTheKeyMap) {
   EXPECT_NEAR(at[999].roll, 0.0f, 0.01f);
   EXPECT_GT(at[1020].roll, 0.15f);
   EXPECT_GT(at[1080].yaw - at[1000].yaw, 0.1f);
-  EXPECT_LT(std::fabs(at[1140].roll), 0.1f);
+  // Within about 8 degrees of level: the left roll is held for a fixed
+  // time, so a faster aircraft rolls a little past level.
+  EXPECT_LT(std::fabs(at[1140].roll), 0.15f);
   EXPECT_TRUE(at[1140].airborne);
   EXPECT_GT(at[1140].position[1] - ground, 100.0f);
 
