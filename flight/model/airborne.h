@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "audio/effect_table.h"
 #include "flight/model/flight_records.h"
 
 // What the airborne model and the engines use of the rooms above the flight
@@ -34,15 +35,9 @@ struct FlightModelServices {
 };
 extern FlightModelServices FlightModelHooks;
 
-// Sound effects of the airborne model.
-enum AirborneSound : int {
-  HEARTBEAT = 12,
-  HIGH_G_BREATH = 13,
-  HIGH_G_CREAK = 16,
-  RIVET_POP = 24,
-  METAL_RIP = 31,
-  FLAP_WIND = 90,
-};
+// The airborne model's sound effects (HEARTBEAT, HIGH_G_BREATH,
+// HIGH_G_CREAK, RIVET_POP, METAL_RIP, FLAP_WIND) are rows of the effect
+// table.
 
 // One sub-step of dt seconds. Returns 0.
 int MotionAirborne(SimEntity* aircraft, float dt);
