@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_path.h"
 #include "app/application.h"
 #include "app/movie_services.h"
 #include "audio/audio_system.h"
@@ -29,7 +30,7 @@ TEST(MovieServices, PlayMovieClosesAndReopensTheProgramsAudio) {
     const uint8_t chunk[] = {'M', 'Z', 'Q', 'f', 20, 0, 0, 0, 16, 0, 16, 0, 100, 0, 0, 0, 3, uint8_t(i), 0, 0};
     movie.insert(movie.end(), chunk, chunk + sizeof chunk);
   }
-  const std::string path = testing::TempDir() + "movie_services_test.wve";
+  const std::string path = UniqueTempPath("movie_services_test").string() + ".wve";
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
   InstallMovieServices();
   ASSERT_EQ(TheMovieHooks.audioClose, &AudioClose);

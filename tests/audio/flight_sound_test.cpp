@@ -161,8 +161,10 @@ TEST_F(FlightSoundTest, ATenSecondFlightSoundsEveryEffectAtItsReviewedLevel) {
     for (int s = 0; s < SoundVoiceSlotCount; ++s) {
       const SoundVoiceSlot& slot = SoundVoiceSlots[s];
       if (!slot.active || !slot.effectId) continue;
-      const bool variant = slot.row && slot.tag > 0 && slot.tag < kSoundEffectCount && slot.effectId != ENGINE_LOOP;
-      const char* name = variant ? SoundEffectTable[slot.tag].name : SoundEffectTable[slot.effectId].name;
+      // A group row is known by its own name, whichever of its variants the
+      // random choice took: the choice follows every other draw of the
+      // flight, the group and its level do not.
+      const char* name = SoundEffectTable[slot.effectId].name;
       Heard& h = heard[name];
       h.last = i;
       if (seenVoices.count(slot.voice)) continue;
@@ -185,7 +187,7 @@ TEST_F(FlightSoundTest, ATenSecondFlightSoundsEveryEffectAtItsReviewedLevel) {
   const std::map<std::string, Heard> want = ReadReference(path);
   ASSERT_FALSE(want.empty()) << "no reference at " << path << "; the flight gave:\n" << got;
   // Every scripted effect is heard (a group by one of its variants).
-  for (const char* effect : {"GUNS", "FLAK", "EXPLOSION_LG", "HIT_MULTIPLE", "HIT_GUN", "HIT_CANNON", "ENGINE_LOOP"}) {
+  for (const char* effect : {"GUNS", "EXPLOSION_FLAK", "EXPLOSION_LG", "HIT_MULTIPLE", "HIT_GUN", "HIT_CANNON", "ENGINE_LOOP"}) {
     bool found = false;
     for (const auto& [n, h] : want) found = found || n.rfind(effect, 0) == 0;
     EXPECT_TRUE(found) << effect << " belongs in the reference";

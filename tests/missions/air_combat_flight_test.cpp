@@ -140,13 +140,13 @@ std::string Flight(int tag, const char* side, const char* squad, const char* typ
 }
 
 TEST_F(AirCombatFlightTest, OneAgainstOneEngagesFightsFiresAndEndsWithAKill) {
-  // How a duel ends depends on the draw: with some seeds the loser flies
-  // into the ground in the turn fight before the other's rounds get him.
-  // This seed gives a duel decided by the guns.
+  // How a duel goes depends on the draw: with a few seeds one of them is
+  // shot down before the other has fired. This seed gives a duel in which
+  // both fire.
   StartFlights("duel",
                Flight(1, "Allied", "Baddog", "P51", "P51_FIGHTER", 1, 86086, 3000, 64000, 0, 110, true) +
                    Flight(10, "Axis", "Erster", "BF109", "ME109_FIGHTER", 1, 86086, 3100, 70000, 180, 120, false),
-               11);
+               7);
   ASSERT_EQ(careers_.size(), 2u);
   const float flown = Fly(600.0f, [this] { return ShotDown(1) + ShotDown(2) > 0; });
 
@@ -254,7 +254,7 @@ TEST_F(AirCombatFlightTest, AFighterAttackingABomberFormationDrawsFireFromItsGun
 // Two against two: which side scores depends on the seed; with this one
 // each side loses an aircraft.
 TEST_F(AirCombatFlightTest, TheSampleDogfightEndsWithKillsOnBothSidesInTheResults) {
-  Start((SourceData() / "missions" / "dogfight.mis").string(), 6);
+  Start((SourceData() / "missions" / "dogfight.mis").string(), 4);
   ASSERT_EQ(careers_.size(), 4u);
   ASSERT_NE(PlayerEntity, nullptr);
   const float flown = Fly(600.0f, [this] {

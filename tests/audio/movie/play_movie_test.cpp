@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_path.h"
 #include "audio/movie/movie_player.h"
 #include "audio/movie/play_movie.h"
 #include "core/input/keyboard.h"
@@ -95,7 +96,7 @@ struct Screen {
 Screen* Screen::current = nullptr;
 
 std::string TempMovieFile(const std::vector<uint8_t>& bytes) {
-  const std::string path = testing::TempDir() + "play_movie_test.wve";
+  const std::string path = UniqueTempPath("play_movie_test").string() + ".wve";
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   return path;
 }

@@ -227,10 +227,14 @@ bool StartNode(Node* node, const std::string& ns, int transport, const char* hos
   return true;
 }
 
-// Every frame seen in the test's own namespace that belongs to discovery:
-// UDP to or from the game port or the SAP socket, or a payload with the tag.
+// Every frame seen in the test's own namespace that belongs to this test:
+// IPv4 to or from the test's LAN (192.168.77.0/24, which only its own
+// namespaces use), or the probe datagram of this process. Other tests may
+// use the game port on this machine's loopback at the same time, so the
+// port alone does not tell.
 struct Capture {
   int fd = -1;
+  std::string probe = "vh-ns-probe-" + std::to_string(getpid());
   Capture() { fd = socket(AF_PACKET, SOCK_RAW | SOCK_NONBLOCK, htons(ETH_P_ALL)); }
   ~Capture() {
     if (fd >= 0) close(fd);
@@ -242,15 +246,13 @@ struct Capture {
       ssize_t n = recv(fd, frame, sizeof frame, 0);
       if (n <= 0) break;
       std::string bytes(reinterpret_cast<char*>(frame), static_cast<size_t>(n));
-      if (bytes.find("KELVOGAME") != std::string::npos) ++ours;
-      // IPv4 over Ethernet (or loopback's Ethernet header), UDP.
-      if (n >= 14 + 20 + 8 && frame[12] == 0x08 && frame[13] == 0x00 && frame[14 + 9] == IPPROTO_UDP) {
-        int ihl = (frame[14] & 15) * 4;
-        if (14 + ihl + 8 > n) continue;
-        const uint8_t* udp = frame + 14 + ihl;
-        int src = udp[0] << 8 | udp[1], dst = udp[2] << 8 | udp[3];
-        for (int port : {1791, 0x452, 0x87EC})
-          if (src == port || dst == port) ++ours;
+      if (bytes.find(probe) != std::string::npos) ++ours;
+      // IPv4 over Ethernet (or loopback's Ethernet header).
+      if (n >= 14 + 20 && frame[12] == 0x08 && frame[13] == 0x00) {
+        const uint8_t* source = frame + 14 + 12;
+        const uint8_t* destination = frame + 14 + 16;
+        for (const uint8_t* a : {source, destination})
+          if (a[0] == 192 && a[1] == 168 && a[2] == 77) ++ours;
       }
     }
     return ours;
@@ -274,8 +276,7 @@ TEST_P(DiscoveryInNamespaces, FourNodesFindTheGamesAndForgetThem) {
     a.sin_family = AF_INET;
     a.sin_port = htons(9);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const char probe[] = "KELVOGAME.probe";
-    sendto(s, probe, sizeof probe, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    sendto(s, capture.probe.data(), capture.probe.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
     close(s);
     int seen = 0;
     for (int i = 0; i < 50 && !seen; ++i) {
