@@ -39,6 +39,9 @@ namespace {
 constexpr float MphPerUnit = 2.236f;
 constexpr float HalfPi = 1.57079f;
 constexpr float Sector = 0.5236f;  // 30 degrees either side of the nose
+// Height of the aircraft's reference point over the ground below which a
+// lander on its touchdown leg flares with the throttle closed.
+constexpr float FlareHeight = 15.0f;
 
 struct Bearing {
   float heading;   // bearing - own heading, wrapped
@@ -355,6 +358,12 @@ void ReturnToBaseState(PilotBrain* b) {
       b->targetSpeed = type == SubtypeME262 ? 125.0f : 105.0f;
     }
     if (b->legIndex <= 1) b->targetSpeed = 95;
+    // The touchdown: over the runway and low enough to flare, the throttle
+    // closes. An aircraft with its full power and lift would otherwise hold
+    // its approach speed in the flare and float the length of the runway.
+    const float height = a->position[1] - EntityTerrainHeight(a->position, nullptr, a->id);
+    const bool flaring = b->legIndex == 0 && height < FlareHeight;
+    if (flaring) b->targetSpeed = 0;
     if (b->legIndex == 1) {
       float L = 0;
       if (Settings.FlightModelLevel > 3 && a->aeroModel) {
@@ -374,7 +383,8 @@ void ReturnToBaseState(PilotBrain* b) {
         default: break;
       }
     }
-    if (std::fabs(to.heading) > 2.35619f && std::fabs(a->roll) < 0.174532925f && brainFlies)
+    // No turn-around in the flare: a wing banked that low meets the runway.
+    if (!flaring && std::fabs(to.heading) > 2.35619f && std::fabs(a->roll) < 0.174532925f && brainFlies)
       b->StartCannedManeuver(RandomOneToN(2) % 2 == 1 ? 10 : 11);
     // Leg 0 (the touchdown) ends on the wheels: a lander that comes within
     // 300 of the roll-out point while still flying keeps it, so that the
