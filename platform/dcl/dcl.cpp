@@ -405,6 +405,11 @@ constexpr unsigned kRing = 8192;        // chain links kept; twice the largest d
 constexpr unsigned kMaxChain = 128;    // candidates examined per search
 constexpr unsigned kNiceLength = 128;  // a copy this long ends the search
 constexpr int32_t kNone = -1;
+// Literal-cost totals: the searches at i and i + 1 read them from i to
+// i + 1 + kMaxLength, and they are counted a block ahead.
+constexpr unsigned kLitBlock = 1024;
+constexpr unsigned kLitRing = 4096;
+static_assert(kLitRing >= kLitBlock + 2 * kMaxLength + 8);
 
 inline unsigned Hash3(const uint8_t* p) {
   uint32_t v = static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
@@ -434,6 +439,9 @@ struct ImplodeWork {
   int32_t head[1u << kHashBits];
   int32_t chain[kRing];
   int32_t lastPair[1u << 16];
+  // lit[k & (kLitRing - 1)]: the literal bits of data[0..k), mod 2^32; the
+  // first kMaxLength + 1 entries are repeated past the ring's end.
+  uint32_t lit[kLitRing + kMaxLength + 1];
 };
 
 struct Match {
@@ -448,6 +456,25 @@ class Parser {
       : data_(data), n_(n), enc_(enc), w_(w) {
     std::fill(std::begin(w.head), std::end(w.head), kNone);
     std::fill(std::begin(w.lastPair), std::end(w.lastPair), kNone);
+    w.lit[0] = 0;
+  }
+
+  // Extends the running literal-bit totals over data_[0..end) (and a block
+  // beyond, so that this runs once a block). The ring keeps the last
+  // kLitRing totals, its first entries repeated past its end so that a
+  // search reads the totals of a whole copy without wrapping.
+  void CountLiterals(size_t end) {
+    end = std::min(end, n_);
+    if (end <= counted_) return;
+    const size_t to = std::min(n_, end + kLitBlock);
+    uint32_t total = w_.lit[counted_ & (kLitRing - 1)];
+    for (size_t k = counted_; k < to; ++k) {
+      total += enc_.literalCost[data_[k]];
+      size_t at = (k + 1) & (kLitRing - 1);
+      w_.lit[at] = total;
+      if (at <= kMaxLength) w_.lit[at + kLitRing] = total;
+    }
+    counted_ = to;
   }
 
   void Insert(size_t i) {
@@ -459,6 +486,21 @@ class Parser {
     w_.head[h] = static_cast<int32_t>(i);
   }
 
+  // Insert for each of [from, to); the positions with 3 bytes ahead skip
+  // the end checks.
+  void InsertRange(size_t from, size_t to) {
+    const size_t whole = std::min(to, n_ >= 3 ? n_ - 2 : 0);  // 3 bytes ahead of each
+    size_t i = from;
+    for (; i < whole; ++i) {
+      const uint8_t* p = data_ + i;
+      w_.lastPair[static_cast<unsigned>(p[0]) << 8 | p[1]] = static_cast<int32_t>(i);
+      unsigned h = Hash3(p);
+      w_.chain[i & (kRing - 1)] = w_.head[h];
+      w_.head[h] = static_cast<int32_t>(i);
+    }
+    for (; i < to; ++i) Insert(i);
+  }
+
   // The most profitable copy at i, searched before i itself is inserted.
   Match Find(size_t i, unsigned maxChain) const {
     Match best;
@@ -466,11 +508,10 @@ class Parser {
     const uint8_t* cur = data_ + i;
     unsigned maxLen = static_cast<unsigned>(std::min<size_t>(kMaxLength, n_ - i));
     unsigned longest = 1;
-    int litSum = 0;  // literal bits of cur[0..litLen)
-    unsigned litLen = 0;
+    const uint32_t* lit = w_.lit + (i & (kLitRing - 1));  // totals from i on
     auto consider = [&](unsigned len, unsigned dist) {
       longest = len;
-      for (; litLen < len; ++litLen) litSum += enc_.literalCost[cur[litLen]];
+      int litSum = static_cast<int>(lit[len] - lit[0]);  // literal bits of cur[0..len)
       int gain = litSum - static_cast<int>(enc_.lengthCost[len] + enc_.DistanceCost(dist, len));
       if (gain > best.gain) best = {len, dist, gain};
     };
@@ -523,13 +564,16 @@ class Parser {
     };
     int32_t p = follow();
     unsigned tries = maxChain, hops = 4 * maxChain;
-    while (p != kNone && tries > 0 && hops-- > 0) {
-      if (static_cast<size_t>(p) < anchor) break;
+    // The oldest candidate within the dictionary.
+    const size_t oldest = i > dictSize ? i - dictSize : 0;
+    // kNone is negative, so the first test also ends the chain.
+    while (tries > 0 && hops-- > 0) {
+      if (static_cast<int64_t>(p) < static_cast<int64_t>(anchor)) break;
       size_t q = static_cast<size_t>(p) - anchor;
       if (q < below) {
         --tries;
+        if (q < oldest) break;
         size_t dist = i - q;
-        if (dist > dictSize) break;
         const uint8_t* cand = data_ + q;
         if (cand[longest] == cur[longest] && cand[0] == cur[0]) {
           unsigned len = MatchLength(cand, cur, 0, maxLen);
@@ -556,6 +600,7 @@ class Parser {
   size_t n_;
   const Encoder& enc_;
   ImplodeWork& w_;
+  size_t counted_ = 0;  // literal-bit totals are known up to position counted_
 };
 
 void ImplodeCore(const uint8_t* data, size_t n, const Encoder& enc, std::vector<uint8_t>& out) {
@@ -569,6 +614,7 @@ void ImplodeCore(const uint8_t* data, size_t n, const Encoder& enc, std::vector<
   Match current;
   bool pending = false;  // current already holds the search at i
   while (i < n) {
+    parser.CountLiterals(i + 2 + kMaxLength);
     if (!pending) {
       current = parser.Find(i, kMaxChain);
       parser.Insert(i);
@@ -593,7 +639,7 @@ void ImplodeCore(const uint8_t* data, size_t n, const Encoder& enc, std::vector<
       parser.Insert(i + 1);
     }
     enc.PutCopy(bits, current.len, current.dist);
-    for (size_t j = i + 2; j < i + current.len; ++j) parser.Insert(j);
+    parser.InsertRange(i + 2, i + current.len);
     i += current.len;
   }
   enc.PutCopy(bits, kEndLength, 0);
