@@ -48,16 +48,20 @@ const char* BankFileName(int kind) {
   }
 }
 
+// The member named in a bank's directory calls: they read the whole bank,
+// so the name only fills the field.
+constexpr const char* kDirectoryMember = "DIRECTORY";
+
 // Opens one bank: the directory is registered and sorted.
 int OpenBank(int kind) {
-  TovrakResourceSpec spec;
-  AudioBankPath(kind, "JUNK", &spec);
-  return TOVRAK_LoadLIBDirectory(&spec, 0, 0) == 0 && TOVRAK_SortLIBDirectory(&spec, 0) == 0;
+  SoundLibResourceSpec spec;
+  AudioBankPath(kind, kDirectoryMember, &spec);
+  return SNDLIB_LoadLIBDirectory(&spec, 0, 0) == 0 && SNDLIB_SortLIBDirectory(&spec, 0) == 0;
 }
 
 void OpenSoundBanks() {
   int32_t n = 0;
-  TOVRAK_GetPref(kTovrakPrefVoiceCount, &n);
+  SNDLIB_GetPref(kSoundLibPrefVoiceCount, &n);
   AllocVoiceSlots(n);
   Audio.musicBankOpen = OpenBank(AudioBankMusic);
   if (!Audio.musicBankOpen) AudioLog("WARNING: In-Sim music file has a problem.  Music disabled.\n");
@@ -66,13 +70,13 @@ void OpenSoundBanks() {
   Audio.effectsBankOpen = OpenBank(AudioBankSim);
   if (!Audio.effectsBankOpen) AudioLog("WARNING: Sound effects file has a problem.  Effects disabled.\n");
 
-  TovrakResourceSpec spec;
-  AudioBankPath(AudioBankVoice, "JUNK", &spec);
-  int loaded = TOVRAK_LoadLIBDirectory(&spec, 0, 0) == 0;
+  SoundLibResourceSpec spec;
+  AudioBankPath(AudioBankVoice, kDirectoryMember, &spec);
+  int loaded = SNDLIB_LoadLIBDirectory(&spec, 0, 0) == 0;
   if (!loaded) {
     Audio.useVoiceLite = 1;
-    AudioBankPath(AudioBankVoice, "JUNK", &spec);
-    loaded = TOVRAK_LoadLIBDirectory(&spec, 0, 0) == 0;
+    AudioBankPath(AudioBankVoice, kDirectoryMember, &spec);
+    loaded = SNDLIB_LoadLIBDirectory(&spec, 0, 0) == 0;
     if (!loaded) {
       AudioLog("WARNING: Voice effects file has a problem.  Voice disabled.\n");
       Audio.radioReady = 0;
@@ -80,8 +84,8 @@ void OpenSoundBanks() {
       AudioLog("Using minimal install files\n");
     }
   }
-  if (loaded) TOVRAK_SortLIBDirectory(&spec, 0);
-  TOVRAK_SetPref(0, 0);
+  if (loaded) SNDLIB_SortLIBDirectory(&spec, 0);
+  SNDLIB_SetPref(0, 0);
 }
 
 uint8_t ClampVolume(int32_t setting) {
@@ -124,12 +128,12 @@ int AudioOpen(void* window) {
   Audio.musicBankOpen = Audio.museumBankOpen = Audio.effectsBankOpen = 0;
   Audio.radioReady = 0;
   if (!gAudioPool) gAudioPool = CreateMemoryPool(2);
-  TOVRAK_RegMEMUser(AudioMemAlloc, AudioMemFree);
+  SNDLIB_RegMEMUser(AudioMemAlloc, AudioMemFree);
   static const int32_t prefs[][2] = {{102, 4608000}, {101, 716800}, {306, 65536}, {307, 16384}, {308, 10}, {303, 16}};
   for (const auto& p : prefs)
-    if (TOVRAK_SetPref(p[0], p[1]) != 0) return 0;
-  if (TOVRAK_Open(window, 0xffff) != 0) return 0;
-  if (TOVRAK_GetVersion() != kTovrakVersion) ErrorExit("TOVRAK.DLL is an old version.\n");
+    if (SNDLIB_SetPref(p[0], p[1]) != 0) return 0;
+  if (SNDLIB_Open(window, 0xffff) != 0) return 0;
+  if (SNDLIB_GetVersion() != kSoundLibVersion) ErrorExit("SNDLIB.DLL is an old version.\n");
   OpenSoundBanks();
   Audio.audioOpen = 1;
   AudioApplyVolumes();
@@ -144,7 +148,7 @@ void AudioClose() {
   Audio.musicBankOpen = Audio.museumBankOpen = Audio.effectsBankOpen = 0;
   Audio.radioReady = 0;
   Audio.effectsMuted = 0;
-  TOVRAK_Close(0xffff);
+  SNDLIB_Close(0xffff);
   if (gAudioPool) FreePool(gAudioPool);
   gAudioPool = nullptr;
 }
@@ -198,7 +202,7 @@ void SoundMissionStart() {
   Run(AudioPeers.radioInitBuffers);
 }
 
-void AudioBankPath(int kind, const char* name, TovrakResourceSpec* out) {
+void AudioBankPath(int kind, const char* name, SoundLibResourceSpec* out) {
   std::memset(out, 0, sizeof *out);
   if (!name) name = "";
   const char* bank = BankFileName(kind);

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "audio/library/tovrak.h"
+#include "audio/library/soundlib.h"
 
 // The module's state, one for the program run.
 struct AudioModuleState {
@@ -51,7 +51,7 @@ void AudioResume();
 int AudioIsPaused();
 int AudioIsOpen();
 void SoundMissionStart();
-void AudioBankPath(int kind, const char* name, TovrakResourceSpec* out);
+void AudioBankPath(int kind, const char* name, SoundLibResourceSpec* out);
 void* AudioMemAlloc(size_t size);
 void AudioMemFree(void* block);
 

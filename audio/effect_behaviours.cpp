@@ -52,7 +52,7 @@ int EffectPickWeightedVariant(int command, SoundEffectRow* row, SimEntity* entit
   if (command == EffectUpdate) {
     auto* slot = static_cast<SoundVoiceSlot*>(context);
     const AudioListener listener = CurrentListener();
-    TovrakVoiceParams mix;
+    SoundLibVoiceParams mix;
     if (!ComputeEffectMix(row, slot->entity, &listener, &mix, slot->position, slot->bearingOffset, nullptr)) {
       CloseVoiceSlot(slot, 1);
       return 1;
@@ -60,8 +60,8 @@ int EffectPickWeightedVariant(int command, SoundEffectRow* row, SimEntity* entit
     // These hits sound at half the MIDI volume of the plain mix.
     const int32_t volume = MIDIVolToMIXVol(static_cast<int32_t>(MIXVolToMIDIVol(mix.volume) * 0.5f));
     const bool silent = Audio.effectsMuted || !Audio.effectsBankOpen;
-    if (slot->voice >= 0 && TOVRAK_SetMIXVoiceVolume(slot->voice, silent ? MIDIPanToMIXPan(0) : volume) == 0)
-      TOVRAK_SetMIXVoicePan(slot->voice, mix.pan);
+    if (slot->voice >= 0 && SNDLIB_SetMIXVoiceVolume(slot->voice, silent ? MIDIPanToMIXPan(0) : volume) == 0)
+      SNDLIB_SetMIXVoicePan(slot->voice, mix.pan);
     slot->lastVolume = volume;
     return 1;
   }

@@ -30,12 +30,12 @@ constexpr int32_t kSilentAfterRange = -100000;
 class EffectsGuard {
  public:
   EffectsGuard() {
-    TOVRAK_GetMutex();
+    SNDLIB_GetMutex();
     EffectsLock().lock();
   }
   ~EffectsGuard() {
     EffectsLock().unlock();
-    TOVRAK_ReleaseMutex();
+    SNDLIB_ReleaseMutex();
   }
   EffectsGuard(const EffectsGuard&) = delete;
   EffectsGuard& operator=(const EffectsGuard&) = delete;
@@ -57,7 +57,7 @@ int32_t SilentVolume() { return MIDIPanToMIXPan(0); }
 
 void ApplyMix(SoundVoiceSlot* slot, int32_t volume, int32_t pan) {
   if (slot->voice < 0) return;
-  if (TOVRAK_SetMIXVoiceVolume(slot->voice, volume) == 0) TOVRAK_SetMIXVoicePan(slot->voice, pan);
+  if (SNDLIB_SetMIXVoiceVolume(slot->voice, volume) == 0) SNDLIB_SetMIXVoicePan(slot->voice, pan);
 }
 
 int PlayCommon(int32_t id, SimEntity* entity, const float* position, int loop, float bearingOffset) {
@@ -177,14 +177,14 @@ void FillVoiceSlot(int index, SoundEffectRow* row, SimEntity* entity, int16_t vo
 void CloseVoiceSlot(SoundVoiceSlot* slot, int closeVoice) {
   EffectsGuard guard;
   if (closeVoice && slot->voice >= 0) {
-    int32_t r = TOVRAK_SetMIXCallback(slot->voice, nullptr, 1);
-    if (r == 0) r = TOVRAK_CloseDOVoice(slot->voice);
-    if (r != 0 && !(r == kTovrakNoSuchVoice && slot->effectId == ENGINE)) {
+    int32_t r = SNDLIB_SetMIXCallback(slot->voice, nullptr, 1);
+    if (r == 0) r = SNDLIB_CloseDOVoice(slot->voice);
+    if (r != 0 && !(r == kSoundLibNoSuchVoice && slot->effectId == ENGINE)) {
       // The library lost track of the voice: look at every mixer voice (the
       // answers only show up in the library's call log).
       int32_t n = 0, status = 0;
-      TOVRAK_GetPref(kTovrakPrefVoiceCount, &n);
-      for (int i = 0; i < n; ++i) TOVRAK_GetMIXVoiceStatus(i, &status);
+      SNDLIB_GetPref(kSoundLibPrefVoiceCount, &n);
+      for (int i = 0; i < n; ++i) SNDLIB_GetMIXVoiceStatus(i, &status);
     }
   }
   ClearSlot(slot);
@@ -252,22 +252,22 @@ int StartEffectVoice(SoundEffectRow* row, SimEntity* entity, int loop, SoundEffe
   const char* sample = cockpit && row->cockpitSample ? row->cockpitSample : row->outsideSample;
   if (!sample) return 0;
   if (row->retriggerMs > 0 && now - row->lastStartMs < static_cast<uint32_t>(row->retriggerMs)) return 0;
-  TovrakVoiceParams params;
+  SoundLibVoiceParams params;
   if (!ComputeEffectMix(row, entity, &listener, &params, position, bearingOffset, nullptr)) return 0;
-  TovrakResourceSpec spec;
+  SoundLibResourceSpec spec;
   AudioBankPath(plainFile ? AudioBankPlain : AudioBankSim, sample, &spec);
   const int index = ReserveVoiceSlot(row);
   if (index < 0) return 0;
   const int32_t priorities[3] = {row->priority << 15, row->priority << 16, row->priority << 9};
-  const int32_t loaded = TOVRAK_LoadDOWave(&spec, 3, priorities);
+  const int32_t loaded = SNDLIB_LoadDOWave(&spec, 3, priorities);
   if (loaded != 0) {
-    if (loaded != kTovrakMemberMissing && loaded != kTovrakNoVoice && loaded != kTovrakFileMissing &&
-        loaded != kTovrakKnownBad)
+    if (loaded != kSoundLibMemberMissing && loaded != kSoundLibNoVoice && loaded != kSoundLibFileMissing &&
+        loaded != kSoundLibKnownBad)
       AudioLog("Effect '%s' Failed to load.\n", sample);
     ReleaseVoiceSlot(index);
     return 0;
   }
-  if (TOVRAK_PlayDOWave(&spec, &params, EffectVoiceEnded, 1, loop ? kTovrakLoopFlags : 0) != 0) {
+  if (SNDLIB_PlayDOWave(&spec, &params, EffectVoiceEnded, 1, loop ? kSoundLibLoopFlags : 0) != 0) {
     ReleaseVoiceSlot(index);
     return 0;
   }
@@ -301,7 +301,7 @@ float PanFromAngle(float theta, int32_t* pan, float* factor, float fade) {
 }
 
 int ComputeEffectMix(SoundEffectRow* row, SimEntity* entity, const AudioListener* listener,
-                     TovrakVoiceParams* out, const float* position, float bearingOffset, float* outDistance) {
+                     SoundLibVoiceParams* out, const float* position, float bearingOffset, float* outDistance) {
   std::memset(out, 0, sizeof *out);
   const float* source = entity ? entity->position : position;
   float rel[3] = {0, 0, 0};
@@ -336,7 +336,7 @@ int ComputeEffectMix(SoundEffectRow* row, SimEntity* entity, const AudioListener
   const int32_t volume = MIDIVolToMIXVol(static_cast<int32_t>(v * k * k * k * factor));
   const int32_t whole = static_cast<int32_t>(a);
   out->bufferWord = 8192;
-  std::strcpy(out->group, "TOVRAK_NOGROUP");
+  std::strcpy(out->group, "SNDLIB_NOGROUP");
   out->priority = (row->priority - whole) << 16;
   out->priorityFloor = (row->priority - 1) << 16;
   out->rate = 0x10000;
@@ -372,7 +372,7 @@ void SoundTick() {
     if (!s->active || !s->effectId || !s->row) continue;
     SoundEffectRow* row = s->row;
     if (row->callback && row->callback(EffectUpdate, row, s->entity, s)) continue;
-    TovrakVoiceParams mix;
+    SoundLibVoiceParams mix;
     if (ComputeEffectMix(row, s->entity, &listener, &mix, s->position, s->bearingOffset, nullptr)) {
       if (row->cockpitSample && IsLooping(row) && cockpitNow != s->cockpitVariant) {
         // The view moved in or out of the cockpit: the loop goes on with the
@@ -413,7 +413,7 @@ void RefreshEffectVolumes() {
   for (int i = 0; i < SoundVoiceSlotCount; ++i) {
     SoundVoiceSlot* s = &SoundVoiceSlots[i];
     if (!s->active || !s->effectId || !s->row) continue;
-    TovrakVoiceParams mix;
+    SoundLibVoiceParams mix;
     const int audible = ComputeEffectMix(s->row, s->entity, &listener, &mix, s->position, s->bearingOffset, nullptr);
     if (s->row->callback && s->row->callback(EffectVolumeRefresh, s->row, s->entity, &mix)) continue;
     if (!audible) mix.volume = -10000;

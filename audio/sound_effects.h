@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "audio/effect_table.h"
-#include "audio/library/tovrak.h"
+#include "audio/library/soundlib.h"
 
 class SimEntity;
 
@@ -86,7 +86,7 @@ void RebuildLoopingList();
 int StartEffectVoice(SoundEffectRow* row, SimEntity* entity, int loop, SoundEffectRow* parent, int32_t tag,
                      const float* position, int plainFile, float bearingOffset);
 int ComputeEffectMix(SoundEffectRow* row, SimEntity* entity, const AudioListener* listener,
-                     TovrakVoiceParams* out, const float* position, float bearingOffset, float* outDistance);
+                     SoundLibVoiceParams* out, const float* position, float bearingOffset, float* outDistance);
 // theta in radians; pan receives the mixer pan. Returns the rear factor r
 // (behind) or 1/r (ahead).
 float PanFromAngle(float theta, int32_t* pan, float* factor, float fade);

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "audio/library/tovrak.h"
-#include "audio/library/tovrak_bank.h"
-#include "audio/library/tovrak_output.h"
+#include "audio/library/soundlib.h"
+#include "audio/library/soundlib_bank.h"
+#include "audio/library/soundlib_output.h"
 #include "bench/rounds.h"
 #include "platform/sound/sound_device.h"
 
@@ -70,7 +70,7 @@ double MixOurs() {
   std::vector<int16_t> out(2 * kBlock);
   const auto t0 = std::chrono::steady_clock::now();
   for (int done = 0; done < kRate * kSeconds; done += kBlock) {
-    TovrakMixBuffer(out.data(), kBlock);
+    SoundLibMixBuffer(out.data(), kBlock);
     gSink = gSink + out[done % (2 * kBlock)];
   }
   return Seconds(t0) / kSeconds;
@@ -104,27 +104,27 @@ double MixSDL(const std::vector<Voice>& voices) {
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 7;
   const std::vector<Voice> voices = MakeVoices();
-  std::vector<TovrakBankInput> members;
-  for (int i = 0; i < kVoices; ++i) members.push_back({"v" + std::to_string(i) + ".wav", TovrakEncodeWav(voices[i].mono, kRate)});
+  std::vector<SoundLibBankInput> members;
+  for (int i = 0; i < kVoices; ++i) members.push_back({"v" + std::to_string(i) + ".wav", SoundLibEncodeWav(voices[i].mono, kRate)});
   const std::filesystem::path bank = std::filesystem::temp_directory_path() / "audio_mixer_bench.elb";
   {
-    const std::vector<uint8_t> bytes = TovrakEncodeBank(members);
+    const std::vector<uint8_t> bytes = SoundLibEncodeBank(members);
     std::ofstream(bank, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
   }
-  TovrakUseBufferOutput(1);
-  if (TOVRAK_Open(nullptr, 0xffff) != 0) return 1;
-  TovrakResourceSpec spec{};
+  SoundLibUseBufferOutput(1);
+  if (SNDLIB_Open(nullptr, 0xffff) != 0) return 1;
+  SoundLibResourceSpec spec{};
   std::snprintf(spec.container, sizeof spec.container, "%s", bank.c_str());
-  std::snprintf(spec.member, sizeof spec.member, "JUNK");
-  if (TOVRAK_LoadLIBDirectory(&spec, 0, 0) || TOVRAK_SortLIBDirectory(&spec, 0)) return 1;
+  std::snprintf(spec.member, sizeof spec.member, "DIRECTORY");
+  if (SNDLIB_LoadLIBDirectory(&spec, 0, 0) || SNDLIB_SortLIBDirectory(&spec, 0)) return 1;
   for (int i = 0; i < kVoices; ++i) {
     std::snprintf(spec.member, sizeof spec.member, "v%d.wav", i);
-    TovrakVoiceParams p{};
+    SoundLibVoiceParams p{};
     p.rate = 0x10000;
     p.volume = voices[i].volume;
     p.pan = voices[i].pan;
-    if (TOVRAK_PlayDOWave(&spec, &p, nullptr, 1, kTovrakLoopFlags) != 0) return 1;
+    if (SNDLIB_PlayDOWave(&spec, &p, nullptr, 1, kSoundLibLoopFlags) != 0) return 1;
   }
   bench_rounds::Rounds r;
   r.Run(rounds, MixOurs, [&] { return MixSDL(voices); });
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
   std::printf("SDL_MixAudioFormat: %.4f of real time (%.2f %% of a core)\n", bench_rounds::Median(r.b),
               100 * bench_rounds::Median(r.b));
   r.PrintRatio("library / SDL");
-  TOVRAK_Close(0xffff);
+  SNDLIB_Close(0xffff);
   std::filesystem::remove(bank);
   return 0;
 }

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNHOLD_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" -DCMAKE_C_FLAGS="-fsanitize=thread" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
-tests="audio/library/audio_library_tovrak_test audio/audio_sound_effects_test audio/audio_audio_system_test
+tests="audio/library/audio_library_soundlib_test audio/audio_sound_effects_test audio/audio_audio_system_test
        platform/sound/platform_sound_sound_device_test"
 targets=""
 for t in $tests; do targets="$targets $(basename "$t")"; done

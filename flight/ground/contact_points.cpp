@@ -15,11 +15,11 @@
 #include "core/text/settings.h"
 #include "flight/model/flight_records.h"
 
-namespace {
-
-float Length(const Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+float VectorLength(const Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 Attitude AttitudeOf(const SimEntity* e) { return {e->yaw, e->pitch, e->roll}; }
 bool PlayerInvulnerable(const SimEntity* e) { return IsLocalPlayerAircraft(e) && Settings.Invulnerable == 2; }
+
+namespace {
 
 constexpr int32_t PartLeftTyre = 0x400077, PartRightTyre = 0x400078, PartTailTyre = 0x400086,
                   PartNoseTyre = 0x40007f;
@@ -137,7 +137,7 @@ void SetEulerRatesFromBody(AircraftEntity* a) {
 float HorizontalSpeed(const SimEntity* e) { return std::sqrt(e->velocity[0] * e->velocity[0] + e->velocity[2] * e->velocity[2]); }
 
 void ComputeGroundFrame(SimEntity* e, const float* n, Vector3* along, Attitude* g, float length) {
-  const float v = Length({e->velocity[0], e->velocity[1], e->velocity[2]});
+  const float v = VectorLength({e->velocity[0], e->velocity[1], e->velocity[2]});
   const float track = v >= 1 ? std::atan2(e->velocity[0], e->velocity[2]) : e->yaw;
   const float s = std::sin(track), c = std::cos(track);
   g->yaw = track;

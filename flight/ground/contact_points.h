@@ -75,3 +75,8 @@ int IsTailWheelType(const SimEntity* aircraft);
 // Euler angle rates (heading, pitch, roll) from the body rates.
 void SetEulerRatesFromBody(AircraftEntity* aircraft);
 float HorizontalSpeed(const SimEntity* entity);
+float VectorLength(const Vector3& v);
+// The entity's heading, pitch and roll as an attitude.
+Attitude AttitudeOf(const SimEntity* entity);
+// 1 for the local player's aircraft while invulnerability is fully on.
+bool PlayerInvulnerable(const SimEntity* entity);

@@ -26,14 +26,10 @@ namespace {
 constexpr float Pi = 3.1415925f;
 constexpr float HalfPi = 1.570796f;
 
-float Length(const Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 Vector3 Scaled(const Vector3& v, float s) { return {v.x * s, v.y * s, v.z * s}; }
-Attitude AttitudeOf(const SimEntity* e) { return {e->yaw, e->pitch, e->roll}; }
 
 // The motion word of an aircraft that says its crash explosion went off.
 constexpr int CrashExplodedWord = 0;
-
-bool PlayerInvulnerable(const SimEntity* e) { return IsLocalPlayerAircraft(e) && Settings.Invulnerable == 2; }
 
 // The contact direction: the ground normal, leaning along the track at speed.
 Vector3 ContactDirection(const float* normal, const Vector3& along, float speed, float passes) {
@@ -45,7 +41,7 @@ Vector3 ContactDirection(const float* normal, const Vector3& along, float speed,
   if (bs < 1) b = Scaled(b, std::max(0.0f, bs));
   b = Scaled(b, 1.0f / passes);
   Vector3 d{n.x + b.x, n.y + b.y, n.z + b.z};
-  const float l = Length(d);
+  const float l = VectorLength(d);
   return l > 0 ? Scaled(d, 1.0f / l) : Vector3{0, 1, 0};
 }
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "audio/audio_system.h"
-#include "audio/library/tovrak.h"
-#include "audio/library/tovrak_bank.h"
-#include "audio/library/tovrak_output.h"
+#include "audio/library/soundlib.h"
+#include "audio/library/soundlib_bank.h"
+#include "audio/library/soundlib_output.h"
 #include "audio/sound_effects.h"
 #include "core/base/memory_pools.h"
 #include "core/base/timer.h"
@@ -48,12 +48,12 @@ inline std::vector<uint8_t> ToneWav(double seconds, int amplitude = 16000, doubl
   std::vector<int16_t> s(static_cast<size_t>(seconds * 22050));
   for (size_t i = 0; i < s.size(); ++i)
     s[i] = static_cast<int16_t>(amplitude * std::sin(6.283185307179586 * hz * static_cast<double>(i) / 22050.0));
-  return TovrakEncodeWav(s, 22050);
+  return SoundLibEncodeWav(s, 22050);
 }
 
 // The samples every effects case may play, named as the table names them.
-inline std::vector<TovrakBankInput> EffectSamples() {
-  std::vector<TovrakBankInput> m;
+inline std::vector<SoundLibBankInput> EffectSamples() {
+  std::vector<SoundLibBankInput> m;
   for (const char* name : {"knob01.wav", "switch01.wav", "explsml.wav", "PchtOpn.wav", "RivtPop1.wav",
                            "FalWind.wav", "ManWalk1.wav", "MGnFireE.wav", "CanFireE.wav", "BulRico4.wav",
                            "BulRico5.wav", "BulRico6.wav", "BulRico7.wav", "bulRico8.wav", "MGnHitE1.wav",
@@ -70,8 +70,8 @@ class AudioTest : public ::testing::Test {
     if (!MemoryPoolsInitialised()) {
       ASSERT_EQ(InitMemoryPools(), 1);
     }
-    TovrakResetTestSettings();
-    TovrakUseBufferOutput(1);
+    SoundLibResetTestSettings();
+    SoundLibUseBufferOutput(1);
     LogLines.clear();
     SetAudioLogHandler(CatchLog);
     InjectClock(1000, 1000);
@@ -95,7 +95,7 @@ class AudioTest : public ::testing::Test {
     AudioPeers = {};
     SetAudioLogHandler(nullptr);
     ReleaseInjectedClock();
-    TovrakResetTestSettings();
+    SoundLibResetTestSettings();
     std::filesystem::current_path(before_);
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
@@ -105,8 +105,8 @@ class AudioTest : public ::testing::Test {
     std::ofstream out(root_ / "DATA" / name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
-  void WriteBank(const std::string& name, const std::vector<TovrakBankInput>& members) {
-    WriteFile(name, TovrakEncodeBank(members));
+  void WriteBank(const std::string& name, const std::vector<SoundLibBankInput>& members) {
+    WriteFile(name, SoundLibEncodeBank(members));
   }
   // Mounts DATA\*.elb as the program does before it opens the audio.
   void Mount() {
@@ -131,8 +131,8 @@ class AudioTest : public ::testing::Test {
   // Mixes `frames` frames and waits for the end callbacks they caused.
   std::vector<int16_t> MixFrames(int frames) {
     std::vector<int16_t> out(2 * static_cast<size_t>(frames));
-    TovrakMixBuffer(out.data(), frames);
-    TovrakWaitForCallbacks();
+    SoundLibMixBuffer(out.data(), frames);
+    SoundLibWaitForCallbacks();
     return out;
   }
   // The live slot of an effect (the first), or null.
@@ -147,10 +147,10 @@ class AudioTest : public ::testing::Test {
       n += SoundVoiceSlots[i].active && SoundVoiceSlots[i].effectId == id;
     return n;
   }
-  static TovrakVoiceState VoiceOf(int32_t id) {
-    TovrakVoiceState s{};
+  static SoundLibVoiceState VoiceOf(int32_t id) {
+    SoundLibVoiceState s{};
     SoundVoiceSlot* slot = SlotOf(id);
-    if (slot) TovrakGetVoiceState(slot->voice, &s);
+    if (slot) SoundLibGetVoiceState(slot->voice, &s);
     return s;
   }
 

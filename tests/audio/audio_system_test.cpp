@@ -33,16 +33,16 @@ std::vector<std::string> Only(const std::vector<std::string>& log, std::initiali
 TEST_F(AudioTest, OpenSetsThePreferencesOpensTheBanksInOrderAndAppliesTheVolumes) {
   WriteAllBanks();
   Mount();
-  TovrakRecordCalls(1);
+  SoundLibRecordCalls(1);
   ASSERT_EQ(AudioOpen(), 1);
   std::vector<std::string> expected = {
       "RegMEMUser", "SetPref 102 4608000", "SetPref 101 716800", "SetPref 306 65536", "SetPref 307 16384",
       "SetPref 308 10", "SetPref 303 16", "Open", "GetVersion", "GetPref 305",
-      "LoadLIBDirectory music.elb|JUNK", "SortLIBDirectory music.elb|JUNK",
-      "LoadLIBDirectory museum.elb|JUNK", "SortLIBDirectory museum.elb|JUNK",
-      "LoadLIBDirectory sim.elb|JUNK", "SortLIBDirectory sim.elb|JUNK",
-      "LoadLIBDirectory voice.elb|JUNK", "SortLIBDirectory voice.elb|JUNK", "SetPref 0 0"};
-  EXPECT_EQ(Only(TovrakTakeCallLog(), {"RegMEMUser", "SetPref", "GetPref", "Open", "GetVersion", "LoadLIB", "SortLIB"}),
+      "LoadLIBDirectory music.elb|DIRECTORY", "SortLIBDirectory music.elb|DIRECTORY",
+      "LoadLIBDirectory museum.elb|DIRECTORY", "SortLIBDirectory museum.elb|DIRECTORY",
+      "LoadLIBDirectory sim.elb|DIRECTORY", "SortLIBDirectory sim.elb|DIRECTORY",
+      "LoadLIBDirectory voice.elb|DIRECTORY", "SortLIBDirectory voice.elb|DIRECTORY", "SetPref 0 0"};
+  EXPECT_EQ(Only(SoundLibTakeCallLog(), {"RegMEMUser", "SetPref", "GetPref", "Open", "GetVersion", "LoadLIB", "SortLIB"}),
             expected);
   EXPECT_EQ(AudioIsOpen(), 1);
   EXPECT_EQ(Audio.musicBankOpen + Audio.museumBankOpen + Audio.effectsBankOpen, 3);
@@ -55,10 +55,10 @@ TEST_F(AudioTest, AnyRefusedPreferenceOrOpenLeavesTheGameSilent) {
   WriteAllBanks();
   Mount();
   for (const char* call : {"SetPref 102", "SetPref 303", "Open"}) {
-    TovrakFailNextCall(call, 5);
-    TovrakRecordCalls(1);
+    SoundLibFailNextCall(call, 5);
+    SoundLibRecordCalls(1);
     EXPECT_EQ(AudioOpen(), 0) << call;
-    std::vector<std::string> log = TovrakTakeCallLog();
+    std::vector<std::string> log = SoundLibTakeCallLog();
     EXPECT_EQ(std::count(log.begin(), log.end(), "GetPref 305"), 0) << call;  // no banks were opened
     EXPECT_EQ(AudioIsOpen(), 0);
     EXPECT_EQ(Audio.effectsBankOpen, 0);
@@ -72,10 +72,10 @@ TEST_F(AudioTest, AnyRefusedPreferenceOrOpenLeavesTheGameSilent) {
 TEST_F(AudioTest, AnOldLibraryVersionIsFatal) {
   EXPECT_EXIT(
       {
-        TovrakReportVersion(9603);
+        SoundLibReportVersion(9603);
         AudioOpen();
       },
-      ::testing::ExitedWithCode(255), "TOVRAK.DLL is an old version.");
+      ::testing::ExitedWithCode(255), "SNDLIB.DLL is an old version.");
 }
 
 TEST_F(AudioTest, TheReducedVoiceBankStandsInForAMissingVoiceBank) {
@@ -83,12 +83,12 @@ TEST_F(AudioTest, TheReducedVoiceBankStandsInForAMissingVoiceBank) {
   Mount();
   ASSERT_EQ(AudioOpen(), 1);
   EXPECT_EQ(Audio.useVoiceLite, 1);
-  TovrakResourceSpec spec;
+  SoundLibResourceSpec spec;
   AudioBankPath(AudioBankVoice, "v.wav", &spec);
   EXPECT_EQ(FileOf(spec.container), "voicelite.elb");
   EXPECT_EQ(LogLines, std::vector<std::string>{"Using minimal install files\n"});
   // The bank is registered: its member loads.
-  EXPECT_EQ(TOVRAK_LoadDOWave(&spec, 3, nullptr), 0);
+  EXPECT_EQ(SNDLIB_LoadDOWave(&spec, 3, nullptr), 0);
 }
 
 TEST_F(AudioTest, MissingOrDamagedBanksEachGiveOneWarningAndTheRestWorks) {
@@ -96,7 +96,7 @@ TEST_F(AudioTest, MissingOrDamagedBanksEachGiveOneWarningAndTheRestWorks) {
   // sim bank whose member runs past the end of the file.
   WriteBank("museum.elb", {{"m1.wav", ToneWav(0.1)}});
   std::filesystem::resize_file(root_ / "DATA" / "museum.elb", 40);
-  std::vector<uint8_t> sim = TovrakEncodeBank(EffectSamples());
+  std::vector<uint8_t> sim = SoundLibEncodeBank(EffectSamples());
   sim.resize(sim.size() - 100);
   WriteFile("sim.elb", sim);
   Audio.radioReady = 1;
@@ -143,7 +143,7 @@ TEST_F(AudioTest, OpeningAgainAfterACloseKeepsTheLocksAndRebuildsTheSlots) {
   EXPECT_EQ(AudioIsOpen(), 0);
   EXPECT_EQ(SoundVoiceSlotCount, 0);
   EXPECT_EQ(Audio.effectsBankOpen, 0);
-  EXPECT_EQ(TovrakBusyVoices(), 0);
+  EXPECT_EQ(SoundLibBusyVoices(), 0);
   ASSERT_EQ(AudioOpen(), 1);
   EXPECT_EQ(&EffectsLock(), effects);
   EXPECT_EQ(AudioLocksCreated(), 1);
@@ -154,7 +154,7 @@ TEST_F(AudioTest, OpeningAgainAfterACloseKeepsTheLocksAndRebuildsTheSlots) {
 
 TEST_F(AudioTest, BankPathsNameTheBankFileAndTheMember) {
   OpenWithBanks();
-  TovrakResourceSpec spec;
+  SoundLibResourceSpec spec;
   AudioBankPath(AudioBankSim, "", &spec);
   EXPECT_EQ(FileOf(spec.container), "sim.elb");
   std::FILE* bank = WinOpenFile(spec.container, "rb");

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "audio/effect_table.h"
-#include "audio/library/tovrak_bank.h"
+#include "audio/library/soundlib_bank.h"
 
 TEST(EffectTable, RowsAreNumberedAndCarryTheirLimits) {
   for (int i = 0; i < kSoundEffectCount; ++i) EXPECT_EQ(SoundEffectTable[i].id, i);
@@ -76,11 +76,11 @@ TEST(EffectTable, TheGeneratedBankHoldsTheFrequentRowsAndOnlyNamesTheTableKnows)
   std::ifstream in(std::string(VARNHOLD_GAME_DIR) + "/data/sim.elb", std::ios::binary);
   ASSERT_TRUE(in) << "the game folder's sim.elb";
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<TovrakBankMember> members;
+  std::vector<SoundLibBankMember> members;
   const char* why = nullptr;
-  ASSERT_EQ(TovrakReadBankDirectory(bytes.data(), bytes.size(), bytes.size(), &members, &why), 1) << why;
+  ASSERT_EQ(SoundLibReadBankDirectory(bytes.data(), bytes.size(), bytes.size(), &members, &why), 1) << why;
   std::set<std::string> inBank;
-  for (const TovrakBankMember& m : members) inBank.insert(m.name);
+  for (const SoundLibBankMember& m : members) inBank.insert(m.name);
   auto upper = [](std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;

@@ -17,7 +17,7 @@
 #include "app/audio_services.h"
 #include "audio/audio_system.h"
 #include "audio/effect_table.h"
-#include "audio/library/tovrak_output.h"
+#include "audio/library/soundlib_output.h"
 #include "audio/sound_effects.h"
 #include "core/text/settings.h"
 #include "core/world/armament.h"
@@ -63,8 +63,8 @@ class FlightSoundTest : public flight_test::FlightFrameTest {
     InstallWorldEventServices();
     InstallComputerPilots();
     InstallAudioServices();
-    TovrakResetTestSettings();
-    TovrakUseBufferOutput(1);
+    SoundLibResetTestSettings();
+    SoundLibUseBufferOutput(1);
     InjectClock(1000, 1000);
     InitTimer();
     Settings.EngineSound = 1;
@@ -76,7 +76,7 @@ class FlightSoundTest : public flight_test::FlightFrameTest {
   void TearDown() override {
     AudioClose();
     ReleaseInjectedClock();
-    TovrakResetTestSettings();
+    SoundLibResetTestSettings();
     Settings.EngineSound = 0;
     FlightFrameSlots = {};
     FlightFrameTest::TearDown();
@@ -124,7 +124,7 @@ TEST_F(FlightSoundTest, ATenSecondFlightSoundsEveryEffectAtItsReviewedLevel) {
                                  AircraftText(10, "Axis", "BF109", "ME109_FIGHTER", 86186, 3050, 64500, false))),
           7);
   ASSERT_NE(PlayerEntity, nullptr);
-  TovrakRecordCalls(1);
+  SoundLibRecordCalls(1);
   SimEntity* player = PlayerEntity;
   ViewSubject = player;  // the camera follows the player, as the views set it
   std::map<std::string, Heard> heard;
@@ -155,8 +155,8 @@ TEST_F(FlightSoundTest, ATenSecondFlightSoundsEveryEffectAtItsReviewedLevel) {
     if (i == 160) QueueEntityEffectEvent(HIT_CANNON, player->id);
     FlightFrame();
     std::vector<int16_t> mix(2 * kMixPerFrame);
-    TovrakMixBuffer(mix.data(), kMixPerFrame);
-    TovrakWaitForCallbacks();
+    SoundLibMixBuffer(mix.data(), kMixPerFrame);
+    SoundLibWaitForCallbacks();
     const double level = WindowLevel(mix);
     for (int s = 0; s < SoundVoiceSlotCount; ++s) {
       const SoundVoiceSlot& slot = SoundVoiceSlots[s];
@@ -170,8 +170,8 @@ TEST_F(FlightSoundTest, ATenSecondFlightSoundsEveryEffectAtItsReviewedLevel) {
       if (seenVoices.count(slot.voice)) continue;
       seenVoices.insert(slot.voice);
       if (h.starts++ == 0) {
-        TovrakVoiceState v{};
-        TovrakGetVoiceState(slot.voice, &v);
+        SoundLibVoiceState v{};
+        SoundLibGetVoiceState(slot.voice, &v);
         h.midi = MIXVolToMIDIVol(v.volume);
         h.level = level;
         h.frame = i;

@@ -217,7 +217,7 @@ TEST_F(EffectsTest, AnEndedVoiceFreesItsSlotAndLoopsPlayOnUntilStopped) {
   StopEffect(WIND, &a);
   EXPECT_EQ(SlotOf(WIND), nullptr);
   EXPECT_EQ(a.soundsAttached, 0);
-  EXPECT_EQ(TovrakBusyVoices(), 0);
+  EXPECT_EQ(SoundLibBusyVoices(), 0);
   EXPECT_TRUE(LogLines.empty());
 }
 
@@ -307,11 +307,11 @@ TEST_F(EffectsTest, APositionedSoundIsMixedFromWhereItStartedAsTheListenerMoves)
 }
 
 TEST_F(AudioTest, ADamagedSampleIsRefusedWithOneMessageAndAMissingOneQuietly) {
-  std::vector<TovrakBankInput> members = EffectSamples();
-  for (TovrakBankInput& m : members)
+  std::vector<SoundLibBankInput> members = EffectSamples();
+  for (SoundLibBankInput& m : members)
     if (m.name == "explsml.wav") m.bytes.resize(30);  // a header cut short
   members.erase(std::remove_if(members.begin(), members.end(),
-                               [](const TovrakBankInput& m) { return m.name == "knob01.wav"; }),
+                               [](const SoundLibBankInput& m) { return m.name == "knob01.wav"; }),
                 members.end());
   WriteAllBanks();
   WriteBank("sim.elb", members);
@@ -324,7 +324,7 @@ TEST_F(AudioTest, ADamagedSampleIsRefusedWithOneMessageAndAMissingOneQuietly) {
     EXPECT_EQ(PlayEffectAt(KEYPRESS, nullptr, 0, 0.0f), 0);
   }
   EXPECT_EQ(LogLines, std::vector<std::string>{"Effect 'explsml.wav' Failed to load.\n"});
-  EXPECT_EQ(TovrakBusyVoices(), 0);
+  EXPECT_EQ(SoundLibBusyVoices(), 0);
   for (int i = 0; i < SoundVoiceSlotCount; ++i) EXPECT_EQ(SoundVoiceSlots[i].active, 0) << i;
   EXPECT_EQ(PlayEffectAt(CTRL_SWITCH, nullptr, 0, 0.0f), 1);  // the rest of the bank plays
 }

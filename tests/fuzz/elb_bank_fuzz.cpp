@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "audio/library/tovrak_bank.h"
+#include "audio/library/soundlib_bank.h"
 #include "platform/sound/sound_device.h"
 
 namespace {
@@ -14,16 +14,16 @@ void Free(void* p, void*) { std::free(p); }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<TovrakBankMember> members;
+  std::vector<SoundLibBankMember> members;
   const char* why = nullptr;
-  if (!TovrakReadBankDirectory(data, size, size, &members, &why)) {
+  if (!SoundLibReadBankDirectory(data, size, size, &members, &why)) {
     if (!why || !members.empty()) std::abort();
     return 0;
   }
-  for (const TovrakBankMember& m : members) {
+  for (const SoundLibBankMember& m : members) {
     if (static_cast<uint64_t>(m.offset) + m.storedSize > size) std::abort();
     std::vector<uint8_t> bytes;
-    if (!TovrakMemberBytes(m, data + m.offset, &bytes)) continue;
+    if (!SoundLibMemberBytes(m, data + m.offset, &bytes)) continue;
     if (bytes.size() != m.unpackedSize) std::abort();
     SoundPcm pcm;
     if (SoundDecodeWav(bytes.data(), bytes.size(), 44100, Alloc, Free, nullptr, &pcm, &why)) std::free(pcm.samples);

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/library/tovrak_bank.h"
+#include "audio/library/soundlib_bank.h"
 #include "tools/soundgen/synth.h"
 
 namespace {
@@ -97,9 +97,9 @@ int main(int argc, char** argv) {
   if (open) return Fail(argv[1], "the last sound has no end");
   if (sounds.empty()) return Fail(argv[1], "no sounds");
 
-  std::vector<TovrakBankInput> members;
-  for (const SynthSound& s : sounds) members.push_back({s.name, TovrakEncodeWav(RenderSound(s), kSynthRate)});
-  const std::vector<uint8_t> bank = TovrakEncodeBank(members);
+  std::vector<SoundLibBankInput> members;
+  for (const SynthSound& s : sounds) members.push_back({s.name, SoundLibEncodeWav(RenderSound(s), kSynthRate)});
+  const std::vector<uint8_t> bank = SoundLibEncodeBank(members);
   // Written beside the target and renamed, so that a failed run leaves the
   // previous bank whole.
   const std::string temp = std::string(argv[2]) + ".part";

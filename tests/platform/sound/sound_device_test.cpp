@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "audio/library/tovrak_bank.h"
+#include "audio/library/soundlib_bank.h"
 #include "platform/sound/sound_device.h"
 #include "tests/support/temp_path.h"
 
@@ -23,7 +23,7 @@ void Free(void* p, void*) { std::free(p); }
 // A WAV header for `dataBytes` of samples of the given layout.
 std::vector<uint8_t> Wav(uint16_t format, uint16_t channels, uint32_t rate, uint16_t bits, uint32_t dataBytes,
                          size_t actualBytes) {
-  std::vector<uint8_t> w = TovrakEncodeWav({}, 22050);
+  std::vector<uint8_t> w = SoundLibEncodeWav({}, 22050);
   auto put16 = [&](size_t at, uint16_t v) { std::memcpy(w.data() + at, &v, 2); };
   auto put32 = [&](size_t at, uint32_t v) { std::memcpy(w.data() + at, &v, 4); };
   put16(20, format);
@@ -42,7 +42,7 @@ std::vector<uint8_t> Wav(uint16_t format, uint16_t channels, uint32_t rate, uint
 
 TEST(SoundDecode, MonoStaysMonoStereoStaysStereoAtTheCallersRate) {
   std::vector<int16_t> mono(22050, 1000);
-  std::vector<uint8_t> wav = TovrakEncodeWav(mono, 22050);
+  std::vector<uint8_t> wav = SoundLibEncodeWav(mono, 22050);
   SoundPcm pcm;
   const char* why = nullptr;
   ASSERT_EQ(SoundDecodeWav(wav.data(), wav.size(), 44100, Alloc, Free, nullptr, &pcm, &why), 1) << why;

@@ -1,8 +1,8 @@
-// Writers of the bank and WAV layouts (see tovrak_bank.h).
+// Writers of the bank and WAV layouts (see soundlib_bank.h).
 #include <cstring>
 
 #include "arkpress/SQS.h"
-#include "audio/library/tovrak_bank.h"
+#include "audio/library/soundlib_bank.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ void PutText(std::vector<uint8_t>& out, const char* four) { out.insert(out.end()
 
 }  // namespace
 
-std::vector<uint8_t> TovrakEncodeBank(const std::vector<TovrakBankInput>& members) {
+std::vector<uint8_t> SoundLibEncodeBank(const std::vector<SoundLibBankInput>& members) {
   std::vector<uint8_t> out = arkpress::encodeSQSHeader(static_cast<int32_t>(members.size()));
   const size_t directory = out.size();
   out.resize(directory + arkpress::kSQSEntrySize * members.size());
@@ -31,11 +31,11 @@ std::vector<uint8_t> TovrakEncodeBank(const std::vector<TovrakBankInput>& member
     arkpress::encodeSQSEntity(e, out.data() + directory + arkpress::kSQSEntrySize * i);
     offset += members[i].bytes.size();
   }
-  for (const TovrakBankInput& m : members) out.insert(out.end(), m.bytes.begin(), m.bytes.end());
+  for (const SoundLibBankInput& m : members) out.insert(out.end(), m.bytes.begin(), m.bytes.end());
   return out;
 }
 
-std::vector<uint8_t> TovrakEncodeWav(const std::vector<int16_t>& samples, int rate) {
+std::vector<uint8_t> SoundLibEncodeWav(const std::vector<int16_t>& samples, int rate) {
   std::vector<uint8_t> out;
   const uint32_t bytes = static_cast<uint32_t>(samples.size() * 2);
   PutText(out, "RIFF");

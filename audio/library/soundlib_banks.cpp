@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "arkpress/SQS.h"
-#include "audio/library/tovrak.h"
-#include "audio/library/tovrak_bank.h"
-#include "audio/library/tovrak_internal.h"
+#include "audio/library/soundlib.h"
+#include "audio/library/soundlib_bank.h"
+#include "audio/library/soundlib_internal.h"
 #include "platform/sound/sound_device.h"
 #include "platform/win/files.h"
 
@@ -41,13 +41,13 @@ bool FileSize(const std::string& path, uint64_t* size) {
   return true;
 }
 
-void* DecodeAlloc(size_t bytes, void*) { return tovrak::Allocate(bytes); }
-void DecodeFree(void* block, void*) { tovrak::Release(block); }
+void* DecodeAlloc(size_t bytes, void*) { return soundlib::Allocate(bytes); }
+void DecodeFree(void* block, void*) { soundlib::Release(block); }
 
 }  // namespace
 
-int TovrakReadBankDirectory(const uint8_t* data, size_t size, uint64_t fileSize,
-                            std::vector<TovrakBankMember>* members, const char** why) {
+int SoundLibReadBankDirectory(const uint8_t* data, size_t size, uint64_t fileSize,
+                            std::vector<SoundLibBankMember>* members, const char** why) {
   members->clear();
   std::vector<arkpress::SQSEntity> entries;
   if (!arkpress::readGameDirectory(data, size, fileSize, entries)) {
@@ -71,7 +71,7 @@ int TovrakReadBankDirectory(const uint8_t* data, size_t size, uint64_t fileSize,
   return 1;
 }
 
-int TovrakMemberBytes(const TovrakBankMember& member, const uint8_t* stored, std::vector<uint8_t>* out) {
+int SoundLibMemberBytes(const SoundLibBankMember& member, const uint8_t* stored, std::vector<uint8_t>* out) {
   if (member.storedSize == member.unpackedSize) {
     out->assign(stored, stored + member.storedSize);
     return 1;
@@ -79,52 +79,52 @@ int TovrakMemberBytes(const TovrakBankMember& member, const uint8_t* stored, std
   return arkpress::expandMember(stored, member.storedSize, member.unpackedSize, *out) ? 1 : 0;
 }
 
-namespace tovrak {
+namespace soundlib {
 
 namespace {
 
-const TovrakBankMember* FindMember(const std::string& container, const std::string& key) {
+const SoundLibBankMember* FindMember(const std::string& container, const std::string& key) {
   auto bank = L().banks.find(container);
   if (bank == L().banks.end()) return nullptr;
-  const std::vector<TovrakBankMember>& list = bank->second.members;
+  const std::vector<SoundLibBankMember>& list = bank->second.members;
   if (bank->second.sorted) {
     auto m = std::lower_bound(list.begin(), list.end(), key,
-                              [](const TovrakBankMember& a, const std::string& k) { return a.name < k; });
+                              [](const SoundLibBankMember& a, const std::string& k) { return a.name < k; });
     return m != list.end() && m->name == key ? &*m : nullptr;
   }
-  for (const TovrakBankMember& m : list)
+  for (const SoundLibBankMember& m : list)
     if (m.name == key) return &m;
   return nullptr;
 }
 
 }  // namespace
 
-std::string WaveKey(const TovrakResourceSpec* spec) {
-  return std::string(spec->container, strnlen(spec->container, kTovrakPathSize)) + "|" +
-         Upper(spec->member, kTovrakPathSize);
+std::string WaveKey(const SoundLibResourceSpec* spec) {
+  return std::string(spec->container, strnlen(spec->container, kSoundLibPathSize)) + "|" +
+         Upper(spec->member, kSoundLibPathSize);
 }
 
 void ForgetBanks() { L().banks.clear(); }
 
-int32_t ReadResource(const TovrakResourceSpec* spec, std::vector<uint8_t>* bytes) {
-  const std::string container(spec->container, strnlen(spec->container, kTovrakPathSize));
-  const std::string member = Upper(spec->member, kTovrakPathSize);
+int32_t ReadResource(const SoundLibResourceSpec* spec, std::vector<uint8_t>* bytes) {
+  const std::string container(spec->container, strnlen(spec->container, kSoundLibPathSize));
+  const std::string member = Upper(spec->member, kSoundLibPathSize);
   if (member.empty()) {
     uint64_t size = 0;
-    if (container.empty() || !FileSize(container, &size)) return kTovrakFileMissing;
-    if (size > (64u << 20)) return kTovrakWaveDamaged;
-    return ReadFile(container, 0, size, bytes) ? 0 : kTovrakFileMissing;
+    if (container.empty() || !FileSize(container, &size)) return kSoundLibFileMissing;
+    if (size > (64u << 20)) return kSoundLibWaveDamaged;
+    return ReadFile(container, 0, size, bytes) ? 0 : kSoundLibFileMissing;
   }
-  if (!L().banks.count(container)) return kTovrakBankMissing;
-  const TovrakBankMember* m = FindMember(container, member);
-  if (!m) return kTovrakMemberMissing;
+  if (!L().banks.count(container)) return kSoundLibBankMissing;
+  const SoundLibBankMember* m = FindMember(container, member);
+  if (!m) return kSoundLibMemberMissing;
   std::vector<uint8_t> stored;
-  if (!ReadFile(container, m->offset, m->storedSize, &stored)) return kTovrakBankUnreadable;
-  return TovrakMemberBytes(*m, stored.data(), bytes) ? 0 : kTovrakWaveDamaged;
+  if (!ReadFile(container, m->offset, m->storedSize, &stored)) return kSoundLibBankUnreadable;
+  return SoundLibMemberBytes(*m, stored.data(), bytes) ? 0 : kSoundLibWaveDamaged;
 }
 
-int32_t GetWave(const TovrakResourceSpec* spec, WavePtr* out) {
-  if (!spec) return kTovrakBadArgument;
+int32_t GetWave(const SoundLibResourceSpec* spec, WavePtr* out) {
+  if (!spec) return kSoundLibBadArgument;
   Library& lib = L();
   const std::string key = WaveKey(spec);
   auto it = lib.waves.find(key);
@@ -133,17 +133,17 @@ int32_t GetWave(const TovrakResourceSpec* spec, WavePtr* out) {
     return 0;
   }
   // A wave that failed to decode is reported once, then refused quietly.
-  if (lib.badWaves.count(key)) return kTovrakKnownBad;
+  if (lib.badWaves.count(key)) return kSoundLibKnownBad;
   std::vector<uint8_t> bytes;
   if (int32_t r = ReadResource(spec, &bytes)) {
-    if (r == kTovrakWaveDamaged) lib.badWaves[key] = 1;
+    if (r == kSoundLibWaveDamaged) lib.badWaves[key] = 1;
     return r;
   }
   SoundPcm pcm;
   const char* why = nullptr;
   if (!SoundDecodeWav(bytes.data(), bytes.size(), lib.rate, DecodeAlloc, DecodeFree, nullptr, &pcm, &why)) {
     lib.badWaves[key] = 1;
-    return kTovrakWaveDamaged;
+    return kSoundLibWaveDamaged;
   }
   auto wave = std::make_shared<Wave>();
   wave->samples = pcm.samples;
@@ -154,27 +154,27 @@ int32_t GetWave(const TovrakResourceSpec* spec, WavePtr* out) {
   return 0;
 }
 
-}  // namespace tovrak
+}  // namespace soundlib
 
-using namespace tovrak;
+using namespace soundlib;
 
-int32_t TOVRAK_LoadLIBDirectory(const TovrakResourceSpec* spec, int32_t, int32_t) {
+int32_t SNDLIB_LoadLIBDirectory(const SoundLibResourceSpec* spec, int32_t, int32_t) {
   std::lock_guard<std::recursive_mutex> hold(L().mutex);
   Record("LoadLIBDirectory " + SpecText(spec));
-  if (!spec) return kTovrakBadArgument;
+  if (!spec) return kSoundLibBadArgument;
   if (int32_t r = Fail("LoadLIBDirectory", "LoadLIBDirectory " + SpecText(spec))) return r;
-  const std::string path(spec->container, strnlen(spec->container, kTovrakPathSize));
+  const std::string path(spec->container, strnlen(spec->container, kSoundLibPathSize));
   uint64_t size = 0;
-  if (path.empty() || !FileSize(path, &size)) return kTovrakBankUnreadable;
+  if (path.empty() || !FileSize(path, &size)) return kSoundLibBankUnreadable;
   std::vector<uint8_t> head;
-  if (size < 16 || !ReadFile(path, 0, 16, &head)) return kTovrakBankDamaged;
+  if (size < 16 || !ReadFile(path, 0, 16, &head)) return kSoundLibBankDamaged;
   int32_t count = 0;
   std::memcpy(&count, head.data() + 12, 4);
-  if (count <= 0 || 16 + 48ull * static_cast<uint64_t>(count) > size) return kTovrakBankDamaged;
-  if (!ReadFile(path, 0, 16 + 48ull * static_cast<uint64_t>(count), &head)) return kTovrakBankUnreadable;
-  std::vector<TovrakBankMember> members;
+  if (count <= 0 || 16 + 48ull * static_cast<uint64_t>(count) > size) return kSoundLibBankDamaged;
+  if (!ReadFile(path, 0, 16 + 48ull * static_cast<uint64_t>(count), &head)) return kSoundLibBankUnreadable;
+  std::vector<SoundLibBankMember> members;
   const char* why = nullptr;
-  if (!TovrakReadBankDirectory(head.data(), head.size(), size, &members, &why)) return kTovrakBankDamaged;
+  if (!SoundLibReadBankDirectory(head.data(), head.size(), size, &members, &why)) return kSoundLibBankDamaged;
   Bank& bank = L().banks[path];
   bank.path = path;
   bank.sorted = false;
@@ -185,54 +185,54 @@ int32_t TOVRAK_LoadLIBDirectory(const TovrakResourceSpec* spec, int32_t, int32_t
   return 0;
 }
 
-int32_t TOVRAK_SortLIBDirectory(const TovrakResourceSpec* spec, int32_t) {
+int32_t SNDLIB_SortLIBDirectory(const SoundLibResourceSpec* spec, int32_t) {
   std::lock_guard<std::recursive_mutex> hold(L().mutex);
   Record("SortLIBDirectory " + SpecText(spec));
-  if (!spec) return kTovrakBadArgument;
+  if (!spec) return kSoundLibBadArgument;
   if (int32_t r = Fail("SortLIBDirectory", "SortLIBDirectory " + SpecText(spec))) return r;
-  const std::string path(spec->container, strnlen(spec->container, kTovrakPathSize));
+  const std::string path(spec->container, strnlen(spec->container, kSoundLibPathSize));
   auto bank = L().banks.find(path);
-  if (bank == L().banks.end()) return kTovrakBankMissing;
-  std::vector<TovrakBankMember>& list = bank->second.members;
+  if (bank == L().banks.end()) return kSoundLibBankMissing;
+  std::vector<SoundLibBankMember>& list = bank->second.members;
   // The first entry of a name wins, as in the archives.
   std::stable_sort(list.begin(), list.end(),
-                   [](const TovrakBankMember& a, const TovrakBankMember& b) { return a.name < b.name; });
+                   [](const SoundLibBankMember& a, const SoundLibBankMember& b) { return a.name < b.name; });
   list.erase(std::unique(list.begin(), list.end(),
-                         [](const TovrakBankMember& a, const TovrakBankMember& b) { return a.name == b.name; }),
+                         [](const SoundLibBankMember& a, const SoundLibBankMember& b) { return a.name == b.name; }),
              list.end());
   bank->second.sorted = true;
   return 0;
 }
 
-int32_t TOVRAK_LoadDOWave(const TovrakResourceSpec* spec, int32_t, const int32_t*) {
+int32_t SNDLIB_LoadDOWave(const SoundLibResourceSpec* spec, int32_t, const int32_t*) {
   std::lock_guard<std::recursive_mutex> hold(L().mutex);
   Record("LoadDOWave " + SpecText(spec));
-  if (!L().open) return kTovrakNotOpen;
+  if (!L().open) return kSoundLibNotOpen;
   if (int32_t r = Fail("LoadDOWave", "LoadDOWave " + SpecText(spec))) return r;
   WavePtr wave;
   return GetWave(spec, &wave);
 }
 
-int32_t TOVRAK_OpenDOStream(const TovrakResourceSpec* spec, TovrakVoiceParams* params, TovrakStreamInfo* info) {
+int32_t SNDLIB_OpenDOStream(const SoundLibResourceSpec* spec, SoundLibVoiceParams* params, SoundLibStreamInfo* info) {
   std::lock_guard<std::recursive_mutex> hold(L().mutex);
   Record("OpenDOStream " + SpecText(spec));
-  if (!L().open) return kTovrakNotOpen;
+  if (!L().open) return kSoundLibNotOpen;
   WavePtr wave;
   if (int32_t r = GetWave(spec, &wave)) return r;
   std::lock_guard<std::mutex> g(L().voiceLock);
-  TovrakVoiceParams local{};
-  TovrakVoiceParams* p = params ? params : &local;
+  SoundLibVoiceParams local{};
+  SoundLibVoiceParams* p = params ? params : &local;
   if (int32_t r = StartWave(wave, p, nullptr, p->loopList == 1, true)) return r;
   if (info) *info = {p->voice, 0, wave->frames, L().rate, wave->channels};
   return 0;
 }
 
-int32_t TOVRAK_OpenDOMultiStream(const TovrakMultiStreamList* list, TovrakVoiceParams* params,
-                                 TovrakStreamInfo* info) {
+int32_t SNDLIB_OpenDOMultiStream(const SoundLibMultiStreamList* list, SoundLibVoiceParams* params,
+                                 SoundLibStreamInfo* info) {
   std::lock_guard<std::recursive_mutex> hold(L().mutex);
   Record("OpenDOMultiStream");
-  if (!L().open) return kTovrakNotOpen;
-  if (!list || list->count <= 0 || list->count > kTovrakMultiStreamMax) return kTovrakBadArgument;
+  if (!L().open) return kSoundLibNotOpen;
+  if (!list || list->count <= 0 || list->count > kSoundLibMultiStreamMax) return kSoundLibBadArgument;
   // The samples one after the other, each after its pause; a missing sample
   // leaves only its pause.
   std::vector<WavePtr> parts(list->count);
@@ -241,12 +241,12 @@ int32_t TOVRAK_OpenDOMultiStream(const TovrakMultiStreamList* list, TovrakVoiceP
     frames += static_cast<int64_t>(std::max(0, list->entries[i].pauseMs)) * L().rate / 1000;
     if (GetWave(&list->entries[i].spec, &parts[i]) == 0) frames += parts[i]->frames;
   }
-  if (frames <= 0 || frames > kSoundMaxFrames) return kTovrakMemberMissing;
+  if (frames <= 0 || frames > kSoundMaxFrames) return kSoundLibMemberMissing;
   auto wave = std::make_shared<Wave>();
   wave->channels = 1;
   wave->frames = static_cast<int32_t>(frames);
   wave->samples = static_cast<int16_t*>(Allocate(sizeof(int16_t) * static_cast<size_t>(frames)));
-  if (!wave->samples) return kTovrakBadArgument;
+  if (!wave->samples) return kSoundLibBadArgument;
   int64_t at = 0;
   for (int i = 0; i < list->count; ++i) {
     const int64_t pause = static_cast<int64_t>(std::max(0, list->entries[i].pauseMs)) * L().rate / 1000;
@@ -260,20 +260,20 @@ int32_t TOVRAK_OpenDOMultiStream(const TovrakMultiStreamList* list, TovrakVoiceP
     at += w.frames;
   }
   std::lock_guard<std::mutex> g(L().voiceLock);
-  TovrakVoiceParams local{};
-  TovrakVoiceParams* p = params ? params : &local;
+  SoundLibVoiceParams local{};
+  SoundLibVoiceParams* p = params ? params : &local;
   if (int32_t r = StartWave(wave, p, nullptr, false, true)) return r;
   if (info) *info = {p->voice, 0, wave->frames, L().rate, 1};
   return 0;
 }
 
-int32_t TOVRAK_AllocMEMBuffer(const TovrakResourceSpec* spec, int32_t, int32_t size, int32_t, uint32_t* handle) {
+int32_t SNDLIB_AllocMEMBuffer(const SoundLibResourceSpec* spec, int32_t, int32_t size, int32_t, uint32_t* handle) {
   std::lock_guard<std::recursive_mutex> hold(L().mutex);
-  if (!handle || size < 0) return kTovrakBadArgument;
-  if (!L().open) return kTovrakNotOpen;
+  if (!handle || size < 0) return kSoundLibBadArgument;
+  if (!L().open) return kSoundLibNotOpen;
   MemBuffer b;
   b.data = Allocate(size > 0 ? static_cast<size_t>(size) : 1);
-  if (!b.data) return kTovrakBadArgument;
+  if (!b.data) return kSoundLibBadArgument;
   std::memset(b.data, 0, size > 0 ? static_cast<size_t>(size) : 1);
   b.size = size;
   if (spec) b.key = WaveKey(spec);
@@ -282,48 +282,48 @@ int32_t TOVRAK_AllocMEMBuffer(const TovrakResourceSpec* spec, int32_t, int32_t s
   return 0;
 }
 
-int32_t TOVRAK_LockMEMBuffer(int32_t, uint32_t handle, int32_t, void** pointer) {
+int32_t SNDLIB_LockMEMBuffer(int32_t, uint32_t handle, int32_t, void** pointer) {
   std::lock_guard<std::recursive_mutex> hold(L().mutex);
   auto it = L().buffers.find(handle);
-  if (it == L().buffers.end() || !pointer) return kTovrakNoSuchBuffer;
+  if (it == L().buffers.end() || !pointer) return kSoundLibNoSuchBuffer;
   *pointer = it->second.data;
   return 0;
 }
 
-int32_t TOVRAK_UnlockMEMBuffer(int32_t, uint32_t handle, int32_t) {
+int32_t SNDLIB_UnlockMEMBuffer(int32_t, uint32_t handle, int32_t) {
   std::lock_guard<std::recursive_mutex> hold(L().mutex);
-  return L().buffers.count(handle) ? 0 : kTovrakNoSuchBuffer;
+  return L().buffers.count(handle) ? 0 : kSoundLibNoSuchBuffer;
 }
 
-int32_t TOVRAK_FreeMEMBuffer(int32_t, uint32_t handle) {
+int32_t SNDLIB_FreeMEMBuffer(int32_t, uint32_t handle) {
   std::lock_guard<std::recursive_mutex> hold(L().mutex);
   auto it = L().buffers.find(handle);
-  if (it == L().buffers.end()) return kTovrakNoSuchBuffer;
+  if (it == L().buffers.end()) return kSoundLibNoSuchBuffer;
   Release(it->second.data);
   L().buffers.erase(it);
   return 0;
 }
 
-int32_t TOVRAK_GetMEMHandle(const TovrakResourceSpec* spec, uint32_t* handle) {
+int32_t SNDLIB_GetMEMHandle(const SoundLibResourceSpec* spec, uint32_t* handle) {
   std::lock_guard<std::recursive_mutex> hold(L().mutex);
-  if (!spec || !handle) return kTovrakBadArgument;
+  if (!spec || !handle) return kSoundLibBadArgument;
   const std::string key = WaveKey(spec);
   for (const auto& [h, b] : L().buffers)
     if (b.key == key) {
       *handle = h;
       return 0;
     }
-  return kTovrakNoSuchBuffer;
+  return kSoundLibNoSuchBuffer;
 }
 
-int32_t TOVRAK_LoadResource(const TovrakResourceSpec* spec, int32_t, int32_t, uint32_t* handle) {
+int32_t SNDLIB_LoadResource(const SoundLibResourceSpec* spec, int32_t, int32_t, uint32_t* handle) {
   std::lock_guard<std::recursive_mutex> hold(L().mutex);
-  if (!spec || !handle) return kTovrakBadArgument;
-  if (!L().open) return kTovrakNotOpen;
-  if (TOVRAK_GetMEMHandle(spec, handle) == 0) return 0;
+  if (!spec || !handle) return kSoundLibBadArgument;
+  if (!L().open) return kSoundLibNotOpen;
+  if (SNDLIB_GetMEMHandle(spec, handle) == 0) return 0;
   std::vector<uint8_t> bytes;
   if (int32_t r = ReadResource(spec, &bytes)) return r;
-  if (int32_t r = TOVRAK_AllocMEMBuffer(spec, 3, static_cast<int32_t>(bytes.size()), 0, handle)) return r;
+  if (int32_t r = SNDLIB_AllocMEMBuffer(spec, 3, static_cast<int32_t>(bytes.size()), 0, handle)) return r;
   if (!bytes.empty()) std::memcpy(L().buffers[*handle].data, bytes.data(), bytes.size());
   return 0;
 }

@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "audio/library/tovrak.h"
-#include "audio/library/tovrak_internal.h"
-#include "audio/library/tovrak_output.h"
+#include "audio/library/soundlib.h"
+#include "audio/library/soundlib_internal.h"
+#include "audio/library/soundlib_output.h"
 #include "platform/sound/sound_device.h"
 
-namespace tovrak {
+namespace soundlib {
 
 Library::~Library() {
   if (device) SoundDeviceClose(device);
@@ -60,7 +60,7 @@ void WorkerMain() {
       // The callback runs with the library mutex held, so game code that
       // holds the mutex never sees a callback in the middle of its work.
       std::lock_guard<std::recursive_mutex> hold(lib.mutex);
-      TovrakVoiceCallback callback = nullptr;
+      SoundLibVoiceCallback callback = nullptr;
       int32_t handle = 0;
       {
         std::lock_guard<std::mutex> v(lib.voiceLock);
@@ -100,10 +100,10 @@ int32_t Fail(const std::string& call, const std::string& withArgument) {
   return 0;
 }
 
-std::string SpecText(const TovrakResourceSpec* spec) {
+std::string SpecText(const SoundLibResourceSpec* spec) {
   if (!spec) return "(null)";
-  std::string s(spec->container, strnlen(spec->container, kTovrakPathSize));
-  size_t m = strnlen(spec->member, kTovrakPathSize);
+  std::string s(spec->container, strnlen(spec->container, kSoundLibPathSize));
+  size_t m = strnlen(spec->member, kSoundLibPathSize);
   if (m) s += "|" + std::string(spec->member, m);
   return s;
 }
@@ -125,23 +125,23 @@ void StopWorker() {
   if (lib.worker.joinable()) lib.worker.join();
 }
 
-}  // namespace tovrak
+}  // namespace soundlib
 
-using namespace tovrak;
+using namespace soundlib;
 
-int32_t TOVRAK_RegMEMUser(TovrakAllocFunction alloc, TovrakFreeFunction release) {
+int32_t SNDLIB_RegMEMUser(SoundLibAllocFunction alloc, SoundLibFreeFunction release) {
   Record("RegMEMUser");
-  if (L().open) return kTovrakBadArgument;  // the allocator may change only while closed
+  if (L().open) return kSoundLibBadArgument;  // the allocator may change only while closed
   L().alloc = alloc;
   L().release = release;
   return 0;
 }
 
-int32_t TOVRAK_SetPref(int32_t id, int32_t value) {
+int32_t SNDLIB_SetPref(int32_t id, int32_t value) {
   Record("SetPref " + std::to_string(id) + " " + std::to_string(value));
   if (int32_t r = Fail("SetPref", "SetPref " + std::to_string(id))) return r;
-  if (id == kTovrakPrefVoiceCount) {
-    if (L().open || value < 1 || value > kTovrakMaxVoices) return kTovrakBadArgument;
+  if (id == kSoundLibPrefVoiceCount) {
+    if (L().open || value < 1 || value > kSoundLibMaxVoices) return kSoundLibBadArgument;
     L().voiceCount = value;
     return 0;
   }
@@ -149,10 +149,10 @@ int32_t TOVRAK_SetPref(int32_t id, int32_t value) {
   return 0;
 }
 
-int32_t TOVRAK_GetPref(int32_t id, int32_t* value) {
+int32_t SNDLIB_GetPref(int32_t id, int32_t* value) {
   Record("GetPref " + std::to_string(id));
-  if (!value) return kTovrakBadArgument;
-  if (id == kTovrakPrefVoiceCount) {
+  if (!value) return kSoundLibBadArgument;
+  if (id == kSoundLibPrefVoiceCount) {
     *value = L().voiceCount;
     return 0;
   }
@@ -161,25 +161,25 @@ int32_t TOVRAK_GetPref(int32_t id, int32_t* value) {
   return 0;
 }
 
-int32_t TOVRAK_Open(void*, int32_t) {
+int32_t SNDLIB_Open(void*, int32_t) {
   Record("Open");
   if (int32_t r = Fail("Open", "Open")) return r;
   Library& lib = L();
   if (lib.open) return 0;
   lib.bufferOutput = gUseBuffer;
-  lib.rate = kTovrakMixRate;
+  lib.rate = kSoundLibMixRate;
   for (Voice& v : lib.voices) {
     v = Voice{};
   }
   StartWorker();
   lib.open = true;
   if (!lib.bufferOutput) {
-    int obtained = kTovrakMixRate;
-    lib.device = SoundDeviceOpen(kTovrakMixRate, 1024, FillFromDevice, nullptr, &obtained);
+    int obtained = kSoundLibMixRate;
+    lib.device = SoundDeviceOpen(kSoundLibMixRate, 1024, FillFromDevice, nullptr, &obtained);
     if (!lib.device) {
       lib.open = false;
       StopWorker();
-      return kTovrakNoDevice;
+      return kSoundLibNoDevice;
     }
     lib.rate = obtained;
     SoundDevicePlay(lib.device);
@@ -187,10 +187,10 @@ int32_t TOVRAK_Open(void*, int32_t) {
   return 0;
 }
 
-int32_t TOVRAK_Close(int32_t) {
+int32_t SNDLIB_Close(int32_t) {
   Record("Close");
   Library& lib = L();
-  if (!lib.open) return kTovrakNotOpen;
+  if (!lib.open) return kSoundLibNotOpen;
   // The device first, so that no mix runs while the voices go.
   if (lib.device) SoundDeviceClose(lib.device);
   lib.device = 0;
@@ -211,14 +211,14 @@ int32_t TOVRAK_Close(int32_t) {
   return 0;
 }
 
-int32_t TOVRAK_GetVersion() {
+int32_t SNDLIB_GetVersion() {
   Record("GetVersion");
   std::lock_guard<std::mutex> g(gTestLock);
-  return gVersion ? gVersion : kTovrakVersion;
+  return gVersion ? gVersion : kSoundLibVersion;
 }
 
-void TOVRAK_GetMutex() { L().mutex.lock(); }
-void TOVRAK_ReleaseMutex() { L().mutex.unlock(); }
+void SNDLIB_GetMutex() { L().mutex.lock(); }
+void SNDLIB_ReleaseMutex() { L().mutex.unlock(); }
 
 // MIDI volume v maps to 40 log10(v / 127) decibels (a square law, so that
 // the MIDI scale feels even), in hundredths.
@@ -241,9 +241,9 @@ int32_t MIDIPanToMIXPan(int32_t midi) {
   return p < -10000 ? -10000 : (p > 10000 ? 10000 : p);
 }
 
-void TovrakUseBufferOutput(int on) { gUseBuffer = on != 0; }
+void SoundLibUseBufferOutput(int on) { gUseBuffer = on != 0; }
 
-void TovrakMixBuffer(int16_t* out, int frames) {
+void SoundLibMixBuffer(int16_t* out, int frames) {
   Library& lib = L();
   if (!lib.open || !lib.bufferOutput) {
     std::memset(out, 0, sizeof(int16_t) * 2 * static_cast<size_t>(frames));
@@ -252,37 +252,37 @@ void TovrakMixBuffer(int16_t* out, int frames) {
   Mix(out, frames);
 }
 
-void TovrakWaitForCallbacks() {
+void SoundLibWaitForCallbacks() {
   Library& lib = L();
   std::unique_lock<std::mutex> q(lib.queueLock);
   lib.idleSignal.wait(q, [&] { return (lib.ended.empty() && !lib.delivering) || lib.stopThread; });
 }
 
-int TovrakOutputRate() { return L().rate; }
+int SoundLibOutputRate() { return L().rate; }
 
-void TovrakRecordCalls(int on) {
+void SoundLibRecordCalls(int on) {
   std::lock_guard<std::mutex> g(gTestLock);
   gRecording = on != 0;
 }
 
-std::vector<std::string> TovrakTakeCallLog() {
+std::vector<std::string> SoundLibTakeCallLog() {
   std::lock_guard<std::mutex> g(gTestLock);
   std::vector<std::string> out;
   out.swap(gLog);
   return out;
 }
 
-void TovrakFailNextCall(const char* what, int32_t result) {
+void SoundLibFailNextCall(const char* what, int32_t result) {
   std::lock_guard<std::mutex> g(gTestLock);
   gFailures[what] = result;
 }
 
-void TovrakReportVersion(int32_t version) {
+void SoundLibReportVersion(int32_t version) {
   std::lock_guard<std::mutex> g(gTestLock);
   gVersion = version;
 }
 
-void TovrakResetTestSettings() {
+void SoundLibResetTestSettings() {
   std::lock_guard<std::mutex> g(gTestLock);
   gFailures.clear();
   gVersion = 0;

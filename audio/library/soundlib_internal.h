@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "audio/library/tovrak.h"
-#include "audio/library/tovrak_bank.h"
+#include "audio/library/soundlib.h"
+#include "audio/library/soundlib_bank.h"
 
-namespace tovrak {
+namespace soundlib {
 
 // A decoded wave at the mixer's rate, shared by the cache and the voices
 // that play it; its samples come from the registered allocator.
@@ -42,12 +42,12 @@ struct Voice {
   float fadeGain = 1.0f;  // fades, stepped once per mixed block
   float fadeStep = 0.0f;
   bool endAfterFade = false;
-  TovrakVoiceCallback callback = nullptr;
+  SoundLibVoiceCallback callback = nullptr;
 };
 
 struct Bank {
   std::string path;
-  std::vector<TovrakBankMember> members;
+  std::vector<SoundLibBankMember> members;
   bool sorted = false;
 };
 
@@ -66,7 +66,7 @@ struct Network {
 };
 
 struct Library {
-  std::recursive_mutex mutex;  // TOVRAK_GetMutex; held while callbacks run
+  std::recursive_mutex mutex;  // SNDLIB_GetMutex; held while callbacks run
   std::mutex voiceLock;        // the voices, between the game and the mixer
   std::atomic<bool> open{false};
   bool bufferOutput = false;   // the output chosen at open
@@ -74,9 +74,9 @@ struct Library {
   int rate = 44100;
   int32_t voiceCount = 32;     // preference 305
   std::map<int32_t, int32_t> prefs;
-  TovrakAllocFunction alloc = nullptr;
-  TovrakFreeFunction release = nullptr;
-  Voice voices[kTovrakMaxVoices];
+  SoundLibAllocFunction alloc = nullptr;
+  SoundLibFreeFunction release = nullptr;
+  Voice voices[kSoundLibMaxVoices];
   std::vector<int32_t> mixBuffer;  // the mixer's accumulator
 
   std::map<std::string, Bank> banks;  // by container path
@@ -109,13 +109,13 @@ void Release(void* block);
 // Call log and injected failures; Fail returns the injected result or 0.
 void Record(const std::string& text);
 int32_t Fail(const std::string& call, const std::string& withArgument);
-std::string SpecText(const TovrakResourceSpec* spec);
+std::string SpecText(const SoundLibResourceSpec* spec);
 
 // Voices (under voiceLock).
 int32_t HandleOf(int index);
 Voice* Find(int32_t handle, int* index = nullptr);
 void FreeVoice(Voice& v);
-int32_t StartWave(const WavePtr& wave, TovrakVoiceParams* params, TovrakVoiceCallback ended, bool loop,
+int32_t StartWave(const WavePtr& wave, SoundLibVoiceParams* params, SoundLibVoiceCallback ended, bool loop,
                   bool paused);
 void StopAllVoices();
 void Mix(int16_t* out, int frames);
@@ -123,9 +123,9 @@ void StartWorker();
 void StopWorker();
 
 // Waves and banks.
-int32_t GetWave(const TovrakResourceSpec* spec, WavePtr* out);
-int32_t ReadResource(const TovrakResourceSpec* spec, std::vector<uint8_t>* bytes);
-std::string WaveKey(const TovrakResourceSpec* spec);
+int32_t GetWave(const SoundLibResourceSpec* spec, WavePtr* out);
+int32_t ReadResource(const SoundLibResourceSpec* spec, std::vector<uint8_t>* bytes);
+std::string WaveKey(const SoundLibResourceSpec* spec);
 void ForgetBanks();
 
-}  // namespace tovrak
+}  // namespace soundlib

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-struct TovrakBankMember {
+struct SoundLibBankMember {
   std::string name;  // upper-cased
   uint32_t offset;
   uint32_t storedSize;
@@ -24,20 +24,20 @@ struct TovrakBankMember {
 // Reads a bank directory from the first bytes of a bank file (at least
 // 16 + 48N, or all of a shorter file) whose whole size is fileSize. 1 with
 // the members in file order; 0 with the reason in *why.
-int TovrakReadBankDirectory(const uint8_t* data, size_t size, uint64_t fileSize,
-                            std::vector<TovrakBankMember>* members, const char** why);
+int SoundLibReadBankDirectory(const uint8_t* data, size_t size, uint64_t fileSize,
+                            std::vector<SoundLibBankMember>* members, const char** why);
 // A member's WAV bytes from its stored bytes (expanded when imploded); 0
 // when the stored bytes do not expand to the recorded size.
-int TovrakMemberBytes(const TovrakBankMember& member, const uint8_t* stored, std::vector<uint8_t>* out);
+int SoundLibMemberBytes(const SoundLibBankMember& member, const uint8_t* stored, std::vector<uint8_t>* out);
 
 // A bank file's bytes from named members, stored in the given order.
-struct TovrakBankInput {
+struct SoundLibBankInput {
   std::string name;
   std::vector<uint8_t> bytes;
 };
-std::vector<uint8_t> TovrakEncodeBank(const std::vector<TovrakBankInput>& members);
+std::vector<uint8_t> SoundLibEncodeBank(const std::vector<SoundLibBankInput>& members);
 
 // A WAV file (RIFF, PCM) of 16-bit mono samples at `rate`:
 //   0 "RIFF" size-8 "WAVE"   12 "fmt " 16 {1, 1, rate, 2*rate, 2, 16}
 //   36 "data" bytes          44 the samples, little-endian
-std::vector<uint8_t> TovrakEncodeWav(const std::vector<int16_t>& samples, int rate);
+std::vector<uint8_t> SoundLibEncodeWav(const std::vector<int16_t>& samples, int rate);

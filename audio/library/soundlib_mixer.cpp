@@ -10,16 +10,16 @@
 #include <cmath>
 #include <cstring>
 
-#include "audio/library/tovrak.h"
-#include "audio/library/tovrak_internal.h"
-#include "audio/library/tovrak_output.h"
+#include "audio/library/soundlib.h"
+#include "audio/library/soundlib_internal.h"
+#include "audio/library/soundlib_output.h"
 
-namespace tovrak {
+namespace soundlib {
 
 namespace {
 
 constexpr int kIndexBits = 6;  // 48 voices fit; generations fill the rest of 15 bits
-static_assert(kTovrakMaxVoices <= (1 << kIndexBits));
+static_assert(kSoundLibMaxVoices <= (1 << kIndexBits));
 constexpr int kGenerations = (1 << (15 - kIndexBits)) - 1;
 
 // Q15 gains of a voice for this block.
@@ -107,7 +107,7 @@ int32_t HandleOf(int index) { return (L().voices[index].generation << kIndexBits
 Voice* Find(int32_t handle, int* index) {
   if (handle < 0) return nullptr;
   const int i = handle & ((1 << kIndexBits) - 1);
-  if (i >= kTovrakMaxVoices) return nullptr;
+  if (i >= kSoundLibMaxVoices) return nullptr;
   Voice& v = L().voices[i];
   if (!v.used || v.generation != (handle >> kIndexBits)) return nullptr;
   if (index) *index = i;
@@ -120,16 +120,16 @@ void FreeVoice(Voice& v) {
   v.generation = generation;
 }
 
-int32_t StartWave(const WavePtr& wave, TovrakVoiceParams* params, TovrakVoiceCallback ended, bool loop,
+int32_t StartWave(const WavePtr& wave, SoundLibVoiceParams* params, SoundLibVoiceCallback ended, bool loop,
                   bool paused) {
   Library& lib = L();
   int index = -1;
-  for (int i = 0; i < kTovrakMaxVoices; ++i)
+  for (int i = 0; i < kSoundLibMaxVoices; ++i)
     if (!lib.voices[i].used) {
       index = i;
       break;
     }
-  if (index < 0) return kTovrakNoVoice;
+  if (index < 0) return kSoundLibNoVoice;
   Voice& v = lib.voices[index];
   const uint16_t generation = static_cast<uint16_t>(v.generation % kGenerations + 1);
   v = Voice{};
@@ -160,7 +160,7 @@ void Mix(int16_t* out, int frames) {
   int32_t* acc = lib.mixBuffer.data();
   std::memset(acc, 0, sizeof(int32_t) * 2 * static_cast<size_t>(frames));
   const float blockSeconds = static_cast<float>(frames) / static_cast<float>(lib.rate);
-  for (int i = 0; i < kTovrakMaxVoices; ++i) {
+  for (int i = 0; i < kSoundLibMaxVoices; ++i) {
     Voice& v = lib.voices[i];
     if (!v.used || v.ended || v.paused || !v.wave) continue;
     int32_t gl, gr;
@@ -178,9 +178,9 @@ void Mix(int16_t* out, int frames) {
   for (int i = 0; i < 2 * frames; ++i) out[i] = static_cast<int16_t>(std::clamp(acc[i], -32768, 32767));
 }
 
-}  // namespace tovrak
+}  // namespace soundlib
 
-using namespace tovrak;
+using namespace soundlib;
 
 namespace {
 
@@ -190,45 +190,45 @@ namespace {
 template <typename F>
 int32_t WithVoice(int32_t handle, F f, bool evenEnded = false) {
   Library& lib = L();
-  if (!lib.open) return kTovrakNotOpen;
+  if (!lib.open) return kSoundLibNotOpen;
   std::lock_guard<std::mutex> g(lib.voiceLock);
   int index = 0;
   Voice* v = Find(handle, &index);
-  if (!v || (v->ended && !evenEnded)) return kTovrakNoSuchVoice;
+  if (!v || (v->ended && !evenEnded)) return kSoundLibNoSuchVoice;
   return f(*v, index);
 }
 
 }  // namespace
 
-int32_t TOVRAK_PlayDOWave(const TovrakResourceSpec* spec, TovrakVoiceParams* params, TovrakVoiceCallback ended,
+int32_t SNDLIB_PlayDOWave(const SoundLibResourceSpec* spec, SoundLibVoiceParams* params, SoundLibVoiceCallback ended,
                           int32_t, int32_t flags) {
   Record("PlayDOWave " + SpecText(spec));
-  if (!L().open) return kTovrakNotOpen;
+  if (!L().open) return kSoundLibNotOpen;
   if (int32_t r = Fail("PlayDOWave", "PlayDOWave " + SpecText(spec))) return r;
   std::lock_guard<std::recursive_mutex> hold(L().mutex);
   WavePtr wave;
   if (int32_t r = GetWave(spec, &wave)) return r;
   std::lock_guard<std::mutex> g(L().voiceLock);
-  return StartWave(wave, params, ended, (flags & kTovrakLoopFlags) == kTovrakLoopFlags, false);
+  return StartWave(wave, params, ended, (flags & kSoundLibLoopFlags) == kSoundLibLoopFlags, false);
 }
 
-int32_t TOVRAK_CloseDOStream(int32_t voice) { return TOVRAK_CloseDOVoice(voice); }
+int32_t SNDLIB_CloseDOStream(int32_t voice) { return SNDLIB_CloseDOVoice(voice); }
 
-int32_t TOVRAK_StartDOVoice(int32_t voice, int32_t) {
+int32_t SNDLIB_StartDOVoice(int32_t voice, int32_t) {
   return WithVoice(voice, [](Voice& v, int) {
     v.paused = false;
     return 0;
   });
 }
 
-int32_t TOVRAK_StopDOVoice(int32_t voice) {
+int32_t SNDLIB_StopDOVoice(int32_t voice) {
   return WithVoice(voice, [](Voice& v, int) {
     v.paused = true;
     return 0;
   });
 }
 
-int32_t TOVRAK_CloseDOVoice(int32_t voice) {
+int32_t SNDLIB_CloseDOVoice(int32_t voice) {
   Record("CloseDOVoice");
   return WithVoice(
       voice,
@@ -239,7 +239,7 @@ int32_t TOVRAK_CloseDOVoice(int32_t voice) {
       true);
 }
 
-int32_t TOVRAK_FadeInDOVoice(int32_t voice, int32_t, int32_t ms) {
+int32_t SNDLIB_FadeInDOVoice(int32_t voice, int32_t, int32_t ms) {
   return WithVoice(voice, [ms](Voice& v, int) {
     v.paused = false;
     v.endAfterFade = false;
@@ -254,7 +254,7 @@ int32_t TOVRAK_FadeInDOVoice(int32_t voice, int32_t, int32_t ms) {
   });
 }
 
-int32_t TOVRAK_FadeOutDOVoice(int32_t voice, int32_t ms) {
+int32_t SNDLIB_FadeOutDOVoice(int32_t voice, int32_t ms) {
   return WithVoice(voice, [ms](Voice& v, int) {
     v.endAfterFade = true;
     v.fadeStep = ms <= 0 ? -1e9f : -1000.0f / static_cast<float>(ms);
@@ -262,8 +262,8 @@ int32_t TOVRAK_FadeOutDOVoice(int32_t voice, int32_t ms) {
   });
 }
 
-int32_t TOVRAK_GetDOVoiceStatus(int32_t voice, int32_t* status) {
-  if (!status) return kTovrakBadArgument;
+int32_t SNDLIB_GetDOVoiceStatus(int32_t voice, int32_t* status) {
+  if (!status) return kSoundLibBadArgument;
   *status = kVoiceFree;
   return WithVoice(voice, [status](Voice& v, int) {
     *status = v.paused ? kVoicePaused : kVoicePlaying;
@@ -271,7 +271,7 @@ int32_t TOVRAK_GetDOVoiceStatus(int32_t voice, int32_t* status) {
   });
 }
 
-int32_t TOVRAK_SetDOVoiceVolume(int32_t voice, int32_t midiVolume) {
+int32_t SNDLIB_SetDOVoiceVolume(int32_t voice, int32_t midiVolume) {
   const int32_t volume = MIDIVolToMIXVol(std::clamp(midiVolume, 0, 127));
   return WithVoice(voice, [volume](Voice& v, int) {
     v.volume = volume;
@@ -279,7 +279,7 @@ int32_t TOVRAK_SetDOVoiceVolume(int32_t voice, int32_t midiVolume) {
   });
 }
 
-int32_t TOVRAK_SetMIXCallback(int32_t voice, TovrakVoiceCallback ended, int32_t) {
+int32_t SNDLIB_SetMIXCallback(int32_t voice, SoundLibVoiceCallback ended, int32_t) {
   Record(ended ? "SetMIXCallback" : "SetMIXCallback null");
   return WithVoice(
       voice,
@@ -290,33 +290,33 @@ int32_t TOVRAK_SetMIXCallback(int32_t voice, TovrakVoiceCallback ended, int32_t)
       true);
 }
 
-int32_t TOVRAK_SetMIXVoiceVolume(int32_t voice, int32_t volume) {
+int32_t SNDLIB_SetMIXVoiceVolume(int32_t voice, int32_t volume) {
   return WithVoice(voice, [volume](Voice& v, int) {
     v.volume = std::clamp(volume, -10000, 0);
     return 0;
   });
 }
 
-int32_t TOVRAK_SetMIXVoicePan(int32_t voice, int32_t pan) {
+int32_t SNDLIB_SetMIXVoicePan(int32_t voice, int32_t pan) {
   return WithVoice(voice, [pan](Voice& v, int) {
     v.pan = std::clamp(pan, -10000, 10000);
     return 0;
   });
 }
 
-int32_t TOVRAK_GetMIXVoiceStatus(int32_t index, int32_t* status) {
-  if (!status) return kTovrakBadArgument;
+int32_t SNDLIB_GetMIXVoiceStatus(int32_t index, int32_t* status) {
+  if (!status) return kSoundLibBadArgument;
   *status = kVoiceFree;
   Library& lib = L();
-  if (!lib.open) return kTovrakNotOpen;
-  if (index < 0 || index >= kTovrakMaxVoices) return kTovrakBadArgument;
+  if (!lib.open) return kSoundLibNotOpen;
+  if (index < 0 || index >= kSoundLibMaxVoices) return kSoundLibBadArgument;
   std::lock_guard<std::mutex> g(lib.voiceLock);
   const Voice& v = lib.voices[index];
   if (v.used && !v.ended) *status = v.paused ? kVoicePaused : kVoicePlaying;
   return 0;
 }
 
-int TovrakGetVoiceState(int32_t voice, TovrakVoiceState* out) {
+int SoundLibGetVoiceState(int32_t voice, SoundLibVoiceState* out) {
   return WithVoice(voice, [out](Voice& v, int) {
            *out = {v.volume,
                    v.pan,
@@ -328,7 +328,7 @@ int TovrakGetVoiceState(int32_t voice, TovrakVoiceState* out) {
          }) == 0;
 }
 
-int TovrakBusyVoices() {
+int SoundLibBusyVoices() {
   Library& lib = L();
   std::lock_guard<std::mutex> g(lib.voiceLock);
   int n = 0;

@@ -3,10 +3,10 @@
 // output voice) comes with the engine sound; until then no node has a voice.
 #include <cstring>
 
-#include "audio/library/tovrak.h"
-#include "audio/library/tovrak_internal.h"
+#include "audio/library/soundlib.h"
+#include "audio/library/soundlib_internal.h"
 
-using namespace tovrak;
+using namespace soundlib;
 
 namespace {
 constexpr int32_t kSwitchOn = 102;
@@ -20,44 +20,44 @@ struct LinkInput {
 };
 }  // namespace
 
-int32_t TOVRAK_CreateLNKNetwork(const void* nodes, const void* links, uint32_t* network) {
+int32_t SNDLIB_CreateLNKNetwork(const void* nodes, const void* links, uint32_t* network) {
   std::lock_guard<std::recursive_mutex> hold(L().mutex);
   Record("CreateLNKNetwork");
-  if (!network || !nodes) return kTovrakBadArgument;
-  if (!L().open) return kTovrakNotOpen;
+  if (!network || !nodes) return kSoundLibBadArgument;
+  if (!L().open) return kSoundLibNotOpen;
   *network = L().nextNetwork++;
   L().networks[*network] = Network{nodes, links, false, {}, {}};
   return 0;
 }
 
-int32_t TOVRAK_InitLNKNetwork(uint32_t network) {
+int32_t SNDLIB_InitLNKNetwork(uint32_t network) {
   std::lock_guard<std::recursive_mutex> hold(L().mutex);
   auto it = L().networks.find(network);
-  if (it == L().networks.end()) return kTovrakNoSuchNetwork;
+  if (it == L().networks.end()) return kSoundLibNoSuchNetwork;
   it->second.initialised = true;
   return 0;
 }
 
-int32_t TOVRAK_SendLNKNetFunc(int32_t function, int32_t* value, uint32_t network, int32_t node) {
+int32_t SNDLIB_SendLNKNetFunc(int32_t function, int32_t* value, uint32_t network, int32_t node) {
   std::lock_guard<std::recursive_mutex> hold(L().mutex);
   auto it = L().networks.find(network);
-  if (it == L().networks.end() || !value) return kTovrakNoSuchNetwork;
+  if (it == L().networks.end() || !value) return kSoundLibNoSuchNetwork;
   if (function == kSwitchOn) {
     if (*value) it->second.switchedOn.push_back(node);
     return 0;
   }
   if (function == kOutputVoice) {
     *value = -1;
-    return kTovrakNoSuchVoice;
+    return kSoundLibNoSuchVoice;
   }
-  return kTovrakBadArgument;
+  return kSoundLibBadArgument;
 }
 
-int32_t TOVRAK_SendLNKNetwork(int32_t function, const void* input, uint32_t network) {
+int32_t SNDLIB_SendLNKNetwork(int32_t function, const void* input, uint32_t network) {
   std::lock_guard<std::recursive_mutex> hold(L().mutex);
   auto it = L().networks.find(network);
-  if (it == L().networks.end() || !input) return kTovrakNoSuchNetwork;
-  if (function != kSetInput) return kTovrakBadArgument;
+  if (it == L().networks.end() || !input) return kSoundLibNoSuchNetwork;
+  if (function != kSetInput) return kSoundLibBadArgument;
   LinkInput in;
   std::memcpy(&in, input, sizeof in);
   in.name[sizeof in.name - 1] = 0;
@@ -65,15 +65,15 @@ int32_t TOVRAK_SendLNKNetwork(int32_t function, const void* input, uint32_t netw
   return 0;
 }
 
-int32_t TOVRAK_ShutDownLNKNetwork(uint32_t network) {
+int32_t SNDLIB_ShutDownLNKNetwork(uint32_t network) {
   std::lock_guard<std::recursive_mutex> hold(L().mutex);
   auto it = L().networks.find(network);
-  if (it == L().networks.end()) return kTovrakNoSuchNetwork;
+  if (it == L().networks.end()) return kSoundLibNoSuchNetwork;
   it->second.initialised = false;
   return 0;
 }
 
-int32_t TOVRAK_DestroyLNKNetwork(uint32_t network) {
+int32_t SNDLIB_DestroyLNKNetwork(uint32_t network) {
   std::lock_guard<std::recursive_mutex> hold(L().mutex);
-  return L().networks.erase(network) ? 0 : kTovrakNoSuchNetwork;
+  return L().networks.erase(network) ? 0 : kSoundLibNoSuchNetwork;
 }
