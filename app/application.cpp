@@ -52,6 +52,8 @@
 #include "gui/gui_system.h"
 #include "core/input/input_queue.h"
 #include "gx/GXContext.h"
+#include "missions/campaign/campaign.h"
+#include "missions/campaign/kiosk.h"
 #include "missions/files/mission_records.h"
 #include "missions/mission_reader.h"
 #include "missions/session/results.h"
@@ -279,6 +281,10 @@ void InstallProgramSlots() {
   InstallCockpitServices();
   InstallAudioServices();
   InstallMovieServices();
+  // The flight's results at its end (the kiosk's kill board among them),
+  // and the campaign movies through the shell's movie player.
+  FlightSessionSlots.recordFlightResults = RecordFlightResults;
+  CampaignServices.playMovie = ShellPlayMovie;
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "flight/model/airborne.h"
 #include "flight/weapons/weapon_services.h"
 #include "gui/gui_system.h"
+#include "missions/campaign/campaign.h"
 #include "missions/session/session.h"
 #include "missions/session/spawning.h"
 #include "missions/triggers/trigger_actions.h"
@@ -85,6 +86,7 @@ const Slot kSlots[] = {
     VH_SLOT("missions", FlightStartSlots, placeOnAirbase),
     VH_SLOT("missions", FlightStartSlots, startFollowingWaypoints),
     VH_SLOT("missions", TriggerServices, endMission),
+    VH_SLOT("missions", CampaignServices, playMovie),
     VH_SLOT("session", FlightFrameSlots, updateAirfieldTraffic),
     VH_SLOT("session", FlightFrameSlots, audioTick),
     VH_SLOT("session", FlightSessionSlots, resetAirfieldTraffic),

@@ -66,6 +66,7 @@
 #include "core/base/strings.h"
 #include "core/base/timer.h"
 #include "core/resources/resource_manager.h"
+#include "core/text/file_helpers.h"
 #include "core/text/text_reader.h"
 #include "core/world/bridges.h"
 #include "core/world/entity.h"
@@ -80,6 +81,7 @@
 #include "ai/airfield/airbases.h"
 #include "ai/brains/brains.h"
 #include "missions/waypoints/waypoints.h"
+#include "platform/win/files.h"
 
 namespace {
 
@@ -976,6 +978,31 @@ int IsBareMissionName(const char* name) {
   if (std::strchr(name, '\\') || std::strchr(name, '/') || std::strchr(name, ':')) return 0;
   if (std::strstr(name, "..")) return 0;
   return 1;
+}
+
+int FindBareMission(const char* name, char* path, size_t size) {
+  if (!IsBareMissionName(name) || std::strpbrk(name, "*?") || !path || size == 0) return 0;
+  ResourceQuery query{};
+  CopyField(query.name, static_cast<int>(sizeof query.name), name);
+  for (char* c = query.name; *c; ++c) *c = UpperAscii(*c);
+  if (std::strlen(name) < sizeof query.name && FindResourceItem(&query)) {
+    if (std::strlen(name) >= size) return 0;
+    CopyField(path, static_cast<int>(size), name);
+    return 1;
+  }
+  for (const char* folderName : {"missions", "campaigns"}) {
+    char folder[FILE_PATH_MAX] = {}, file[FILE_PATH_MAX] = {};
+    if (!ResolveDataPath(folderName, folder, file)) continue;
+    char candidate[3 * FILE_PATH_MAX];
+    std::snprintf(candidate, sizeof candidate, "%s%s\\%s", folder, folderName, name);
+    if (FILE* f = WinOpenFile(candidate, "rb")) {
+      std::fclose(f);
+      if (std::strlen(candidate) >= size) return 0;
+      CopyField(path, static_cast<int>(size), candidate);
+      return 1;
+    }
+  }
+  return 0;
 }
 
 uint32_t FindEntityTag(const char* tag) {

@@ -3,6 +3,7 @@
 // the settings of the header and the summary).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class SimEntity;
@@ -21,6 +22,11 @@ int ReadNetworkMissionFile(const char* path, int playerSlot);
 // 1 when a name that a mission gives for another mission file is a bare
 // name: no folder separator, no drive, no "..", not empty.
 int IsBareMissionName(const char* name);
+// A bare name (no pattern) of a mission among the game's own: a mounted
+// resource item (`path` := the name), else a file of the missions or
+// campaigns folder written during this run (`path` := its path). 1 when
+// found and `path` holds it whole; `path` is untouched otherwise.
+int FindBareMission(const char* name, char* path, size_t size);
 
 // The object id of the entity that a mission named with `.TAG`, or 0.
 uint32_t FindEntityTag(const char* tag);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/world/world_events.h"
 #include "core/text/command_line.h"
@@ -214,7 +215,13 @@ int WriteKillBoard(FILE* f, const struct tm& utc, int outcome) {
     if (GameType == 0) return GroundKills[0][groundClass].credit + GroundKills[1][groundClass].credit;
     return GroundKills[s.playerSide == 1 ? 1 : 0][groundClass].credit;
   };
-  std::fprintf(f, "\"%s\",\n", s.callsign);
+  std::string callsign;
+  for (const char* c = s.callsign; c < s.callsign + sizeof s.callsign && *c; ++c) {
+    const unsigned char u = static_cast<unsigned char>(*c);
+    if (*c == '"') callsign += '"';
+    callsign += u < 0x20 || u == 0x7F ? ' ' : *c;
+  }
+  std::fprintf(f, "\"%s\",\n", callsign.c_str());
   std::fprintf(f, "%.2u,%.2u,%.4u,\n", static_cast<unsigned>(utc.tm_mon + 1), static_cast<unsigned>(utc.tm_mday),
                static_cast<unsigned>(utc.tm_year + 1900));
   std::fprintf(f, "%.2u,%.2u,%.2u,\n", static_cast<unsigned>(utc.tm_hour), static_cast<unsigned>(utc.tm_min),

@@ -29,6 +29,7 @@ struct MissionStatisticsRecord {
   int32_t hotseats;
   int32_t playerSide;
   int32_t playerDestroyed;
+  int32_t networkGame, isHost;
   char callsign[32];
 };
 extern MissionStatisticsRecord MissionStatistics;
@@ -93,7 +94,9 @@ void BuildStatisticsTexts();
 // The kiosk's score sheet of the flight ("killboard.txt"): the player's
 // call sign, the UTC date and time, hits, credits by class and by the
 // enemy side's ground classes, deaths and the outcome (-1 without
-// objectives, 1 success, 0 failure). 1 when it was written whole.
+// objectives, 1 success, 0 failure). The call sign is a quoted field: a
+// quote in it is doubled and a control character (a line break) becomes a
+// blank, so no name can end the record early. 1 when it was written whole.
 int WriteKillBoard(FILE* file, const struct tm& utc, int outcome);
 
 // A credit as the statistics show it: one decimal when its fraction is at

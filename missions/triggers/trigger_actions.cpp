@@ -342,26 +342,7 @@ int TakeNextMissionRequest(char* path, size_t size) {
     TriggerMessage("The next mission is no bare mission name: it is not loaded.");
     return 0;
   }
-  ResourceQuery query{};
-  CopyField(query.name, static_cast<int>(sizeof query.name), name);
-  if (FindResourceItem(&query)) {
-    CopyField(path, static_cast<int>(size), name);
-    return 1;
-  }
-  // A mission written during this run (the intro's saved mission) is a
-  // file in the missions or campaigns folder.
-  for (const char* folderName : {"missions", "campaigns"}) {
-    char folder[FILE_PATH_MAX] = {}, file[FILE_PATH_MAX] = {};
-    if (!ResolveDataPath(folderName, folder, file)) continue;
-    char candidate[3 * FILE_PATH_MAX];
-    std::snprintf(candidate, sizeof candidate, "%s%s\\%s", folder, folderName, name);
-    if (FILE* f = WinOpenFile(candidate, "rb")) {
-      std::fclose(f);
-      if (std::strlen(candidate) >= size) break;
-      CopyField(path, static_cast<int>(size), candidate);
-      return 1;
-    }
-  }
+  if (FindBareMission(name, path, size)) return 1;
   char line[NextMissionPathSize + 64];
   std::snprintf(line, sizeof line, "The next mission \"%s\" is not among the missions: it is not loaded.", name);
   TriggerMessage(line);

@@ -42,7 +42,7 @@ const std::map<std::string, std::vector<std::string>>& StillPending() {
       {"missions", {}},
       {"session",
        {"FlightFrameSlots.audioTick", "FlightSessionSlots.netMotionUpdate", "FlightSessionSlots.netMotionReceive",
-        "FlightSessionSlots.netMotionApplyPending", "FlightSessionSlots.recordFlightResults",
+        "FlightSessionSlots.netMotionApplyPending",
         "FlightSessionSlots.freeRoster"}},
       {"gui", {}},
   };
