@@ -1,0 +1,5 @@
+.CampaignStatus
+.Callsign .Total
+.Completed
+.MissionSummary
+.EndMissionSummary.MissionSummary x Date: a
