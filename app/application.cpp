@@ -53,6 +53,7 @@
 #include "core/input/input_queue.h"
 #include "gx/GXContext.h"
 #include "missions/campaign/campaign.h"
+#include "missions/campaign/install.h"
 #include "missions/campaign/kiosk.h"
 #include "missions/files/mission_records.h"
 #include "missions/mission_reader.h"
@@ -285,6 +286,7 @@ void InstallProgramSlots() {
   // and the campaign movies through the shell's movie player.
   FlightSessionSlots.recordFlightResults = RecordFlightResults;
   CampaignServices.playMovie = ShellPlayMovie;
+  InstallCampaignServices();
 }
 
 namespace {

@@ -203,6 +203,14 @@ void BuildStatisticsTexts() {
   row("Hotseats", count, "");
 }
 
+ClassTally EnemyGroundKills(int32_t groundClass) {
+  if (groundClass < 0 || groundClass > 3) return ClassTally{0, 0.0f};
+  const ClassTally& allied = GroundKills[0][groundClass];
+  const ClassTally& axis = GroundKills[1][groundClass];
+  if (GameType == 0) return ClassTally{allied.count + axis.count, allied.credit + axis.credit};
+  return MissionStatistics.playerSide == 1 ? axis : allied;
+}
+
 int WriteKillBoard(FILE* f, const struct tm& utc, int outcome) {
   if (!f) return 0;
   const MissionStatisticsRecord& s = MissionStatistics;
@@ -210,11 +218,7 @@ int WriteKillBoard(FILE* f, const struct tm& utc, int outcome) {
   auto u = [](float credit) { return credit > 0 ? static_cast<unsigned>(credit) : 0u; };
   const unsigned hitPercent =
       s.playerHitTests > 0 ? static_cast<unsigned>(100 * s.playerHits / s.playerHitTests) : 0u;
-  // The enemy's ground credits by class: both sides in a quick mission.
-  auto enemy = [&s](int groundClass) {
-    if (GameType == 0) return GroundKills[0][groundClass].credit + GroundKills[1][groundClass].credit;
-    return GroundKills[s.playerSide == 1 ? 1 : 0][groundClass].credit;
-  };
+  auto enemy = [](int groundClass) { return EnemyGroundKills(groundClass).credit; };
   std::string callsign;
   for (const char* c = s.callsign; c < s.callsign + sizeof s.callsign && *c; ++c) {
     const unsigned char u = static_cast<unsigned char>(*c);

@@ -91,6 +91,10 @@ extern StatisticsRow StatisticsRows[StatisticsRowCount];
 extern int32_t StatisticsRowsUsed;
 void SetStatisticsHeadings();
 void BuildStatisticsTexts();
+// The enemy's destroyed ground units of a class (0 armor .. 3 other) with
+// the player's credit: for a player of side 1 the Axis tally, otherwise the
+// Allied one; in a quick mission (game type 0) both sides added.
+ClassTally EnemyGroundKills(int32_t groundClass);
 // The kiosk's score sheet of the flight ("killboard.txt"): the player's
 // call sign, the UTC date and time, hits, credits by class and by the
 // enemy side's ground classes, deaths and the outcome (-1 without
