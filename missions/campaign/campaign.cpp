@@ -198,6 +198,10 @@ int32_t LoadCampaignList() {
   return CampaignCount;
 }
 
+int32_t CampaignListSelection() {
+  return CampaignStatus.index >= 0 && CampaignStatus.index < CampaignCount ? CampaignStatus.index : 0;
+}
+
 void CampaignListText(int32_t index, char* out, int32_t size) {
   if (!out || size <= 0) return;
   out[0] = 0;

@@ -74,6 +74,9 @@ extern CampaignServicesRecord CampaignServices;
 // The campaign list as the screen shows it: every "*.CMP" item read with
 // its status (a missing status file is written fresh). Returns the count.
 int32_t LoadCampaignList();
+// The list position to select after the list is built: the current
+// campaign's, or the first when the list is shorter (0 for an empty list).
+int32_t CampaignListSelection();
 // The list text of campaign i: its name up to the first point in upper
 // case, with " - ARDENNES" after "ALLIED" and "AXIS".
 void CampaignListText(int32_t index, char* out, int32_t size);

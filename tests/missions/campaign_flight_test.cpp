@@ -18,6 +18,7 @@
 #include "app/mode_stack.h"
 #include "missions/campaign/campaign.h"
 #include "missions/campaign/mission_list.h"
+#include "missions/session/results.h"
 #include "missions/triggers/triggers.h"
 #include "scene/commands/flight_commands.h"
 #include "tests/missions/flight_fixture.h"
@@ -100,6 +101,8 @@ class CampaignFlight : public FlightFrameTest {
     EXPECT_EQ(SessionLive(), 0);
     EXPECT_TRUE(fs::exists(root / "data" / "missions" / "results.txt"));
     EXPECT_EQ(MissionSucceeded, win ? 1 : 0) << path;
+    // The flight's end recorded the player's side through the program's slot.
+    EXPECT_EQ(MissionStatistics.playerSide, 1);
     // DONE, "Yes".
     EXPECT_EQ(SaveCampaignProgress(), 1);
     EXPECT_EQ(SetUpSession(), 1);
@@ -139,6 +142,7 @@ TEST_F(CampaignFlight, FiveMissionsInARowFollowTheBranchOfTheirOutcomes) {
     else
       EXPECT_LE(frames, 62);
     EXPECT_STREQ(CampaignRecords[Allied()].nextMission, steps[i].next);
+    EXPECT_EQ(CampaignListSelection(), Allied()) << "the current campaign stays selected";
     if (i == 0) EXPECT_EQ(Movies, std::vector<std::string>{"AlliedIntro.wve"}) << "before the first mission only";
   }
   EXPECT_EQ(Status(),
