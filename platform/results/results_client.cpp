@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -68,8 +69,9 @@ int ResultsInitialize(const int32_t* block, const int32_t* flag, int32_t attempt
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(timeoutSeconds));
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeoutSeconds));
+  const long perAttempt = std::max<long>(1, timeoutSeconds / attempts);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT, perAttempt);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, perAttempt);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Discard);
   // A server certificate is always checked on https.
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);

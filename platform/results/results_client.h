@@ -16,8 +16,9 @@
 int ResultsConnect(const char* address);
 // The session's parameters: `block` and `flag` are the caller's words (the
 // first word of the block and the flag must be 1), `attempts` how often a
-// record is tried before it counts as refused (1..10) and `timeoutSeconds`
-// the limit of one attempt (1..600).
+// record is tried when the server cannot be reached (1..10) and
+// `timeoutSeconds` the time all attempts together may take (1..600), so a
+// server out of reach holds the caller no longer than that.
 int ResultsInitialize(const int32_t* block, const int32_t* flag, int32_t attempts, int32_t timeoutSeconds);
 // Sends `length` bytes of `data` as one record on channel 0 (the only one).
 int ResultsSend(int32_t channel, const char* data, size_t length);
