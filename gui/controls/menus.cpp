@@ -115,8 +115,13 @@ GUICascadeItem::GUICascadeItem(GUIMenu* parentMenu, const gdi::Rect& r, GUIMenuI
 
 // ---- items ------------------------------------------------------------------------------
 
+void GUIMenu::Prune() {
+  items.erase(std::remove_if(items.begin(), items.end(), [](GUIWindow* w) { return !GUIIsLive(w); }), items.end());
+}
+
 int32_t GUIMenu::AddItem(GUIWindow* w, int32_t index) {
   if (!w) return -1;
+  Prune();
   int32_t at = IndexOf(this, w);
   if (at < 0) {
     at = (index < 0 || index > int32_t(items.size())) ? int32_t(items.size()) : index;
@@ -128,6 +133,7 @@ int32_t GUIMenu::AddItem(GUIWindow* w, int32_t index) {
 }
 
 GUIWindow* GUIMenu::RemoveItem(int32_t index) {
+  Prune();
   if (index < 0 || index >= int32_t(items.size())) return nullptr;
   GUIWindow* w = items[size_t(index)];
   items.erase(items.begin() + index);
@@ -137,6 +143,7 @@ GUIWindow* GUIMenu::RemoveItem(int32_t index) {
 }
 
 int32_t GUIMenu::DeleteAllItems() {
+  Prune();
   const int32_t n = int32_t(items.size());
   while (!items.empty()) {
     GUIWindow* w = RemoveItem(int32_t(items.size()) - 1);
@@ -147,9 +154,10 @@ int32_t GUIMenu::DeleteAllItems() {
 }
 
 GUIMenu* GUIMenu::FindSubMenu(int32_t wanted) {
+  Prune();
   for (size_t i = items.size(); i-- > 0;) {
     auto* cascade = dynamic_cast<GUICascadeItem*>(items[i]);
-    if (!cascade || !cascade->subMenu) continue;
+    if (!cascade || !GUIIsLive(cascade->subMenu)) continue;
     if (cascade->subMenu->id == wanted && cascade->id == wanted) return cascade->subMenu;
     if (GUIMenu* deeper = cascade->subMenu->FindSubMenu(wanted)) return deeper;
   }
@@ -216,6 +224,7 @@ int32_t GUIMenu::OnCommand(uintptr_t itemId, uintptr_t window) {
 // ---- messages -------------------------------------------------------------------------------
 
 int32_t GUIMenu::HandleMessage(uint32_t msg, uintptr_t a, uintptr_t b) {
+  Prune();
   switch (msg) {
     case GUIMSG_STATECHANGED:
       if (a & GUISTATE_PRESSED) {

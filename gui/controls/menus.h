@@ -55,6 +55,8 @@ class GUIMenu : public GUIWindow {
   std::vector<GUIWindow*> items;
 
  private:
+  // Forgets items that were destroyed without being removed.
+  void Prune();
   int32_t Layout();
   int32_t LayoutColumns(const gdi::Rect& inner);
   int32_t Key(int32_t key, int32_t mods);

@@ -164,6 +164,13 @@ TEST_F(Menus, ItemOperationsKeepTheMenuEnabledOnlyWhileItHasItems) {
   EXPECT_EQ(menu->DeleteAllItems(), 2);
   EXPECT_FALSE(GUIIsLive(a));
   EXPECT_TRUE(menu->state & GUISTATE_DISABLED);
+  // An item destroyed on its own is forgotten, not laid out.
+  GUIWindow* gone = GUICreateWindow(menu, {0, 0, 40, 20}, nullptr, 3, 0, nullptr, 1);
+  menu->AddItem(gone, -1);
+  gone->Destroy(1);
+  GUIPostMessage(menu, GUIMSG_FIT, 0, 0, 0);
+  Frame();
+  EXPECT_TRUE(menu->items.empty());
   // An empty menu is hidden by its layout.
   GUIPostMessage(menu, GUIMSG_FIT, 0, 0, 0);
   Frame();
