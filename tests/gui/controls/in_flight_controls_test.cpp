@@ -76,4 +76,24 @@ TEST_F(InFlight, MenuItemsAreDrawnInTheSpartanFont) {
   EXPECT_EQ(GXLog::textFonts[1], &GUIGXFontSpartan);
 }
 
+TEST_F(InFlight, PanelsAndFramedButtonsDrawTheirNinePartFramesFromTheTextureTwin) {
+  Skin("panel", 24, 24, [](int, int) { return 0x0000FFu; }, FrameRegions(8));
+  File("3dpanel.bmp", Bmp(24, 24, [](int, int) { return 0x0000FFu; }));
+  Skin("TEXTBUTTON", 24, 24, [](int, int) { return 0x00FF00u; }, FrameRegions(8));
+  File("3dTEXTBUTTON.BMP", Bmp(24, 24, [](int, int) { return 0x00FF00u; }));
+  Open(
+      [](GUIWindow* root) {
+        GUIWindow* panel = GUICreatePanel(root, {100, 100, 300, 200}, "panel.bmp", 1, 0);
+        GUICreateButton({10, 10, 90, 34}, "OK", panel, 2, GUIButtonProc, 0);
+      },
+      1);
+  GXLog::Install();
+  Frame();
+  // Nine parts of the panel, then nine of the button and its text.
+  ASSERT_EQ(GXLog::textures.size(), 18u);
+  EXPECT_EQ(GXLog::textures[0], "3dpanel");
+  EXPECT_EQ(GXLog::textures[9], "3dTEXTBUTTON");
+  EXPECT_EQ(GXLog::texts, std::vector<std::string>{"OK"});
+}
+
 }  // namespace
