@@ -95,6 +95,16 @@ void LocalNetworkName(char* out, int size) {
     CopyField(out, size, players.names[players.ownSlot]);
 }
 
+// The armament of a load-out (-1 the type's default), through the
+// mission reader's builder when a test put its own there.
+void GiveArmament(SimEntity* e, int32_t loadOut) {
+  auto build = MissionFileHooks.buildArmament ? MissionFileHooks.buildArmament : BuildArmament;
+  if (Armament* arm = build(loadOut, e->Subtype(), e)) {
+    e->SetArmament(arm);
+    arm->owner = e;
+  }
+}
+
 // Steps 6 and 7: the flight's two waypoints.
 void MakeWaypoints(GroupEntity* g, int side, int32_t kind, const QuickTarget& target, int32_t code, int* setOut) {
   const float heading = g->yaw;
@@ -183,11 +193,7 @@ SimEntity* CreateMissionEntity(const QuickEntityTemplate& from) {
     CopyField(a->callSign, MissionCallSignSize, "Leader");
     CopyField(a->mpCallSign, MissionCallSignSize, "Leader");
     a->AttachBrain(0);
-    auto build = MissionFileHooks.buildArmament ? MissionFileHooks.buildArmament : BuildArmament;
-    if (Armament* arm = build(-1, type->subtype, a)) {
-      a->SetArmament(arm);
-      arm->owner = a;
-    }
+    GiveArmament(a, -1);
     if (MissionFileHooks.initFlightModel) MissionFileHooks.initFlightModel(a);
     e = a;
   } else if (type->category == CategoryVehicle) {
@@ -196,11 +202,7 @@ SimEntity* CreateMissionEntity(const QuickEntityTemplate& from) {
     v->type = type;
     BindEntityModel(v, 0);
     v->AttachBrain(1);
-    auto build = MissionFileHooks.buildArmament ? MissionFileHooks.buildArmament : BuildArmament;
-    if (Armament* arm = build(-1, type->subtype, v)) {
-      v->SetArmament(arm);
-      arm->owner = v;
-    }
+    GiveArmament(v, -1);
     e = v;
   } else if (type->category == CategoryStructure) {
     auto* s = NewEntity<StructureEntity>();
@@ -348,11 +350,7 @@ int CreateQuickFlight(QuickMissionChoicesRecord& choices, int side, int flight, 
     if (PilotBrain* brain = PilotBrainOf(a)) brain->skill = choice.skill;
     if (choice.skill == 75) a->fuelFactor = 0.6f;
     if (choice.skill == 50) a->fuelFactor = 0.8f;
-    auto build = MissionFileHooks.buildArmament ? MissionFileHooks.buildArmament : BuildArmament;
-    if (Armament* arm = build(choice.loadOut, a->Subtype(), a)) {
-      a->SetArmament(arm);
-      arm->owner = a;
-    }
+    GiveArmament(a, choice.loadOut);
     if (i == 0) {
       const char* call = (g->flags & GroupPlayersFlight) ? "Player" : "Leader";
       CopyField(a->callSign, MissionCallSignSize, call);

@@ -156,8 +156,16 @@ void LowerWithCapital(char* text, int capital) {
 
 bool IsHost() { return MissionFileHooks.isHost && MissionFileHooks.isHost(); }
 
-// Step 2: the flight choices. 0 when the friends' first flight is empty.
-bool CheckFlights(const QuickMissionChoicesRecord& c) {
+// The local player's side and flight in a network game.
+int LocalSide(const QuickMissionChoicesRecord& c) { return c.localSide == 1 ? 1 : 0; }
+int LocalFlight(const QuickMissionChoicesRecord& c) {
+  return c.localFlight >= 0 && c.localFlight < QuickFlightsPerSide ? c.localFlight : 0;
+}
+
+// Step 2: the flight choices (in a network game only the local player's
+// flight counts). 0 when the friends' first flight is empty.
+bool CheckFlights(const QuickMissionChoicesRecord& c, int networkFlag) {
+  if (networkFlag && (LocalSide(c) != 0 || LocalFlight(c) != 0)) return true;
   if (c.flights[0][0].planes > 0) return true;
   Box("Plane Required", "First flight on Friend side must have at least one plane.");
   return false;
@@ -375,7 +383,7 @@ int BuildQuickMission(int networkFlag) {
   if (QuickMissionSlots.clearMissionWorld) QuickMissionSlots.clearMissionWorld();
   TearDownSession();
   // 2, 3. The choices.
-  if (!CheckFlights(c)) return 0;
+  if (!CheckFlights(c, networkFlag)) return 0;
   ReadOptions(c);
   // 4. The missions folder: without one nothing is written.
   if (QuickMissionSlots.stopMusic) QuickMissionSlots.stopMusic();
@@ -432,8 +440,7 @@ int BuildQuickMission(int networkFlag) {
   // 8. The flights.
   c.pendingSquadronObjective = 1;
   if (networkFlag) {
-    const int side = c.localSide == 1 ? 1 : 0;
-    const int flight = c.localFlight >= 0 && c.localFlight < QuickFlightsPerSide ? c.localFlight : 0;
+    const int side = LocalSide(c), flight = LocalFlight(c);
     if (c.flights[side][flight].planes > 0) CreateQuickFlight(c, side, flight, networkFlag, target);
   } else {
     for (int side = 0; side < QuickSides; ++side)

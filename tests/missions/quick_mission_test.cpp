@@ -375,6 +375,8 @@ TEST_F(QuickMissionTest, NetworkBuildsWithTheSameSeedAgree) {
     host = isHost;
     Choose("Division");
     SetFlight(side, flight, 1, "P47", 50);
+    // An enemy player's machine asks nothing of the friends' first flight.
+    if (side != 0) QuickMissionChoices.flights[0][0].planes = 0;
     QuickMissionChoices.localSide = side;
     QuickMissionChoices.localFlight = flight;
     RuntimeSrand(77);
@@ -411,6 +413,96 @@ TEST_F(QuickMissionTest, NetworkBuildsWithTheSameSeedAgree) {
     EXPECT_FLOAT_EQ(b.waypoint[2], 18 * 4004.0f - 2002.0f);
   }
   MissionFileHooks.isHost = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The summary of each kind, for the attacking and the defending player: a
+// town stored in capitals shows only its first letter in upper case, an
+// airfield loses its "af".
+TEST_F(QuickMissionTest, SummariesNameTheTargetAsThePlayerReadsIt) {
+  struct Case {
+    int32_t kind;
+    const char* name;
+    const char* description;
+    int32_t playerSide;
+    const char* summary;
+  } cases[] = {
+      {QuickTargetNone, "", "", 1, "Destroy all enemy planes."},
+      {QuickTargetDivision, "", "", 1, "Disable the enemy division."},
+      {QuickTargetDivision, "", "", 2, "Protect the division."},
+      {QuickTargetCity, "ZULPICH", "warehouse", 1, "Proceed to Zulpich and destroy the warehouse."},
+      {QuickTargetCity, "ZULPICH", "warehouse", 2, "Protect the warehouse at Zulpich."},
+      {QuickTargetAirbase, "afKOBLENZ", "control tower", 1, "Proceed to Koblenz Airbase and destroy the control tower."},
+      {QuickTargetAirbase, "afKOBLENZ", "control tower", 2, "Protect the control tower at Koblenz Airbase."},
+      {QuickTargetBridge, "Remagen", "", 1, "Destroy the Remagen bridge."},
+      {QuickTargetBridge, "Remagen", "", 2, "Protect the Remagen bridge."},
+  };
+  auto* player = NewEntity<AircraftEntity>();
+  ASSERT_NE(player, nullptr);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.summary);
+    player->side = k.playerSide;
+    PlayerEntity = player;
+    QuickMissionChoices.targetKind = k.kind;
+    CopyField(QuickMissionChoices.targetDescription, sizeof QuickMissionChoices.targetDescription, k.description);
+    QuickTarget target{};
+    CopyField(target.name, sizeof target.name, k.name);
+    WriteQuickMissionSummary(target);
+    EXPECT_STREQ(QuickMissionChoices.summary, k.summary);
+    EXPECT_STREQ(MissionSummary, k.summary);
+  }
+  PlayerEntity = nullptr;
+  DestroyEntity(player, 1);
+}
+
+// Four fighters of a quick mission 2 miles apart spread 7 times wider than
+// the same flight of another mission; their call signs follow the leader.
+TEST_F(QuickMissionTest, QuickFightersSpreadSevenTimesWiderAndNameTheirWingmen) {
+  QuickMissionChoicesRecord& c = QuickMissionChoices;
+  c.targetKind = QuickTargetNone;
+  c.separation = 2;
+  c.pendingSquadronObjective = 0;
+  SetFlight(0, 0, 4, "Spitfire", 25);
+  QuickTarget target{};
+  target.x = 100000;
+  target.z = 80000;
+  ASSERT_EQ(CreateQuickFlight(c, 0, 0, 0, target), 0);
+  GroupEntity* g = Groups(GroupFlight).back();
+  ASSERT_EQ(g->memberCount, 4);
+  const char* calls[4] = {"Player", "Wing1", "Wing2", "Wing3"};
+  for (int i = 0; i < 4; ++i) EXPECT_STREQ(AsAircraftEntity(g->members[i])->callSign, calls[i]);
+  EXPECT_STREQ(AsAircraftEntity(g->members[1])->mpCallSign, "Wing1");
+  // The lateral distance of the first wingman from its leader.
+  auto across = [g] {
+    const float h = g->yaw;
+    const float dx = g->members[1]->position[0] - g->members[0]->position[0];
+    const float dz = g->members[1]->position[2] - g->members[0]->position[2];
+    return dx * std::cos(h) - dz * std::sin(h);
+  };
+  PlaceFlightAtStart(g);
+  const float quick = across();
+  GameType = 1;
+  PlaceFlightAtStart(g);
+  const float other = across();
+  ASSERT_NE(other, 0.0f);
+  EXPECT_NEAR(quick / other, 7.0f, 1e-3f);
+  // 6 miles apart: the plain spacing.
+  GameType = 0;
+  c.separation = 6;
+  PlaceFlightAtStart(g);
+  EXPECT_NEAR(across(), other, 1e-3f);
+  // A bomber flight keeps the plain spacing in a quick mission too.
+  GameType = 0;
+  SetFlight(0, 1, 2, "B17", 25);
+  ASSERT_EQ(CreateQuickFlight(c, 0, 1, 0, target), 0);
+  GroupEntity* bombers = Groups(GroupFlight).back();
+  const float bq = bombers->members[1]->position[0] - bombers->members[0]->position[0];
+  GameType = 1;
+  PlaceFlightAtStart(bombers);
+  EXPECT_NEAR(bombers->members[1]->position[0] - bombers->members[0]->position[0], bq, 1e-3f);
 }
 
 }  // namespace
