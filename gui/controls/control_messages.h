@@ -33,8 +33,8 @@ enum GUIControlMsg : uint32_t {
 // Sound effects of the controls (ids of the effect table).
 enum : int32_t {
   GUISOUND_MOUSEDOWN = 3,
-  GUISOUND_CTRL_SWITCH = 10,
-  GUISOUND_CTRL_SLIDER = 11,
+  GUISOUND_SWITCH = 10,
+  GUISOUND_SLIDER = 11,
 };
 inline void GUIControlSound(int32_t effect) {
   if (GUIPlayEffect) GUIPlayEffect(effect);

@@ -146,7 +146,7 @@ int32_t GUIDropListPopupProc(GUIWindow* p, uint32_t msg, uintptr_t a, uintptr_t 
       if (row != list->listSelected) {
         list->listSelected = row;
         p->Invalidate(nullptr);
-        GUIControlSound(GUISOUND_CTRL_SWITCH);
+        GUIControlSound(GUISOUND_SWITCH);
       }
       return 1;
     }

@@ -237,7 +237,7 @@ int32_t GUIScrollBarProc(GUIWindow* bar, uint32_t msg, uintptr_t a, uintptr_t b)
         r->mousePos = {x, y};
         bar->SetCapture();
         r->tracking = 1;
-        GUIControlSound(GUISOUND_CTRL_SWITCH);
+        GUIControlSound(GUISOUND_SWITCH);
       }
       return 1;
     }

@@ -319,6 +319,7 @@ void PaintInFlight(GUIWindow* w, GUITextEditRecord* r) {
   for (int32_t i = 0; i < shown; ++i) {
     const GUITextEditLine& l = LineAt(r, r->topLine + i);
     std::string piece = text.substr(size_t(std::min<int32_t>(l.start, int32_t(text.size()))), size_t(LineEnd(l)));
+    while (!piece.empty() && (piece.back() == '\r' || piece.back() == '\n')) piece.pop_back();  // a wrapped word's end
     if (piece.empty()) continue;
     gdi::Rect t = r->textRect;
     if (!OneLine(w)) {
@@ -384,6 +385,8 @@ int32_t GUITextEditProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) {
         w->Invalidate(nullptr);
       }
       return 1;
+    case GUIMSG_FIT:
+      return 1;  // an edit keeps its size, whatever its text
     case GUIMSG_SETLIMIT:
       if (OneLine(w)) r->maxLength = int32_t(uint32_t(a));
       return 1;

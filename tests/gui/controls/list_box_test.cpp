@@ -224,7 +224,7 @@ TEST_F(Lists, DraggingOverThePopUpHighlightsRowsAndTheReleaseChooses) {
   Move(450, row0);
   Move(450, row1);
   Move(450, row1 + 1);
-  EXPECT_EQ(std::count(Effects.begin(), Effects.end(), GUISOUND_CTRL_SWITCH), 2);  // one per change of row
+  EXPECT_EQ(std::count(Effects.begin(), Effects.end(), GUISOUND_SWITCH), 2);  // one per change of row
   EXPECT_EQ(GUIListItemsOf(d)->listSelected, 1);
   EXPECT_EQ(s->arrowImage, 1);  // the mouse left the arrow
   Notes.clear();

@@ -125,7 +125,7 @@ TEST_F(ScrollBar, HoldingAnArrowRepeatsAfterFourTicksAndPausesOffTheArrow) {
   Vertical(0, 10);
   Press(108, 105);  // the first arrow
   EXPECT_EQ(Count(GUIMSG_SCROLLLINEUP), 1);
-  EXPECT_EQ(Effects.back(), GUISOUND_CTRL_SWITCH);
+  EXPECT_EQ(Effects.back(), GUISOUND_SWITCH);
   for (int tick = 0; tick < 4; ++tick) Tick();
   EXPECT_EQ(Count(GUIMSG_SCROLLLINEUP), 1);
   Tick();

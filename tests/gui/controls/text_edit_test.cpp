@@ -176,6 +176,16 @@ TEST_F(TextEdit, AReadOnlyDisplayGetsItsScrollBarWhenTheTextOutgrowsIt) {
   EXPECT_EQ(r->topLine, 0);
 }
 
+TEST_F(TextEdit, AnEditKeepsItsSizeWhateverItsText) {
+  GUIWindow* e = OneLine(0, "a callsign far longer than the three hundred pixels the entry has on the screen");
+  GUIWindow* m = MultiLine(100, 0, "a text far longer than one line of the edit, which wraps instead");
+  const gdi::Rect before = e->rect, multi = m->rect;
+  GUIFrame();
+  EXPECT_EQ(e->rect.right, before.right);
+  EXPECT_EQ(e->rect.bottom, before.bottom);
+  EXPECT_EQ(m->rect.right, multi.right);
+}
+
 TEST_F(TextEdit, TypingStopsAtTheLimitAndAOneLineEditDropsLineBreaks) {
   GUIWindow* e = OneLine();
   GUISendMessage(e, GUIMSG_SETLIMIT, 20, 0);
