@@ -364,6 +364,11 @@ int32_t GUICdib::DrawFrame(gdi::DC* dc, const gdi::Rect& rect, int32_t row, uint
   return 1;
 }
 
+int32_t GUICdib::DrawPanelFrame(gdi::DC* dc, const gdi::Rect& rect, int32_t row, uint32_t flags) {
+  if (regions.size() > 7) return DrawFrame(dc, rect, (row < 0 || row > 3) ? 0 : row, flags);
+  return BlitToDC(dc, rect.left, rect.top, rect.right, rect.bottom, nullptr, flags);
+}
+
 int32_t GUICdib::DrawBar(gdi::DC* dc, const gdi::Rect& rect, int32_t orientation, uint32_t flags) {
   if (!dc) return 0;
   const int o = orientation ? 1 : 0;

@@ -78,6 +78,10 @@ class GUICdib {
   int32_t DrawSelection(gdi::DC* dc, const gdi::Rect& rect, int32_t n, uint32_t flags);
   int32_t DrawFrame(gdi::DC* dc, const gdi::Rect& rect, int32_t row, uint32_t flags);
   int32_t DrawBar(gdi::DC* dc, const gdi::Rect& rect, int32_t orientation, uint32_t flags);
+  // A framed face of a button, panel or box: the nine-part frame of the row
+  // (1 normal, 2 highlighted, 3 disabled; above 3 counts as 0) when the skin
+  // has more than 7 regions, else the whole bitmap at the rect's corner.
+  int32_t DrawPanelFrame(gdi::DC* dc, const gdi::Rect& rect, int32_t row, uint32_t flags);
   int32_t FrameInnerRect(gdi::Rect* rect, int32_t row) const;
   int32_t BarInnerRect(gdi::Rect* rect, int32_t orientation) const;
   // In flight, through GX (rectangles in GUI units).

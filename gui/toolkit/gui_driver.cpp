@@ -34,7 +34,7 @@ bool gCursorMoved = false;
 GUIWindow* gHoverFrame = nullptr;
 GUIWindow* gHoverOverSim = nullptr;
 
-bool AppActive() { return GUIDriverServices.appActive ? GUIDriverServices.appActive() != 0 : ShellAppActive() != 0; }
+bool AppActive() { return GUIAppActive() != 0; }
 
 void MousePosition(int* x, int* y) {
   if (GUIDriverServices.mousePosition) {
@@ -225,6 +225,8 @@ void Frame(bool overSim) {
 }
 
 }  // namespace
+
+int GUIAppActive() { return (GUIDriverServices.appActive ? GUIDriverServices.appActive() : ShellAppActive()) ? 1 : 0; }
 
 int32_t GUIFoldKeypad(int32_t key) {
   switch (key) {

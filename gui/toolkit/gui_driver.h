@@ -43,6 +43,8 @@ struct GUIDriverServicesRecord {
 };
 extern GUIDriverServicesRecord GUIDriverServices;
 
+// 1 while the application is the active one (painting through GDI only then).
+int GUIAppActive();
 int GUIInit();
 void GUIShutdown();
 int GUIOpen(GUIWindowProc proc, int32_t inFlight);

@@ -185,6 +185,12 @@ void GUIWindow::Destroy(uint32_t flags) {
 
 bool GUIWindow::IsAlive() const { return GUIIsLive(this); }
 
+int32_t GUIWindow::IsAlive(const GUIWindow* window) {
+  if (GUIIsLive(window)) return 1;
+  GUIStaleWindowFlag = true;
+  return 0;
+}
+
 int32_t GUIWindow::SendMessage(uint32_t msg, uintptr_t a, uintptr_t b) { return GUISendMessage(this, msg, a, b); }
 
 int32_t GUISendMessage(GUIWindow* window, uint32_t msg, uintptr_t a, uintptr_t b) {

@@ -23,6 +23,21 @@ enum GUIMsg : uint32_t {
   GUIMSG_INPUT = 4,
   GUIMSG_TIMER = 5,
   GUIMSG_QUERYCLOSE = 6,
+  // Messages of the controls (buttons, check boxes, lists, edits, scroll bars, menus).
+  GUIMSG_ADDITEM = 9,
+  GUIMSG_DELETEITEM = 10,
+  GUIMSG_SELCHANGE = 11,
+  GUIMSG_SETSEL = 12,
+  GUIMSG_GETSEL = 13,
+  GUIMSG_GETCOUNT = 14,
+  GUIMSG_GETITEM = 15,
+  GUIMSG_EDITDONE = 17,
+  GUIMSG_SETCHECK = 18,
+  GUIMSG_GETCHECK = 19,
+  GUIMSG_EDITKEY = 20,
+  GUIMSG_SETLIMIT = 21,
+  GUIMSG_SETITEMTEXT = 22,
+  GUIMSG_GETTEXT = 23,
   GUIMSG_CHILDMODAL = 49,
   GUIMSG_COMMAND = 50,
   GUIMSG_CHILDCAPTURE = 53,
@@ -51,7 +66,18 @@ enum GUIMsg : uint32_t {
   GUIMSG_KILLFOCUS = 115,
   GUIMSG_SETFOCUS = 116,
   GUIMSG_ACCELERATOR = 117,
+  GUIMSG_SETDATA = 0x1000,
   GUIMSG_SETSKIN = 0x1001,
+  GUIMSG_SETPOS = 0x1002,
+  GUIMSG_GETPOS = 0x1003,
+  GUIMSG_SCROLLLINEUP = 0x1004,
+  GUIMSG_SCROLLLINEDOWN = 0x1005,
+  GUIMSG_SCROLLPAGEUP = 0x1006,
+  GUIMSG_SCROLLPAGEDOWN = 0x1007,
+  GUIMSG_SCROLLTHUMBTRACK = 0x1008,
+  GUIMSG_SCROLLTHUMBDONE = 0x1009,
+  GUIMSG_BUTTONDOWN = 0x3000,
+  GUIMSG_MENUCOMMAND = 0x12000,
 };
 
 enum GUIStyle : uint32_t {
@@ -107,6 +133,9 @@ class GUIWindow {
 
   int32_t SendMessage(uint32_t msg, uintptr_t a, uintptr_t b);
   bool IsAlive() const;
+  // 1 when the window is still alive; otherwise 0, and GUIStaleWindowFlag is
+  // set. Controls ask it before they send to a window that may have gone.
+  static int32_t IsAlive(const GUIWindow* window);
   int32_t IsAncestorOf(const GUIWindow* other) const;
   GUIWindow* FindChild(int32_t id);
   int32_t AddChild(GUIWindow* child);

@@ -1,0 +1,131 @@
+// Fixtures of the button, label, check box and menu tests: skins made in the
+// test (a BMP and its region file), a screen whose procedure builds the
+// controls a case asks for and writes down what reaches it, and input
+// pushed through the toolkit's driver one frame at a time.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gui/controls/hotspot_button.h"
+#include "gui/controls/label_panel.h"
+#include "tests/gui/gui_fixture.h"
+
+namespace ctltest {
+
+using namespace guitest;
+
+struct Received {
+  uint32_t msg;
+  uintptr_t a, b;
+};
+
+// The screen: built by `build` on GUIMSG_OPEN; every message except the
+// painting, fitting and mouse traffic of the root itself is written down.
+struct Screen {
+  static inline std::function<void(GUIWindow* root)> build;
+  static inline std::vector<Received> got;
+  static inline int32_t commandAnswer = 1;
+  // Called for each command, e.g. to read a button's value at that moment.
+  static inline std::function<void(uintptr_t a, uintptr_t b)> onCommand;
+  static int32_t Proc(GUIWindow* root, uint32_t msg, uintptr_t a, uintptr_t b) {
+    if (msg == GUIMSG_OPEN && build) build(root);
+    switch (msg) {
+      case GUIMSG_COMMAND:
+      case GUIMSG_MENUCOMMAND:
+      case GUIMSG_BUTTONDOWN:
+      case GUIMSG_DRAWTEXT:
+      case GUIMSG_SELCHANGE:
+        got.push_back({msg, a, b});
+        if (msg == GUIMSG_COMMAND) {
+          if (onCommand) onCommand(a, b);
+          return commandAnswer;
+        }
+        if (msg == GUIMSG_MENUCOMMAND) return 1;
+        break;
+      default:
+        break;
+    }
+    return root->HandleMessage(msg, a, b);
+  }
+  static std::vector<Received> Of(uint32_t msg) {
+    std::vector<Received> out;
+    for (const Received& r : got)
+      if (r.msg == msg) out.push_back(r);
+    return out;
+  }
+};
+
+class Controls : public FrontEnd {
+ protected:
+  void SetUp() override {
+    FrontEnd::SetUp();
+    Screen::build = nullptr;
+    Screen::got.clear();
+    Screen::commandAnswer = 1;
+    Screen::onCommand = nullptr;
+    Now = 1000;
+    GUIClock = [] { return Now; };
+  }
+  // Mounts the files written so far, starts the display and opens the
+  // screen, running its first frame (the posted fitting).
+  void Open(std::function<void(GUIWindow*)> build, int inFlight = 0) {
+    Mount();
+    StartDisplay();
+    Screen::build = std::move(build);
+    ASSERT_EQ(GUIOpen(Screen::Proc, inFlight), 1);
+    GUIFrame();
+    Screen::got.clear();
+    Effects.clear();
+  }
+  static void Frame() { GUIFrame(); }
+  static void Down(int x, int y) {
+    MouseX = x, MouseY = y;
+    PushMouse(9, x, y);
+    PushMouse(1, x, y);
+    GUIFrame();
+  }
+  static void Move(int x, int y) {
+    MouseX = x, MouseY = y;
+    PushMouse(9, x, y);
+    GUIFrame();
+  }
+  static void Up(int x, int y) {
+    MouseX = x, MouseY = y;
+    PushMouse(9, x, y);
+    PushMouse(2, x, y);
+    GUIFrame();
+  }
+  static void Click(int x, int y) {
+    Down(x, y);
+    Up(x, y);
+  }
+  static void Key(int scan, int mods = 0) {
+    PushKey(scan, mods, true);
+    PushKey(scan, mods, false);
+    GUIFrame();
+  }
+  // A skin of `w` x `h` in one colour (or a painter) with its regions.
+  void Skin(const std::string& name, int w, int h, const Colour& colour, const std::vector<RegionRecord>& regions) {
+    File(name + ".bmp", Bmp(w, h, colour));
+    if (!regions.empty()) File(name + ".RGN", Rgn(regions));
+  }
+  static inline uint32_t Now = 1000;
+};
+
+// The colour of a front-buffer pixel as 0x00BBGGRR, from its 5-6-5 form
+// (the low bits of each channel are lost).
+inline uint32_t Shown(int x, int y) {
+  const uint16_t p = uint16_t(dd::ReadPixel(FrontEndDisplay.primary, x, y));
+  const uint32_t r = (p >> 11) & 0x1F, g = (p >> 5) & 0x3F, b = p & 0x1F;
+  return (r << 3) | (g << 2) << 8 | (b << 3) << 16;
+}
+inline bool Near(uint32_t a, uint32_t b) {
+  for (int s = 0; s < 24; s += 8)
+    if (std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)) > 8) return false;
+  return true;
+}
+
+}  // namespace ctltest
