@@ -33,21 +33,13 @@ void Tile(GUIWindow* w, gdi::DC* dc, const char* name, const gdi::Rect& at) {
   w->skin->BlitToDC(dc, at.left, at.top, at.right, at.bottom, &src, GUIBLIT_TILE);
 }
 
-// TEMP until the panel frame of the buttons is merged.
-void Frame(GUIWindow* w, gdi::DC* dc, const gdi::Rect& rect, int32_t row) {
-  if (w->skin->RegionCount() > 7)
-    w->skin->DrawFrame(dc, rect, row, 0);
-  else
-    w->skin->BlitToDC(dc, rect.left, rect.top, rect.right, rect.bottom, nullptr, 0);
-}
-
 void PaintList(GUIWindow* w, GUIDropListState* s, GUIItemList* list) {
   if (GUIInFlight) return;
   gdi::DC* dc = w->BeginPaint(1);
   if (!dc) return;
   const bool off = (w->state & GUISTATE_DISABLED) != 0;
   const int32_t W = w->rect.Width(), H = w->rect.Height();
-  Frame(w, dc, {0, 0, W, H}, off ? 3 : 1);
+  w->skin->DrawPanelFrame(dc, {0, 0, W, H}, off ? 3 : 1, 0);
   const gdi::Rect arrow = Part(w, s->arrowImage ? "ARW1" : "ARW2");
   if (!arrow.Empty()) {
     const int32_t x = (s->arrowLeft - 2 + W - 2 - arrow.Width()) / 2, y = (H - arrow.Height()) / 2;

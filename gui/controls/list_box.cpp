@@ -22,14 +22,6 @@ int32_t PartH(const GUIWindow* w, const char* n) {
   return w->skin && w->skin->FindRegion(n, &r) ? r.Height() : 0;
 }
 
-// TEMP until the panel frame of the buttons is merged.
-void Frame(GUIWindow* w, gdi::DC* dc, const gdi::Rect& rect, int32_t row) {
-  if (w->skin->RegionCount() > 7)
-    w->skin->DrawFrame(dc, rect, row, 0);
-  else
-    w->skin->BlitToDC(dc, rect.left, rect.top, rect.right, rect.bottom, nullptr, 0);
-}
-
 void Tile(GUIWindow* w, gdi::DC* dc, const char* name, const gdi::Rect& at) {
   gdi::Rect src{};
   if (at.Empty() || !w->skin->FindRegion(name, &src)) return;
@@ -43,7 +35,7 @@ void Paint(GUIWindow* w, GUIListBoxState* s, GUIItemList* list) {
   if (!dc) return;
   const bool off = (w->state & GUISTATE_DISABLED) != 0;
   const gdi::Rect client{0, 0, w->rect.Width(), w->rect.Height()};
-  Frame(w, dc, client, off ? 3 : 1);
+  w->skin->DrawPanelFrame(dc, client, off ? 3 : 1, 0);
   Tile(w, dc, off ? "LOW3" : "LOW", s->innerRect);
   dc->font = GUIGetFont(w->font);
   dc->bkMode = gdi::TRANSPARENT;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gui/controls/control_messages.h"
+#include "gui/controls/hotspot_button.h"
 
 struct GUIListItem {
   char text[260];  // at most 259 characters and a terminator

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "gui/controls/control_messages.h"
+#include "gui/controls/hotspot_button.h"
 
 enum : uint32_t {
   GUISCROLL_VERTICAL = 0x20000,

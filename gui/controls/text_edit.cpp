@@ -97,12 +97,6 @@ int32_t PositionAt(const GUIWindow* w, const GUITextEditRecord* r, int32_t x, in
   return l.start + best;
 }
 
-// TEMP until the panel frame of the buttons is merged.
-int32_t PanelFrame(GUICdib* skin, gdi::DC* dc, const gdi::Rect& rect, int32_t row) {
-  if (skin->RegionCount() > 7) return skin->DrawFrame(dc, rect, row, 0);
-  return skin->BlitToDC(dc, rect.left, rect.top, rect.right, rect.bottom, nullptr, 0);
-}
-
 bool HasSelection(const GUITextEditRecord* r) { return r->selStart >= 0 && r->selEnd > r->selStart; }
 
 // Sets the text, lays it out and puts the caret at the position.
@@ -267,7 +261,7 @@ void PaintFrontEnd(GUIWindow* w, GUITextEditRecord* r) {
   if (!dc) return;
   const gdi::Rect client{0, 0, w->rect.Width(), w->rect.Height()};
   const bool off = (w->state & GUISTATE_DISABLED) != 0;
-  if (w->skin) PanelFrame(w->skin, dc, client, off ? 3 : 0);
+  if (w->skin) w->skin->DrawPanelFrame(dc, client, off ? 3 : 0, 0);
   // Text only inside the text rect.
   gdi::Rect screenText = r->textRect;
   GUIClientToScreenRect(w, &screenText);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/controls/control_messages.h"
+#include "gui/controls/hotspot_button.h"
 
 enum : uint32_t {
   GUIEDIT_ONELINE = 0x10000,

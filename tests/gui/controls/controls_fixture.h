@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "gui/controls/control_messages.h"
+#include "gui/controls/hotspot_button.h"
 #include "tests/gui/gui_fixture.h"
 
 namespace guitest {
