@@ -116,7 +116,13 @@ int32_t GUIRunMessageDialog(const char* title, const char* button1, const char* 
     }
   }
   if (text) {
+    // The content area is 55 .. W - 55; a text wider than that (the box is
+    // only as wide as the text) is centred in the box instead of cut.
     gdi::Rect r{55, above - 7 - h1 * lines, W - 55, above - 7};
+    if (r.Width() < widest) {
+      r.left = (W - widest) / 2;
+      r.right = r.left + widest;
+    }
     GUIWindow* l = GUICreateLabel(box, &r, text, 0, lines == 1 ? GUISTYLE_ONELINE : 0, 1);
     if (l) l->SetColors({0xFFFFFF, 0xFFFFFF, 0x808080, 0, 0});
   }
