@@ -111,7 +111,9 @@ int32_t GUIRunMessageDialog(const char* title, const char* button1, const char* 
       const size_t kept = strnlen(buffer, size_t(maxLength - 1));
       entry->SetText(std::string(buffer, kept).c_str());
       entry->Activate();
-      GUISendMessage(entry, GUIMSG_SETLIMIT, uint32_t(std::max(1, maxLength - 1)), 0);
+      // The entry keeps no more than the buffer and the saved text can hold.
+      const int32_t limit = std::clamp(maxLength - 1, 1, int32_t(sizeof now.entryText) - 1);
+      GUISendMessage(entry, GUIMSG_SETLIMIT, uint32_t(limit), 0);
       above = r.top;
     }
   }
