@@ -171,6 +171,20 @@ TEST_F(Lists, ABoxWithMoreItemsThanRowsScrollsAndAnAdditionReturnsToTheTop) {
   EXPECT_EQ(Count(GUIMSG_SELCHANGE), 0);
 }
 
+TEST_F(Lists, HoldingTheBoxsScrollBarArrowScrollsItemByItem) {
+  GUIWindow* w = Box(10);
+  for (int i = 0; i < 30; ++i) Add(w, ("row " + std::to_string(i)).c_str());
+  GUIListBoxState* s = GUIListBoxStateOf(w);
+  const gdi::Rect bar = s->scrollBar->rect;
+  Press(bar.left + 8, bar.bottom - 8);
+  EXPECT_EQ(s->topItem, 1);
+  for (int tick = 0; tick < 7; ++tick) Tick();  // four ticks of delay, then one item a tick
+  EXPECT_EQ(s->topItem, 4);
+  Release(bar.left + 8, bar.bottom - 8);
+  Tick();
+  EXPECT_EQ(s->topItem, 4);
+}
+
 TEST_F(Lists, SettingTheSelectionReports) {
   GUIWindow* box = Box(5);
   GUIWindow* drop = Drop();

@@ -186,6 +186,25 @@ TEST_F(TextEdit, AnEditKeepsItsSizeWhateverItsText) {
   EXPECT_EQ(m->rect.right, multi.right);
 }
 
+TEST_F(TextEdit, ClicksOnItsOwnScrollBarMoveTheText) {
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "row " + std::to_string(i) + "\r";
+  GUIWindow* e = MultiLine(200, GUIEDIT_READONLY, text.c_str());
+  GUITextEditRecord* r = GUITextEditState(e);
+  ASSERT_NE(r->scrollBar, nullptr);
+  GUITextEditSetTopLine(e, 0);
+  const gdi::Rect bar = r->scrollBar->rect;
+  Press(bar.left + 8, bar.bottom - 8);  // the second arrow
+  Release(bar.left + 8, bar.bottom - 8);
+  EXPECT_EQ(r->topLine, 1);
+  int32_t pos = -1;
+  GUISendMessage(r->scrollBar, GUIMSG_GETPOS, uintptr_t(&pos), 0);
+  EXPECT_EQ(pos, 1);
+  Press(bar.left + 8, bar.bottom - 24);  // the track after the thumb: a page
+  Release(bar.left + 8, bar.bottom - 24);
+  EXPECT_EQ(r->topLine, 1 + r->fullLines);
+}
+
 TEST_F(TextEdit, TypingStopsAtTheLimitAndAOneLineEditDropsLineBreaks) {
   GUIWindow* e = OneLine();
   GUISendMessage(e, GUIMSG_SETLIMIT, 20, 0);
