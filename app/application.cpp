@@ -40,6 +40,7 @@
 #include "core/text/settings.h"
 #include "core/base/timer.h"
 #include "editor/editor_tables.h"
+#include "gui/controls/control_sounds.h"
 #include "flight/ground/callback_object.h"
 #include "flight/ground/ground_contact.h"
 #include "flight/ground/ground_services.h"
@@ -279,6 +280,7 @@ void InstallProgramSlots() {
   InstallCockpitServices();
   InstallAudioServices();
   InstallMovieServices();
+  InstallControlSounds();
 }
 
 namespace {

@@ -29,7 +29,8 @@ void SelectInGroup(GUIRadioGroup* g, int32_t id) {
 
 void Dissolve(GUIRadioGroup* g) {
   for (int32_t i = 0; i < g->count; ++i)
-    if (GUICheckBoxState* s = GUICheckBoxStateOf(g->items[i])) s->group = nullptr;
+    if (GUICheckBoxState* s = GUICheckBoxStateOf(g->items[i]))
+      if (s->group == g) s->group = nullptr;  // a box grouped again since belongs to its new group
   delete g;
 }
 

@@ -53,6 +53,12 @@ bool GUIFindFaceRegion(const GUICdib* skin, gdi::Rect* out) {
   return false;
 }
 
+int32_t GUIDrawPanelFrameQuad(GUICdib* skin, const float rect[4], int32_t row) {
+  if (!skin) return 0;
+  if (skin->RegionCount() > 7) return skin->DrawFrameQuad(rect, (row < 0 || row > 3) ? 0 : row);
+  return skin->DrawQuad(rect, nullptr, 0);
+}
+
 void GUIRectToFloats(const gdi::Rect& r, float out[4]) {
   out[0] = float(r.left);
   out[1] = float(r.top);
@@ -378,6 +384,16 @@ int32_t GUIButtonProc(GUIWindow* w, uint32_t msg, uintptr_t, uintptr_t) {
       w->skin->DrawPanelFrame(dc, w->rect, row, 0);
       w->DrawText(dc, w->rect, gdi::DT_CENTER | gdi::DT_VCENTER | gdi::DT_SINGLELINE);
       GUIReleaseWindowDC(dc);
+      break;
+    }
+    case GUIMSG_PAINT3D: {
+      if (!w->skin) break;
+      const int32_t row = (w->state & GUISTATE_DISABLED) ? 3 : (w->state & GUISTATE_PRESSED) ? 2 : 1;
+      float f[4];
+      GUIRectToFloats(w->rect, f);
+      GUIDrawPanelFrameQuad(w->skin, f, row);
+      w->DrawTextGX(f, gdi::DT_CENTER | gdi::DT_VCENTER | gdi::DT_SINGLELINE, reinterpret_cast<void*>(w->userSlots[5]),
+                    nullptr);
       break;
     }
     case GUIMSG_LBUTTONDOWN:

@@ -36,6 +36,9 @@ void GUIControlSound(int32_t effect);
 int32_t GUINotifyParent(GUIWindow* window, uint32_t msg, uintptr_t a, uintptr_t b);
 // The first of "MASK", "NORM", "SEL", "CHCK", "SEL1" that the skin has.
 bool GUIFindFaceRegion(const GUICdib* skin, gdi::Rect* out);
+// The framed face of a button or panel in flight: the nine-part frame of
+// the row when the skin has more than 7 regions, else the whole image.
+int32_t GUIDrawPanelFrameQuad(GUICdib* skin, const float rect[4], int32_t row);
 // The window rectangle as floats, for the GX calls.
 void GUIRectToFloats(const gdi::Rect& r, float out[4]);
 

@@ -210,6 +210,12 @@ int32_t GUIPanelProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) {
       GUIReleaseWindowDC(dc);
       return 0;
     }
+    case GUIMSG_PAINT3D: {
+      float f[4];
+      GUIRectToFloats(w->rect, f);
+      GUIDrawPanelFrameQuad(w->skin, f, 0);
+      return 0;
+    }
     case GUIMSG_FONTCHANGED:
       w->Invalidate(nullptr);
       return 0;

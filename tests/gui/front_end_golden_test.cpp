@@ -17,7 +17,6 @@
 #include <thread>
 
 #include "tests/gui/gui_fixture.h"
-#include "tests/gui/reference_picture.h"
 
 extern char** environ;
 
@@ -25,8 +24,11 @@ namespace {
 
 using namespace guitest;
 
-std::string ReferencePath() { return ReferencePicturePath("front_end_screen.png"); }
-std::vector<uint8_t> Reference(int* w, int* h) { return ReadReferencePicture(ReferencePath(), w, h); }
+std::string ReferencePath() { return ReferencePicturePath("gui/front_end_screen.png"); }
+
+std::vector<uint8_t> Reference(int* w, int* h) { return ReferencePictureRgb("gui/front_end_screen.png", w, h); }
+
+int Differing(const std::vector<uint8_t>& rgb, const std::vector<uint8_t>& ref) { return DifferingPixels(rgb, ref, 8); }
 
 int32_t ScreenProc(GUIWindow* root, uint32_t msg, uintptr_t a, uintptr_t b) {
   if (msg == GUIMSG_OPEN) {

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "core/input/input_queue.h"
 #include "core/resources/resource_manager.h"
 #include "gui/gui_system.h"
+#include "platform/image/image_convert.h"
 
 namespace guitest {
 
@@ -181,4 +184,54 @@ inline void PushKey(int scan, int mods = 0, bool down = true) {
   GUIPushInputEvent({GUIInputKey, scan | mods | (down ? 0x4000 : 0x8000), 0});
 }
 
+// The path of a reference picture of our own under the test data folder.
+inline std::string ReferencePicturePath(const std::string& name) {
+  const char* root = std::getenv("VARNHOLD_TEST_DATA");
+  return std::string(root ? root : "tests/data") + "/" + name;
+}
+
+// A reference PNG as RGB triples, rows top-down; empty when it is missing.
+inline std::vector<uint8_t> ReferencePictureRgb(const std::string& name, int* w, int* h) {
+  std::ifstream in(ReferencePicturePath(name), std::ios::binary);
+  std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bmp, rgb;
+  *w = *h = 0;
+  if (png.empty() || !ImageConvertToBmp(png.data(), png.size(), "png", bmp, kImageBmp24)) return rgb;
+  uint32_t offset;
+  int32_t bw, bh;
+  std::memcpy(&offset, &bmp[10], 4);
+  std::memcpy(&bw, &bmp[18], 4);
+  std::memcpy(&bh, &bmp[22], 4);
+  const int height = bh < 0 ? -bh : bh;
+  const size_t pitch = (size_t(bw) * 3 + 3) & ~size_t(3);
+  rgb.resize(size_t(bw) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = &bmp[offset + size_t(bh > 0 ? height - 1 - y : y) * pitch];
+    for (int x = 0; x < bw; ++x) {
+      uint8_t* p = &rgb[(size_t(y) * bw + x) * 3];
+      p[0] = row[x * 3 + 2];
+      p[1] = row[x * 3 + 1];
+      p[2] = row[x * 3];
+    }
+  }
+  *w = bw;
+  *h = height;
+  return rgb;
+}
+
+// Pixels whose channels differ from the reference by more than `tolerance`
+// (every pixel when the sizes differ).
+inline int DifferingPixels(const std::vector<uint8_t>& rgb, const std::vector<uint8_t>& ref, int tolerance) {
+  if (rgb.size() != ref.size()) return int(std::max(rgb.size(), ref.size()) / 3);
+  int n = 0;
+  for (size_t i = 0; i < rgb.size(); i += 3)
+    for (int c = 0; c < 3; ++c)
+      if (std::abs(int(rgb[i + c]) - int(ref[i + c])) > tolerance) {
+        ++n;
+        break;
+      }
+  return n;
+}
+
 }  // namespace guitest
+

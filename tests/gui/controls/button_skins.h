@@ -115,6 +115,39 @@ class Controls : public FrontEnd {
   static inline uint32_t Now = 1000;
 };
 
+// The GX calls of the in-flight drawing, written down.
+struct GXLog {
+  static inline std::vector<std::string> textures;
+  static inline std::vector<std::vector<float>> uvs;  // u0, v0, u1, v1 per quad
+  static inline std::vector<void*> textFonts;
+  static inline std::vector<std::string> texts;
+  static inline std::vector<float> textY;
+  static void Install() {
+    textures.clear();
+    uvs.clear();
+    textFonts.clear();
+    texts.clear();
+    textY.clear();
+    GUIGXOps.pushTextureByName = [](const char* name, int, int) -> void* {
+      textures.push_back(name);
+      return nullptr;
+    };
+    GUIGXOps.drawVertexBuffer = [](int32_t, const void* v, int, const int16_t*, int) {
+      const float* f = static_cast<const float*>(v);  // 8 floats per vertex: x y z w colour spec u v
+      uvs.push_back({f[6], f[7], f[8 * 2 + 6], f[8 * 2 + 7]});
+    };
+    GUIGXOps.popTexture = [] {};
+    GUIGXOps.fillRect = [](int, int, int, int, uint32_t) {};
+    GUIGXOps.drawText = [](void* font, uint32_t, const char* text, float, float y) {
+      textFonts.push_back(font);
+      texts.push_back(text);
+      textY.push_back(y);
+    };
+    GUIGXOps.beginOverlay = [](int, int, float) {};
+    GUIGXOps.endOverlay = [](int) {};
+  }
+};
+
 // The colour of a front-buffer pixel as 0x00BBGGRR, from its 5-6-5 form
 // (the low bits of each channel are lost).
 inline uint32_t Shown(int x, int y) {

@@ -273,30 +273,6 @@ TEST_F(Controls, APanelFrameUsesTheNinePartsOnlyWithMoreThanSevenRegions) {
 
 // ---- in flight --------------------------------------------------------------------
 
-struct GXLog {
-  static inline std::vector<std::string> textures;
-  static inline std::vector<std::vector<float>> uvs;  // u0, v0, u1, v1 per quad
-  static inline std::vector<void*> textFonts;
-  static void Install() {
-    textures.clear();
-    uvs.clear();
-    textFonts.clear();
-    GUIGXOps.pushTextureByName = [](const char* name, int, int) -> void* {
-      textures.push_back(name);
-      return nullptr;
-    };
-    GUIGXOps.drawVertexBuffer = [](int32_t, const void* v, int, const int16_t*, int) {
-      const float* f = static_cast<const float*>(v);  // 8 floats per vertex: x y z w colour spec u v
-      uvs.push_back({f[6], f[7], f[8 * 2 + 6], f[8 * 2 + 7]});
-    };
-    GUIGXOps.popTexture = [] {};
-    GUIGXOps.fillRect = [](int, int, int, int, uint32_t) {};
-    GUIGXOps.drawText = [](void* font, uint32_t, const char*, float, float) { textFonts.push_back(font); };
-    GUIGXOps.beginOverlay = [](int, int, float) {};
-    GUIGXOps.endOverlay = [](int) {};
-  }
-};
-
 TEST_F(Controls, InFlightButtonsDrawTheirRegionsFromTheTextureTwinAndTheLabelInTheSmallFont) {
   Skin("rot5pos", 50, 50, [](int, int) { return kRed; }, FiveZones());
   File("3drot5pos.bmp", Bmp(50, 50, [](int, int) { return kRed; }));
