@@ -1,4 +1,4 @@
-// The controls over the 3D picture: what each draws through GX (followed
+// The scroll bar, the list controls and the text edit over the 3D picture: what each draws through GX (followed
 // as a transcript of the calls), with a fixed-width font so the in-flight
 // layout of a text is known exactly.
 #include "gui/controls/drop_list.h"
@@ -14,7 +14,7 @@ using namespace guitest;
 
 std::vector<std::string> Calls;
 
-class InFlight : public Controls {
+class ListsAndEditsInFlight : public Controls {
  protected:
   void SetUp() override {
     Controls::SetUp();
@@ -71,7 +71,7 @@ class InFlight : public Controls {
   GXFont keep_{};
 };
 
-TEST_F(InFlight, AnEnabledScrollBarDrawsItsPartsAndOnlyVerticalBarsDrawArrows) {
+TEST_F(ListsAndEditsInFlight, AnEnabledScrollBarDrawsItsPartsAndOnlyVerticalBarsDrawArrows) {
   GUIWindow* v = GUICreateScrollBar(GUIGetRootWindow(), {100, 100, 116, 300}, 1, GUISCROLL_VERTICAL);
   GUIWindow* h = GUICreateScrollBar(GUIGetRootWindow(), {200, 100, 400, 116}, 2, 0);
   for (GUIWindow* bar : {v, h}) GUISendMessage(bar, GUIMSG_SETDATA, 0, 10);
@@ -84,7 +84,7 @@ TEST_F(InFlight, AnEnabledScrollBarDrawsItsPartsAndOnlyVerticalBarsDrawArrows) {
   EXPECT_EQ(Pushes("3dSCROLL"), 0);
 }
 
-TEST_F(InFlight, ListBoxRowsAreDrawnInTheSmallFontWithTheSelectionInBlue) {
+TEST_F(ListsAndEditsInFlight, ListBoxRowsAreDrawnInTheSmallFontWithTheSelectionInBlue) {
   GUIWindow* box = GUICreateListBox(GUIGetRootWindow(), {100, 100, 300, 100 + 16 + 3 * 16}, 1, GUILISTBOX_FRAME_IN_FLIGHT);
   for (const char* t : {"Spitfire", "Tempest", "Typhoon", "Mustang"}) {
     GUIListItem item{};
@@ -108,7 +108,7 @@ TEST_F(InFlight, ListBoxRowsAreDrawnInTheSmallFontWithTheSelectionInBlue) {
   for (const std::string& t : Texts()) EXPECT_EQ(t.find("Hurricane"), std::string::npos);
 }
 
-TEST_F(InFlight, AMultiLineTextWrapsItsWordsAtSpacesInBlack) {
+TEST_F(ListsAndEditsInFlight, AMultiLineTextWrapsItsWordsAtSpacesInBlack) {
   // 8 + 80 + 8 wide: ten characters to a line.
   GUIWindow* e = GUICreateTextEdit(GUIGetRootWindow(), {100, 100, 196, 100 + 16 + 5 * 16}, "TextMultiLin.bmp", 1,
                                    GUIEDIT_READONLY);
