@@ -1,6 +1,6 @@
-// The scroll bar, the list controls and the text edit over the 3D picture: what each draws through GX (followed
-// as a transcript of the calls), with a fixed-width font so the in-flight
-// layout of a text is known exactly.
+// The scroll bar, the list controls and the text edit over the 3D picture:
+// what each draws through GX (followed as a transcript of the calls), with
+// a fixed-width font so the in-flight layout of a text is known exactly.
 #include "gui/controls/drop_list.h"
 #include "gui/controls/list_box.h"
 #include "gui/controls/scroll_bar.h"
