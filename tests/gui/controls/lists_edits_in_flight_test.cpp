@@ -1,6 +1,7 @@
 // The scroll bar, the list controls and the text edit over the 3D picture:
 // what each draws through GX (followed as a transcript of the calls), with
 // a fixed-width font so the in-flight layout of a text is known exactly.
+#include "gui/controls/dialogs.h"
 #include "gui/controls/drop_list.h"
 #include "gui/controls/list_box.h"
 #include "gui/controls/scroll_bar.h"
@@ -25,7 +26,8 @@ class ListsAndEditsInFlight : public Controls {
     Skin("listbox.BMP", box);
     Skin("listbutton.BMP", box);
     Skin("TextMultiLin.bmp", box);
-    for (const char* twin : {"3dSCROLL.BMP", "3dlistbox.BMP", "3dlistbutton.BMP", "3dTextMultiLin.bmp"})
+    Skin("optionDialog.bmp", box);
+    for (const char* twin : {"3dSCROLL.BMP", "3dlistbox.BMP", "3dlistbutton.BMP", "3dTextMultiLin.bmp", "3doptionDialog.bmp"})
       File(twin, Bmp(8, 8, [](int, int) { return 0x808080u; }));
     Mount();
     // A font of 8 x 16 cells in GUI units (the renderer is 800 wide).
@@ -124,6 +126,17 @@ TEST_F(ListsAndEditsInFlight, AMultiLineTextWrapsItsWordsAtSpacesInBlack) {
   // A word longer than a line is cut where the line is full.
   e->SetText("Reichswaldforst");
   EXPECT_EQ(r->lines[0].length, 10);
+}
+
+TEST_F(ListsAndEditsInFlight, ADialogDrawsItsFrameFromTheFlightSkinAndItsTitleInSpartan) {
+  GUIWindow* d = GUICreateDialog(300, 200, "Exit mission", GUIGetRootWindow(), GUIDialogProc, 5, 0);
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(d->skin, nullptr);
+  EXPECT_STREQ(d->skin->name, "optionDialog.bmp");
+  EXPECT_EQ(d->userSlots[5], reinterpret_cast<uintptr_t>(&GUIGXFontSpartan));
+  GUIFrameOverSim();
+  EXPECT_EQ(Pushes("3doptionDialog"), 9);  // the nine parts of the frame
+  EXPECT_EQ(Texts(), std::vector<std::string>{"FFFFFFFF Exit mission"});
 }
 
 }  // namespace
