@@ -27,8 +27,7 @@ namespace {
 // from this table.
 const std::map<std::string, std::vector<std::string>>& StillPending() {
   static const std::map<std::string, std::vector<std::string>> pending = {
-      {"flight", {"FlightModelHooks.playStressEffect", "FlightModelHooks.radioSay",
-                  "FlightModelHooks.playerFlightPosition"}},
+      {"flight", {"FlightModelHooks.radioSay", "FlightModelHooks.playerFlightPosition"}},
       {"weapons",
        {"WeaponHooks.modelNodePosition", "WeaponHooks.cockpitModel", "WeaponHooks.radioSay",
         "WeaponHooks.playerFlightPosition", "WeaponHooks.startForceSlot", "WeaponHooks.stopForceSlot",
