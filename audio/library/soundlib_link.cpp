@@ -326,3 +326,8 @@ int SoundLibNetworkCount() {
   std::lock_guard<std::recursive_mutex> hold(L().mutex);
   return static_cast<int>(L().networks.size());
 }
+
+int SoundLibMemBufferCount() {
+  std::lock_guard<std::recursive_mutex> hold(L().mutex);
+  return static_cast<int>(L().buffers.size());
+}

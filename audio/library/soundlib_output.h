@@ -54,3 +54,5 @@ int SoundLibBusyVoices();
 int SoundLibNetworkInput(uint32_t network, const char* name, int32_t* value);
 // Number of link networks that exist.
 int SoundLibNetworkCount();
+// Number of memory buffers that exist (network handles included).
+int SoundLibMemBufferCount();
