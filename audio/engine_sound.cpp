@@ -23,8 +23,9 @@ EngineSoundState EngineSound = {0, 0, 0, -1, -1, -1};
 
 namespace {
 
-constexpr float kFullTurn = 6.28318530718f;
-constexpr float kQuarterTurn = 1.57079632679f;
+// The same pi as the effects mix, so that a centred source pans to 64.
+constexpr float kFullTurn = 3.14159f * 2.0f;
+constexpr float kQuarterTurn = 3.14159f / 2.0f;
 constexpr int32_t kSubtypeMe262 = 0x1004;
 
 // The output (DRIVE) node of a network, from the node count the handle's
