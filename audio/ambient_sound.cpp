@@ -81,15 +81,16 @@ void StartLoops(const AudioListener& listener) {
   if (Settings.EngineSound && !Settings.SingleEngineSound) {
     std::vector<std::pair<int32_t, SimEntity*>> starts;
     for (SimEntity* e = FirstEntity(); e; e = NextEntity()) {
-      if (Distance2(e, listener.position) >= range2) continue;
       const int32_t category = e->Category();
+      if (category != CategoryGroup && Distance2(e, listener.position) >= range2) continue;
       if (category == CategoryAircraft) {
         auto* a = static_cast<AircraftEntity*>(e);
         if (HasRunningEngine(a) || a->totalDamage >= 50.0f) starts.emplace_back(EngineEffectOf(e), e);
       } else if (category == CategoryGroup && e->Subtype() == kSubtypeDivision && !e->inactive) {
         auto* g = static_cast<GroupEntity*>(e);
         for (int i = 0; i < g->memberCount; ++i)
-          if (g->members[i] && !Soldierly(g->members[i])) starts.emplace_back(ENGINE_LOOP, g->members[i]);
+          if (g->members[i] && !Soldierly(g->members[i]) && Distance2(g->members[i], listener.position) < range2)
+            starts.emplace_back(ENGINE_LOOP, g->members[i]);
       } else if (category == CategoryVehicle) {
         if (!Soldierly(e) && AmbientWorld.cinemaRunning && AmbientWorld.cinemaRunning())
           starts.emplace_back(ENGINE_LOOP, e);
