@@ -200,6 +200,8 @@ void UpdateLinkInputs() {
   }
 }
 
+void ForgetEngineNetworks() { EngineSound = {0, 0, 0, -1, -1, -1}; }
+
 int EffectLinkEngineBehaviour(int command, SoundEffectRow* row, SimEntity* entity, void* context) {
   EngineSoundState& s = EngineSound;
   if (command == EffectStart) {

@@ -18,6 +18,9 @@ extern EngineSoundState EngineSound;
 int EngineSetOf(int32_t subtype);
 int EffectLinkEngineBehaviour(int command, SoundEffectRow* row, SimEntity* entity, void* context);
 void UpdateLinkInputs();
+// Forgets the networks (the library closed and took them along), so that
+// the next start builds them afresh.
+void ForgetEngineNetworks();
 
 // The wind inputs of the aircraft's state, as sent (before LinkValue).
 struct WindInputs {

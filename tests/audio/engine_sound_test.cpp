@@ -220,3 +220,17 @@ TEST_F(EngineSoundTest, InTheCockpitATwinsSidesSitLeftAndRightAndAJetGetsNoDive)
   std::memcpy(&nodes, static_cast<uint8_t*>(p) + 8, 4);
   EXPECT_EQ(nodes, 44);  // the jet graph
 }
+
+TEST_F(EngineSoundTest, ReopeningTheLibraryBuildsTheNetworksAfresh) {
+  // A movie closes and reopens the audio: the networks went with the
+  // library, so the next start must not reuse their old handles.
+  ASSERT_EQ(PlayEffect(ENGINE, &plane, 1, 0.0f), 1);
+  AudioClose();
+  EXPECT_EQ(EngineSound.engineNetworkA, 0u);
+  Mount();
+  ASSERT_EQ(AudioOpen(), 1);
+  ASSERT_EQ(PlayEffect(ENGINE, &plane, 1, 0.0f), 1);
+  EXPECT_EQ(SoundLibNetworkCount(), 2);
+  EXPECT_GE(EngineSound.windVoice, 0);
+  EXPECT_TRUE(LogLines.empty()) << LogLines.front();
+}
