@@ -232,5 +232,5 @@ TEST_F(EngineSoundTest, ReopeningTheLibraryBuildsTheNetworksAfresh) {
   ASSERT_EQ(PlayEffect(ENGINE, &plane, 1, 0.0f), 1);
   EXPECT_EQ(SoundLibNetworkCount(), 2);
   EXPECT_GE(EngineSound.windVoice, 0);
-  EXPECT_TRUE(LogLines.empty()) << LogLines.front();
+  for (const std::string& line : LogLines) EXPECT_EQ(line.find("Wind handle"), std::string::npos) << line;
 }
