@@ -17,6 +17,7 @@
 // changes or a node is switched on; the mixer only plays them.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -121,7 +122,8 @@ void Evaluate(Network& n) {
   for (int player : n.players) {
     float rate = 0, gain = 0;
     PlayerMix(n, player, &rate, &gain);
-    if (!n.switchedOn[player]) gain = 0.0f;
+    if (!n.switchedOn[player] || !std::isfinite(gain)) gain = 0.0f;
+    if (!std::isfinite(rate)) rate = 1.0f;
     rate = std::clamp(rate, 0.05f, 8.0f);
     mix.emplace_back(static_cast<uint32_t>(rate * 65536.0f), std::clamp(gain, 0.0f, 4.0f));
   }
