@@ -11,6 +11,7 @@
 #include "audio/engine_sound.h"
 #include "audio/sound_effects.h"
 #include "core/base/timer.h"
+#include "core/input/input_queue.h"
 #include "core/text/settings.h"
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
@@ -153,7 +154,7 @@ void AmbientSoundTick() {
       AmbientWorld.radioTargetUpdate)
     AmbientWorld.radioTargetUpdate();
   RebuildLoopingList();
-  if (AmbientWorld.guiScreenOpen && AmbientWorld.guiScreenOpen()) return;
+  if (GUIScreenOpen) return;  // a GUI screen over the flight
   StartLoops(listener);
 }
 

@@ -43,6 +43,9 @@ const std::map<std::string, std::vector<std::string>>& StillPending() {
        {"FlightFrameSlots.audioTick", "FlightSessionSlots.netMotionUpdate", "FlightSessionSlots.netMotionReceive",
         "FlightSessionSlots.netMotionApplyPending", "FlightSessionSlots.recordFlightResults",
         "FlightSessionSlots.freeRoster"}},
+      {"sound",
+       {"AmbientWorld.radioEntityCategory", "AmbientWorld.radioReportDamage", "AmbientWorld.radioTargetUpdate",
+        "AmbientWorld.radioReportHit", "AmbientWorld.radioSay", "AmbientWorld.forceJolt"}},
       {"gui", {}},
   };
   return pending;
