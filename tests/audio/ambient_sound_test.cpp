@@ -39,7 +39,8 @@ class AmbientTest : public AudioTest {
     for (const char* name : {"P51EIF.wav", "P51IIF.wav", "P51EFB.wav", "P51ESU.wav", "BF109EIF.wav", "BF109ELD.wav",
                              "BF109EHD.wav", "FirLoop1.wav", "FirLoop2.wav", "RoadRumE.wav", "BIGWIND.wav",
                              "RcktFly.wav", "BombFall.wav", "TRUKHVY1.wav", "TRUKLIT1.wav", "WARDST1.wav",
-                             "WARDST2.wav", "WindNoz.wav", "explmed.wav", "expllrg.wav", "crash1.wav", "ByScrpEx.wav", "maircrsh.wav"})
+                             "WARDST2.wav", "WindNoz.wav", "explmed.wav", "expllrg.wav", "crash1.wav", "ByScrpEx.wav", "maircrsh.wav",
+                             "MultHit1.wav", "MultHit2.wav", "MultHit3.wav"})
       bank.push_back({name, ToneWav(2.0)});
     WriteBank("sim.elb", bank);
     Mount();
@@ -395,4 +396,36 @@ TEST_F(AmbientTest, StressSoundsComeFromTheBrokenSide) {
   StopAllEffects();
   PlayStressEffect(KEYPRESS, &e, 0, 0);
   EXPECT_EQ(SlotOf(KEYPRESS), nullptr);
+}
+
+TEST_F(AmbientTest, HitsOfManyRoundsPlayTheirVariantsByWeight) {
+  std::map<int32_t, int> tags;
+  const int calls = 2000;
+  for (int i = 0; i < calls; ++i) {
+    SetClock(1000 * (i + 1));
+    StopAllEffects();
+    PlayEffectAt(HIT_MULTIPLE, nullptr, 0, 0.0f);
+    if (SoundVoiceSlot* s = SlotOf(HIT_MULTIPLE)) ++tags[s->tag];
+  }
+  EXPECT_NEAR(tags[HIT_MULTIPLE1] / static_cast<double>(calls), 0.50, 0.04);
+  EXPECT_NEAR(tags[HIT_MULTIPLE2] / static_cast<double>(calls), 0.25, 0.04);
+  EXPECT_NEAR(tags[HIT_MULTIPLE3] / static_cast<double>(calls), 0.25, 0.04);
+}
+
+TEST_F(AmbientTest, WithASingleEngineSoundTheLoopFollowsTheViewSubject) {
+  Settings.SingleEngineSound = 1;
+  AircraftEntity* first = Plane(&P51, 100);
+  AircraftEntity* second = Plane(&BF109, 200);
+  gSubject = first;
+  Tick(1000);
+  ASSERT_EQ(LiveSlots(ENGINE_LOOP), 1);
+  EXPECT_EQ(SlotOf(ENGINE_LOOP)->entity, first);
+  gSubject = second;
+  SetClock(1100);
+  SoundTick();
+  ASSERT_EQ(LiveSlots(ENGINE_LOOP), 1);
+  EXPECT_EQ(SlotOf(ENGINE_LOOP)->entity, second);
+  EXPECT_STREQ(SoundEffectTable[ENGINE_LOOP].outsideSample, "BF109EIF.wav");
+  EXPECT_EQ(first->soundsAttached, 0);
+  EXPECT_EQ(second->soundsAttached, 1);
 }
