@@ -159,6 +159,9 @@ void InstallAudioServices() {
   SessionSteps.soundMissionStart = [] {
     MusicStop();
     SoundMissionStart();
+    // No column is playing: the flight's first choice starts music, even
+    // in the column the last flight ended with.
+    MusicRefreshFlightVariant();
   };
   TriggerServices.musicStop = MusicStop;
   FlightCommandHooks.musicStop = MusicStop;

@@ -12,10 +12,12 @@
 #include "audio/audio_system.h"
 #include "audio/engine_sound.h"
 #include "audio/library/soundlib_output.h"
+#include "audio/music.h"
 #include "audio/sound_effects.h"
 #include "core/input/key_commands.h"
 #include "core/text/settings.h"
 #include "core/world/entity_registry.h"
+#include "missions/session/session.h"
 #include "platform/win/clock.h"
 #include "tests/missions/flight_fixture.h"
 
@@ -97,6 +99,7 @@ class EngineFlightTest : public flight_test::FlightFrameTest {
     InitTimer();
     Settings.EngineSound = 1;
     Settings.ComplexEngineSound = 1;
+    Settings.SimMusicVolume = 0;  // the engine and the wind alone
     ASSERT_GE(MountResourceFolder(gametest::GameFolderPattern(VARNHOLD_GAME_DIR, "data\\*.elb").c_str()), 1);
   }
   void TearDown() override {
@@ -104,6 +107,8 @@ class EngineFlightTest : public flight_test::FlightFrameTest {
     ReleaseInjectedClock();
     SoundLibResetTestSettings();
     Settings.EngineSound = Settings.ComplexEngineSound = 0;
+    Settings.SimMusicVolume = 127;
+    IntervalTickFlags[kTickHalfSecond] = 0;
     GetJoystickState() = {};
     FlightFrameSlots = {};
     FlightFrameTest::TearDown();
@@ -184,4 +189,23 @@ TEST_F(EngineFlightTest, TheEnginesPitchRisesWithRpmAndTheWindWithAirspeed) {
   EXPECT_GT(fast->speed, slow->speed + 5.0) << "the aircraft gathers speed";
   EXPECT_GT(Correlation(speed, level), 0.8);
   EXPECT_GT(fast->rms, slow->rms * 1.1);
+}
+
+TEST_F(EngineFlightTest, EverySessionStartsItsFlightMusicAfresh) {
+  // The session's sound step, as the program fills it, between two flights
+  // that choose the same music.
+  Settings.SimMusicVolume = 100;
+  ASSERT_EQ(AudioOpen(), 1);
+  ASSERT_EQ(Audio.musicBankOpen, 1);
+  for (int session = 0; session < 2; ++session) {
+    SessionSteps.soundMissionStart();
+    EXPECT_EQ(Music.musicPlaying, 0) << session;
+    SetInjectedCounter(1000 + 100000 * (session + 1));  // long after any earlier change
+    IntervalTickFlags[kTickHalfSecond] = 1;
+    MusicTick();  // no pilot: not calm, the patrol column
+    IntervalTickFlags[kTickHalfSecond] = 0;
+    EXPECT_EQ(Music.musicPlaying, 1) << session;
+    EXPECT_EQ(Music.currentRow, 3) << session;
+    EXPECT_EQ(Music.currentColumn, 1) << session;
+  }
 }
