@@ -97,14 +97,13 @@ TEST(EffectTable, TheGeneratedBankHoldsTheFrequentRowsAndOnlyNamesTheTableKnows)
                            "WARDST2.WAV", "CITYDIST.WAV", "FARMYARD.WAV", "BIGWIND.WAV"})
     named.insert(loop);
   // The link networks name their samples and curves per engine set; the
-  // bank holds the BF109's, the P47's, the P51's, the jet's and the wind's.
+  // bank holds every set's and the wind's, so every type has an engine.
   for (int set : {0, 1, 2, 3, 4, 5, kEngineSetJet, -1}) {
     const LinkResourceSet r = LinkResourcesOf(set);
-    const bool held = set == 0 || set == 3 || set == 4 || set == kEngineSetJet || set == -1;
     for (const char* const* list : {r.samples, r.envelopes, r.tables, r.presets})
       for (int i = 0; list[i]; ++i) {
         named.insert(list[i]);
-        if (held) EXPECT_TRUE(inBank.count(list[i])) << list[i] << " of set " << set;
+        EXPECT_TRUE(inBank.count(list[i])) << list[i] << " of set " << set;
       }
   }
   for (const std::string& m : inBank) EXPECT_TRUE(named.count(m)) << m << " is in the bank but no row names it";
