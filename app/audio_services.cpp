@@ -1,36 +1,36 @@
 #include "app/audio_services.h"
 
 #include <bit>
-#include <unordered_map>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <cstdint>
+#include <unordered_map>
 
 #include "ai/airfield/airbases.h"
 #include "audio/ambient_sound.h"
 #include "audio/audio_system.h"
-#include "audio/music.h"
 #include "audio/effect_table.h"
+#include "audio/music.h"
 #include "audio/sound_effects.h"
 #include "core/base/timer.h"
 #include "core/text/settings.h"
 #include "core/world/entity.h"
-#include "core/world/entity_types.h"
 #include "core/world/entity_registry.h"
 #include "core/world/entity_services.h"
+#include "core/world/entity_types.h"
 #include "core/world/world_events.h"
 #include "flight/damage/damage_model.h"
 #include "flight/ground/wheels.h"
 #include "flight/model/airborne.h"
 #include "flight/model/flight_records.h"
 #include "flight/weapons/ordnance.h"
+#include "flight/weapons/weapon_services.h"
 #include "missions/files/mission_records.h"
+#include "missions/session/session.h"
+#include "missions/triggers/trigger_actions.h"
 #include "missions/triggers/triggers.h"
 #include "scene/commands/flight_commands.h"
 #include "scene/views/view_commands.h"
-#include "flight/weapons/weapon_services.h"
-#include "missions/session/session.h"
-#include "missions/triggers/trigger_actions.h"
 #include "scene/views/views.h"
 
 namespace {
