@@ -4,6 +4,8 @@
 
 #include "app/application.h"
 #include "app/application_flight_modes.h"
+#include "audio/ambient_sound.h"
+#include "audio/music.h"
 #include "flight/damage/damage_fire.h"
 #include "flight/damage/flak.h"
 #include "flight/model/airborne.h"
@@ -101,6 +103,22 @@ const Slot kSlots[] = {
     VH_SLOT("session", FlightSessionSlots, netMotionApplyPending),
     VH_SLOT("session", FlightSessionSlots, recordFlightResults),
     VH_SLOT("session", FlightSessionSlots, freeRoster),
+    VH_SLOT("sound", AmbientWorld, viewSubject),
+    VH_SLOT("sound", AmbientWorld, angleOfAttack),
+    VH_SLOT("sound", AmbientWorld, hasFlightState),
+    VH_SLOT("sound", AmbientWorld, cinemaRunning),
+    VH_SLOT("sound", AmbientWorld, rollingInAirfield),
+    VH_SLOT("sound", AmbientWorld, storeMotorBurning),
+    VH_SLOT("sound", AmbientWorld, nearestEnemyAircraft),
+    VH_SLOT("sound", AmbientWorld, radioEntityCategory),
+    VH_SLOT("sound", AmbientWorld, radioReportDamage),
+    VH_SLOT("sound", AmbientWorld, radioTargetUpdate),
+    VH_SLOT("sound", AmbientWorld, radioReportHit),
+    VH_SLOT("sound", AmbientWorld, radioSay),
+    VH_SLOT("sound", AmbientWorld, forceJolt),
+    VH_SLOT("sound", AmbientWorld, playerSide),
+    VH_SLOT("sound", MusicFlight, playerPilotState),
+    VH_SLOT("sound", MusicFlight, objectivesOpen),
     VH_SLOT("gui", GUIModeSlots, closeShellUi),
     VH_SLOT("gui", GUIModeSlots, pushShellScreens),
 };

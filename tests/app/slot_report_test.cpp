@@ -27,8 +27,7 @@ namespace {
 // from this table.
 const std::map<std::string, std::vector<std::string>>& StillPending() {
   static const std::map<std::string, std::vector<std::string>> pending = {
-      {"flight", {"FlightModelHooks.playStressEffect", "FlightModelHooks.radioSay",
-                  "FlightModelHooks.playerFlightPosition"}},
+      {"flight", {"FlightModelHooks.radioSay", "FlightModelHooks.playerFlightPosition"}},
       {"weapons",
        {"WeaponHooks.modelNodePosition", "WeaponHooks.cockpitModel", "WeaponHooks.radioSay",
         "WeaponHooks.playerFlightPosition", "WeaponHooks.startForceSlot", "WeaponHooks.stopForceSlot",
@@ -44,6 +43,9 @@ const std::map<std::string, std::vector<std::string>>& StillPending() {
        {"FlightFrameSlots.audioTick", "FlightSessionSlots.netMotionUpdate", "FlightSessionSlots.netMotionReceive",
         "FlightSessionSlots.netMotionApplyPending",
         "FlightSessionSlots.freeRoster"}},
+      {"sound",
+       {"AmbientWorld.radioEntityCategory", "AmbientWorld.radioReportDamage", "AmbientWorld.radioTargetUpdate",
+        "AmbientWorld.radioReportHit", "AmbientWorld.radioSay", "AmbientWorld.forceJolt"}},
       {"gui", {}},
   };
   return pending;
