@@ -282,7 +282,7 @@ int RadioSay(int kind, int channel, int forceSpeech, int count, const int32_t* a
   if (!Ready() || channel < 1 || channel > 9) return 0;
   if (RadioHooks.cinemaRunning && RadioHooks.cinemaRunning()) return 0;
   if (count < 0 || !args) count = 0;
-  if (count > kRadioMaxArguments) count = kRadioMaxArguments;
+  if (count > kRadioMaxParameters) count = kRadioMaxParameters;
   const int flightSize = RadioHooks.playerFlightAircraft ? RadioHooks.playerFlightAircraft() : 0;
   const int silent = !Settings.TalkToSelf && !forceSpeech && flightSize <= 1 && channel == PlayerPosition();
   return Compose(kind, channel, args, count, nullptr, silent);

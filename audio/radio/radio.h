@@ -20,7 +20,8 @@ class SimEntity;
 
 constexpr int kRadioKindCount = 40;
 constexpr int kRadioSlots = 10;
-constexpr int kRadioMaxArguments = 5;
+constexpr int kRadioMaxArguments = 5;   // of a message from the network
+constexpr int kRadioMaxParameters = 9;  // of a message said here
 constexpr uint32_t kRadioPlayLimitMs = 30000;
 constexpr int kRadioEventBytes = 36;
 // Caption colours: the player's own lines, everybody else's.
@@ -78,7 +79,7 @@ struct RadioServices {
 };
 extern RadioServices RadioHooks;
 
-// Asks for a message: 1 when it was queued (or shown as a caption only), 0
+// Asks for a message with up to nine arguments: 1 when it was queued (or shown as a caption only), 0
 // when it was refused: the audio closed, the radio not ready, a channel
 // outside 1..9, a cinema running, the kind said too recently, no room, its
 // script missing. A refused message does not hold back its kind.

@@ -27,17 +27,16 @@ namespace {
 // from this table.
 const std::map<std::string, std::vector<std::string>>& StillPending() {
   static const std::map<std::string, std::vector<std::string>> pending = {
-      {"flight", {"FlightModelHooks.playStressEffect", "FlightModelHooks.radioSay",
-                  "FlightModelHooks.playerFlightPosition"}},
+      {"flight", {"FlightModelHooks.playStressEffect"}},
       {"weapons",
-       {"WeaponHooks.modelNodePosition", "WeaponHooks.cockpitModel", "WeaponHooks.radioSay",
-        "WeaponHooks.playerFlightPosition", "WeaponHooks.startForceSlot", "WeaponHooks.stopForceSlot",
+       {"WeaponHooks.modelNodePosition", "WeaponHooks.cockpitModel", "WeaponHooks.startForceSlot",
+        "WeaponHooks.stopForceSlot",
         "WeaponHooks.tookOverAircraft", "WeaponHooks.aimGunAtTarget", "WeaponHooks.isBomber",
         "WeaponHooks.forceUnlimitedGuns", "WeaponHooks.countGunnery", "WeaponHooks.armamentSyncMark",
         "WeaponHooks.spawnHitDebris", "WeaponHooks.spawnGroundHitDust", "WeaponHooks.spawnGroundBurst",
         "WeaponHooks.spawnImpactEffect", "WeaponHooks.shakeVehicle", "WeaponHooks.markObjectHit",
         "WeaponHooks.addCrater"}},
-      {"damage", {"FlakHooks.radioFlakWarning"}},
+      {"damage", {}},
       {"objects", {}},
       {"missions", {}},
       {"session",
