@@ -418,7 +418,7 @@ std::vector<uint8_t> BuildSampleIndex(const std::vector<VoicePhrase>& phrases) {
   Put32(out, 12, uint32_t(table));
   Put32(out, 16, uint32_t(pool));
   for (size_t i = 0; i < phrases.size(); ++i) {
-    const uint32_t stem = intern(phrases[i].stem);
+    const uint32_t stem = phrases[i].stem == "-" ? 0 : intern(phrases[i].stem);
     const uint32_t caption = intern(phrases[i].caption);
     for (int v = 0; v < 4; ++v) Put32(out, table + 20 * i + 4 * size_t(v), stem);
     Put32(out, table + 20 * i + 16, caption);

@@ -8,6 +8,7 @@
 // The stem names the phrase's sample for every voice ("#L" the voice letter,
 // "#P" the speaker's channel); the caption is what the message log shows
 // (an empty caption shows nothing); the spoken text defaults to the caption.
+// A stem "-" gives the phrase no sample (its caption only).
 //
 // Script source:
 //   sub <name> ... end        a subroutine (numbered in order of appearance)
