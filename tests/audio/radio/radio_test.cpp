@@ -1,0 +1,301 @@
+// The radio's queue and playback on the buffer output of the audio library:
+// scripts and sample index built by our assembler into the test's DATA
+// folder, tone samples in its voice bank, an injected millisecond clock.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "audio/radio/radio.h"
+#include "tests/audio/audio_fixture.h"
+#include "tools/voicegen/voice_assembler.h"
+
+namespace {
+
+using audio_test::AudioTest;
+using audio_test::ToneWav;
+
+struct Caption {
+  std::string text;
+  uint32_t colour;
+  bool operator==(const Caption&) const = default;
+};
+void PrintTo(const Caption& c, std::ostream* out) {
+  char colour[16];
+  std::snprintf(colour, sizeof colour, "%08X", c.colour);
+  *out << '"' << c.text << "\" " << colour;
+}
+std::vector<Caption> Captions;
+int OwnPosition = -1;
+int FlightSize = 2;
+
+// Every kind's script says "Bandits" and then its first argument.
+const char* const kPhrases =
+    "zero #Lw_0 \"0\"\none #Lw_1 \"1\"\ntwo #Lw_2 \"2\"\nthree #Lw_3 \"3\"\n"
+    "word #Lword \", Bandits\"\nspaced #Lsp \" at  twelve\"\n";
+const char* const kScript = "main\n sound word\n sound $1\nend\n";
+
+class RadioTest : public AudioTest {
+ protected:
+  void SetUp() override {
+    AudioTest::SetUp();
+    Captions.clear();
+    OwnPosition = -1;
+    FlightSize = 2;
+    Settings.Captions = 1;
+    Settings.TalkToSelf = 0;
+    std::vector<VoicePhrase> phrases;
+    std::string error;
+    ASSERT_TRUE(ParsePhraseList(kPhrases, &phrases, &error)) << error;
+    WriteFile("voicesounds.bin", BuildSampleIndex(phrases));
+    for (int k = 1; k <= kRadioKindCount; ++k) {
+      std::vector<uint8_t> vo;
+      const std::string source = k == 33 ? "main\n sound spaced\n sound $1\nend\n" : kScript;
+      ASSERT_TRUE(AssembleVoiceScript(source, phrases, &vo, &error)) << error;
+      WriteFile(RadioKinds[k].script, vo);
+    }
+    WriteAllBanks(false);
+    // Half a second a word: a message plays for a second.
+    WriteBank("voice.elb", {{"Uword.wav", ToneWav(0.5)}, {"Uw_0.wav", ToneWav(0.5)}, {"Uw_1.wav", ToneWav(0.5)},
+                            {"Uw_2.wav", ToneWav(0.5)}, {"Uw_3.wav", ToneWav(0.5)}, {"Usp.wav", ToneWav(0.5)}});
+    Mount();
+    ASSERT_GE(MountResourceFolder("DATA\\*.vo"), 38);
+    ASSERT_EQ(MountResourceFolder("DATA\\*.bin"), 1);
+    ASSERT_EQ(AudioOpen(), 1);
+    InstallRadio();
+    RadioHooks.addCaption = [](const char* text, uint32_t colour) { Captions.push_back({text, colour}); };
+    RadioHooks.playerPosition = [] { return OwnPosition; };
+    RadioHooks.playerFlightAircraft = [] { return FlightSize; };
+    SoundMissionStart();
+    ASSERT_EQ(Audio.radioReady, 1);
+    ASSERT_NE(RadioSamples(), nullptr);
+  }
+  void TearDown() override {
+    RadioShutdown();
+    RadioHooks = {};
+    AudioTest::TearDown();
+  }
+  static int Say(int kind, int channel, int32_t arg = 1, int force = 1) {
+    return RadioSay(kind, channel, force, 1, &arg);
+  }
+  // The kinds queued behind the current message, in order.
+  static std::vector<int> Queued() {
+    std::vector<int> kinds;
+    for (RadioQueueEntry* e = Radio->queue; e; e = e->next) kinds.push_back(e->kindRow->kind);
+    return kinds;
+  }
+  static int CurrentKind() { return Radio->current ? Radio->current->kindRow->kind : 0; }
+  static int FreeEntries() {
+    int n = 0;
+    for (RadioQueueEntry* e = Radio->freeList; e; e = e->next) ++n;
+    return n;
+  }
+  // Plays the mix on until the current message has ended, then ticks.
+  void PlayOut() {
+    for (int i = 0; i < 40 && Radio->current; ++i) MixFrames(4410);
+    RadioTick();
+  }
+  void Tick(int64_t ms) {
+    SetClock(ms);
+    RadioTick();
+  }
+};
+
+TEST_F(RadioTest, AMessagePlaysItsSamplesAsOneStreamWithItsCaption) {
+  SoundLibRecordCalls(1);
+  ASSERT_EQ(Say(29, 7, 2), 1);
+  ASSERT_EQ(CurrentKind(), 29);
+  SoundLibVoiceState v{};
+  ASSERT_EQ(SoundLibGetVoiceState(Radio->voice, &v), 1);
+  EXPECT_EQ(v.status, kVoicePlaying);
+  EXPECT_EQ(v.frames, kSoundLibMixRate);  // two half-second words
+  EXPECT_EQ(MIXVolToMIDIVol(v.volume), 127);
+  const std::vector<int16_t> mix = MixFrames(4410);
+  int peak = 0;
+  for (int16_t s : mix) peak = std::max(peak, std::abs(int(s)));
+  EXPECT_GT(peak, 1000);
+  EXPECT_EQ(Captions, (std::vector<Caption>{{"Control Tower: Bandits 2", kRadioOtherColour}}));
+  PlayOut();
+  EXPECT_EQ(CurrentKind(), 0);
+  EXPECT_EQ(FreeEntries(), kRadioSlots);
+  int opened = 0;
+  for (const std::string& call : SoundLibTakeCallLog()) opened += call == "OpenDOMultiStream";
+  EXPECT_EQ(opened, 1);
+}
+
+TEST_F(RadioTest, CaptionsNameTheSpeakerAndTheirSpacesAreTidied) {
+  struct Case {
+    int kind, channel;
+    const char* want;
+  } cases[] = {
+      {33, 6, "Ground Control: at twelve 1"},  // two spaces become one
+      {33, 8, "Bomber: at twelve 1"},
+      {21, 5, ", Bandits 1"},  // no prefix on channels 5 and 9
+      {40, 7, nullptr},        // kind 40 is kind 39 without its caption
+  };
+  int64_t at = 0;
+  for (const Case& c : cases) {
+    Captions.clear();
+    RadioFlush();
+    SetClock(at += 100000);
+    ASSERT_EQ(Say(c.kind, c.channel), 1);
+    if (c.want) EXPECT_EQ(Captions, (std::vector<Caption>{{c.want, kRadioOtherColour}}));
+    else EXPECT_TRUE(Captions.empty());
+  }
+  // The player's own position is shown in his colour; with captions off nothing is shown.
+  OwnPosition = 3;
+  Captions.clear();
+  RadioFlush();
+  ASSERT_EQ(Say(22, 3), 1);
+  ASSERT_EQ(Captions.size(), 1u);
+  EXPECT_EQ(Captions[0].colour, kRadioOwnColour);
+  Settings.Captions = 0;
+  Captions.clear();
+  ASSERT_EQ(Say(4, 7), 1);
+  EXPECT_TRUE(Captions.empty());
+}
+
+TEST_F(RadioTest, AKindIsRefusedWithinItsIntervalAndARefusalReadsAsZero) {
+  SetClock(5000);
+  EXPECT_EQ(Say(21, 7), 1);
+  SetClock(6999);
+  EXPECT_EQ(Say(21, 7), 0);
+  SetClock(7000);
+  EXPECT_EQ(Say(21, 7), 1);
+  // Outside the channels, before the buffers or with a cinema running: 0 too.
+  EXPECT_EQ(Say(4, 0), 0);
+  EXPECT_EQ(Say(4, 10), 0);
+  RadioHooks.cinemaRunning = [] { return 1; };
+  EXPECT_EQ(Say(4, 7), 0);
+  RadioHooks.cinemaRunning = nullptr;
+  EXPECT_EQ(Say(4, 7), 1);
+}
+
+TEST_F(RadioTest, WithEverySlotTakenOnlyAMoreUrgentKindPushesOutTheOldest) {
+  const int kinds[kRadioSlots] = {4, 5, 7, 9, 10, 11, 12, 13, 14, 16};  // priority 2
+  for (int k : kinds) ASSERT_EQ(Say(k, 7), 1) << k;
+  EXPECT_EQ(CurrentKind(), 4);
+  EXPECT_EQ(FreeEntries(), 0);
+  // Priority 1 waits for nobody: refused, and a refused kind is not held back.
+  EXPECT_EQ(Say(3, 7), 0);
+  EXPECT_EQ(Queued(), (std::vector<int>{5, 7, 9, 10, 11, 12, 13, 14, 16}));
+  // Priority 3 pushes out the oldest queued message.
+  EXPECT_EQ(Say(8, 7), 1);
+  EXPECT_EQ(Queued(), (std::vector<int>{7, 9, 10, 11, 12, 13, 14, 16, 8}));
+  RadioFlush();
+  EXPECT_EQ(FreeEntries(), kRadioSlots);
+  EXPECT_EQ(Say(3, 7), 1);
+}
+
+TEST_F(RadioTest, AQueuedMessageExpiresUnheardButNotWhilePaused) {
+  SoundLibRecordCalls(1);
+  SetClock(1000);
+  ASSERT_EQ(Say(29, 7), 1);
+  ASSERT_EQ(Say(19, 7), 1);  // lives 9 s
+  Tick(9999);
+  EXPECT_EQ(Queued(), std::vector<int>{19});
+  Tick(10000);
+  EXPECT_TRUE(Queued().empty());
+  PlayOut();
+  EXPECT_EQ(CurrentKind(), 0);
+  int opened = 0;
+  for (const std::string& call : SoundLibTakeCallLog()) opened += call == "OpenDOMultiStream";
+  EXPECT_EQ(opened, 1);
+
+  // Ten seconds of pause hold the clock of the queue and of the current message.
+  ASSERT_EQ(Say(30, 7), 1);
+  ASSERT_EQ(Say(21, 7), 1);  // lives 8 s
+  RadioPause();
+  SoundLibVoiceState v{};
+  SoundLibGetVoiceState(Radio->voice, &v);
+  EXPECT_EQ(v.status, kVoicePaused);
+  for (int64_t t = 11000; t <= 21000; t += 1000) Tick(t);
+  RadioResume();
+  EXPECT_EQ(Queued(), std::vector<int>{21});
+  SoundLibGetVoiceState(Radio->voice, &v);
+  EXPECT_EQ(v.status, kVoicePlaying);
+  PlayOut();
+  EXPECT_EQ(CurrentKind(), 21);
+}
+
+TEST_F(RadioTest, AMessageThatNeverEndsIsCutAfterThirtySeconds) {
+  SetClock(1000);
+  ASSERT_EQ(Say(35, 7), 1);
+  Tick(31000);
+  EXPECT_EQ(CurrentKind(), 35);
+  Tick(31001);
+  EXPECT_EQ(CurrentKind(), 0);
+  EXPECT_EQ(FreeEntries(), kRadioSlots);
+  ASSERT_EQ(Say(23, 6), 1);
+  EXPECT_EQ(CurrentKind(), 23);
+}
+
+TEST_F(RadioTest, CancellingAChannelDropsItsMessagesOnly) {
+  ASSERT_EQ(Say(4, 2), 1);
+  ASSERT_EQ(Say(5, 2), 1);
+  ASSERT_EQ(Say(7, 3), 1);
+  RadioCancelChannel(2);
+  EXPECT_EQ(CurrentKind(), 0);
+  RadioTick();
+  EXPECT_EQ(CurrentKind(), 7);
+  EXPECT_TRUE(Queued().empty());
+  // The player's own position takes everything with it.
+  OwnPosition = 1;
+  ASSERT_EQ(Say(9, 3), 1);
+  RadioCancelChannel(1);
+  EXPECT_EQ(CurrentKind(), 0);
+  EXPECT_EQ(FreeEntries(), kRadioSlots);
+}
+
+TEST_F(RadioTest, ThePlayerTalkingToHimselfIsOnlyCaptioned) {
+  SoundLibRecordCalls(1);
+  OwnPosition = 1;
+  FlightSize = 1;
+  ASSERT_EQ(Say(21, 1, 1, 0), 1);
+  EXPECT_EQ(CurrentKind(), 0);
+  EXPECT_EQ(Captions.size(), 1u);
+  for (const std::string& call : SoundLibTakeCallLog()) EXPECT_NE(call, "OpenDOMultiStream");
+  // Forced speech, a second living aircraft, or the setting make it heard.
+  SetClock(10000);
+  ASSERT_EQ(Say(22, 1, 1, 1), 1);
+  EXPECT_EQ(CurrentKind(), 22);
+  RadioFlush();
+  Settings.TalkToSelf = 1;
+  ASSERT_EQ(Say(4, 1, 1, 0), 1);
+  EXPECT_EQ(CurrentKind(), 4);
+}
+
+TEST_F(RadioTest, APeersRadioEventIsCheckedBeforeItIsSaid) {
+  RadioEvent e{13, 3, 1, 0x01000042u, {5, 0, 0, 0, 0}};
+  uint8_t bytes[kRadioEventBytes];
+  EncodeRadioEvent(e, bytes);
+  RadioEvent back{};
+  ASSERT_EQ(DecodeRadioEvent(bytes, kRadioEventBytes, &back), 1);
+  EXPECT_EQ(back.kind, 13);
+  EXPECT_EQ(back.channel, 3);
+  EXPECT_EQ(back.count, 1);
+  EXPECT_EQ(back.sender, 0x01000042u);
+  EXPECT_EQ(back.args[0], 5);
+  struct Case {
+    int word;
+    int32_t value;
+  } bad[] = {{0, 0}, {0, 41}, {1, 0}, {1, 10}, {2, -1}, {2, 6}};
+  for (const Case& c : bad) {
+    RadioEvent broken = e;
+    int32_t* fields[] = {&broken.kind, &broken.channel, &broken.count};
+    *fields[c.word] = c.value;
+    EncodeRadioEvent(broken, bytes);
+    EXPECT_EQ(DecodeRadioEvent(bytes, kRadioEventBytes, nullptr), 0) << c.word << " " << c.value;
+  }
+  EncodeRadioEvent(e, bytes);
+  EXPECT_EQ(DecodeRadioEvent(bytes, 35, nullptr), 0);
+  EXPECT_EQ(DecodeRadioEvent(bytes, 37, nullptr), 0);
+  // The handler refuses what the decoder refuses, and speaks the rest.
+  const int32_t args[6] = {1, 2, 3, 4, 5, 6};
+  EXPECT_EQ(RadioSayFromEvent(13, 3, nullptr, 6, args), 0);
+  EXPECT_EQ(RadioSayFromEvent(41, 3, nullptr, 1, args), 0);
+  EXPECT_EQ(RadioSayFromEvent(13, 0, nullptr, 1, args), 0);
+  EXPECT_EQ(RadioSayFromEvent(13, 3, nullptr, 1, args), 1);
+}
+
+}  // namespace
