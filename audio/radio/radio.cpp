@@ -242,6 +242,8 @@ int Compose(int kind, int channel, const int32_t* args, int count, SimEntity* sp
   e->kindRow = &row;
   e->channel = channel;
   e->priority = 2;
+  e->argCount = count;
+  for (int i = 0; i < count; ++i) e->args[i] = args[i];
   RunVoiceScript(&e->text, *script, gIndex.get(), voice, args, count, Audio.useVoiceLite, ResolveVoiceSample);
   uint32_t life = uint32_t(row.lifetimeMs);
   if (voice.voice == 2) life = uint32_t(double(life) * 1.3);

@@ -49,6 +49,8 @@ struct RadioQueueEntry {
   int32_t attempts;
   int32_t channel;
   int32_t silent;  // 1: the caption only, nothing is played
+  int32_t argCount;  // the arguments the message was asked with
+  int32_t args[9];
   RadioQueueEntry* next;
 };
 
