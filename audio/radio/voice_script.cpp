@@ -125,7 +125,8 @@ class Interpreter {
       case kPlaySubroutine: {
         if (a < 0 || uint32_t(a) >= s_.subroutineCount) return 0;
         const uint32_t first = Read16(s_.bytes.data() + s_.subroutineOffset + 36 * uint32_t(a) + 2);
-        return RunList(first, std::vector<int32_t>(v.begin() + 1, v.end()), depth + 1);
+        const std::vector<int32_t> rest = v.size() > 1 ? std::vector<int32_t>(v.begin() + 1, v.end()) : std::vector<int32_t>();
+        return RunList(first, rest, depth + 1);
       }
       case kSwitch: return Switch(word, uint32_t(a), params, depth);
       case kDelay:
