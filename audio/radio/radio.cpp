@@ -260,12 +260,6 @@ int Compose(int kind, int channel, const int32_t* args, int count, SimEntity* sp
 
 bool Ready() { return Audio.audioOpen && Audio.radioReady && Radio; }
 
-int32_t Word(const uint8_t* p, int i) {
-  int32_t v;
-  std::memcpy(&v, p + 4 * i, 4);
-  return v;
-}
-
 }  // namespace
 
 RadioVoiceInfo RadioVoiceOfPlayer(int channel) {
@@ -294,20 +288,6 @@ int RadioSayFromEvent(int kind, int channel, SimEntity* speaker, int count, cons
   if (!Ready() || kind < 1 || kind > kRadioKindCount || channel < 1 || channel > 9) return 0;
   if (count < 0 || count > kRadioMaxArguments || (count && !args)) return 0;
   return Compose(kind, channel, args, count, speaker, 0);
-}
-
-int DecodeRadioEvent(const uint8_t* payload, int32_t length, RadioEvent* out) {
-  if (!payload || length != kRadioEventBytes) return 0;
-  RadioEvent e{};
-  e.kind = Word(payload, 0);
-  e.channel = Word(payload, 1);
-  e.count = Word(payload, 2);
-  e.sender = uint32_t(Word(payload, 3));
-  if (e.kind < 1 || e.kind > kRadioKindCount || e.channel < 1 || e.channel > 9) return 0;
-  if (e.count < 0 || e.count > kRadioMaxArguments) return 0;
-  for (int i = 0; i < kRadioMaxArguments; ++i) e.args[i] = Word(payload, 4 + i);
-  if (out) *out = e;
-  return 1;
 }
 
 void EncodeRadioEvent(const RadioEvent& e, uint8_t out[kRadioEventBytes]) {

@@ -88,15 +88,14 @@ extern RadioServices RadioHooks;
 int RadioSay(int kind, int channel, int forceSpeech, int count, const int32_t* args);
 // The same from a peer (never silent), with the speaking entity when known.
 int RadioSayFromEvent(int kind, int channel, SimEntity* speaker, int count, const int32_t* args);
-// The 36-byte radio world event {kind, channel, count, sender id, args[5]}:
-// 1 with the fields when its size, kind (1..40), channel (1..9) and count
-// (0..5) are valid.
+// The 36-byte radio world event {kind, channel, count, sender id, args[5]};
+// the dispatcher drops one whose count is outside 0..5 or whose sender is
+// not the peer's, RadioSayFromEvent one whose kind or channel is wrong.
 struct RadioEvent {
   int32_t kind, channel, count;
   uint32_t sender;
   int32_t args[kRadioMaxArguments];
 };
-int DecodeRadioEvent(const uint8_t* payload, int32_t length, RadioEvent* out);
 void EncodeRadioEvent(const RadioEvent& event, uint8_t out[kRadioEventBytes]);
 
 // Life cycle and service (from the audio module's slots and the session).

@@ -171,37 +171,16 @@ TEST_F(RadioTest, ThePlayerTalkingToHimselfIsOnlyCaptioned) {
   EXPECT_EQ(CurrentKind(), 4);
 }
 
-TEST_F(RadioTest, APeersRadioEventIsCheckedBeforeItIsSaid) {
-  RadioEvent e{13, 3, 1, 0x01000042u, {5, 0, 0, 0, 0}};
-  uint8_t bytes[kRadioEventBytes];
-  EncodeRadioEvent(e, bytes);
-  RadioEvent back{};
-  ASSERT_EQ(DecodeRadioEvent(bytes, kRadioEventBytes, &back), 1);
-  EXPECT_EQ(back.kind, 13);
-  EXPECT_EQ(back.channel, 3);
-  EXPECT_EQ(back.count, 1);
-  EXPECT_EQ(back.sender, 0x01000042u);
-  EXPECT_EQ(back.args[0], 5);
-  struct Case {
-    int word;
-    int32_t value;
-  } bad[] = {{0, 0}, {0, 41}, {1, 0}, {1, 10}, {2, -1}, {2, 6}};
-  for (const Case& c : bad) {
-    RadioEvent broken = e;
-    int32_t* fields[] = {&broken.kind, &broken.channel, &broken.count};
-    *fields[c.word] = c.value;
-    EncodeRadioEvent(broken, bytes);
-    EXPECT_EQ(DecodeRadioEvent(bytes, kRadioEventBytes, nullptr), 0) << c.word << " " << c.value;
-  }
-  EncodeRadioEvent(e, bytes);
-  EXPECT_EQ(DecodeRadioEvent(bytes, 35, nullptr), 0);
-  EXPECT_EQ(DecodeRadioEvent(bytes, 37, nullptr), 0);
-  // The handler refuses what the decoder refuses, and speaks the rest.
+TEST_F(RadioTest, APeersMessageWithAWrongKindChannelOrCountIsDropped) {
   const int32_t args[6] = {1, 2, 3, 4, 5, 6};
   EXPECT_EQ(RadioSayFromEvent(13, 3, nullptr, 6, args), 0);
+  EXPECT_EQ(RadioSayFromEvent(13, 3, nullptr, -1, args), 0);
   EXPECT_EQ(RadioSayFromEvent(41, 3, nullptr, 1, args), 0);
+  EXPECT_EQ(RadioSayFromEvent(0, 3, nullptr, 1, args), 0);
   EXPECT_EQ(RadioSayFromEvent(13, 0, nullptr, 1, args), 0);
+  EXPECT_EQ(RadioSayFromEvent(13, 10, nullptr, 1, args), 0);
   EXPECT_EQ(RadioSayFromEvent(13, 3, nullptr, 1, args), 1);
+  EXPECT_EQ(Radio->current->silent, 0);  // a peer's message is always spoken
 }
 
 }  // namespace

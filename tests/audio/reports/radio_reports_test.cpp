@@ -238,11 +238,12 @@ TEST_F(ReportsTest, TheNetworkFormPostsTheCheckedEvent) {
   WorldEvent record{};
   ASSERT_EQ(ReadWorldEvent(0, &record), 1);
   EXPECT_EQ(record.code, EventRadioMessage);
-  RadioEvent e{};
-  ASSERT_EQ(DecodeRadioEvent(record.payload, record.length, &e), 1);
-  EXPECT_EQ(e.count, 5);
-  EXPECT_EQ(e.sender, player->id);
-  EXPECT_EQ(e.args[4], 9);
+  // {kind, channel, count, sender, args[5]}: the count cut to five.
+  ASSERT_EQ(record.length, kRadioEventBytes);
+  const std::vector<int32_t> words = {EventWord(record.payload, 0), EventWord(record.payload, 1),
+                                      EventWord(record.payload, 2), EventWord(record.payload, 3),
+                                      EventWord(record.payload, 8)};
+  EXPECT_EQ(words, (std::vector<int32_t>{13, 3, 5, int32_t(player->id), 9}));
   DestroyWorldEventQueues();
   FreePool(Pools::SimNoFree);
   Pools::SimNoFree = nullptr;

@@ -83,6 +83,11 @@ TEST_F(PeerEventsTest, RadioCallsOnlyFromTheMachineThatOwnsTheSpeaker) {
   EXPECT_TRUE(heard.empty());
   Receive(1, EventRadioMessage, call);
   EXPECT_EQ(heard, (std::vector<std::vector<int32_t>>{{13, 3, id, 1, 5}}));
+  // More arguments than the event holds drop the call.
+  heard.clear();
+  Receive(1, EventRadioMessage, {13, 3, 6, id, 5, 0, 0, 0, 0});
+  Receive(1, EventRadioMessage, {13, 3, -1, id, 5, 0, 0, 0, 0});
+  EXPECT_TRUE(heard.empty());
   // The owner's call is still heard only on the player's side.
   heard.clear();
   a->side = 2;
