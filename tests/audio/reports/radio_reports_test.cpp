@@ -11,6 +11,9 @@
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
 #include "core/world/world_events.h"
+#include "core/base/timer.h"
+#include "core/text/settings.h"
+#include "scene/views/views.h"
 #include "core/base/memory_pools.h"
 #include "tests/audio/radio/radio_fixture.h"
 
@@ -227,6 +230,69 @@ TEST_F(ReportsTest, DamageIsReportedOncePerNewPart) {
   wingman->lostPartMask |= 0x00200000u;  // one control surface: the whole group is reported
   EXPECT_EQ(RadioReportDamage(), 1);
   EXPECT_EQ(wingman->radioReportedMask & 0x03E00000u, 0x03E00000u);
+}
+
+TEST_F(ReportsTest, HitsAreCalledByWhoWasHitAndWhoFired) {
+  // A friend hit by a friend; a wingman hit by the enemy; a tank nearly done.
+  AircraftEntity* enemy = Aircraft(&BF109, 0, 1000, 900, 2);
+  SetClock(1000);
+  RadioReportHit(wingman, int32_t(player->id));
+  SetClock(20000);
+  RadioReportHit(wingman, int32_t(enemy->id));
+  auto* tank = Thing<VehicleEntity>(&Panzer, 0, 500, 2);
+  tank->damage = 75;
+  RadioReportHit(tank, int32_t(wingman->id));
+  EXPECT_EQ(Said(), (std::vector<std::vector<int32_t>>{
+                        {7, 2, 0, Audio.mildLanguage}, {10, 2, Audio.mildLanguage}, {38, 2, Audio.mildLanguage}}));
+  // Without a shooter nothing is said.
+  RadioFlush();
+  RadioReportHit(wingman, -5);
+  EXPECT_TRUE(Said().empty());
+}
+
+TEST_F(ReportsTest, TheLeaderCallsHisNextWaypoint) {
+  GameTime = 2.0f;
+  wingman->currentWaypoint = player->currentWaypoint = 2;
+  // Ahead, level, ten miles: waypoint 3 at clock code 24.
+  const float point[3] = {0, 1000, 16093};
+  RadioReportWaypoint(wingman, point, 0);  // not the leader, not the player
+  EXPECT_TRUE(Said().empty());
+  RadioReportWaypoint(player, point, 0);
+  EXPECT_EQ(Said(), (std::vector<std::vector<int32_t>>{{39, 1, 11, 3, 24, 10}}));
+  // The quiet form has no caption; an aircraft on its wheels is quiet only.
+  RadioFlush();
+  SetClock(100000);
+  player->onWheels = 1;
+  RadioReportWaypoint(player, point, 0);
+  EXPECT_TRUE(Said().empty());
+  RadioReportWaypoint(player, point, 1);
+  ASSERT_EQ(Said().size(), 1u);
+  EXPECT_EQ(Said()[0][0], 40);
+  GameTime = 0.5f;  // the first second of a flight says nothing
+  RadioFlush();
+  SetClock(200000);
+  RadioReportWaypoint(player, point, 1);
+  EXPECT_TRUE(Said().empty());
+  GameTime = 0;
+}
+
+TEST_F(ReportsTest, AWingmanUpdatesThePlayersTarget) {
+  Settings.TargetUpdateFreq = 100;
+  AircraftEntity* bandit = Aircraft(&BF109, 0, 1000, 900, 2);
+  LockedTarget = bandit;
+  SetClock(10000);
+  RadioTargetUpdate();
+  // Fighter, twelve o'clock level, nine hundred yards... in hundreds: 10.
+  EXPECT_EQ(Said(), (std::vector<std::vector<int32_t>>{{19, 2, 1, 24, 10, 1}}));
+  // Not again within eight seconds; never for a friend.
+  SetClock(17999);
+  RadioTargetUpdate();
+  EXPECT_EQ(Said().size(), 1u);
+  LockedTarget = wingman;
+  SetClock(40000);
+  RadioTargetUpdate();
+  EXPECT_EQ(Said().size(), 1u);
+  LockedTarget = nullptr;
 }
 
 TEST_F(ReportsTest, TheNetworkFormPostsTheCheckedEvent) {
