@@ -36,6 +36,11 @@ int SayOne(int kind, int channel, int force, int32_t argument) { return RadioSay
 
 void InstallRadioReports() {
   InstallRadio();
+  AudioPeers.radioSay = RadioSay;
+  AudioPeers.playerFlightPosition = PlayerFlightPosition;
+  AudioPeers.radioReportHit = RadioReportHit;
+  AudioPeers.radioReportDamage = RadioReportDamage;
+  AudioPeers.radioTargetUpdate = RadioTargetUpdate;
   RadioHooks.addCaption = [](const char* text, uint32_t colour) { TextLayerAddMessage(GameTextLayer, text, colour); };
   RadioHooks.playerPosition = [] { return PlayerFlightPosition(PlayerEntity, 0); };
   RadioHooks.playerFlightAircraft = [] { return CountFlightAircraft(PlayerEntity); };

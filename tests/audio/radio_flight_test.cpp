@@ -146,4 +146,25 @@ TEST_F(RadioFlightTest, TheTowerExchangeOfATakeOffAndAWingmansReplyAreHeardWithT
   EXPECT_TRUE(Logged("Baddog2: Wilco.")) << Log();
 }
 
+// What the ambient sound asks of the radio goes through the audio module's
+// slots, which the program's start-up fills.
+TEST_F(RadioFlightTest, TheAudioModuleReachesTheRadioReports) {
+  GameType = 1;
+  BeginAt(File("radio", Mission(ParkedFlight())), 7);
+  ASSERT_NE(AudioPeers.radioReportDamage, nullptr);
+  ASSERT_NE(AudioPeers.radioSay, nullptr);
+  RadioFlush();
+  auto* flight = dynamic_cast<GroupEntity*>(PlayerEntity->owningGroup);
+  ASSERT_NE(flight, nullptr);
+  ASSERT_EQ(flight->memberCount, 2);
+  auto* wingman = dynamic_cast<AircraftEntity*>(flight->members[1]);
+  ASSERT_NE(wingman, nullptr);
+  wingman->lostPartMask |= 0x08000000u;  // the pilot wounded
+  EXPECT_EQ(AudioPeers.radioReportDamage(), 1);
+  ASSERT_NE(Radio->current, nullptr);
+  EXPECT_EQ(Radio->current->kindRow->kind, 12);
+  EXPECT_EQ(Radio->current->channel, AudioPeers.playerFlightPosition(wingman, 0));
+  EXPECT_EQ(Radio->current->args[0], 7);
+}
+
 }  // namespace
