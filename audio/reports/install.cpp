@@ -70,6 +70,14 @@ void InstallRadioReports() {
   WingmanOrderHooks.radioSay = [](SimEntity* speaker, int kind, int count, const int32_t* args) {
     RadioSay(kind, PlayerFlightPosition(speaker, 0), 1, count, args);
   };
+  // The wing-attack call names a wingman's flight, the target and its clock.
+  WingmanOrderHooks.wingAttackArguments = [](SimEntity* player, SimEntity* target, int32_t out[4]) {
+    SimEntity* wingman = nullptr;
+    PickRandomWingman(0, &wingman, 0);
+    FlightCallsignCodes(wingman, &out[0], &out[1], 0);
+    out[2] = RadioEntityCategory(target);
+    out[3] = ClockPositionCode(player, target);
+  };
 
   AirfieldTrafficHooks.radioSay = RadioSay;
   AirfieldTrafficHooks.callsignCodes = [](SimEntity* a, int32_t* squadron, int32_t* flight) {
