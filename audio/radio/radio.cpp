@@ -406,7 +406,8 @@ void RadioFlush() {
 }
 
 void RadioCancelChannel(int channel) {
-  if (!Ready()) return;
+  // A pilot outside the player's flight has no channel to silence.
+  if (!Ready() || channel < 1 || channel > 9) return;
   RadioLocks locks;
   if (channel == PlayerPosition()) {
     RadioFlush();

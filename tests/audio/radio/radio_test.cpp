@@ -145,6 +145,9 @@ TEST_F(RadioTest, CancellingAChannelDropsItsMessagesOnly) {
   RadioTick();
   EXPECT_EQ(CurrentKind(), 7);
   EXPECT_TRUE(Queued().empty());
+  // A pilot of no channel takes nothing with him, even when the player has none either.
+  RadioCancelChannel(-1);
+  EXPECT_EQ(CurrentKind(), 7);
   // The player's own position takes everything with it.
   OwnPosition = 1;
   ASSERT_EQ(Say(9, 3), 1);
