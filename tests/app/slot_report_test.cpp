@@ -12,6 +12,15 @@
 #include <vector>
 
 #include "app/application.h"
+#include "ai/airfield/traffic.h"
+#include "ai/pilot/pilot_brain.h"
+#include "ai/pilot/wingman_orders.h"
+#include "audio/audio_system.h"
+#include "audio/radio/radio.h"
+#include "core/world/world_event_hooks.h"
+#include "flight/damage/damage_services.h"
+#include "missions/triggers/trigger_actions.h"
+#include "missions/waypoints/waypoints.h"
 #include "core/world/entity.h"
 #include "core/world/entity_types.h"
 #include "missions/files/mission_records.h"
@@ -43,6 +52,7 @@ const std::map<std::string, std::vector<std::string>>& StillPending() {
        {"FlightFrameSlots.audioTick", "FlightSessionSlots.netMotionUpdate", "FlightSessionSlots.netMotionReceive",
         "FlightSessionSlots.netMotionApplyPending", "FlightSessionSlots.recordFlightResults",
         "FlightSessionSlots.freeRoster"}},
+      {"radio", {}},
       {"gui", {}},
   };
   return pending;
@@ -55,6 +65,21 @@ class ProgramSlots : public ::testing::TestWithParam<std::string> {
     WeaponHooks = {};
     AircraftMarkingSlots = {};
     MissionFlightSlots = {};
+    RadioHooks = {};
+    AudioPeers.radioTick = AudioPeers.radioInitBuffers = nullptr;
+    AudioPeers.radioReportDamage = nullptr;
+    PilotHooks.reportContact = nullptr;
+    PilotHooks.bailOutCall = PilotHooks.cancelRadioChannel = nullptr;
+    PilotHooks.wingmanCall = nullptr;
+    WingmanOrderHooks.radioSay = nullptr;
+    WingmanOrderHooks.wingAttackArguments = nullptr;
+    AirfieldTrafficHooks.radioSay = nullptr;
+    AirfieldTrafficHooks.callsignCodes = nullptr;
+    DamageHooks.radioDamageReport = nullptr;
+    WorldEventHooks.radioSayFromEvent = nullptr;
+    SessionSteps.radioShutdown = nullptr;
+    TriggerServices.radioSay = nullptr;
+    WaypointServices.radioReportWaypoint = nullptr;
     InstallProgramSlots();
   }
 };
