@@ -140,6 +140,7 @@ class Interpreter {
   int32_t Switch(uint32_t word, uint32_t a, const std::vector<int32_t>& params, int depth) {
     uint32_t value = 0;
     for (uint32_t c = word >> 19; c < s_.caseCount; ++c) {
+      if (++steps_ > kVoiceScriptMaxSteps) return 0;  // cases count against the run's length too
       const uint32_t w = Case(c);
       const uint32_t compare = w & 0xF;
       if (compare == 0 || compare == 3 || compare > 8) return 0;

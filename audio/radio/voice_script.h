@@ -26,7 +26,7 @@
 // Everything read from the files is checked: an index outside its table
 // ends the list that holds it, nesting (statement results, subroutines,
 // switch bodies) stops at kVoiceScriptMaxDepth and one run executes at most
-// kVoiceScriptMaxSteps statements.
+// kVoiceScriptMaxSteps statements and cases.
 #pragma once
 
 #include <cstddef>
