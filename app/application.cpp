@@ -16,6 +16,7 @@
 #include "ai/pilot/pilot_brain.h"
 #include "ai/pilot/wingman_orders.h"
 #include "app/audio_services.h"
+#include "app/radio_services.h"
 #include "audio/audio_system.h"
 #include "app/application_flight_modes.h"
 #include "core/text/command_line.h"
@@ -292,6 +293,7 @@ void InstallProgramSlots() {
   InstallObjectTypes();
   InstallCockpitServices();
   InstallAudioServices();
+  InstallRadioServices();
   InstallMovieServices();
   // The flight's results at its end (the kiosk's kill board among them),
   // and the campaign movies through the shell's movie player.
