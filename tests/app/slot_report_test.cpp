@@ -33,7 +33,7 @@ const std::map<std::string, std::vector<std::string>>& StillPending() {
        {"WeaponHooks.modelNodePosition", "WeaponHooks.cockpitModel", "WeaponHooks.radioSay",
         "WeaponHooks.playerFlightPosition", "WeaponHooks.startForceSlot", "WeaponHooks.stopForceSlot",
         "WeaponHooks.tookOverAircraft", "WeaponHooks.aimGunAtTarget", "WeaponHooks.isBomber",
-        "WeaponHooks.forceUnlimitedGuns", "WeaponHooks.countGunnery", "WeaponHooks.armamentSyncMark",
+        "WeaponHooks.forceUnlimitedGuns", "WeaponHooks.countGunnery",
         "WeaponHooks.spawnHitDebris", "WeaponHooks.spawnGroundHitDust", "WeaponHooks.spawnGroundBurst",
         "WeaponHooks.spawnImpactEffect", "WeaponHooks.shakeVehicle", "WeaponHooks.markObjectHit",
         "WeaponHooks.addCrater"}},
@@ -41,9 +41,7 @@ const std::map<std::string, std::vector<std::string>>& StillPending() {
       {"objects", {}},
       {"missions", {}},
       {"session",
-       {"FlightFrameSlots.audioTick", "FlightSessionSlots.netMotionUpdate", "FlightSessionSlots.netMotionReceive",
-        "FlightSessionSlots.netMotionApplyPending", "FlightSessionSlots.recordFlightResults",
-        "FlightSessionSlots.freeRoster"}},
+       {"FlightFrameSlots.audioTick", "FlightSessionSlots.recordFlightResults"}},
       {"gui", {}},
   };
   return pending;
