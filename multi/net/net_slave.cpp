@@ -69,9 +69,15 @@ bool EveryKnownReady() {
   return true;
 }
 
-// Every link stands: the game-phase reading starts and the host hears it.
+// Every link stands: the links to the other players read the game stream
+// and the host hears it. The host's own connection goes on reading packets
+// until the start (13), which comes after the flags and the settings.
 void LinksComplete(NetSocketEntry* entry) {
-  sock_set_handler_all(net_game_socket_event, NetKindData);
+  for (int i = 0; i < NetSocketHighWater; ++i) {
+    NetSocketEntry* e = &NetSockets[i];
+    if (e->inUse && e->playerSlot >= 0 && e->playerSlot != NetSession.ownSlot && e->playerSlot != NetSession.hostSlot)
+      sock_set_handler(e, net_game_socket_event, NetKindData);
+  }
   uint8_t ready[4];
   pkt_build_header(ready, PktReady);
   if (!pkt_send(ready, NetSession.hostSlot) && entry) sock_defer_close(entry->socket);
