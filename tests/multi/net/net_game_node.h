@@ -152,7 +152,7 @@ inline std::string SessionCommand(const std::string& text) {
   std::snprintf(Settings.TCPPort, sizeof Settings.TCPPort, "default");
   netns::CommandReader commands(command);
   for (;;) {
-    net_pump(10);
+    net_pump(1);
     if (frame) frame();
     NetDrainEvents(nullptr, Record);
     std::string line;

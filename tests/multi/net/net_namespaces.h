@@ -112,6 +112,10 @@ struct Node {
   // The next line, or "" after the deadline.
   std::string Ask(const std::string& line, int seconds = 30) {
     Send(line);
+    return Read(seconds);
+  }
+  // The next answer line, or "" after the deadline.
+  std::string Read(int seconds = 30) {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end) {
       size_t nl = pending.find('\n');
