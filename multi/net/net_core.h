@@ -1,6 +1,6 @@
-// The network core: the socket table and session state, players with their
-// send and receive rings, the packet builders and readers, the transports
-// and discovery, network events and errors. Everything runs on the main
+// The network core: the socket table and session state, hosting and joining,
+// players with their send and receive rings, the packet builders and
+// readers, the transports and discovery, network events and errors. Everything runs on the main
 // thread; socket notices and the net timer come from the platform pump,
 // which interface slot 0 runs once per main-loop pass.
 #pragma once
