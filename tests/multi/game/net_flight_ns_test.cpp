@@ -3,9 +3,9 @@
 // spine's slots, its network motion pass, the world events and the
 // armament sync): each flies a scripted manoeuvring aircraft and shows the
 // other's as a copy, which must stay close to where its owner flies it.
-// Guns fired on one machine are seen on the other, and motion or gun events
-// forged in the name of a player who does not own the aircraft change
-// nothing. Needs root.
+// Guns fired on one machine are seen on the other, and motion and gun events
+// that a third player sends for aircraft it does not own change nothing.
+// Needs root.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -151,21 +151,26 @@ void Frame() {
   ++FrameCount;
 }
 
-// Events in the name of the third player (slot 2), who owns nothing here:
-// the copy thrown 500 units aside and its cannons fired.
-void Forge() {
+// The third player (slot 2) sends, over its own connections, events for
+// the two aircraft it does not own: each thrown 30000 units aside and its
+// cannons fired.
+void Forge(uint32_t id) {
   uint8_t record[MotionUpdateRecordSize] = {};
-  std::memcpy(record, &Copy->id, 4);
-  float far[3] = {Copy->position[0] + 500, Copy->position[1], Copy->position[2]};
+  std::memcpy(record, &id, 4);
+  const float far[3] = {30000.0f, 1500.0f, 30000.0f};
   std::memcpy(record + 4, far, sizeof far);
-  float stamp = GameTime + Step;
+  const float stamp = 30.0f;
   std::memcpy(record + 64, &stamp, 4);
   record[72] = 8;
-  PostReceivedWorldEvent(MotionUpdateRecordSize, EventMotionUpdate, record, 2);
   uint8_t flags[8];
-  SetEventWord(flags, 0, static_cast<int32_t>(Copy->id));
+  SetEventWord(flags, 0, static_cast<int32_t>(id));
   SetEventWord(flags, 1, static_cast<int32_t>(Forged));
-  PostReceivedWorldEvent(8, EventEntityFlags, flags, 2);
+  uint8_t frame[WorldEventFrameCapacity];
+  int n = BuildWorldEventFrame(frame, sizeof frame, EventMotionUpdate, MotionUpdateRecordSize, record);
+  TheNetInterface.sendAll(frame, n, 0);
+  n = BuildWorldEventFrame(frame, sizeof frame, EventEntityFlags, 8, flags);
+  TheNetInterface.sendAll(frame, n, 0);
+  TheNetInterface.flushAll();
 }
 
 std::string FlightCommand(const std::string& text) {
@@ -180,7 +185,8 @@ std::string FlightCommand(const std::string& text) {
     return "ok";
   }
   if (verb == "forge") {
-    Forge();
+    Forge(1);               // player 0's aircraft
+    Forge(1u << 24 | 1);    // player 1's
     return "ok";
   }
   if (verb == "report") {
@@ -200,29 +206,33 @@ double Field(const std::string& report, const std::string& name) {
 TEST(FlightInNamespaces, TwoMachinesFlyADogfightAndSeeEachOther) {
   if (geteuid() != 0) GTEST_SKIP() << "network namespaces need root";
   if (netns::Shell("ip -V") != 0) GTEST_SKIP() << "iproute2 (ip) is not installed";
-  netns::Lan lan(2, "vhfly", Subnet);
+  netns::Lan lan(3, "vhfly", Subnet);
   ASSERT_TRUE(lan.ok) << "could not make the namespaces";
-  netns::Node nodes[2];
-  for (int i = 0; i < 2; ++i) {
+  netns::Node nodes[3];
+  for (int i = 0; i < 3; ++i) {
     std::string ns = lan.Node(i);
     ASSERT_TRUE(netns::StartNode(&nodes[i], [ns](int c, int a) { netgame::GameNode(ns, c, a, FlightCommand); }));
   }
   ASSERT_EQ(nodes[0].Ask("quiet"), "ok");
   ASSERT_EQ(nodes[0].Ask("host Ace - 0"), "ok");
   ASSERT_EQ(nodes[1].Ask("quiet"), "ok");
-  ASSERT_EQ(nodes[1].Ask("join " + lan.Address(0) + " Bob -"), "ok");
   std::string last;
   auto saw = [&](int i, const std::string& word) {
     return nodes[i].AskUntil("events", [&](const std::string& got) { return netgame::Contains(got, word); }, &last);
   };
+  // Bob flies with Ace; Cat joins as the third player and only forges.
+  ASSERT_EQ(nodes[1].Ask("join " + lan.Address(0) + " Bob -"), "ok");
   ASSERT_TRUE(saw(0, "1:0:Bob")) << last;
+  ASSERT_EQ(nodes[2].Ask("quiet"), "ok");
+  ASSERT_EQ(nodes[2].Ask("join " + lan.Address(0) + " Cat -"), "ok");
+  ASSERT_TRUE(saw(0, "1:0:Cat")) << last;
   ASSERT_EQ(nodes[0].Ask("start"), "ok");
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(saw(i, "10:0")) << last;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(saw(i, "10:0")) << last;
   for (int i = 0; i < 2; ++i) ASSERT_EQ(nodes[i].Ask("world"), "ok");
   // 60 s at 30 frames a second: the two machines fly each frame at the
   // same time, as two machines do.
   for (int frame = 0; frame < 1800; ++frame) {
-    if (frame == 900) ASSERT_EQ(nodes[1].Ask("forge"), "ok");
+    if (frame % 300 == 150) ASSERT_EQ(nodes[2].Ask("forge"), "ok");
     for (int i = 0; i < 2; ++i) nodes[i].Send("fly 1");
     for (int i = 0; i < 2; ++i) ASSERT_EQ(nodes[i].Read(), "ok") << "frame " << frame;
   }
