@@ -283,6 +283,11 @@ void InstallProgramSlots() {
   InstallTerrainServices();
   InstallWorldEventServices();
   InstallNetworkServices(NetMessageBox);
+  // The network motion pass of the flight frame and the roster freed at its end.
+  FlightSessionSlots.netMotionUpdate = [](NetMotionState* state, SimEntity* e) { NetMotionUpdate(state, e); };
+  FlightSessionSlots.netMotionReceive = NetMotionReceive;
+  FlightSessionSlots.netMotionApplyPending = NetMotionApplyPending;
+  FlightSessionSlots.freeRoster = MpRosterFreeAll;
   InstallFlightServices();
   InstallSessionServices();
   // The triggers, above the session, are installed by the spine.
