@@ -22,10 +22,11 @@ namespace {
 constexpr uint32_t kInk = 0x101010;
 constexpr uint32_t kPaper = 0xF0E8D0;
 
-// An aircraft seen from above, nose up, centred at (cx, cy).
-void Plane(Canvas& c, int cx, int cy, int span, uint32_t colour, int seed) {
+// An aircraft seen from above, nose up, centred at (cx, cy); the P-38 with
+// its twin booms.
+void Plane(Canvas& c, int cx, int cy, int span, uint32_t colour, const std::string& name) {
   const int len = span * 4 / 5, chord = std::max(3, span / 7), body = std::max(2, span / 14);
-  const bool twin = seed % 7 == 3;
+  const bool twin = name.find("P-38") != std::string::npos || name.find("p38") != std::string::npos;
   if (twin) {
     c.Fill(cx - span / 5 - body / 2, cy - len / 2, body, len, colour);
     c.Fill(cx + span / 5 - body / 2, cy - len / 2, body, len, colour);
@@ -65,7 +66,7 @@ void DrawSpot(Canvas& c, const Spot& s, uint32_t colour, int seed) {
     c.Grain(s.x + 8, s.y + 8, s.w - 16, s.h / 2, 10, uint32_t(seed));
     DrawText(c, s.x + 10, s.y + 10, s.w - 20, s.h / 2 - 4, k, 16, 0x80F0A0);
   } else if (std::string p = After(s.label, "plane:"); !p.empty()) {
-    Plane(c, s.x + s.w / 2, s.y + s.h / 2 - 10, std::min(s.w, s.h * 2) * 4 / 5, Shade(colour, 45), seed);
+    Plane(c, s.x + s.w / 2, s.y + s.h / 2 - 10, std::min(s.w, s.h * 2) * 4 / 5, Shade(colour, 45), p);
     DrawText(c, s.x, s.y + s.h - 24, s.w, 22, p, 16, 0xF8F0D8);
   } else if (std::string d = After(s.label, "desk:"); !d.empty()) {
     c.Bevel(s.x, s.y, s.w, s.h, 0x5A3E24, 3, false);
@@ -89,12 +90,12 @@ void Room(Canvas& c, uint32_t colour, const std::string& label, const std::vecto
   for (const Spot& s : spots) DrawSpot(c, s, colour, seed + n++);
 }
 
-void Page(Canvas& c, uint32_t colour, const std::string& label, int seed) {
+void Page(Canvas& c, uint32_t colour, const std::string& label) {
   c.Gradient(0, 0, c.width, c.height, Shade(colour, 60), Shade(colour, 30));
   c.Fill(40, 60, c.width - 80, c.height - 100, kPaper);
   c.Frame(40, 60, c.width - 80, c.height - 100, Shade(colour, 40), 3);
   DrawText(c, 40, 8, c.width - 80, 48, label, 30, 0xF8F0D8);
-  Plane(c, c.width / 3, c.height / 2, c.width / 3, 0x404850, seed);
+  Plane(c, c.width / 3, c.height / 2, c.width / 3, 0x404850, label);
   for (int y = 120; y < c.height - 70; y += 22) c.Fill(c.width / 2 + 40, y, c.width / 2 - 120, 2, 0x9A9080);
   DrawText(c, c.width / 2 + 40, 80, c.width / 2 - 120, 30, "Back: Esc", 14, kInk);
 }
@@ -102,7 +103,7 @@ void Page(Canvas& c, uint32_t colour, const std::string& label, int seed) {
 void Photo(Canvas& c, uint32_t colour, const std::string& label, int seed) {
   c.Gradient(0, 0, c.width, c.height, 0x5A82B4, 0xC8D8E8);
   c.Grain(0, 0, c.width, c.height, 6, uint32_t(seed));
-  Plane(c, c.width / 2, c.height * 2 / 5, c.width * 3 / 5, Shade(colour, 40), seed);
+  Plane(c, c.width / 2, c.height * 2 / 5, c.width * 3 / 5, Shade(colour, 40), label);
   const int band = std::max(12, c.height / 6);
   c.Fill(0, c.height - band, c.width, band, 0x202020);
   DrawText(c, 2, c.height - band, c.width - 4, band, label, band * 2 / 3, 0xF0F0F0);
@@ -163,7 +164,7 @@ bool PaintPicture(const std::string& style, int w, int h, uint32_t colour, const
   } else if (style == "room") {
     Room(c, colour, label, spots, seed);
   } else if (style == "page") {
-    Page(c, colour, label, seed);
+    Page(c, colour, label);
   } else if (style == "photo") {
     Photo(c, colour, label, seed);
   } else if (style == "icon" || style == "iconhi") {
