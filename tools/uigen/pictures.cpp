@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "tools/uigen/paint.h"
+#include "tools/uigen/terrain_map.h"
 
 namespace ui {
 
@@ -118,10 +119,24 @@ void Icon(Canvas& c, uint32_t colour, const std::string& label, bool marked) {
   if (marked) c.Frame(0, 0, w, h, 0xF8E020, m);
 }
 
-// The map of the whole theatre, the same land at every size; a tile shows
+// A grid of map squares, 8 across the whole map.
+void MapSquares(Canvas& c, int column, int row, int columns, int rows) {
+  const int gw = c.width * columns, gh = c.height * rows;
+  for (int k = 1; k < 8; ++k) {
+    c.Fill(gw * k / 8 - column * c.width, 0, 1, c.height, 0x40403C);
+    c.Fill(0, gh * k / 8 - row * c.height, c.width, 1, 0x40403C);
+  }
+}
+
+// The map of the whole theatre, from the terrain's far pictures (or, without
+// them, from noise), the same land at every size; a tile shows
 // its part (column, row of a grid of columns x rows).
 constexpr uint32_t kMapSeed = 1944;
 void Map(Canvas& c, uint32_t colour, int column = 0, int row = 0, int columns = 1, int rows = 1) {
+  if (HaveTerrain() && PaintTerrainMap(c, column, row, columns, rows)) {
+    MapSquares(c, column, row, columns, rows);
+    return;
+  }
   const uint32_t seed = kMapSeed;
   for (int y = 0; y < c.height; ++y)
     for (int x = 0; x < c.width; ++x) {
@@ -133,12 +148,7 @@ void Map(Canvas& c, uint32_t colour, int column = 0, int row = 0, int columns = 
       if (n > 0.72f) land = 0x9A8A64;
       c.Set(x, y, Opaque(Mix(land, colour, 40)));
     }
-  // A grid of map squares, 8 across the whole map.
-  const int gw = c.width * columns, gh = c.height * rows;
-  for (int k = 1; k < 8; ++k) {
-    c.Fill(gw * k / 8 - column * c.width, 0, 1, c.height, 0x40403C);
-    c.Fill(0, gh * k / 8 - row * c.height, c.width, 1, 0x40403C);
-  }
+  MapSquares(c, column, row, columns, rows);
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // museum's pictures, the editor's icons and maps, and the renderer's
 // texture twins of the skins used in flight.
 //
-//   uigen <output folder> <face folder> <source>...
+//   uigen [--terrain <far picture folder>] <output folder> <face folder> <source>...
+//
+// With --terrain the maps (styles map and maptile) are painted from the
+// terrain's far pictures.
 //
 // Source lines (fields split at blanks, a label in double quotes):
 //   skin     <file> <profile> <w> <h> <rrggbb> ["label"]
@@ -46,6 +49,7 @@
 
 #include "tools/uigen/canvas.h"
 #include "tools/uigen/paint.h"
+#include "tools/uigen/terrain_map.h"
 
 namespace {
 
@@ -116,8 +120,13 @@ bool Write(const std::string& path, const std::vector<uint8_t>& bytes) { return 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 3 && std::string(argv[1]) == "--terrain") {
+    ui::SetTerrainFolder(argv[2]);
+    argc -= 2;
+    argv += 2;
+  }
   if (argc < 4) {
-    std::fprintf(stderr, "usage: uigen <output folder> <face folder> <source>...\n");
+    std::fprintf(stderr, "usage: uigen [--terrain <folder>] <output folder> <face folder> <source>...\n");
     return 2;
   }
   const std::string folder = argv[1];

@@ -1,0 +1,19 @@
+// The map of the whole world painted from the terrain's far pictures (one
+// 8-bit BMP "x%03d_y%03d.bmp" a tile of 4004 world units, see
+// tools/terraingen): x east, z north, north at the top of the map.
+#pragma once
+
+#include <string>
+
+#include "tools/uigen/canvas.h"
+
+namespace ui {
+
+// Where the far pictures are; empty: the maps are painted from noise.
+void SetTerrainFolder(const std::string& folder);
+bool HaveTerrain();
+// Paints the part (column, row) of a map of columns x rows canvases of the
+// canvas's size; false when a far picture cannot be read.
+bool PaintTerrainMap(Canvas& c, int column, int row, int columns, int rows);
+
+}  // namespace ui
