@@ -389,6 +389,62 @@ TEST_F(FrontEndFolder, SkinsDrawnInFlightHaveTextureTwinsTheRendererReads) {
   }
 }
 
+// ---- the maps ------------------------------------------------------------------
+
+// The colour of a pixel of a mounted BMP (8 or 24 bits, rows bottom-up),
+// x and y counted from the top left.
+uint32_t Pixel(const std::vector<uint8_t>& b, int32_t x, int32_t y) {
+  const int32_t w = I32(b, 18), h = I32(b, 22), bits = b[28], offset = I32(b, 10);
+  const size_t pitch = (size_t(w) * size_t(bits / 8) + 3) & ~size_t(3);
+  const size_t at = size_t(offset) + size_t(h - 1 - y) * pitch + size_t(x) * size_t(bits / 8);
+  if (bits == 8) {
+    const size_t entry = 54 + size_t(b[at]) * 4;
+    return uint32_t(b[entry + 2]) << 16 | uint32_t(b[entry + 1]) << 8 | b[entry];
+  }
+  return uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 1]) << 8 | b[at];
+}
+
+TEST_F(FrontEndFolder, TheEditorsMapShowsTheTerrainWithNorthAtTheTop) {
+  // The large map spans the world: image x = x / 236236 w, image y =
+  // (1 - z / 152152) h. At each sample point the map shows the ground of
+  // the terrain's far picture there (far picture rows run north from the
+  // tile's southern edge).
+  const std::vector<uint8_t> map = Load("LargeMap.BMP");
+  ASSERT_GT(map.size(), 54u);
+  const int32_t w = I32(map, 18), h = I32(map, 22);
+  int water = 0, checked = 0;
+  for (int i = 2; i <= 56; i += 3)
+    for (int j = 2; j <= 36; j += 3) {
+      const float wx = (float(i) - 0.3f) * 4004.0f, wz = (float(j) - 0.6f) * 4004.0f;
+      const int32_t mx = int32_t(wx / 236236.0f * float(w)), my = int32_t((1.0f - wz / 152152.0f) * float(h));
+      char name[32];
+      std::snprintf(name, sizeof name, "x%03d_y%03d.bmp", i, j);
+      const std::vector<uint8_t> far = Load(name);
+      ASSERT_GT(far.size(), 54u) << name;
+      const int32_t size = I32(far, 18);
+      // The far picture's pixels around the map pixel's ground point.
+      const float cx = (float(mx) + 0.5f) / float(w) * 236236.0f, cz = (1.0f - (float(my) + 0.5f) / float(h)) * 152152.0f;
+      const int32_t px = int32_t((cx - float(i - 1) * 4004.0f) / 4004.0f * float(size));
+      const int32_t py = int32_t((cz - float(j - 1) * 4004.0f) / 4004.0f * float(size));
+      std::set<uint32_t> around;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          around.insert(Pixel(far, std::clamp(px + dx, 0, size - 1), std::clamp(py + dy, 0, size - 1)));
+      const uint32_t shown = Pixel(map, mx, my);
+      // Map squares are drawn as dark lines over the ground.
+      if (shown == 0x40403C) continue;
+      ++checked;
+      EXPECT_TRUE(around.count(shown)) << name << " at map (" << mx << ", " << my << ")";
+      if ((shown & 0xFF) > ((shown >> 16) & 0xFF) + 40) ++water;
+    }
+  EXPECT_GT(checked, 100);
+  EXPECT_LT(water, checked);
+  // The tiles of the in-flight map are the same map in 4 rows of 6.
+  const std::vector<uint8_t> tile = Load("MapTile12.bmp");
+  ASSERT_GT(tile.size(), 54u);
+  EXPECT_EQ(I32(tile, 18), I32(tile, 22));
+}
+
 // ---- the museum ---------------------------------------------------------------
 
 std::vector<std::string> Words(const std::vector<uint8_t>& bytes) {
