@@ -1,5 +1,7 @@
 #include "tools/modelgen/skins.h"
 
+#include "tools/modelgen/dials.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -55,6 +57,10 @@ bool InStar(float x, float y, float cx, float cy, float r) {
 
 void Paint(const TextureLine& l, std::vector<uint8_t>& px) {
   int n = l.size;
+  if (l.pattern == "dial") {  // a gauge face; the seed names its kind (dials.h)
+    PaintDial(int(l.seed), n, px, Shade);
+    return;
+  }
   px.assign(size_t(n) * size_t(n), 0);
   float c = float(n) * 0.5f;
   for (int y = 0; y < n; ++y)
@@ -127,7 +133,7 @@ bool ParseColour(const std::string& s, uint32_t& out) {
 }  // namespace
 
 const char* PatternNames() {
-  return "noise panels camo burnt star roundel cross bars gauge needle crack reticle disc planks bricks tips needles flat";
+  return "noise panels camo burnt star roundel cross bars gauge dial needle crack reticle disc planks bricks tips needles flat";
 }
 
 bool ReadTextureList(const std::string& path, std::vector<TextureLine>& lines, std::string& error) {
