@@ -129,7 +129,11 @@ Model BuildCockpit(const Params& p, int detail, bool damaged) {
     m.Quad(ws, {-0.3f, 0.0f, 0.65f}, {0.3f, 0.0f, 0.65f}, {0.3f, 0.35f, 0.55f}, {-0.3f, 0.35f, 0.55f}, glass,
            {0, 0, -1});
   }
-  m.Node("Target", root, {0, 0.15f, 0.6f});
+  // The reflector sight's reticle on the line of sight, just above the
+  // panel: the cockpit's callbacks move this node with the sight's lag.
+  int sight = m.Node("Target", root, {0, 0.15f, 0.6f});
+  m.PicturePlate(sight, {-0.04f, -0.01f, 0.6f}, {0.04f, -0.01f, 0.6f}, {0.04f, 0.07f, 0.6f}, {-0.04f, 0.07f, 0.6f},
+                 m.Bitmap("SightReticle"));
   // Built around the pilot's eye; the game puts the eye at the family's eye
   // point above and behind the cockpit root.
   std::vector<float> eye = p.Numbers("eye_point");
