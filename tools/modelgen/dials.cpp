@@ -32,6 +32,17 @@ const char* Glyph(char ch) {
     case 'W': return "101101111111101";
     case 'L': return "100100100100111";
     case 'R': return "110101110101101";
+    case 'A': return "010101111101101";
+    case 'B': return "110101110101110";
+    case 'C': return "011100100100011";
+    case 'D': return "110101101101110";
+    case 'F': return "111100110100100";
+    case 'H': return "101101111101101";
+    case 'K': return "101101110101101";
+    case 'M': return "101111111101101";
+    case 'P': return "110101110100100";
+    case 'Q': return "010101101111011";
+    case 'Y': return "101101010010010";
     default: return "000000000000000";
   }
 }
@@ -85,6 +96,11 @@ Scale ScaleOf(int kind) {
 }
 
 }  // namespace
+
+void BlockText(std::vector<uint8_t>& px, int n, const char* text, float x, float y, int scale, uint8_t v) {
+  Face f{n, px};
+  f.Text(text, x, y, scale, v);
+}
 
 const char* DialBitmap(int kind) {
   static const char* const kNames[kDialKinds] = {

@@ -29,6 +29,10 @@ enum DialKind : int {
 // of the given node name shows.
 const char* DialBitmap(int kind);
 int DialKindOfFace(const std::string& faceNode);
+// Text in the block font (digits and capital letters) centred at (x, y) of
+// an n x n picture, `scale` pixels a font cell.
+void BlockText(std::vector<uint8_t>& px, int n, const char* text, float x, float y, int scale, uint8_t v);
+
 // Paints an n x n dial of a kind into pixels of the model palette (indices
 // as in skins.cpp: 0 key, 1 black, 2 white, 3 blue, 4 red, 5 yellow, 7 dark;
 // `shade(t)` the line's ramp).
