@@ -372,6 +372,15 @@ TEST_F(FrontEndFolder, SelectorZonesLieOnTheirFaceAndFrameEdgesMeetTheirCorners)
   EXPECT_EQ(h("BTTM"), h("BL"));
 }
 
+TEST_F(FrontEndFolder, TheInFlightGuiFindsItsBitmapFontsAtEveryScreenWidth) {
+  for (const char* font : {"Abadi8", "Abadi10", "Abadi12", "Abadi14", "Spartan10", "Spartan12", "Spartan14"}) {
+    const std::vector<uint8_t> sheet = Load(std::string(font) + ".bmp");
+    ASSERT_GT(sheet.size(), 54u) << font;
+    GXImage image{};
+    EXPECT_EQ(GXReadBMP(&image, sheet.data(), int32_t(sheet.size())), GXBMPOk) << font;
+  }
+}
+
 TEST_F(FrontEndFolder, SkinsDrawnInFlightHaveTextureTwinsTheRendererReads) {
   for (const char* name : {"ButBlk.bmp", "ButRed.bmp", "ButGrn.bmp", "TEXTBUTTON.BMP", "CHECKBOX.BMP",
                            "optionDialog.bmp", "HdrInFlight.bmp", "menuBox.bmp", "SCROLL.BMP", "SliderV.bmp",
