@@ -328,6 +328,15 @@ TEST_F(FrontEndFolder, EveryControlSkinHasTheRegionsItsControlReadsInsideItsPict
       EXPECT_LE(r.right, bmp.width) << name;
       EXPECT_LE(r.bottom, bmp.height) << name;
     }
+    // The GUI's own loader takes the picture; a skin keeps pure white only
+    // where it is transparent, so a mask button's mask is made from it.
+    const std::vector<uint8_t> picture = Load(skin.name);
+    GUICdib cdib;
+    ASSERT_EQ(cdib.LoadFromData(skin.name, picture.data(), picture.size(), GUICDIB_INFLIGHT | GUICDIB_MASK), 1);
+    EXPECT_EQ(cdib.Width(), bmp.width);
+    if (std::find(skin.regions.begin(), skin.regions.end(), "MASK") != skin.regions.end()) {
+      EXPECT_NE(cdib.mask, nullptr);
+    }
     // A frame is drawn as a frame only from 8 regions on.
     if (std::find(skin.regions.begin(), skin.regions.end(), "FILL") != skin.regions.end()) {
       EXPECT_GE(regions.size(), 9u);
