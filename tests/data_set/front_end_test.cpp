@@ -422,14 +422,39 @@ uint32_t Pixel(const std::vector<uint8_t>& b, int32_t x, int32_t y) {
   return uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 1]) << 8 | b[at];
 }
 
+// The airbases of data/airbases.dat: x and z of each runway's centre.
+std::vector<std::pair<float, float>> Airbases() {
+  std::ifstream in(std::filesystem::path(VARNHOLD_SOURCE_FOLDER) / "data" / "airbases.dat");
+  std::vector<std::pair<float, float>> out;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(".Airbase ", 0) != 0) continue;
+    std::istringstream rest(line.substr(line.rfind('"') + 1));
+    std::string tx, tz, x, z;
+    rest >> tx >> tz >> x >> z;
+    x.erase(std::remove(x.begin(), x.end(), ','), x.end());
+    z.erase(std::remove(z.begin(), z.end(), ','), z.end());
+    out.emplace_back(std::stof(x), std::stof(z));
+  }
+  return out;
+}
+
 TEST_F(FrontEndFolder, TheEditorsMapShowsTheTerrainWithNorthAtTheTop) {
   // The large map spans the world: image x = x / 236236 w, image y =
   // (1 - z / 152152) h. At each sample point the map shows the ground of
   // the terrain's far picture there (far picture rows run north from the
-  // tile's southern edge).
+  // tile's southern edge); each airbase is marked by its runway.
   const std::vector<uint8_t> map = Load("LargeMap.BMP");
   ASSERT_GT(map.size(), 54u);
   const int32_t w = I32(map, 18), h = I32(map, 22);
+  const std::vector<std::pair<float, float>> airbases = Airbases();
+  ASSERT_GE(airbases.size(), 5u);
+  std::vector<std::pair<int32_t, int32_t>> marks;
+  for (const auto& [x, z] : airbases) {
+    const int32_t mx = int32_t(x / 236236.0f * float(w)), my = int32_t((1.0f - z / 152152.0f) * float(h));
+    marks.emplace_back(mx, my);
+    EXPECT_EQ(Pixel(map, mx, my), 0xE0E0E0u) << "the runway of the airbase at " << x << ", " << z;
+  }
   int water = 0, checked = 0;
   for (int i = 2; i <= 56; i += 3)
     for (int j = 2; j <= 36; j += 3) {
@@ -449,8 +474,12 @@ TEST_F(FrontEndFolder, TheEditorsMapShowsTheTerrainWithNorthAtTheTop) {
         for (int dx = -1; dx <= 1; ++dx)
           around.insert(Pixel(far, std::clamp(px + dx, 0, size - 1), std::clamp(py + dy, 0, size - 1)));
       const uint32_t shown = Pixel(map, mx, my);
-      // Map squares are drawn as dark lines over the ground.
+      // Map squares are drawn as dark lines over the ground, the airbases'
+      // marks and names beside them.
       if (shown == 0x40403C) continue;
+      bool nearMark = false;
+      for (const auto& [ax, ay] : marks) nearMark = nearMark || (std::abs(mx - ax) < 140 && std::abs(my - ay) < 20);
+      if (nearMark) continue;
       ++checked;
       EXPECT_TRUE(around.count(shown)) << name << " at map (" << mx << ", " << my << ")";
       if ((shown & 0xFF) > ((shown >> 16) & 0xFF) + 40) ++water;

@@ -15,7 +15,7 @@ foreach(run a b)
       "${TEXGEN};${SOURCE}/data/textures/textures.txt;${out}/world"
       "${FONTGEN};${SOURCE}/data/fonts/fonts.txt;${FACES};${out}/fonts"
       "${AEROGEN};${SOURCE}/data/tables/aircraft.txt;${out}/tables"
-      "${UIGEN};--terrain;${out}/world;${out}/ui;${FACES};${ui_sources}")
+      "${UIGEN};--terrain;${out}/world;--airbases;${SOURCE}/data/airbases.dat;${out}/ui;${FACES};${ui_sources}")
     execute_process(COMMAND ${step} RESULT_VARIABLE rc OUTPUT_QUIET)
     if(NOT rc EQUAL 0)
       message(FATAL_ERROR "generator failed (${rc}): ${step}")

@@ -135,6 +135,7 @@ constexpr uint32_t kMapSeed = 1944;
 void Map(Canvas& c, uint32_t colour, int column = 0, int row = 0, int columns = 1, int rows = 1) {
   if (HaveTerrain() && PaintTerrainMap(c, column, row, columns, rows)) {
     MapSquares(c, column, row, columns, rows);
+    DrawAirbases(c, column, row, columns, rows);
     return;
   }
   const uint32_t seed = kMapSeed;

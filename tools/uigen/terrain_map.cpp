@@ -8,10 +8,13 @@
 // generator paints them: z grows with the picture row counted from the top.
 #include "tools/uigen/terrain_map.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <vector>
 
 namespace ui {
@@ -23,6 +26,19 @@ constexpr float kWorldX = 236236.0f, kWorldZ = 152152.0f;
 constexpr uint32_t kBeyond = 0x2A4A6A;  // outside the mapped tiles
 
 std::string gFolder;
+
+struct Airbase {
+  std::string name;
+  float x = 0, z = 0;
+  bool axis = false;
+};
+std::vector<Airbase> gAirbases;
+
+// "86,086.0" -> 86086
+float Coordinate(std::string s) {
+  s.erase(std::remove(s.begin(), s.end(), ','), s.end());
+  return std::strtof(s.c_str(), nullptr);
+}
 
 struct Far {
   int size = 0;
@@ -62,6 +78,52 @@ const Far* Tile(int i, int j) {
 }
 
 }  // namespace
+
+bool SetAirbaseTable(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  gAirbases.clear();
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(".Airbase ", 0) != 0) continue;
+    Airbase a;
+    size_t at = 9;
+    if (at < line.size() && line[at] == '"') {
+      const size_t end = line.find('"', at + 1);
+      if (end == std::string::npos) return false;
+      a.name = line.substr(at + 1, end - at - 1);
+      at = end + 1;
+    } else {
+      const size_t end = line.find(' ', at);
+      a.name = line.substr(at, end - at);
+      at = end;
+    }
+    std::istringstream rest(line.substr(std::min(at, line.size())));
+    std::string tileX, tileZ, x, z, side;
+    if (!(rest >> tileX >> tileZ >> x >> z >> side)) return false;
+    a.x = Coordinate(x);
+    a.z = Coordinate(z);
+    a.axis = side == "AXIS";
+    gAirbases.push_back(a);
+  }
+  return true;
+}
+
+void DrawAirbases(Canvas& c, int column, int row, int columns, int rows) {
+  const float fullW = float(c.width * columns), fullH = float(c.height * rows);
+  const int runway = std::max(6, int(1500.0f / kWorldX * fullW));
+  const int r = runway * 3 / 4 + 3;
+  for (const Airbase& a : gAirbases) {
+    const int cx = int(a.x / kWorldX * fullW) - column * c.width;
+    const int cy = int((1.0f - a.z / kWorldZ) * fullH) - row * c.height;
+    const uint32_t side = a.axis ? 0xB01E1E : 0x1C3E9E;
+    c.Ring(cx, cy, r, 2, side);
+    c.Fill(cx - runway / 2, cy - 1, runway, 3, 0x303030);
+    c.Fill(cx - runway / 2 + 1, cy, runway - 2, 1, 0xE0E0E0);
+    if (fullW >= 1000)
+      DrawText(c, cx + r + 2, cy - 9, 120, 18, a.name, 12, 0x101010, true, kLeft);
+  }
+}
 
 void SetTerrainFolder(const std::string& folder) {
   gFolder = folder;

@@ -12,6 +12,15 @@ namespace ui {
 // Where the far pictures are; empty: the maps are painted from noise.
 void SetTerrainFolder(const std::string& folder);
 bool HaveTerrain();
+// The airbase table ("Airbases" n, then ".Airbase" name tile-x tile-z x z
+// side ... lines, coordinates written with a thousands comma); false when
+// it cannot be read.
+bool SetAirbaseTable(const std::string& path);
+// Marks every airbase on the part (column, row) of the map: a runway along
+// x in a ring of its side's colour (blue Allied, red Axis), its name beside
+// it on parts large enough for text.
+void DrawAirbases(Canvas& c, int column, int row, int columns, int rows);
+
 // Paints the part (column, row) of a map of columns x rows canvases of the
 // canvas's size; false when a far picture cannot be read.
 bool PaintTerrainMap(Canvas& c, int column, int row, int columns, int rows);

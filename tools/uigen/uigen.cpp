@@ -3,10 +3,11 @@
 // museum's pictures, the editor's icons and maps, and the renderer's
 // texture twins of the skins used in flight.
 //
-//   uigen [--terrain <far picture folder>] <output folder> <face folder> <source>...
+//   uigen [--terrain <far picture folder> [--airbases <airbases.dat>]]
+//         <output folder> <face folder> <source>...
 //
 // With --terrain the maps (styles map and maptile) are painted from the
-// terrain's far pictures.
+// terrain's far pictures, with --airbases the airbases marked on them.
 //
 // Source lines (fields split at blanks, a label in double quotes):
 //   skin     <file> <profile> <w> <h> <rrggbb> ["label"]
@@ -125,8 +126,16 @@ int main(int argc, char** argv) {
     argc -= 2;
     argv += 2;
   }
+  if (argc >= 3 && std::string(argv[1]) == "--airbases") {
+    if (!ui::SetAirbaseTable(argv[2])) {
+      std::fprintf(stderr, "Cannot read the airbase table %s\n", argv[2]);
+      return 1;
+    }
+    argc -= 2;
+    argv += 2;
+  }
   if (argc < 4) {
-    std::fprintf(stderr, "usage: uigen [--terrain <folder>] <output folder> <face folder> <source>...\n");
+    std::fprintf(stderr, "usage: uigen [--terrain <folder> [--airbases <file>]] <output folder> <face folder> <source>...\n");
     return 2;
   }
   const std::string folder = argv[1];
