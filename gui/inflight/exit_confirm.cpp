@@ -29,6 +29,8 @@ void CloseFromKey() {
 
 }  // namespace
 
+void InstallInFlightMenu() { GUIDriverServices.quitCurrentFlight = QuitCurrentFlight; }
+
 void OpenExitConfirm() {
   ExitConfirmFromKey = 1;
   InFlightMenuOpen = 1;

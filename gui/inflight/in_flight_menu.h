@@ -56,6 +56,10 @@ extern int32_t ExitConfirmFromMenu;
 // 1 while the confirmation was opened by the quit command.
 extern int32_t ExitConfirmFromKey;
 
+// Fills the screen driver's slot that ends the flight when an in-flight
+// screen closes after a YES.
+void InstallInFlightMenu();
+
 // Open the screens over the flight (the caller pushes the screen mode for
 // the menu; the confirmation runs over the paused flight).
 void OpenInFlightMenu();

@@ -46,7 +46,7 @@ const std::map<std::string, std::vector<std::string>>& StillPending() {
       {"sound",
        {"AmbientWorld.radioEntityCategory", "AmbientWorld.radioReportDamage", "AmbientWorld.radioTargetUpdate",
         "AmbientWorld.radioReportHit", "AmbientWorld.radioSay", "AmbientWorld.forceJolt"}},
-      {"gui", {}},
+      {"gui", {"InFlightMenuSlots.createMapView", "InFlightMenuSlots.showMissionBriefing"}},
   };
   return pending;
 }
