@@ -43,9 +43,16 @@ void DestroyWindow(GUIWindow* w) {
 }
 
 // One word label in the selector's parent at a rectangle in parent client
-// coordinates.
+// coordinates. A rectangle narrower than the word is widened about its
+// centre, so the word is shown whole where it was placed.
 void Word(GUIWindow* selector, gdi::Rect r, const char* text) {
   if (!text) return;
+  const int32_t width = GUIGetTextWidth(2, text);
+  if (r.Width() < width) {
+    const int32_t centre = (r.left + r.right) / 2;
+    r.left = centre - width / 2 - 1;
+    r.right = r.left + width + 2;
+  }
   const int32_t id = (selector->state & GUISTATE_DISABLED) ? 0 : 1;
   GUIWindow* label = GUICreateLabel(selector->parent, &r, text, id, GUISTYLE_ONELINE, 1);
   if (!label) return;

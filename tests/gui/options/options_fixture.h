@@ -28,14 +28,12 @@ class Options : public FrontEnd {
   }
   void SetUp() override {
     FrontEnd::SetUp();
-    // Five zones side by side, three and two stacked: the selectors' faces.
-    Skin("rot5pos", 100, 100, [](int, int) { return 0x305070u; },
-         {{"MASK", 0, 0, 100, 100}, {"HIT1", 0, 40, 20, 60}, {"HIT2", 20, 40, 40, 60}, {"HIT3", 40, 40, 60, 60},
-          {"HIT4", 60, 40, 80, 60}, {"HIT5", 80, 40, 100, 60}});
-    Skin("tog3pos", 75, 60, [](int, int) { return 0x507030u; },
-         {{"MASK", 0, 0, 75, 60}, {"HIT1", 0, 0, 75, 20}, {"HIT2", 0, 20, 75, 40}, {"HIT3", 0, 40, 75, 60}});
-    Skin("tog2pos", 80, 60, [](int, int) { return 0x703050u; },
-         {{"MASK", 0, 0, 80, 60}, {"HIT1", 0, 0, 80, 30}, {"HIT2", 0, 30, 80, 60}});
+    // The selectors' faces: one picture per position side by side (SEL1..),
+    // the lit band showing the position's zone; five zones side by side,
+    // three and two stacked.
+    Selector("rot5pos", 100, 100, 5, false, 0x305070u);
+    Selector("tog3pos", 75, 60, 3, true, 0x507030u);
+    Selector("tog2pos", 80, 60, 2, true, 0x703050u);
     for (const char* b : {"ButBlk", "ButRed", "ButGrn", "ButBrn"})
       Skin(b, 60, 60, [](int, int) { return 0x202020u; }, {{"MASK", 0, 0, 60, 60}, {"NORM", 0, 0, 60, 60}});
     Skin("listbox", 48, 48, [](int, int) { return 0xE0E0E0u; }, FrameRegions(16));
@@ -61,6 +59,29 @@ class Options : public FrontEnd {
     if (SettingsFileName(path, sizeof path)) WinDeleteFile(path);
     CommandLine = savedCommandLine_;
     FrontEnd::TearDown();
+  }
+  // A selector skin of `n` positions: cell k (SELk) lights zone k.
+  void Selector(const std::string& name, int w, int h, int n, bool stacked, uint32_t colour) {
+    std::vector<RegionRecord> regions;
+    static const char* sel[5] = {"SEL1", "SEL2", "SEL3", "SEL4", "SEL5"};
+    static const char* hit[5] = {"HIT1", "HIT2", "HIT3", "HIT4", "HIT5"};
+    auto zone = [&](int k) {  // zone k (0-based) in face coordinates
+      return stacked ? RegionRecord{hit[k], 0, k * h / n, w, (k + 1) * h / n}
+                     : RegionRecord{hit[k], k * w / n, 2 * h / 5, (k + 1) * w / n, 3 * h / 5};
+    };
+    regions.push_back({"MASK", 0, 0, w, h});
+    for (int k = 0; k < n; ++k) {
+      regions.push_back({sel[k], k * w, 0, (k + 1) * w, h});
+      regions.push_back(zone(k));
+    }
+    File(name + ".bmp", Bmp(w * n, h, [=](int x, int y) {
+           const int k = x / w, fx = x % w;
+           const RegionRecord z = zone(k);
+           const bool lit = fx >= z.x0 && fx < z.x2 && y >= z.y0 && y < z.y2;
+           const bool rim = fx < 2 || fx >= w - 2 || y < 2 || y >= h - 2;
+           return lit ? 0x40E0F0u : rim ? 0xC0C0C0u : colour;
+         }));
+    File(name + ".RGN", Rgn(regions));
   }
   static GUIWindow* Root() { return GUIGetRootWindow(); }
   static GUIWindow* Find(int32_t id) { return GUIFindWindow(Root(), id); }

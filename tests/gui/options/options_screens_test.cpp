@@ -6,6 +6,7 @@
 #include "core/input/force_feedback.h"
 #include "gui/controls/list_box.h"
 #include "gui/controls/slider.h"
+#include "gui/toolkit/gui_fonts.h"
 #include "tests/gui/options/options_fixture.h"
 
 namespace opttest {
@@ -259,9 +260,11 @@ TEST_F(OptionScreens, PositionWordsStandOverTheirSelector) {
   GUIWindow* high = d->children[before + 1];
   EXPECT_STREQ(low->text, "LOW");
   EXPECT_STREQ(high->text, "HIGH");
-  // Beside the first and the fifth zone, on top of the knob's window list.
-  EXPECT_EQ(low->rect.right, knob->rect.left + 0 - 5);
-  EXPECT_EQ(high->rect.left, knob->rect.left + 100 + 5);
+  // Centred beside the first and the fifth zone (x 0 and 100 of the face),
+  // at the zones' height, widened to hold the word.
+  EXPECT_NEAR((low->rect.left + low->rect.right) / 2, knob->rect.left - 15, 1);
+  EXPECT_NEAR((high->rect.left + high->rect.right) / 2, knob->rect.left + 115, 1);
+  EXPECT_GE(high->rect.Width(), GUIGetTextWidth(2, "HIGH"));
   EXPECT_EQ(low->rect.top, knob->rect.top + 40);
   EXPECT_EQ(low->id, 1);
   EXPECT_EQ(low->font, 2);
