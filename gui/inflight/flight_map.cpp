@@ -9,6 +9,7 @@
 
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
+#include "core/world/entity_services.h"
 #include "gui/controls/zoom_view.h"
 #include "gui/inflight/in_flight_menu.h"
 #include "gui/toolkit/gui_cdib.h"
@@ -80,6 +81,13 @@ const char* AircraftBitmap(const SimEntity* a, bool player) {
   const bool bomber = (code >= 0x1006 && code <= 0x100B) || code == 0x100E || code == 0x100F;
   if (bomber) return allied ? "AL_bmber.bmp" : "AX_bmber.bmp";
   return allied ? "AL_fgter.bmp" : "AX_fgter.bmp";
+}
+
+// The pilot has bailed out or died: the aircraft is not shown.
+bool PilotLost(const SimEntity* e) {
+  const auto* a = dynamic_cast<const AircraftEntity*>(e);
+  const int status = a && a->controller ? a->controller->PilotStatus() : -1;
+  return status == 0 || status == 2;
 }
 
 AircraftEntity* PlayerAircraft() {
@@ -162,7 +170,7 @@ void FlightMapAddAircraftIcons() {
   if (player) FlightMapIconAdd(player->position, AircraftBitmap(player, true), player, -1);
   if (EntityRegistryLive())
     for (SimEntity* e = FirstAircraft(); e; e = NextAircraft())
-      if (e != PlayerEntity) FlightMapIconAdd(e->position, AircraftBitmap(e, false), e, -1);
+      if (e != PlayerEntity && !PilotLost(e)) FlightMapIconAdd(e->position, AircraftBitmap(e, false), e, -1);
   float p[3];
   for (int32_t i = 0, next = 0; (next = FlightMapNextWaypoint(p, i)) > 0; i = next) {
     char name[32];

@@ -13,6 +13,7 @@
 #include "core/text/settings.h"
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
+#include "core/world/entity_services.h"
 #include "gui/controls/menus.h"
 #include "gui/controls/zoom_view.h"
 #include "gui/inflight/in_flight_menu.h"
@@ -225,6 +226,19 @@ TEST_F(InFlightMenu, ARightClickShowsAWaypointWithoutMovingTheMap) {
   const gdi::Point p = IconCentre(1), c = ViewCentre();
   EXPECT_LE(std::abs(p.x - c.x), 4);
   EXPECT_LE(std::abs(p.y - c.y), 4);
+}
+
+TEST_F(InFlightMenu, AircraftWhosePilotIsLostAreNotShown) {
+  PilotController dead, bailedOut, flying;
+  dead.pilotStatus = 2;
+  bailedOut.pilotStatus = 0;
+  Aircraft(&P51, 1000, 1000, 1000, 2)->controller = &dead;
+  Aircraft(&P51, 2000, 1000, 1000, 2)->controller = &bailedOut;
+  AircraftEntity* shown = Aircraft(&P51, 3000, 1000, 1000, 2);
+  shown->controller = &flying;
+  OpenMenu();
+  ASSERT_EQ(FlightMapIconTable.count, 2);
+  EXPECT_EQ(FlightMapIconTable.icons[1].entityId, shown->id);
 }
 
 TEST_F(InFlightMenu, IconsAfterTheTwoHundredthAreLeftOut) {
