@@ -55,6 +55,8 @@
 #include "missions/waypoints/waypoints.h"
 #include "scene/views/views.h"
 #include "gui/gui_system.h"
+#include "gui/inflight/in_flight_menu.h"
+#include "core/input/input_queue.h"
 #include "gx/GX.h"
 #include "gx/GXContext.h"
 #include "core/resources/resource_manager.h"
@@ -98,14 +100,18 @@ int CinemaOn() { return CinemaState.cinema; }
 
 // The in-flight commands and what they reach above the scene: the mode
 // stack, audio, the AI, the mission's revives, the network and the cockpit.
-// Without the GUI toolkit's screens the exit confirmation answers YES at
-// once and the in-flight menu does not open.
+// The menu command opens the in-flight menu in the screen mode above the
+// flight; the quit command asks over the paused flight.
 void InstallCommandServices() {
   InstallFlightCommands();
   ResetFlightCommands();
   FlightCommandServices& h = FlightCommandHooks;
   h.leaveFlight = [] { TheModeStack.Push(ModeIdMissionEnd, LeaveFlightMode, 0); };
-  h.openExitConfirm = [] { AnswerExitConfirm(1); };
+  h.openExitConfirm = OpenExitConfirm;
+  h.openInFlightMenu = [] {
+    TheModeStack.Push(ModeIdShellUi, ShellUiModeHandler, 0);
+    OpenInFlightMenu();
+  };
   h.audioPause = AudioPause;
   h.audioResume = AudioResume;
   h.isBomberType = [](int32_t subtype) { return IsBomberType(subtype) ? 1 : 0; };
@@ -454,6 +460,11 @@ void FlightFrame() {
   UpdateIntervalTicks();
   DrawFlightFrame();
   TextLayerDraw(GameTextLayer);
+  // A screen over the running (paused) flight, the exit confirmation.
+  if (GUIIsOpen && GUIInFlight && InFlightMenuOpen) {
+    Step("GUIFrameOverSim");
+    GUIFrameOverSim();
+  }
   DrawFlightFrameOverlays();
   DrawCinemaFade();
   Step("DrawFrameStats");
@@ -617,7 +628,11 @@ void InstallFlightSessionServices() {
   GUIModeSlots.pushShellScreens = [] { TheModeStack.Push(ModeIdShellScreens, ShellFrame, 0); };
   GUIModeSlots.pumpMessages = [] { return PumpMessages(nullptr); };
   GUIModeSlots.appActive = [] { return int(AppActive); };
+  GUIModeSlots.topModeIsScreen = [] { return TheModeStack.Top() == ModeIdShellUi ? 1 : 0; };
   InstallFrontEndServices();
+  InstallInFlightMenu();
+  InFlightMenuSlots.quitProgram = [] { PushQuitMode(); };
+  InFlightMenuSlots.startedFromCommandLine = [] { return CommandLine.missionFromCommandLine || NetworkGame ? 1 : 0; };
   // Damaged parts smoke and burn from the model callbacks of the objects
   // pass, once per drawn frame.
   ObjectHooks.updateDamageEffects = UpdateDamageEffects;

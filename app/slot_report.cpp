@@ -18,6 +18,7 @@
 #include "flight/model/airborne.h"
 #include "flight/weapons/weapon_services.h"
 #include "gui/gui_system.h"
+#include "gui/inflight/in_flight_menu.h"
 #include "missions/campaign/campaign.h"
 #include "missions/session/session.h"
 #include "missions/quick/quick_mission.h"
@@ -147,6 +148,11 @@ const Slot kSlots[] = {
     VH_SLOT("radio", WaypointServices, radioReportWaypoint),
     VH_SLOT("gui", GUIModeSlots, closeShellUi),
     VH_SLOT("gui", GUIModeSlots, pushShellScreens),
+    VH_SLOT("gui", GUIModeSlots, topModeIsScreen),
+    VH_SLOT("gui", InFlightMenuSlots, createMapView),
+    VH_SLOT("gui", InFlightMenuSlots, showMissionBriefing),
+    VH_SLOT("gui", InFlightMenuSlots, quitProgram),
+    VH_SLOT("gui", InFlightMenuSlots, startedFromCommandLine),
 };
 
 #undef VH_SLOT

@@ -18,7 +18,9 @@ int gSplash = 0;
 }  // namespace
 
 void InstallFrontEndServices() {
-  GUIDriverServices.topModeIsScreen = [] { return 1; };
+  // A screen opened over the running flight has no mode of its own: closing
+  // it then pops nothing and does not end the flight.
+  GUIDriverServices.topModeIsScreen = [] { return GUIModeSlots.topModeIsScreen ? GUIModeSlots.topModeIsScreen() : 1; };
   GUIDriverServices.popMode = [] {
     if (GUIModeSlots.closeShellUi) GUIModeSlots.closeShellUi();
   };

@@ -32,6 +32,7 @@ struct GUIModeSlotsRecord {
   void (*pushShellScreens)() = nullptr;   // pushes ModeIdShellScreens with ShellFrame
   int (*pumpMessages)() = nullptr;        // 1 while no quit message was seen
   int (*appActive)() = nullptr;
+  int (*topModeIsScreen)() = nullptr;     // the screen mode is on top (without it: taken as on top)
 };
 extern GUIModeSlotsRecord GUIModeSlots;
 // Hands the slots on to the screen driver and the shell's display.

@@ -52,7 +52,7 @@ const std::map<std::string, std::vector<std::string>>& StillPending() {
        {"FlightFrameSlots.audioTick"}},
       {"sound", {"AmbientWorld.forceJolt"}},
       {"radio", {}},
-      {"gui", {}},
+      {"gui", {"InFlightMenuSlots.createMapView", "InFlightMenuSlots.showMissionBriefing"}},
   };
   return pending;
 }
