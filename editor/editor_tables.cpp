@@ -1,12 +1,17 @@
 #include "editor/editor_tables.h"
 
-#include <cstring>
-
+#include "core/world/entity.h"
 #include "core/world/entity_registry.h"
-
-EditorFlightTableRecord EditorFlightTable = {};
+#include "editor/map_icons.h"
+#include "missions/factory/mission_objects.h"
 
 void ClearMissionWorld() {
-  std::memset(&EditorFlightTable, 0, sizeof EditorFlightTable);
+  MapClearMissionIcons();
+  FreeWaypointIconLinks();
+  ResetWaypointLetters();
+  WaySetCount = 0;
+  EditorGroupCounts = {0, 0, 0, 0};
+  ClearMissionNames();
+  MissionHasPlayer = 0;
   PlayerEntity = nullptr;
 }

@@ -458,3 +458,33 @@ void ClearMapIconTables() {
   for (auto& e : ObjectIconTable) e = {nullptr, nullptr, 0, 0};
   FlightIconCount = WaypointIconCount = ObjectIconCount = 0;
 }
+
+void MapClearMissionIcons() {
+  // The icons of the fixed world (bridges and airbases) stay, packed at the
+  // front of their tables.
+  auto fixed = [](const SimEntity* e) { return e && ((e->flags & EntityFlagKeep) || e->Subtype() == GroupAirbase); };
+  int kept = 0;
+  for (int i = 0; i < FlightIconCount; ++i) {
+    if (fixed(FlightIconTable[i].group)) {
+      FlightIconTable[kept++] = FlightIconTable[i];
+    } else if (GUIIsLive(FlightIconTable[i].window)) {
+      FlightIconTable[i].window->Destroy(1);
+    }
+  }
+  for (int i = kept; i < FlightIconCapacity; ++i) FlightIconTable[i] = {nullptr, nullptr, 0, 0};
+  FlightIconCount = kept;
+  kept = 0;
+  for (int i = 0; i < ObjectIconCount; ++i) {
+    if (fixed(ObjectIconTable[i].object)) {
+      ObjectIconTable[kept++] = ObjectIconTable[i];
+    } else if (GUIIsLive(ObjectIconTable[i].window)) {
+      ObjectIconTable[i].window->Destroy(1);
+    }
+  }
+  for (int i = kept; i < ObjectIconCapacity; ++i) ObjectIconTable[i] = {nullptr, nullptr, 0, 0};
+  ObjectIconCount = kept;
+  for (int i = 0; i < WaypointIconCount; ++i)
+    if (GUIIsLive(WaypointIconTable[i].window)) WaypointIconTable[i].window->Destroy(1);
+  for (auto& e : WaypointIconTable) e = {nullptr, nullptr, 0, 0};
+  WaypointIconCount = 0;
+}

@@ -119,6 +119,8 @@ void MapKeepInWorld(float position[3], int flags);
 
 // Every icon placed again at its object's map point.
 void MapPlaceAllIcons();
+// Destroys every icon of the mission (the fixed world's stay).
+void MapClearMissionIcons();
 // Empties the three tables and the counts (windows are the caller's).
 void ClearMapIconTables();
 // The entry of an icon window in each table, or -1.

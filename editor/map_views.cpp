@@ -1,7 +1,9 @@
 #include "editor/map_views.h"
 
 #include <cmath>
+#include <utility>
 
+#include "core/input/mouse.h"
 #include "editor/map_icons.h"
 #include "gui/controls/hotspot_button.h"
 #include "gui/toolkit/gui_cdib.h"
@@ -206,9 +208,8 @@ int32_t LargeMapView::HandleMessage(uint32_t msg, uintptr_t a, uintptr_t b) {
           changed = MouseInside(this, &mx, &my);
           if (changed) {
             CenterOn(mx, my);
-            // The mouse follows to the window's centre (the spine's slot).
-            if (MapIconServices.setMousePosition)
-              MapIconServices.setMousePosition((rect.left + rect.right - 1) / 2, (rect.top + rect.bottom - 1) / 2);
+            // The mouse follows to the window's centre.
+            SetMousePosition((rect.left + rect.right - 1) / 2, (rect.top + rect.bottom - 1) / 2, 0);
           }
           break;
         }
