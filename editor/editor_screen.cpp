@@ -92,7 +92,7 @@ const TypeItem Rural[] = {{"Barn 1", 0x200e},       {"Barn 2", 0x200f},       {"
 
 // The menu tables, filled at each opening (building a menu writes into them).
 struct MenuTables {
-  std::vector<GUIMenuItem> lists[32];
+  std::vector<GUIMenuItem> lists[64];
   int used = 0;
   GUIMenuItem* From(const TypeItem* items, int n) {
     std::vector<GUIMenuItem>& v = lists[used++];
