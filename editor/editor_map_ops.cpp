@@ -234,7 +234,15 @@ void EditorDragMove(int32_t x, int32_t y) {
       point->z = w[2];
     }
   } else if (EditorDragState.kind == 1) {
-    if (auto* g = static_cast<SimEntity*>(NotebookState.selected)) {
+    if (auto* g = static_cast<GroupEntity*>(NotebookState.selected)) {
+      // The members keep their places in the group, so the drop (or the
+      // way back) moves them with it.
+      const float dx = w[0] - g->position[0], dz = w[2] - g->position[2];
+      for (int i = 0; i < g->memberCount && g->members; ++i)
+        if (SimEntity* e = g->members[i]) {
+          e->position[0] += dx;
+          e->position[2] += dz;
+        }
       g->position[0] = w[0];
       g->position[2] = w[2];
     }

@@ -425,6 +425,9 @@ int32_t EditorMenuDispatch(GUIWindow* root, int32_t menu, int32_t item) {
     case MenuFlightAllied: Arm(ToolFlight, item, 1); return 1;
     case MenuFlightAxis: Arm(ToolFlight, item, 2); return 1;
     case MenuDivisionAllied: case MenuDivisionAxis: break;
+    case MenuCreateDivision:
+      if (item == MenuDivisionAllied || item == MenuDivisionAxis) Arm(ToolDivision, 0, item == MenuDivisionAllied ? 1 : 2);
+      return 1;
     case MenuArmorAllied: case MenuArtilleryAllied: case MenuOtherAllied: case MenuFlakAllied:
     case 8481: case 8482: case 8483: case 8484: case 8490:
       Arm(ToolGroundObject, item, 1);
