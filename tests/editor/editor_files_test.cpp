@@ -4,6 +4,7 @@
 // load that reads the file chosen and no other of the same name.
 #include <fstream>
 
+#include "core/base/timer.h"
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
 #include "editor/weather_time.h"
@@ -159,6 +160,24 @@ TEST_F(EditorFiles, LoadingReadsTheFileChosenNotAMountedMissionOfTheSameName) {
   EXPECT_EQ(flights, 1);
   EXPECT_EQ(FlightIconCount, fixedIcons + 1);
   EXPECT_EQ(MissionHasPlayer, 1);
+}
+
+TEST_F(EditorFiles, FlyDoesNothingWithoutAPlayerAndOtherwiseAsksToSaveThenStartsTheMission) {
+  OpenEditor();
+  const int32_t depth = TheModeStack.Top();
+  GUISendMessage(EditorNotebook, GUIMSG_COMMAND, EditorFlyId, reinterpret_cast<uintptr_t>(EditorFlyButton));
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_TRUE(GUIIsOpen);
+  EXPECT_EQ(TheModeStack.Top(), depth);
+  ASSERT_NE(PlaceFighter(), nullptr);
+  Answers = {KeyEscape};  // "Save Mission?" No
+  GUISendMessage(EditorNotebook, GUIMSG_COMMAND, EditorFlyId, reinterpret_cast<uintptr_t>(EditorFlyButton));
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0], "warning: Save Mission?");
+  // The spine's slot pushed the mission start; the screen closes at its frame.
+  EXPECT_EQ(TheModeStack.Top(), ModeIdMissionStart);
+  EXPECT_FLOAT_EQ(TimeFactor, 1.0f);
+  EXPECT_TRUE(GUICloseRequested || !GUIIsOpen);
 }
 
 }  // namespace
