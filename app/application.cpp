@@ -40,6 +40,7 @@
 #include "core/text/settings.h"
 #include "core/base/timer.h"
 #include "editor/editor_tables.h"
+#include "missions/editmode/edit_mode.h"
 #include "gui/controls/control_sounds.h"
 #include "flight/ground/callback_object.h"
 #include "flight/ground/ground_contact.h"
@@ -278,6 +279,16 @@ void InstallAirfieldServices() {
   };
 }
 
+// The in-flight edit mode: its entry from the in-flight commands, the keys
+// and views it takes over, and the mission restart of its Exit menu.
+static void InstallEditModeServices() {
+  InstallEditMode();
+  EditModeHooks.restartMission = [](const char* missionFile) {
+    std::snprintf(RestartMissionPath, sizeof RestartMissionPath, "%s", missionFile);
+    RestartRequest = 1;
+  };
+}
+
 void InstallProgramSlots() {
   InstallTerrainServices();
   InstallWorldEventServices();
@@ -299,6 +310,7 @@ void InstallProgramSlots() {
   CampaignServices.playMovie = ShellPlayMovie;
   InstallCampaignServices();
   InstallControlSounds();
+  InstallEditModeServices();
 }
 
 namespace {

@@ -19,6 +19,7 @@
 #include "flight/damage/damage_fire.h"
 #include "flight/model/controls.h"
 #include "flight/weapons/ordnance.h"
+#include "missions/editmode/edit_mode.h"
 #include "missions/session/results.h"
 #include "missions/triggers/trigger_actions.h"
 #include "core/base/net_interface.h"
@@ -453,7 +454,12 @@ void FlightFrame() {
   Step("DrawScene");
   UpdateIntervalTicks();
   DrawFlightFrame();
+  Step("UpdateEditMode");
+  UpdateEditMode();
   TextLayerDraw(GameTextLayer);
+  // A GUI screen over the flight (the edit window) takes its input and is
+  // drawn over the picture.
+  if (GUIIsOpen && GUIInFlight) GUIFrameOverSim();
   DrawFlightFrameOverlays();
   DrawCinemaFade();
   Step("DrawFrameStats");
