@@ -15,8 +15,6 @@
 #include "flight/model/attitude.h"
 #include "gui/controls/menus.h"
 #include "gui/toolkit/gui_driver.h"
-#include "gx/GXContext.h"
-#include "gx/GXMath.h"
 #include "missions/editmode/edit_mode.h"
 #include "missions/editmode/edit_palette.h"
 #include "missions/factory/mission_objects.h"
@@ -274,11 +272,10 @@ SimEntity* PlaceEditEntity(int32_t code, int32_t paletteGroup) {
   }
   Select(e);
   // The cursor goes to the new object.
-  if (GXCurrent) {
-    GXVec4 in{e->position[0], e->position[1], e->position[2], 1}, out{};
-    if (GXProjectWorldPoint(&out, &in) && GUIRendererWidth > 0 && GUIRendererHeight > 0)
-      SetMousePosition(int(std::lround(out.x)), int(std::lround(out.y)), 0);
-  }
+  float px = 0, py = 0;
+  if (EditProjectPoint(e->position, &px, &py) && px >= 0 && py >= 0 && px < float(GUIRendererWidth) &&
+      py < float(GUIRendererHeight))
+    SetMousePosition(int(std::lround(px)), int(std::lround(py)), 0);
   EditModeState.multiSelection[0] = nullptr;
   return e;
 }

@@ -277,6 +277,18 @@ SimEntity* PickEntityAt(int x, int y) {
   return best;
 }
 
+int EditProjectPoint(const float position[3], float* pictureX, float* pictureY) {
+  if (!GXCurrent || !gView.valid) return 0;
+  SwapView();
+  GXVec4 in{position[0], position[1], position[2], 1}, out{};
+  const int ok = GXProjectWorldPoint(&out, &in);
+  SwapView();
+  if (!ok) return 0;
+  *pictureX = out.x;
+  *pictureY = out.y;
+  return 1;
+}
+
 SimEntity* PickEntityAtCursor() { return PickEntityAt(EditModeState.lastMouseX, EditModeState.lastMouseY); }
 
 int SelectAtCursor() {

@@ -60,6 +60,9 @@ void ShiftEntityRelativeToCamera(SimEntity* entity, int lateral, int forward);
 // space), or null.
 SimEntity* PickEntityAtCursor();
 SimEntity* PickEntityAt(int x, int y);
+// A world point in the last picture's pixels, through its matrices: 1 when
+// it lies in front of the camera.
+int EditProjectPoint(const float position[3], float* pictureX, float* pictureY);
 // Per frame after the picture: spheres, help and labels; also keeps the
 // picture's matrices for picking.
 void UpdateEditMode();
