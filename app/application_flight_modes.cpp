@@ -454,7 +454,6 @@ void FlightFrame() {
   Step("DrawScene");
   UpdateIntervalTicks();
   DrawFlightFrame();
-  Step("UpdateEditMode");
   UpdateEditMode();
   TextLayerDraw(GameTextLayer);
   // A GUI screen over the flight (the edit window) takes its input and is

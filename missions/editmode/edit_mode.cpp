@@ -508,4 +508,7 @@ void InstallEditMode() {
   ViewHooks.editMode = [] { return EditModeState.active; };
   SceneHooks.editMode = [] { return EditModeState.active; };
   MissionFileHooks.editModeActive = [] { return EditModeState.active; };
+  // A new session forgets the entities of the last one.
+  SessionSteps.resetEditSelection = ResetEditSelection;
+  SessionSteps.clearEditMultiSelection = ClearEditMultiSelection;
 }

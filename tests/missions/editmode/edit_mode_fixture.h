@@ -77,8 +77,6 @@ class EditModeFlight : public FlightFrameTest {
     InitCamera();
     InitParticleEffects();
     SelectCloudTextures();
-    ResetEditSelection();
-    ClearEditMultiSelection();
     Frame();
   }
   static void Frame() {

@@ -3,6 +3,7 @@
 // frame) on the recording back end: entry with Ctrl+Alt+Y, keypad moves,
 // mouse picking, selection and dragging, the menu commands, and the save
 // of testsave.mis that reads back with the changes.
+#include "gui/controls/menus.h"
 #include "missions/factory/mission_objects.h"
 #include "missions/waypoints/waypoints.h"
 #include "tests/missions/editmode/edit_mode_fixture.h"
@@ -12,7 +13,13 @@ namespace {
 using namespace editmode_test;
 
 TEST_F(EditModeFlight, CtrlAltYFreezesTheFlightOpensTheWindowAndEscapeLeavesItPaused) {
+  // The session's set-up forgets the entities selected in the last one.
+  static int stale = 0;
+  EditModeState.selection = reinterpret_cast<SimEntity*>(&stale);
+  EditModeState.multiSelection[3] = reinterpret_cast<SimEntity*>(&stale);
   Start("dogfight.mis");
+  EXPECT_EQ(EditModeState.selection, nullptr);
+  EXPECT_EQ(EditModeState.multiSelection[3], nullptr);
   ASSERT_TRUE(PlayerEntity);
   // In a network game the keys do nothing.
   NetworkGame = 1;
@@ -126,6 +133,35 @@ TEST_F(EditModeFlight, TheMousePicksSelectsAddsWithCtrlFollowsOnADoubleClickAndD
   Mouse(2, vx, vy);
   EXPECT_EQ(ViewSubject, v);
   EXPECT_EQ(EditModeState.selection, a);
+  // A right click on the vehicle opens its popup; "Select Wayset" offers
+  // the sets in use from set 0 up to the first free one.
+  Frame();
+  ASSERT_TRUE(OnScreen(v, &vx, &vy));
+  Mouse(3, vx, vy);
+  Mouse(4, vx, vy);
+  EXPECT_EQ(EditModeState.pickedEntity, v);
+  auto* popup = dynamic_cast<GUIMenu*>(EditModeState.popupMenu);
+  ASSERT_TRUE(popup);
+  EXPECT_EQ(popup->id, 1536);
+  ASSERT_EQ(popup->items.size(), 3u);
+  GUIMenu* sets = popup->FindSubMenu(16);
+  ASSERT_TRUE(sets);
+  EXPECT_EQ(int(sets->items.size()), VehiclePathSetsInUse());
+  // A left click closes it.
+  Mouse(1, Width - 5, Height - 5);
+  Mouse(2, Width - 5, Height - 5);
+  EXPECT_EQ(EditModeState.popupMenu, nullptr);
+}
+
+// Sets 0, 1 and 3 in use: the popup counts two.
+TEST_F(EditModeFlight, TheWaysetCountStopsAtTheFirstFreeSet) {
+  Start("dogfight.mis");
+  FreeVehicleWaypoints();
+  const float at[3] = {100, 0, 100};
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(CreateVehiclePath(at), i);
+  FreeVehicleWaypoints();
+  for (int set : {0, 1, 3}) ASSERT_GE(AddVehicleWaypoint(set, at, 0, -1), 0);
+  EXPECT_EQ(VehiclePathSetsInUse(), 2);
 }
 
 TEST_F(EditModeFlight, TheMenuCommandsChangeTheWorld) {
