@@ -395,6 +395,7 @@ void UpdateEditMode() {
     c->matrixStacks[GXStackView] = gView.view;
     c->matrixStacks[GXStackProjection] = gView.projection;
     c->validProducts = 0;
+    GXSelectMatrixStack(GXStackModel);
   }
   if (EditModeState.active) {
     DrawEditSelection();
