@@ -323,4 +323,42 @@ TEST_F(EditModeFlight, CtrlShiftSWritesTestsaveThatReadsBackWithTheChangesAndRes
   RestartRequest = 0;
 }
 
+
+// Labels stand beside the markers from 8 m to 4000 m from the camera:
+// none at 5 m or at 5000 m.
+TEST_F(EditModeFlight, MarkerLabelsShowOnlyBetween8And4000Metres) {
+  Start("dogfight.mis");
+  EnterByKeys();
+  FreeVehicleWaypoints();
+  const float at[3] = {100, 0, 100};
+  ASSERT_EQ(CreateVehiclePath(at), 0);
+  VehicleWaypoint* point = VehiclePoint(0, 0);
+  ASSERT_TRUE(point && point->marker);
+  MarkerEntity* marker = point->marker;
+  ASSERT_TRUE(GameTextLayer);
+  auto labelled = [&](float distance) {
+    const ViewRecord& v = ViewRecords[0];
+    marker->position[0] = v.position[0] + distance * std::sin(v.heading) * std::cos(v.pitch);
+    marker->position[1] = v.position[1] - distance * std::sin(v.pitch);
+    marker->position[2] = v.position[2] + distance * std::cos(v.heading) * std::cos(v.pitch);
+    for (QueuedText& q : GameTextLayer->mainQueue) q.text[0] = 0;
+    GameTextLayer->mainCount = 0;
+    UpdateEditMode();
+    bool set = false, id = false;
+    for (const QueuedText& q : GameTextLayer->mainQueue) {
+      set |= std::string(q.text) == "Set: 1";
+      id |= std::string(q.text) == "ID: " + std::to_string(point->pointNumber);
+    }
+    EXPECT_EQ(set, id);
+    return set;
+  };
+  EXPECT_FALSE(labelled(5.0f));
+  EXPECT_TRUE(labelled(100.0f));
+  EXPECT_TRUE(labelled(3900.0f));
+  EXPECT_FALSE(labelled(5000.0f));
+  // Hidden labels: none at all.
+  EditModeState.labelsShown = 0;
+  EXPECT_FALSE(labelled(100.0f));
+}
+
 }  // namespace
