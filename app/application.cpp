@@ -43,6 +43,7 @@
 #include "editor/editor_screen.h"
 #include "editor/editor_tables.h"
 #include "editor/map_icons.h"
+#include "missions/editmode/edit_mode.h"
 #include "gui/controls/control_sounds.h"
 #include "flight/ground/callback_object.h"
 #include "flight/ground/ground_contact.h"
@@ -292,6 +293,16 @@ void InstallMissionEditorWiring() {
   };
 }
 
+// The in-flight edit mode: its entry from the in-flight commands, the keys
+// and views it takes over, and the mission restart of its Exit menu.
+static void InstallEditModeServices() {
+  InstallEditMode();
+  EditModeHooks.restartMission = [](const char* missionFile) {
+    std::snprintf(RestartMissionPath, sizeof RestartMissionPath, "%s", missionFile);
+    RestartRequest = 1;
+  };
+}
+
 void InstallProgramSlots() {
   InstallTerrainServices();
   InstallWorldEventServices();
@@ -320,6 +331,7 @@ void InstallProgramSlots() {
   InstallCampaignServices();
   InstallControlSounds();
   InstallMissionEditorWiring();
+  InstallEditModeServices();
 }
 
 namespace {

@@ -19,6 +19,7 @@
 #include "flight/damage/damage_fire.h"
 #include "flight/model/controls.h"
 #include "flight/weapons/ordnance.h"
+#include "missions/editmode/edit_mode.h"
 #include "missions/session/results.h"
 #include "missions/triggers/trigger_actions.h"
 #include "core/base/net_interface.h"
@@ -459,9 +460,12 @@ void FlightFrame() {
   Step("DrawScene");
   UpdateIntervalTicks();
   DrawFlightFrame();
+  UpdateEditMode();
   TextLayerDraw(GameTextLayer);
-  // A screen over the running (paused) flight, the exit confirmation.
-  if (GUIIsOpen && GUIInFlight && InFlightMenuOpen) {
+  // A GUI screen over the running flight (the in-flight menu, the exit
+  // confirmation, the edit mode's window) takes its input and is drawn over
+  // the picture.
+  if (GUIIsOpen && GUIInFlight) {
     Step("GUIFrameOverSim");
     GUIFrameOverSim();
   }
