@@ -146,6 +146,29 @@ class BitReader {
     return true;
   }
 
+  // The unchecked forms below need Available() bits at least as many as they
+  // take; the decode loop makes sure of that once per copy or literal.
+  unsigned Available() const { return count_; }
+
+  unsigned Take(unsigned n) {
+    unsigned value = static_cast<unsigned>(buf_ & ((1u << n) - 1u));
+    buf_ >>= n;
+    count_ -= n;
+    return value;
+  }
+
+  // Decodes one symbol with enough bits buffered; false for an unassigned code.
+  template <typename Code>
+  bool DecodeBuffered(const Code& code, unsigned& symbol) {
+    unsigned entry = code.table[buf_ & ((1u << Code::kBits) - 1u)];
+    unsigned len = entry & 15u;
+    if (len == 0) return false;
+    buf_ >>= len;
+    count_ -= len;
+    symbol = entry >> 4;
+    return true;
+  }
+
   // Decodes one symbol; false for a truncated stream or an unassigned code.
   template <typename Code>
   bool Decode(const Code& code, unsigned& symbol) {
@@ -191,6 +214,9 @@ class Sink {
   uint8_t* buf_;
   size_t pos_ = 0;
   size_t cap_;
+  // Bytes up to here may be written ahead of pos_ and overwritten later:
+  // the end of our own storage (nothing for a caller's fixed buffer).
+  size_t scratchEnd_ = 0;
 
   // Makes room for n more bytes; kOk, kOutputLimit or kAbort. Afterwards
   // cap_ never lets the output pass the limit.
@@ -216,6 +242,7 @@ class Sink {
       buf_ = storage.data();
     }
     cap_ = std::min(storage.size(), limit_ - flushed_);
+    scratchEnd_ = storage.size();
     return kOk;
   }
 
@@ -246,7 +273,42 @@ class Sink {
   size_t flushed_ = 0;
 };
 
+// The most bits one literal or one copy takes: flag, length code and extra
+// bits, distance code and low bits.
+constexpr unsigned kMostBitsPerStep = 1 + 7 + 8 + 8 + 6;
+// Copies write whole blocks, up to this many bytes past their end.
+constexpr size_t kCopySlack = 16;
+
+// Copies len bytes from dist back to out (the ranges may overlap: a short
+// distance repeats a pattern). With `slack`, whole words may be written up
+// to kCopySlack bytes past the end.
+inline void CopyBack(uint8_t* out, unsigned len, size_t dist, bool slack) {
+  const uint8_t* src = out - dist;
+  if (slack && dist >= 16) {
+    // Each block read lies wholly before the one written.
+    for (unsigned k = 0; k < len; k += 16) std::memcpy(out + k, src + k, 16);
+  } else if (slack && dist >= 8) {
+    for (unsigned k = 0; k < len; k += 8) std::memcpy(out + k, src + k, 8);
+  } else if (dist >= len) {
+    std::memcpy(out, src, len);
+  } else if (dist == 1) {
+    std::memset(out, src[0], len);
+  } else {
+    for (unsigned k = 0; k < len; ++k) out[k] = src[k];
+  }
+}
+
+unsigned DecodeSteps(const uint8_t* data, size_t size, Sink& sink);
+
+// Expands the stream into the sink; on failure the sink holds what was
+// expanded before the fault.
 unsigned ExplodeCore(const uint8_t* data, size_t size, Sink& sink) {
+  unsigned r = DecodeSteps(data, size, sink);
+  if (r == kOk) sink.Finish();
+  return r;
+}
+
+unsigned DecodeSteps(const uint8_t* data, size_t size, Sink& sink) {
   if (size < 2) return kBadData;
   unsigned mode = data[0];
   unsigned dictBits = data[1];
@@ -256,42 +318,82 @@ unsigned ExplodeCore(const uint8_t* data, size_t size, Sink& sink) {
   const LengthCode& lengths = Lengths();
   const DistanceCode& distances = Distances();
   BitReader in(data + 2, size - 2);
+  // The sink's state in locals: the byte stores below could otherwise alias
+  // it and force a reload after every one.
+  uint8_t* buf = sink.buf_;
+  size_t pos = sink.pos_, cap = sink.cap_, scratchEnd = sink.scratchEnd_;
+  // Hands the local state back to the sink however the loop ends.
+  struct Sync {
+    Sink& sink;
+    size_t& pos;
+    ~Sync() { sink.pos_ = pos; }
+  } sync{sink, pos};
+  auto reserve = [&](size_t n) {
+    sink.pos_ = pos;
+    unsigned r = sink.Reserve(n);
+    buf = sink.buf_;
+    pos = sink.pos_;
+    cap = sink.cap_;
+    scratchEnd = sink.scratchEnd_;
+    return r;
+  };
   for (;;) {
-    unsigned flag;
-    if (!in.Bits(1, flag)) return kBadData;
-    if (flag == 0) {
-      unsigned value;
-      if (mode == kAscii ? !in.Decode(literals, value) : !in.Bits(8, value)) return kBadData;
-      if (sink.pos_ == sink.cap_) {
-        if (unsigned r = sink.Reserve(1)) return r;
+    if (in.Available() < kMostBitsPerStep) in.Refill();
+    unsigned flag, len;
+    size_t dist;
+    if (in.Available() >= kMostBitsPerStep) {
+      // Enough bits for a whole step: no per-field checks.
+      flag = in.Take(1);
+      if (flag == 0) {
+        unsigned value;
+        if (mode == kAscii) {
+          if (!in.DecodeBuffered(literals, value)) return kBadData;
+        } else {
+          value = in.Take(8);
+        }
+        if (pos == cap) {
+          if (unsigned r = reserve(1)) return r;
+        }
+        buf[pos++] = static_cast<uint8_t>(value);
+        continue;
       }
-      sink.buf_[sink.pos_++] = static_cast<uint8_t>(value);
-      continue;
-    }
-    unsigned symbol, extra;
-    if (!in.Decode(lengths, symbol)) return kBadData;
-    if (!in.Bits(kLengthExtra[symbol], extra)) return kBadData;
-    unsigned len = kLengthBase[symbol] + extra;
-    if (len == kEndLength) break;
-    unsigned lowBits = len == 2 ? 2 : dictBits;
-    unsigned high, low;
-    if (!in.Decode(distances, high)) return kBadData;
-    if (!in.Bits(lowBits, low)) return kBadData;
-    size_t dist = ((static_cast<size_t>(high) << lowBits) | low) + 1;
-    if (dist > sink.pos_) return kBadData;  // before the start of the output
-    if (sink.pos_ + len > sink.cap_) {
-      if (unsigned r = sink.Reserve(len)) return r;
-    }
-    uint8_t* dst = sink.buf_ + sink.pos_;
-    const uint8_t* src = dst - dist;
-    if (dist >= len) {
-      std::memcpy(dst, src, len);
+      unsigned symbol, high;
+      if (!in.DecodeBuffered(lengths, symbol)) return kBadData;
+      len = kLengthBase[symbol] + in.Take(kLengthExtra[symbol]);
+      if (len == kEndLength) break;
+      unsigned lowBits = len == 2 ? 2 : dictBits;
+      if (!in.DecodeBuffered(distances, high)) return kBadData;
+      dist = ((static_cast<size_t>(high) << lowBits) | in.Take(lowBits)) + 1;
     } else {
-      for (unsigned k = 0; k < len; ++k) dst[k] = src[k];
+      // The stream's last bytes: every field checked.
+      if (!in.Bits(1, flag)) return kBadData;
+      if (flag == 0) {
+        unsigned value;
+        if (mode == kAscii ? !in.Decode(literals, value) : !in.Bits(8, value)) return kBadData;
+        if (pos == cap) {
+          if (unsigned r = reserve(1)) return r;
+        }
+        buf[pos++] = static_cast<uint8_t>(value);
+        continue;
+      }
+      unsigned symbol, extra;
+      if (!in.Decode(lengths, symbol)) return kBadData;
+      if (!in.Bits(kLengthExtra[symbol], extra)) return kBadData;
+      len = kLengthBase[symbol] + extra;
+      if (len == kEndLength) break;
+      unsigned lowBits = len == 2 ? 2 : dictBits;
+      unsigned high, low;
+      if (!in.Decode(distances, high)) return kBadData;
+      if (!in.Bits(lowBits, low)) return kBadData;
+      dist = ((static_cast<size_t>(high) << lowBits) | low) + 1;
     }
-    sink.pos_ += len;
+    if (dist > pos) return kBadData;  // before the start of the output
+    if (pos + len > cap) {
+      if (unsigned r = reserve(len)) return r;
+    }
+    CopyBack(buf + pos, len, dist, pos + len + kCopySlack <= scratchEnd);
+    pos += len;
   }
-  sink.Finish();
   return kOk;
 }
 
@@ -370,6 +472,8 @@ struct Encoder {
     unsigned low = len == 2 ? 2 : dictBits;
     return Distances().length[(dist - 1) >> low] + low;
   }
+  // The cost of the cheapest distance for a copy of this length.
+  unsigned MinDistanceCost(unsigned len) const { return DistanceCost(1, len); }
 
   void PutLiteral(BitWriter& out, uint8_t c) const {
     if (mode == kAscii) {
@@ -502,13 +606,27 @@ class Parser {
   }
 
   // The most profitable copy at i, searched before i itself is inserted.
-  Match Find(size_t i, unsigned maxChain) const {
+  // Only a copy saving more than `beat` bits counts (len 0 when none does).
+  Match Find(size_t i, unsigned maxChain, int beat = 0) const {
     Match best;
+    best.gain = beat;
     if (i + 2 > n_) return best;
     const uint8_t* cur = data_ + i;
     unsigned maxLen = static_cast<unsigned>(std::min<size_t>(kMaxLength, n_ - i));
-    unsigned longest = 1;
     const uint32_t* lit = w_.lit + (i & (kLitRing - 1));  // totals from i on
+    // Copies shorter than this cannot save more than `beat` bits even at
+    // the cheapest distance, so the search looks only for longer ones.
+    unsigned shortest = 2;
+    if (beat > 0) {
+      while (shortest <= maxLen && static_cast<int>(lit[shortest] - lit[0]) -
+                                           static_cast<int>(enc_.lengthCost[shortest] +
+                                                            enc_.MinDistanceCost(shortest)) <=
+                                       beat) {
+        ++shortest;
+      }
+      if (shortest > maxLen) return best;
+    }
+    unsigned longest = shortest - 1;
     auto consider = [&](unsigned len, unsigned dist) {
       longest = len;
       int litSum = static_cast<int>(lit[len] - lit[0]);  // literal bits of cur[0..len)
@@ -517,7 +635,7 @@ class Parser {
     };
     if (int32_t p = w_.lastPair[Pair(i)]; p != kNone && i - static_cast<size_t>(p) <= 256) {
       unsigned dist = static_cast<unsigned>(i - static_cast<size_t>(p));
-      consider(MatchLength(cur - dist, cur, 2, maxLen), dist);
+      if (unsigned len = MatchLength(cur - dist, cur, 2, maxLen); len > longest) consider(len, dist);
     }
     if (maxLen < 3 || longest == maxLen) return best;
     const size_t dictSize = enc_.dictSize;
@@ -626,9 +744,9 @@ void ImplodeCore(const uint8_t* data, size_t n, const Encoder& enc, std::vector<
       continue;
     }
     if (current.len < kNiceLength && i + 1 < n) {
-      Match next = parser.Find(i + 1, kMaxChain);
+      Match next = parser.Find(i + 1, kMaxChain, current.gain);
       parser.Insert(i + 1);
-      if (next.gain > current.gain) {
+      if (next.len != 0) {
         enc.PutLiteral(bits, data[i]);
         ++i;
         current = next;
