@@ -150,6 +150,12 @@ class BitReader {
   // take; the decode loop makes sure of that once per copy or literal.
   unsigned Available() const { return count_; }
 
+  unsigned Peek(unsigned n) const { return static_cast<unsigned>(buf_ & ((1u << n) - 1u)); }
+  void Skip(unsigned n) {
+    buf_ >>= n;
+    count_ -= n;
+  }
+
   unsigned Take(unsigned n) {
     unsigned value = static_cast<unsigned>(buf_ & ((1u << n) - 1u));
     buf_ >>= n;
@@ -343,19 +349,39 @@ unsigned DecodeSteps(const uint8_t* data, size_t size, Sink& sink) {
     size_t dist;
     if (in.Available() >= kMostBitsPerStep) {
       // Enough bits for a whole step: no per-field checks.
-      flag = in.Take(1);
-      if (flag == 0) {
-        unsigned value;
-        if (mode == kAscii) {
+      if (mode == kBinary) {
+        // Runs of raw literals, as many as the buffered bits hold: flag 0
+        // and 8 bits each.
+        bool copy = false;
+        while (in.Available() >= 9) {
+          unsigned step = in.Peek(9);
+          if (step & 1u) {
+            copy = true;
+            break;
+          }
+          in.Skip(9);
+          if (pos == cap) {
+            if (unsigned r = reserve(1)) return r;
+          }
+          buf[pos++] = static_cast<uint8_t>(step >> 1);
+        }
+        if (!copy) continue;
+        if (in.Available() < kMostBitsPerStep) {
+          in.Refill();
+          if (in.Available() < kMostBitsPerStep) continue;  // the checked path takes it
+        }
+        in.Skip(1);
+      } else {
+        flag = in.Take(1);
+        if (flag == 0) {
+          unsigned value;
           if (!in.DecodeBuffered(literals, value)) return kBadData;
-        } else {
-          value = in.Take(8);
+          if (pos == cap) {
+            if (unsigned r = reserve(1)) return r;
+          }
+          buf[pos++] = static_cast<uint8_t>(value);
+          continue;
         }
-        if (pos == cap) {
-          if (unsigned r = reserve(1)) return r;
-        }
-        buf[pos++] = static_cast<uint8_t>(value);
-        continue;
       }
       unsigned symbol, high;
       if (!in.DecodeBuffered(lengths, symbol)) return kBadData;
@@ -424,7 +450,9 @@ class BitWriter {
     acc_ |= static_cast<uint64_t>(value) << count_;
     count_ += n;
     if (count_ >= 32) {
-      for (int i = 0; i < 4; ++i) out_.push_back(static_cast<uint8_t>(acc_ >> (8 * i)));
+      const uint8_t word[4] = {static_cast<uint8_t>(acc_), static_cast<uint8_t>(acc_ >> 8),
+                               static_cast<uint8_t>(acc_ >> 16), static_cast<uint8_t>(acc_ >> 24)};
+      out_.insert(out_.end(), word, word + 4);
       acc_ >>= 32;
       count_ -= 32;
     }
@@ -451,6 +479,8 @@ struct Encoder {
   std::array<uint16_t, 256> literalCost{};
   std::array<uint8_t, kMaxLength + 1> lengthSymbol{};
   std::array<uint16_t, kMaxLength + 1> lengthCost{};
+  // The cost of a copy of each length at its cheapest distance.
+  std::array<uint16_t, kMaxLength + 1> copyFloor{};
 
   Encoder(unsigned m, unsigned bits) : mode(m), dictBits(bits), dictSize(64u << bits) {
     const LiteralCode& literals = Literals();
@@ -465,6 +495,9 @@ struct Encoder {
         lengthSymbol[len] = static_cast<uint8_t>(s);
         lengthCost[len] = static_cast<uint16_t>(1 + lengths.length[s] + kLengthExtra[s]);
       }
+    }
+    for (unsigned len = kMinLength; len <= kMaxLength; ++len) {
+      copyFloor[len] = static_cast<uint16_t>(lengthCost[len] + MinDistanceCost(len));
     }
   }
 
@@ -618,10 +651,10 @@ class Parser {
     // the cheapest distance, so the search looks only for longer ones.
     unsigned shortest = 2;
     if (beat > 0) {
-      while (shortest <= maxLen && static_cast<int>(lit[shortest] - lit[0]) -
-                                           static_cast<int>(enc_.lengthCost[shortest] +
-                                                            enc_.MinDistanceCost(shortest)) <=
-                                       beat) {
+      const uint32_t from = lit[0];
+      const uint16_t* floor = enc_.copyFloor.data();
+      while (shortest <= maxLen &&
+             static_cast<int>(lit[shortest] - from) - static_cast<int>(floor[shortest]) <= beat) {
         ++shortest;
       }
       if (shortest > maxLen) return best;
