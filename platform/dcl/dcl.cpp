@@ -114,11 +114,16 @@ unsigned DictBits(unsigned dictSize) {
 
 // ---------------------------------------------------------------- explode
 
+// The stream's bits: from a whole buffer, or from a read callback through a
+// chunk buffer refilled as it drains.
 class BitReader {
  public:
   BitReader(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
+  BitReader(ReadFn read, void* param, uint8_t* chunk, size_t chunkSize)
+      : p_(chunk), end_(chunk), chunk_(chunk), chunkSize_(chunkSize), read_(read), param_(param) {}
 
   void Refill() {
+    if (end_ - p_ < 8 && read_) Fetch();
     if (end_ - p_ >= 8) {
       uint64_t v;
       std::memcpy(&v, p_, 8);
@@ -198,10 +203,34 @@ class BitReader {
     return v;
   }
 
+  // Moves the unread bytes to the chunk's start and fills the rest from the
+  // callback; after its end has been seen, the callback is not called again.
+  void Fetch() {
+    const size_t left = static_cast<size_t>(end_ - p_);
+    std::memmove(chunk_, p_, left);
+    size_t have = left;
+    while (have < chunkSize_) {
+      unsigned want = static_cast<unsigned>(chunkSize_ - have);
+      const unsigned asked = want;
+      unsigned got = read_(reinterpret_cast<char*>(chunk_ + have), &want, param_);
+      if (got == 0) {
+        read_ = nullptr;
+        break;
+      }
+      have += std::min(got, asked);
+    }
+    p_ = chunk_;
+    end_ = chunk_ + have;
+  }
+
   const uint8_t* p_;
   const uint8_t* end_;
   uint64_t buf_ = 0;
   unsigned count_ = 0;
+  uint8_t* chunk_ = nullptr;
+  size_t chunkSize_ = 0;
+  ReadFn read_ = nullptr;  // null once the callback's end is reached
+  void* param_ = nullptr;
 };
 
 // Where explode puts its bytes: a fixed buffer, a growing vector, or a
@@ -293,8 +322,15 @@ inline void CopyBack(uint8_t* out, unsigned len, size_t dist, bool slack) {
   if (slack && dist >= 16) {
     // Each block read lies wholly before the one written.
     for (unsigned k = 0; k < len; k += 16) std::memcpy(out + k, src + k, 16);
-  } else if (slack && dist >= 8) {
-    for (unsigned k = 0; k < len; k += 8) std::memcpy(out + k, src + k, 8);
+  } else if (slack) {
+    // A short distance repeats a pattern, which also repeats at the first
+    // multiple of the distance of 16 or more: the bytes up to that multiple
+    // one by one, then blocks from that far back.
+    const unsigned step = static_cast<unsigned>(dist) * ((15 + static_cast<unsigned>(dist)) / static_cast<unsigned>(dist));
+    const unsigned head = std::min(len, step);
+    unsigned k = 0;
+    for (; k < head; ++k) out[k] = src[k];
+    for (; k < len; k += 16) std::memcpy(out + k, out + k - step, 16);
   } else if (dist >= len) {
     std::memcpy(out, src, len);
   } else if (dist == 1) {
@@ -304,26 +340,29 @@ inline void CopyBack(uint8_t* out, unsigned len, size_t dist, bool slack) {
   }
 }
 
-unsigned DecodeSteps(const uint8_t* data, size_t size, Sink& sink);
+unsigned DecodeSteps(BitReader& in, Sink& sink);
 
 // Expands the stream into the sink; on failure the sink holds what was
 // expanded before the fault.
-unsigned ExplodeCore(const uint8_t* data, size_t size, Sink& sink) {
-  unsigned r = DecodeSteps(data, size, sink);
+unsigned ExplodeCore(BitReader& in, Sink& sink) {
+  unsigned r = DecodeSteps(in, sink);
   if (r == kOk) sink.Finish();
   return r;
 }
 
-unsigned DecodeSteps(const uint8_t* data, size_t size, Sink& sink) {
-  if (size < 2) return kBadData;
-  unsigned mode = data[0];
-  unsigned dictBits = data[1];
+unsigned ExplodeCore(const uint8_t* data, size_t size, Sink& sink) {
+  BitReader in(data, size);
+  return ExplodeCore(in, sink);
+}
+
+unsigned DecodeSteps(BitReader& in, Sink& sink) {
+  unsigned mode, dictBits;
+  if (!in.Bits(8, mode) || !in.Bits(8, dictBits)) return kBadData;
   if (mode > 1) return kInvalidMode;
   if (dictBits < 4 || dictBits > 6) return kInvalidDictSize;
   const LiteralCode& literals = Literals();
   const LengthCode& lengths = Lengths();
   const DistanceCode& distances = Distances();
-  BitReader in(data + 2, size - 2);
   // The sink's state in locals: the byte stores below could otherwise alias
   // it and force a reload after every one.
   uint8_t* buf = sink.buf_;
@@ -860,12 +899,14 @@ unsigned Implode(ReadFn read, WriteFn write, char* /*work*/, void* param, unsign
 }
 
 unsigned Explode(ReadFn read, WriteFn write, char* /*work*/, void* param, size_t outputLimit) {
-  std::vector<uint8_t> input;
-  if (!ReadAll(read, param, input)) return kAbort;
+  constexpr size_t kChunk = 1u << 15;
+  std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[kChunk]);
+  if (!chunk) return kAbort;
+  BitReader in(read, param, chunk.get(), kChunk);
   Sink sink(Sink::kStreaming, nullptr, 0, outputLimit);
   sink.write = write;
   sink.param = param;
-  return ExplodeCore(input.data(), input.size(), sink);
+  return ExplodeCore(in, sink);
 }
 
 }  // namespace dcl

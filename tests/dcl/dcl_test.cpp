@@ -285,6 +285,10 @@ TEST(DclCodec, ShortDistancesExpandAlikeInEveryDestination) {
     Pair streamed{&packed};
     ASSERT_EQ(dcl::Explode(ReadCb, WriteCb, nullptr, &streamed), dcl::kOk);
     EXPECT_EQ(streamed.out, data);
+    // Cut short, through the callbacks too: refused.
+    const Bytes cut(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(packed.size() / 2));
+    Pair shortened{&cut};
+    EXPECT_EQ(dcl::Explode(ReadCb, WriteCb, nullptr, &shortened), dcl::kBadData);
   }
 }
 
