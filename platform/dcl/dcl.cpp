@@ -758,14 +758,14 @@ class Parser {
     const size_t oldest = i > dictSize ? i - dictSize : 0;
     // kNone is negative, so the first test also ends the chain.
     while (tries > 0 && hops-- > 0) {
-      if (static_cast<int64_t>(p) < static_cast<int64_t>(anchor)) break;
+      // Past the window's start (or the chain's end, kNone being negative).
+      if (static_cast<int64_t>(p) < static_cast<int64_t>(anchor + oldest)) break;
       size_t q = static_cast<size_t>(p) - anchor;
       if (q < below) {
         --tries;
-        if (q < oldest) break;
         size_t dist = i - q;
         const uint8_t* cand = data_ + q;
-        if (cand[longest] == cur[longest] && cand[0] == cur[0]) {
+        if (((cand[longest] ^ cur[longest]) | (cand[0] ^ cur[0])) == 0) {
           unsigned len = MatchLength(cand, cur, 0, maxLen);
           if (len > longest && len >= 3) {
             consider(len, static_cast<unsigned>(dist));
