@@ -114,28 +114,70 @@ unsigned DictBits(unsigned dictSize) {
 
 // ---------------------------------------------------------------- explode
 
-// The stream's bits: from a whole buffer, or from a read callback through a
-// chunk buffer refilled as it drains.
-class BitReader {
+// The stream's bytes: a whole buffer, or a read callback through a chunk
+// buffer refilled as it drains.
+class ByteSource {
  public:
-  BitReader(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
-  BitReader(ReadFn read, void* param, uint8_t* chunk, size_t chunkSize)
+  ByteSource(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
+  ByteSource(ReadFn read, void* param, uint8_t* chunk, size_t chunkSize)
       : p_(chunk), end_(chunk), chunk_(chunk), chunkSize_(chunkSize), read_(read), param_(param) {}
 
+  // Moves the unread bytes to the chunk's start and fills the rest from the
+  // callback; after its end has been seen, the callback is not called again.
+  void Fetch() {
+    if (!read_) return;
+    const size_t left = static_cast<size_t>(end_ - p_);
+    std::memmove(chunk_, p_, left);
+    size_t have = left;
+    while (have < chunkSize_) {
+      unsigned want = static_cast<unsigned>(chunkSize_ - have);
+      const unsigned asked = want;
+      unsigned got = read_(reinterpret_cast<char*>(chunk_ + have), &want, param_);
+      if (got == 0) {
+        read_ = nullptr;
+        break;
+      }
+      have += std::min(got, asked);
+    }
+    p_ = chunk_;
+    end_ = chunk_ + have;
+  }
+
+  const uint8_t* p_;
+  const uint8_t* end_;
+
+ private:
+  uint8_t* chunk_ = nullptr;
+  size_t chunkSize_ = 0;
+  ReadFn read_ = nullptr;  // null once the callback's end is reached
+  void* param_ = nullptr;
+};
+
+// The bits of a ByteSource, least significant first. Kept as a local of the
+// decode loop, so that its state stays in registers.
+class BitReader {
+ public:
+  explicit BitReader(ByteSource& source) : src_(source) {}
+
   void Refill() {
-    if (end_ - p_ < 8 && read_) Fetch();
-    if (end_ - p_ >= 8) {
+    const uint8_t* p = src_.p_;
+    if (src_.end_ - p < 8) {
+      src_.Fetch();
+      p = src_.p_;
+    }
+    if (src_.end_ - p >= 8) {
       uint64_t v;
-      std::memcpy(&v, p_, 8);
+      std::memcpy(&v, p, 8);
       v = ToLittle(v);
       buf_ |= v << count_;
-      p_ += (63 - count_) >> 3;
+      src_.p_ = p + ((63 - count_) >> 3);
       count_ |= 56;
     } else {
-      while (count_ <= 56 && p_ < end_) {
-        buf_ |= static_cast<uint64_t>(*p_++) << count_;
+      while (count_ <= 56 && p < src_.end_) {
+        buf_ |= static_cast<uint64_t>(*p++) << count_;
         count_ += 8;
       }
+      src_.p_ = p;
     }
   }
 
@@ -203,34 +245,9 @@ class BitReader {
     return v;
   }
 
-  // Moves the unread bytes to the chunk's start and fills the rest from the
-  // callback; after its end has been seen, the callback is not called again.
-  void Fetch() {
-    const size_t left = static_cast<size_t>(end_ - p_);
-    std::memmove(chunk_, p_, left);
-    size_t have = left;
-    while (have < chunkSize_) {
-      unsigned want = static_cast<unsigned>(chunkSize_ - have);
-      const unsigned asked = want;
-      unsigned got = read_(reinterpret_cast<char*>(chunk_ + have), &want, param_);
-      if (got == 0) {
-        read_ = nullptr;
-        break;
-      }
-      have += std::min(got, asked);
-    }
-    p_ = chunk_;
-    end_ = chunk_ + have;
-  }
-
-  const uint8_t* p_;
-  const uint8_t* end_;
+  ByteSource& src_;
   uint64_t buf_ = 0;
   unsigned count_ = 0;
-  uint8_t* chunk_ = nullptr;
-  size_t chunkSize_ = 0;
-  ReadFn read_ = nullptr;  // null once the callback's end is reached
-  void* param_ = nullptr;
 };
 
 // Where explode puts its bytes: a fixed buffer, a growing vector, or a
@@ -312,14 +329,18 @@ class Sink {
 // bits, distance code and low bits.
 constexpr unsigned kMostBitsPerStep = 1 + 7 + 8 + 8 + 6;
 // Copies write whole blocks, up to this many bytes past their end.
-constexpr size_t kCopySlack = 16;
+constexpr size_t kCopySlack = 32;
 
 // Copies len bytes from dist back to out (the ranges may overlap: a short
 // distance repeats a pattern). With `slack`, whole words may be written up
 // to kCopySlack bytes past the end.
 inline void CopyBack(uint8_t* out, unsigned len, size_t dist, bool slack) {
   const uint8_t* src = out - dist;
-  if (slack && dist >= 16) {
+  if (slack && dist >= 32) {
+    // Most copies are short: one 32-byte block, without a loop.
+    std::memcpy(out, src, 32);
+    for (unsigned k = 32; k < len; k += 32) std::memcpy(out + k, src + k, 32);
+  } else if (slack && dist >= 16) {
     // Each block read lies wholly before the one written.
     for (unsigned k = 0; k < len; k += 16) std::memcpy(out + k, src + k, 16);
   } else if (slack) {
@@ -340,22 +361,23 @@ inline void CopyBack(uint8_t* out, unsigned len, size_t dist, bool slack) {
   }
 }
 
-unsigned DecodeSteps(BitReader& in, Sink& sink);
+unsigned DecodeSteps(ByteSource& source, Sink& sink);
 
 // Expands the stream into the sink; on failure the sink holds what was
 // expanded before the fault.
-unsigned ExplodeCore(BitReader& in, Sink& sink) {
-  unsigned r = DecodeSteps(in, sink);
+unsigned ExplodeCore(ByteSource& source, Sink& sink) {
+  unsigned r = DecodeSteps(source, sink);
   if (r == kOk) sink.Finish();
   return r;
 }
 
 unsigned ExplodeCore(const uint8_t* data, size_t size, Sink& sink) {
-  BitReader in(data, size);
-  return ExplodeCore(in, sink);
+  ByteSource source(data, size);
+  return ExplodeCore(source, sink);
 }
 
-unsigned DecodeSteps(BitReader& in, Sink& sink) {
+unsigned DecodeSteps(ByteSource& source, Sink& sink) {
+  BitReader in(source);
   unsigned mode, dictBits;
   if (!in.Bits(8, mode) || !in.Bits(8, dictBits)) return kBadData;
   if (mode > 1) return kInvalidMode;
@@ -902,11 +924,11 @@ unsigned Explode(ReadFn read, WriteFn write, char* /*work*/, void* param, size_t
   constexpr size_t kChunk = 1u << 15;
   std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[kChunk]);
   if (!chunk) return kAbort;
-  BitReader in(read, param, chunk.get(), kChunk);
+  ByteSource source(read, param, chunk.get(), kChunk);
   Sink sink(Sink::kStreaming, nullptr, 0, outputLimit);
   sink.write = write;
   sink.param = param;
-  return ExplodeCore(in, sink);
+  return ExplodeCore(source, sink);
 }
 
 }  // namespace dcl
