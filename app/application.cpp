@@ -33,6 +33,7 @@
 #include "core/base/memory_pools.h"
 #include "app/mode_stack.h"
 #include "app/movie_services.h"
+#include "app/shell_services.h"
 #include "core/input/mouse.h"
 #include "core/base/random.h"
 #include "core/base/vector_math.h"
@@ -289,6 +290,7 @@ void InstallProgramSlots() {
   CampaignServices.playMovie = ShellPlayMovie;
   InstallCampaignServices();
   InstallControlSounds();
+  InstallShellServices();
 }
 
 namespace {

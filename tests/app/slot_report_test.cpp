@@ -45,6 +45,12 @@ const std::map<std::string, std::vector<std::string>>& StillPending() {
         "FlightSessionSlots.netMotionApplyPending",
         "FlightSessionSlots.freeRoster"}},
       {"gui", {}},
+      // The music cues, the screens of the missions subsystem, multiplayer,
+      // the mission editor and the options menu land on their own branches.
+      {"shell", {"ShellRoomSlots.musicCue", "ShellRoomSlots.musicStop", "ShellRoomSlots.missionEditorProc",
+                 "ShellRoomSlots.optionsMenuOpen", "ShellRoomSlots.showMissionList", "ShellRoomSlots.showCampaign",
+                 "ShellRoomSlots.showConnection", "ShellRoomSlots.showQuickMission", "ShellRoomSlots.showKioskScreen",
+                 "ShellRoomSlots.forgetEditorMenu", "ShellRoomSlots.editorLoadMission"}},
   };
   return pending;
 }
