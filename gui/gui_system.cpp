@@ -4,6 +4,7 @@
 #include "core/base/timer.h"
 #include "core/resources/resource_manager.h"
 #include "core/input/input_queue.h"
+#include "core/input/keyboard.h"
 #include "core/input/mouse.h"
 #include "core/text/settings.h"
 #include "platform/win/window.h"
@@ -25,6 +26,11 @@ void InstallFrontEndServices() {
   };
   GUIDriverServices.pumpMessages = [] { return GUIModeSlots.pumpMessages ? (GUIModeSlots.pumpMessages() ? 0 : 1) : 0; };
   GUIDriverServices.appActive = GUIModeSlots.appActive;
+  // A modal box runs its own frames: it reads the devices itself.
+  GUIDriverServices.pollInput = [] {
+    PollKeyboard();
+    PollMouse();
+  };
   GUIDriverServices.audioPause = AudioPause;
   GUIDriverServices.audioResume = AudioResume;
   // Closing an in-flight screen resumes the sound unless the flight is paused.

@@ -280,6 +280,12 @@ void ShellLoadState(int32_t state) {
     if (r->items[i].highlight) ShellLoadBitmapSurface(r->items[i].highlight, Highlight(i));
     if (r->items[i].normal) ShellLoadBitmapSurface(r->items[i].normal, Normal(i));
   }
+  // An aircraft panorama is owned by the current slot: it goes when a kept
+  // panorama takes the slot's place.
+  dd::Surface*& current = ShellSurfaces.currentPanorama;
+  if (r->source != FromFile && current && current != ShellSurfaces.infoPanorama &&
+      current != ShellSurfaces.warPanorama && current != ShellSurfaces.hangarPanorama)
+    ShellReleaseSurface(&current);
   switch (r->source) {
     case FromWar:
       if (!ShellSurfaces.warPanorama) n.warWidth = ShellLoadBitmapSurface("warpan.bmp", &ShellSurfaces.warPanorama);
