@@ -46,6 +46,12 @@ void PlayClick() {
 // The surfaces the shell needs beside its rooms: the two kept panoramas,
 // the movie surface, the two buttons and the work surface.
 void CreateShellSurfaces() {
+  // The loader keeps a kept panorama it finds in a slot: one still there
+  // (a start without the release of a flight) is let go first.
+  for (dd::Surface* kept : {ShellSurfaces.infoPanorama, ShellSurfaces.warPanorama})
+    if (kept && ShellSurfaces.currentPanorama == kept) ShellSurfaces.currentPanorama = nullptr;
+  ShellReleaseSurface(&ShellSurfaces.infoPanorama);
+  ShellReleaseSurface(&ShellSurfaces.warPanorama);
   ShellNavigation.infoWidth = ShellLoadBitmapSurface("infopan600.bmp", &ShellSurfaces.infoPanorama);
   ShellNavigation.warWidth = ShellLoadBitmapSurface("warpan.bmp", &ShellSurfaces.warPanorama);
   ShellReleaseSurface(&ShellSurfaces.movie);
@@ -178,8 +184,9 @@ void ShellStart(uint8_t enter) {
   ShellNavigationRecord& n = ShellNavigation;
   ShellMountResources();
   ShellStartDisplay();
-  ShellSurfaces.currentPanorama = nullptr;
   CreateShellSurfaces();
+  if (ShellSurfaces.currentPanorama != ShellSurfaces.hangarPanorama) ShellReleaseSurface(&ShellSurfaces.currentPanorama);
+  ShellSurfaces.currentPanorama = nullptr;
   if (ShellServices.pumpMessages) ShellServices.pumpMessages();
   if (n.firstStart && enter && !Settings.SkipOpening) {
     PlayIntroMovie("quorin.wve");
