@@ -133,7 +133,9 @@ constexpr int32_t kColumnX[3] = {31, 281, 531};
 constexpr int32_t kColumnWidth = 232;
 constexpr int32_t kTop = 131, kBottom = 527;
 
-// Words of a page: split at blanks; a word keeps its line feeds.
+// Words of a page: split at blanks, and before every line feed inside a
+// word, so a word begins with the line feed that ends the line before it
+// whether the file's lines end in CR LF or in a bare LF.
 std::vector<std::string> PageWords(const std::string& text) {
   std::vector<std::string> words;
   size_t at = 0;
@@ -141,7 +143,13 @@ std::vector<std::string> PageWords(const std::string& text) {
     while (at < text.size() && DocBlank(text[at])) ++at;
     size_t e = at;
     while (e < text.size() && !DocBlank(text[e])) ++e;
-    if (e > at) words.push_back(text.substr(at, e - at));
+    size_t piece = at;
+    for (size_t k = at + 1; k < e; ++k)
+      if (text[k] == '\n' && text[k - 1] != '\n') {
+        words.push_back(text.substr(piece, k - piece));
+        piece = k;
+      }
+    if (e > piece) words.push_back(text.substr(piece, e - piece));
     at = e;
   }
   return words;
@@ -158,6 +166,7 @@ struct PageSetter {
 
   // Draws what is collected at the pen; the pen moves past it.
   void Draw() {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
     if (line.empty()) return;
     runs.push_back({font, kColumnX[column] + penX, y, line});
     penX += m.width(font, line + " ");
@@ -234,7 +243,15 @@ std::vector<DocTextRun> DocLayoutPage(const DocDocument& document, int32_t pageI
     }
     if (Contains(w, "[page") || (last && Contains(w, "[endfile"))) break;
     if (Contains(w, "[image")) {
-      ++i;  // and its file name
+      // The picture's name is skipped with it; in a file whose lines end in
+      // a bare line feed the name carries the next line's first word.
+      if (++i < words.size()) {
+        const size_t lf = words[i].find('\n');
+        if (lf != std::string::npos && lf + 1 < words[i].size()) {
+          words[i] = words[i].substr(lf + 1);
+          --i;
+        }
+      }
       continue;
     }
     if (Contains(w, "[caption]")) {
@@ -245,8 +262,11 @@ std::vector<DocTextRun> DocLayoutPage(const DocDocument& document, int32_t pageI
         const std::string part = words[i].substr(0, lf);
         if (!part.empty()) caption += (caption.empty() ? "" : " ") + part;
         if (lf != std::string::npos) {
-          words[i] = words[i].substr(lf);
-          --i;
+          // The line feed ends the caption's line; what follows it is text.
+          if (lf + 1 < words[i].size()) {
+            words[i] = words[i].substr(lf + 1);
+            --i;
+          }
           break;
         }
       }
