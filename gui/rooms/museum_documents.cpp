@@ -187,7 +187,9 @@ struct PageSetter {
   }
   void Word(const std::string& w) {
     const std::string joined = line.empty() ? w : line + " " + w;
-    if (!line.empty() && penX + m.width(font, joined) >= kColumnWidth + 1) {
+    // A word wraps unless it starts the column's line (after a font change
+    // the pen is already along the line).
+    if ((!line.empty() || penX > 0) && penX + m.width(font, joined) >= kColumnWidth + 1) {
       NewLine();
       if (full) return;
       line = w;

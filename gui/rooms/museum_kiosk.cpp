@@ -334,8 +334,8 @@ int32_t KioskButtonProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) {
       return 1;
     case GUIMSG_MOUSEMOVE:
       if (GUICaptureWindow == w) {
-        const int32_t x = int16_t(a >> 16), y = int16_t(a & 0xFFFF);
-        const bool inside = x >= w->rect.left && x < w->rect.right && y >= w->rect.top && y < w->rect.bottom;
+        const int32_t x = int32_t(uint32_t(a)), y = int32_t(uint32_t(b));  // in the button
+        const bool inside = x >= 0 && x < w->rect.right - w->rect.left && y >= 0 && y < w->rect.bottom - w->rect.top;
         if (bool(w->state & GUISTATE_HOVER) != inside) {
           w->SetState(GUISTATE_HOVER, inside);
           w->Invalidate(nullptr);
@@ -544,7 +544,7 @@ int32_t DocViewerBarProc(GUIWindow* bar, uint32_t msg, uintptr_t a, uintptr_t b)
 
 int32_t PageTurnerProc(GUIWindow* turner, uint32_t msg, uintptr_t a, uintptr_t b) {
   if (msg == GUIMSG_LBUTTONDOWN) {
-    const int32_t x = int16_t(a >> 16) - turner->rect.left, y = int16_t(a & 0xFFFF) - turner->rect.top;
+    const int32_t x = int32_t(uint32_t(a)), y = int32_t(uint32_t(b));  // in the turner
     const int32_t w = std::max(1, turner->rect.right - turner->rect.left);
     const int32_t h = turner->rect.bottom - turner->rect.top;
     const int32_t pages = int32_t(MuseumState.document.pages.size());
