@@ -16,6 +16,7 @@
 #include "ai/pilot/pilot_brain.h"
 #include "ai/pilot/wingman_orders.h"
 #include "app/audio_services.h"
+#include "app/radio_services.h"
 #include "audio/audio_system.h"
 #include "app/application_flight_modes.h"
 #include "core/text/command_line.h"
@@ -59,6 +60,7 @@
 #include "missions/campaign/kiosk.h"
 #include "missions/files/mission_records.h"
 #include "missions/mission_reader.h"
+#include "missions/quick/quick_mission.h"
 #include "missions/session/results.h"
 #include "missions/session/spawning.h"
 #include "missions/triggers/trigger_actions.h"
@@ -178,6 +180,14 @@ void InstallAircraftMarkings() {
   };
 }
 
+// The quick mission generator: its slots in the flights' start and the
+// mission file, the editor's world clear and the box of its refusals.
+void InstallQuickMission() {
+  InstallQuickMissionServices();
+  QuickMissionSlots.clearMissionWorld = ClearMissionWorld;
+  QuickMissionSlots.messageBox = [](const char* title, const char* text) { ShowErrorMessageBox(title, text); };
+}
+
 // The network's error box (the front end's modal box is not built yet).
 static void NetMessageBox(const char* title, const char*, const char* text) { ShowErrorMessageBox(title, text); }
 
@@ -274,15 +284,22 @@ void InstallProgramSlots() {
   InstallTerrainServices();
   InstallWorldEventServices();
   InstallNetworkServices(NetMessageBox);
+  // The network motion pass of the flight frame and the roster freed at its end.
+  FlightSessionSlots.netMotionUpdate = [](NetMotionState* state, SimEntity* e) { NetMotionUpdate(state, e); };
+  FlightSessionSlots.netMotionReceive = NetMotionReceive;
+  FlightSessionSlots.netMotionApplyPending = NetMotionApplyPending;
+  FlightSessionSlots.freeRoster = MpRosterFreeAll;
   InstallFlightServices();
   InstallSessionServices();
   // The triggers, above the session, are installed by the spine.
   InstallTriggerServices();
   InstallComputerPilots();
+  InstallQuickMission();
   InstallDisplayDeviceLister();
   InstallObjectTypes();
   InstallCockpitServices();
   InstallAudioServices();
+  InstallRadioServices();
   InstallMovieServices();
   // The flight's results at its end (the kiosk's kill board among them),
   // and the campaign movies through the shell's movie player.

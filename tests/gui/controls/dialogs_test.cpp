@@ -26,6 +26,8 @@ struct Seen {
   };
   std::vector<Button> buttons;
   bool entryHasFocus = false;
+  gdi::Rect label{};
+  int32_t labelTextWidth = 0;
   std::string entryText;
 };
 
@@ -57,6 +59,10 @@ class Dialogs : public Controls {
       for (GUIWindow* c : box->children)
         if (c->id >= 1 && c->id <= 3)
           seen.buttons.push_back({c->id, c->text ? c->text : "", c->skin ? c->skin->name : "", c->accelKey, c->rect});
+      if (GUIWindow* l = GUIFindWindow(box, 0); l && l->text) {
+        seen.label = l->rect;
+        seen.labelTextWidth = GUIGetTextWidth(l->font, l->text);
+      }
       seen.entryHasFocus = GUIMessageBoxNow.entryWindow && GUIGetFocusWindow() == GUIMessageBoxNow.entryWindow;
       if (GUIMessageBoxNow.entryWindow && GUIMessageBoxNow.entryWindow->text)
         seen.entryText = GUIMessageBoxNow.entryWindow->text;
@@ -124,7 +130,10 @@ TEST_F(Dialogs, BoxesAreBetween200And640PixelsWideAndCentred) {
     const char* title;
     std::string text;
     int32_t width;  // 0: measured below
-  } cases[] = {{"Note", "Done.", 200}, {nullptr, longLine, 0}, {"T", std::string(2000, 'm'), 0}};
+  } cases[] = {{"Note", "Done.", 200},
+               {nullptr, longLine, 0},
+               {"T", std::string(2000, 'm'), 0},
+               {"Briefing", "Leave the briefing for the war room?", 0}};
   for (const Case& c : cases) {
     seen = Seen{};
     Keys({28});
@@ -141,6 +150,10 @@ TEST_F(Dialogs, BoxesAreBetween200And640PixelsWideAndCentred) {
     EXPECT_GE(seen.box.Width(), 200);
     EXPECT_LE(seen.box.Width(), 640);
     EXPECT_EQ(seen.box.left, (GUIScreenWidth - seen.box.Width()) / 2);
+    // The text's label stays inside the box; a one-line text is not cut.
+    EXPECT_GE(seen.label.left, seen.box.left);
+    EXPECT_LE(seen.label.right, seen.box.right);
+    if (c.text.size() < 600 / 8) EXPECT_GE(seen.label.Width(), seen.labelTextWidth) << c.text;
     EXPECT_EQ(seen.box.top, (GUIScreenHeight - seen.box.Height()) / 2);
   }
   // No text: 45 + 90 high.

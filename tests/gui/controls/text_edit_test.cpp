@@ -320,6 +320,21 @@ TEST_F(TextEdit, DraggingSelectsBackwardsAndAClickPlacesTheCaret) {
   EXPECT_EQ(e->text, nullptr);
 }
 
+TEST_F(TextEdit, AClickFindsTheLineDrawnUnderIt) {
+  GUIWindow* e = MultiLine(200, 0, "one\rtwo\rthree");
+  GUITextEditRecord* r = GUITextEditState(e);
+  ASSERT_EQ(r->textRect.top, 8);
+  // Just below the first line's height, still inside the first line as drawn
+  // (the text starts below the frame's top edge).
+  const int32_t y = e->rect.top + r->lineHeight + 2;
+  Press(e->rect.left + r->textRect.left + 1, y);
+  Release(e->rect.left + r->textRect.left + 1, y);
+  EXPECT_EQ(r->caretLine, 0);
+  Press(e->rect.left + r->textRect.left + 1, e->rect.top + 8 + 2 * r->lineHeight + 1);
+  Release(e->rect.left + r->textRect.left + 1, e->rect.top + 8 + 2 * r->lineHeight + 1);
+  EXPECT_EQ(r->caretLine, 2);
+}
+
 TEST_F(TextEdit, UpAndDownKeepTheColumnWithinTheLine) {
   GUIWindow* e = MultiLine(300, 0, "abcdef\rab\rabcdef");
   GUITextEditRecord* r = GUITextEditState(e);
