@@ -54,8 +54,12 @@ void FrontEndActivated() {
   if (GUIScreenOpen) GUIInvalidateRect(GUIGetRootWindow(), nullptr);
 }
 
+SplashTexts SplashShown = {};
+
 void ShowSplash(void*) {
+  if (SplashWindow) return;
   ++GUICalls.splashShown;
+  SplashFormatTexts(&SplashShown);
   SplashWindow = &gSplash;
 }
 

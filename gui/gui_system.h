@@ -24,6 +24,8 @@ void FrontEndActivated();
 
 // The splash dialog: ShowSplash keeps its handle here; GameMain destroys it.
 extern void* SplashWindow;
+// The lines the splash shows (label, title, version, legal notices).
+extern SplashTexts SplashShown;
 void ShowSplash(void* instance);
 void DestroySplash();
 
