@@ -251,13 +251,14 @@ void RunItems(const Room& r) {
   }
 }
 
+// One buffer of the flip chain a frame, as the panoramas do: a redraw count
+// of 2 paints the backdrop into both.
 void DrawBackdrop() {
-  while (ShellState.redrawCount) {
-    --ShellState.redrawCount;
-    if (ShellAppActive() && FrontEndDisplay.back && ShellSurfaces.backdrop) {
-      const dd::Rect all{0, 0, 800, 600};
-      dd::BltFast(FrontEndDisplay.back, 0, 0, ShellSurfaces.backdrop, &all, dd::BltFastWait);
-    }
+  if (!ShellState.redrawCount) return;
+  --ShellState.redrawCount;
+  if (ShellAppActive() && FrontEndDisplay.back && ShellSurfaces.backdrop) {
+    const dd::Rect all{0, 0, 800, 600};
+    dd::BltFast(FrontEndDisplay.back, 0, 0, ShellSurfaces.backdrop, &all, dd::BltFastWait);
   }
 }
 
