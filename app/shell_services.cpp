@@ -4,6 +4,7 @@
 #include "app/application_flight_modes.h"
 #include "app/mode_stack.h"
 #include "audio/movie/play_movie.h"
+#include "audio/music.h"
 #include "audio/sound_effects.h"
 #include "editor/editor_tables.h"
 #include "gui/gui_system.h"
@@ -18,6 +19,8 @@ void InstallShellServices() {
   s.pushMissionStart = [] { TheModeStack.Push(ModeIdMissionStart, EnterFlightMode, 0); };
   s.pushQuit = [] { PushQuitMode(); };
   s.clearMissionWorld = ClearMissionWorld;
+  s.musicCue = [](int32_t cue, int32_t force) { MusicCue(cue, force); };
+  s.musicStop = MusicStop;
   // The shell's click sound and its movies, played into the front end's
   // flip chain.
   ShellServices.playEffect = [](int32_t effect) { PlayEffect(effect, nullptr, 0, 0.0f); };

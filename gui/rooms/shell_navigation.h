@@ -127,6 +127,3 @@ void ShellShowBusyCursor();
 // Room ticks (one per kind of state), run by ShellFrame.
 void ShellLoadState(int32_t state);
 void ShellRunState(int32_t state);
-// The music cue of a state and the one-shot sound file of a page (null for
-// rooms).
-const char* ShellPageSound(int32_t state);

@@ -154,20 +154,20 @@ constexpr Room kRooms[] = {
     {31, KindPanorama, "190pan.bmp", FromFile, ScrollMiddle, false, true, 6, kFw190, N(kFw190)},
 };
 
+// The pages' one-shot sounds are the music's cue rows of their states.
 struct Page {
   int32_t state;
   const char* backdrop;
   int32_t back;
-  const char* sound;
 };
 constexpr Page kPages[] = {
-    {8, "47eng.bmp", 7, "p47_e.wav"},      {9, "47arm.bmp", 7, "p47_w.wav"},      {10, "47ckpt.bmp", 7, "p47_c.wav"},
-    {12, "109arm.bmp", 11, "109_w.wav"},   {13, "109ckpt.bmp", 11, "109_c.wav"},  {14, "109eng.bmp", 11, "109_e.wav"},
-    {16, "51arm.bmp", 15, "p51_w.wav"},    {17, "51eng.bmp", 15, "p51_e.wav"},    {18, "51ckpt.bmp", 15, "p51_c.wav"},
-    {20, "262arm.bmp", 19, "262_w.wav"},   {21, "262eng.bmp", 19, "262_e.wav"},   {22, "262ckpt.bmp", 19, "262_c.wav"},
-    {24, "38arm.bmp", 23, "P38_w.wav"},    {25, "38eng.bmp", 23, "P38_e.wav"},    {26, "38ckpt.bmp", 23, "P38_c.wav"},
-    {28, "spitarm.bmp", 27, "spit_w.wav"}, {29, "spiteng.bmp", 27, "spit_e.wav"}, {30, "spitckpt.bmp", 27, "spit_c.wav"},
-    {32, "190arm.bmp", 31, "190_w.wav"},   {33, "190eng.bmp", 31, "190_e.wav"},   {34, "190ckpt.bmp", 31, "190_c.wav"},
+    {8, "47eng.bmp", 7},      {9, "47arm.bmp", 7},      {10, "47ckpt.bmp", 7},
+    {12, "109arm.bmp", 11},   {13, "109ckpt.bmp", 11},  {14, "109eng.bmp", 11},
+    {16, "51arm.bmp", 15},    {17, "51eng.bmp", 15},    {18, "51ckpt.bmp", 15},
+    {20, "262arm.bmp", 19},   {21, "262eng.bmp", 19},   {22, "262ckpt.bmp", 19},
+    {24, "38arm.bmp", 23},    {25, "38eng.bmp", 23},    {26, "38ckpt.bmp", 23},
+    {28, "spitarm.bmp", 27}, {29, "spiteng.bmp", 27}, {30, "spitckpt.bmp", 27},
+    {32, "190arm.bmp", 31},   {33, "190eng.bmp", 31},   {34, "190ckpt.bmp", 31},
 };
 
 constexpr ShellHotspotRect kBackButton = {48, 10, 32, 32};
@@ -263,11 +263,6 @@ void DrawBackdrop() {
 }
 
 }  // namespace
-
-const char* ShellPageSound(int32_t state) {
-  const Page* p = FindPage(state);
-  return p ? p->sound : nullptr;
-}
 
 void ShellLoadState(int32_t state) {
   ShellNavigationRecord& n = ShellNavigation;

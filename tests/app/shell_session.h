@@ -52,8 +52,8 @@ class ShellSession : public ::testing::Test {
     GameType = 7;
     TheInputServices.currentMode = [] { return TheModeStack.Top(); };
     InstallProgramSlots();
-    // The music cues land with the music subsystem: the session records the
-    // cue the shell asks for in each frame.
+    // The music plays nothing without the audio library: the session
+    // records the cue the shell asks for in each frame instead.
     gCues.clear();
     ShellRoomSlots.musicCue = [](int32_t cue, int32_t) { gCues.push_back(cue); };
     ASSERT_EQ(GUIInit(), 1);

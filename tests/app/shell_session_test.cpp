@@ -1,5 +1,6 @@
 // A scripted session in the panorama shell through the program's own
 // wiring, in rooms of flat colours at the shipped sizes.
+#include "audio/music.h"
 #include "tests/app/shell_session.h"
 
 namespace {
@@ -51,8 +52,9 @@ TEST_F(ShellSession, ClicksReachTheRoomsAndPagesWithTheirScrollAndCue) {
     EXPECT_EQ(ShellState.scroll, s.scroll);
     EXPECT_EQ(gCues.back(), s.state);
   }
-  EXPECT_STREQ(ShellPageSound(8), "p47_e.wav");
-  EXPECT_STREQ(ShellPageSound(9), "p47_w.wav");
+  // The pages' cues are the music's one-shot sounds.
+  EXPECT_STREQ(MusicCueTable[8].sting, "p47_e.wav");
+  EXPECT_STREQ(MusicCueTable[9].sting, "p47_w.wav");
 }
 
 TEST_F(ShellSession, EscapeInTheInfoRoomEndsTheProgramWithoutAsking) {

@@ -53,9 +53,9 @@ const std::map<std::string, std::vector<std::string>>& StillPending() {
       {"sound", {"AmbientWorld.forceJolt"}},
       {"radio", {}},
       {"gui", {}},
-      // The music cues, the screens of the missions subsystem, multiplayer,
-      // the mission editor and the options menu land on their own branches.
-      {"shell", {"ShellRoomSlots.musicCue", "ShellRoomSlots.musicStop", "ShellRoomSlots.missionEditorProc",
+      // The screens of the missions subsystem, multiplayer, the mission
+      // editor and the options menu land on their own branches.
+      {"shell", {"ShellRoomSlots.missionEditorProc",
                  "ShellRoomSlots.optionsMenuOpen", "ShellRoomSlots.showMissionList", "ShellRoomSlots.showCampaign",
                  "ShellRoomSlots.showConnection", "ShellRoomSlots.showQuickMission", "ShellRoomSlots.showKioskScreen",
                  "ShellRoomSlots.forgetEditorMenu", "ShellRoomSlots.editorLoadMission"}},
