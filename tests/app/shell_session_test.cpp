@@ -41,6 +41,9 @@ TEST_F(ShellSession, ClicksReachTheRoomsAndPagesWithTheirScrollAndCue) {
       {"the back button of the page", 60, 20, 7, 350},
       {"the back button of the aircraft panorama", 60, 20, 6, 450},
       {"Escape in the hangar: the info room", -1, 0, 5, 0},
+      {"the war-room door of the info room", 760, 200, 3, 0},
+      {"the desk's single-mission item: the panorama where the mouse points", 150, 220, 2, 346},
+      {"Escape in the war-room panorama: the desk", -1, 0, 3, 0},
   };
   for (const Step& s : steps) {
     if (s.x < 0)
@@ -219,6 +222,23 @@ TEST_F(ShellSession, ATestFlightReturnsToTheExhibitsKiosk) {
   EXPECT_EQ(TheModeStack.Top(), ModeIdShellUi);
   EXPECT_EQ(MuseumState.kiosk, 2);
   EXPECT_FALSE(ShellNavigation.museumReturn);
+}
+
+// The info room's quick flight: the fly-now mission starts, and after it
+// the shell comes back to the info room.
+TEST_F(ShellSession, TheQuickFlightReturnsToTheInfoRoom) {
+  Pass();
+  SetMousePosition(400, 50, 0);
+  Button(true);
+  Pass();  // the click; the mission start runs in the next pass
+  EXPECT_EQ(GameType, 5);
+  EXPECT_TRUE(ShellNavigation.flyNowReturn);
+  EXPECT_EQ(TheModeStack.Top(), ModeIdMissionStart);
+  EXPECT_EQ(TimeFactor, 1.0f);
+  ComeBackFromAFlight(5);
+  EXPECT_EQ(ShellNavigation.requestedState, ShellRoomInfo);
+  EXPECT_FALSE(ShellNavigation.flyNowReturn);
+  EXPECT_EQ(TheModeStack.Top(), ModeIdShellScreens);
 }
 
 }  // namespace
