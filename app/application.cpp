@@ -104,7 +104,6 @@ namespace {
 
 constexpr const char* kClassName = "VRNClass";
 constexpr const char* kTitle = "Varnhold";
-constexpr const char* kVersion = "1.00M";
 constexpr int32_t kArmyGroup = 0x6001;
 
 int gArgc = 0;
@@ -675,7 +674,7 @@ void WriteFrameRateLog() {
   if (!f) return;
   const FrameRateStatsRecord& s = FrameRateStats;
   double average = s.realSeconds > 0.0 ? s.frames / s.realSeconds : 0.0;
-  std::fprintf(f, "%.2f Varnhold v%s\n", average, kVersion);
+  std::fprintf(f, "%.2f Varnhold v%s\n", average, VarnholdVersion);
   std::fprintf(f, "%.2f Min\n", s.lowestFps);
   std::fprintf(f, "%.2f Max\n", s.highestFps);
   std::fclose(f);

@@ -12,12 +12,12 @@
 #include "missions/session/session.h"
 
 int32_t WarRoomMode = 0;
+const char* const VarnholdVersion = "1.00M";
 
 namespace {
 
 constexpr const char* kHeaders[8] = {"HdrSM.bmp",      "HdrCMPN.bmp",   "HdrQM.bmp",   "HdrQM.bmp",
                                      "HdrConnect.bmp", "HdrLobby.bmp", "HdrHost.bmp", "HdrJoin.bmp"};
-constexpr const char* kVersion = "1.00M";
 constexpr const char* kBuildName = "Northgate";
 
 }  // namespace
@@ -111,7 +111,7 @@ void WarRoomFlyMission(const char* missionFile) {
 void SplashFormatTexts(SplashTexts* out) {
   std::snprintf(out->label, sizeof out->label, "%s", "Northgate Interactive presents");
   std::snprintf(out->title, sizeof out->title, "%s", "Varnhold");
-  std::snprintf(out->version, sizeof out->version, "Version %s (%s)", kVersion, kBuildName);
+  std::snprintf(out->version, sizeof out->version, "Version %s (%s)", VarnholdVersion, kBuildName);
   std::snprintf(out->notice1, sizeof out->notice1, "%s", "Copyright the Varnhold developers.");
   std::snprintf(out->notice2, sizeof out->notice2, "%s", "All rights reserved.");
 }

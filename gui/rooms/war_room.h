@@ -24,6 +24,9 @@ int32_t WarRoomCreateLabel(GUIWindow* parent, int32_t left, int32_t top, int32_t
 // Carries out a war-room choice after the shell released its surfaces.
 void WarRoomFlyMission(const char* missionFile);
 
+// The program's version, shown by the splash and written to the frame-rate log.
+extern const char* const VarnholdVersion;
+
 // The splash's five lines: label, title, version, two legal notices.
 struct SplashTexts {
   char label[64], title[64], version[64], notice1[96], notice2[96];
