@@ -60,6 +60,7 @@ class MuseumKiosk : public Controls {
     File("P47.toc", std::vector<uint8_t>(kContents, kContents + std::strlen(kContents)));
     File("p47hist.doc", std::vector<uint8_t>(kHistory, kHistory + std::strlen(kHistory)));
     File("p47arm.doc", Text("[page]\nArmament.\n"));
+    File("GroundForces.toc", Text("[section] Armour [item] Tanks [file] t.doc [section] Guns [item] Flak [file] f.doc\n"));
     File("Kioskp47.bmp", Bmp(800, 600, flat(0x303030)));
     File("TOC_p47.bmp", Bmp(800, 600, flat(0xC8D8E0)));
     File("AirHeader.bmp", Bmp(800, 100, [](int x, int) { return uint32_t(0x402000 + (x / 4)); }));
@@ -163,6 +164,30 @@ TEST_F(MuseumKiosk, TheContentsPageListsTheHeadingsAndItemsOfItsFile) {
   EXPECT_EQ(GUIFindWindow(bar, 0)->rect.right, 750);
   EXPECT_NE(GUIFindWindow(bar, 1), nullptr);
   EXPECT_NE(GUIFindWindow(bar, 2), nullptr);
+}
+
+// The Ground Forces kiosk sets each heading after the first in a second
+// column; a kiosk without a test flight or a video has Back alone.
+TEST_F(MuseumKiosk, GroundForcesHeadingsAfterTheFirstStartASecondColumn) {
+  GUIClose();
+  MuseumOpenKiosk(KioskGroundForces);
+  std::vector<gdi::Rect> headings, items;
+  for (GUIWindow* c : MuseumState.contentsPage->children) {
+    if (c->text && (std::string(c->text) == "ARMOUR" || std::string(c->text) == "GUNS")) headings.push_back(c->rect);
+    if ((c->style & 0x1202) == 0x1202) items.push_back(c->rect);
+  }
+  ASSERT_EQ(headings.size(), 2u);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(headings[0].left, 50);
+  EXPECT_EQ(headings[0].top, 125);
+  EXPECT_EQ(headings[1].left, 350);
+  EXPECT_EQ(headings[1].top, 125);
+  EXPECT_EQ(items[1].left, 375);
+  GUIWindow* bar = Bar(MuseumState.contentsPage);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_NE(GUIFindWindow(bar, 0), nullptr);
+  EXPECT_EQ(GUIFindWindow(bar, 1), nullptr);
+  EXPECT_EQ(GUIFindWindow(bar, 2), nullptr);
 }
 
 TEST_F(MuseumKiosk, TheViewerShowsTheDocumentAsItsReferencePicture) {
