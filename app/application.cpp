@@ -34,6 +34,7 @@
 #include "core/base/memory_pools.h"
 #include "app/mode_stack.h"
 #include "app/movie_services.h"
+#include "app/shell_services.h"
 #include "core/input/mouse.h"
 #include "core/base/random.h"
 #include "core/base/vector_math.h"
@@ -106,7 +107,6 @@ namespace {
 
 constexpr const char* kClassName = "VRNClass";
 constexpr const char* kTitle = "Varnhold";
-constexpr const char* kVersion = "1.00M";
 constexpr int32_t kArmyGroup = 0x6001;
 
 int gArgc = 0;
@@ -332,6 +332,7 @@ void InstallProgramSlots() {
   InstallControlSounds();
   InstallMissionEditorWiring();
   InstallEditModeServices();
+  InstallShellServices();
 }
 
 namespace {
@@ -699,7 +700,7 @@ void WriteFrameRateLog() {
   if (!f) return;
   const FrameRateStatsRecord& s = FrameRateStats;
   double average = s.realSeconds > 0.0 ? s.frames / s.realSeconds : 0.0;
-  std::fprintf(f, "%.2f Varnhold v%s\n", average, kVersion);
+  std::fprintf(f, "%.2f Varnhold v%s\n", average, VarnholdVersion);
   std::fprintf(f, "%.2f Min\n", s.lowestFps);
   std::fprintf(f, "%.2f Max\n", s.highestFps);
   std::fclose(f);

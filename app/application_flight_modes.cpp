@@ -629,7 +629,6 @@ void InstallFlightSessionServices() {
   GUIModeSlots.closeShellUi = [] {
     if (TheModeStack.Top() == ModeIdShellUi) TheModeStack.Pop();
   };
-  GUIModeSlots.pushShellScreens = [] { TheModeStack.Push(ModeIdShellScreens, ShellFrame, 0); };
   GUIModeSlots.pumpMessages = [] { return PumpMessages(nullptr); };
   GUIModeSlots.appActive = [] { return int(AppActive); };
   GUIModeSlots.topModeIsScreen = [] { return TheModeStack.Top() == ModeIdShellUi ? 1 : 0; };
