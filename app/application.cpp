@@ -18,6 +18,7 @@
 #include "app/audio_services.h"
 #include "audio/audio_system.h"
 #include "app/application_flight_modes.h"
+#include "app/mission_screen_services.h"
 #include "core/text/command_line.h"
 #include "app/display.h"
 #include "core/world/entity.h"
@@ -102,7 +103,6 @@ namespace {
 constexpr const char* kClassName = "VRNClass";
 constexpr const char* kTitle = "Varnhold";
 constexpr const char* kVersion = "1.00M";
-constexpr int32_t kArmyGroup = 0x6001;
 
 int gArgc = 0;
 char** gArgv = nullptr;
@@ -289,6 +289,8 @@ void InstallProgramSlots() {
   CampaignServices.playMovie = ShellPlayMovie;
   InstallCampaignServices();
   InstallControlSounds();
+  // The missions' screens: opened in the front end, leaving it to fly.
+  InstallMissionScreenServices();
 }
 
 namespace {
@@ -362,26 +364,13 @@ void CheckRunLimit() {
 void ChooseFirstMode() {
   if (CommandLine.missionFromCommandLine) {
     ApplicationTrace("CommandLineMission");
-    MountResources("*.sqs");
-    MountResourceFolder("*.sqg");
-    RegisterMissionDataPaths();
-    SetUpSession();
-    ResetMissionTables();
-    if (!ReadMissionFile(CommandLine.missionPath)) {
+    if (!ReadMissionForFlight(CommandLine.missionPath)) {
       // The reader said what was wrong with the file; without the menus
       // there is nothing to go back to.
       std::fprintf(stderr, "No flight: the mission \"%s\" could not be read.\n", CommandLine.missionPath);
       gStartFailed = true;
       PushQuitMode();
       return;
-    }
-    MissionLoaded = 1;
-    if (EntityRegistryLive()) {
-      for (SimEntity* group = FirstLocalGroup(); group; group = NextLocalGroup()) {
-        if (group->Subtype() == kArmyGroup) continue;
-        if (EditorFlightTable.rowCount >= EditorFlightTableRecord::kRows) break;
-        EditorFlightTable.rows[EditorFlightTable.rowCount++].group = group;
-      }
     }
     TheModeStack.Push(ModeIdMissionStart, EnterFlightMode, 0);
     TimeFactor = 1.0f;

@@ -10,6 +10,7 @@
 #include "flight/weapons/weapon_services.h"
 #include "gui/gui_system.h"
 #include "missions/campaign/campaign.h"
+#include "missions/screens/mission_screens.h"
 #include "missions/session/session.h"
 #include "missions/session/spawning.h"
 #include "missions/triggers/trigger_actions.h"
@@ -98,6 +99,17 @@ const Slot kSlots[] = {
     VH_SLOT("session", FlightSessionSlots, freeRoster),
     VH_SLOT("gui", GUIModeSlots, closeShellUi),
     VH_SLOT("gui", GUIModeSlots, pushShellScreens),
+    VH_SLOT("screens", MissionScreenShell, openScreen),
+    VH_SLOT("screens", MissionScreenShell, leaveToMission),
+    VH_SLOT("screens", MissionScreenShell, reflyMission),
+    VH_SLOT("screens", MissionScreenShell, openDestination),
+    VH_SLOT("screens", MissionScreenShell, quitProgram),
+    VH_SLOT("screens", MissionScreenShell, createHeader),
+    VH_SLOT("screens", MissionScreenShell, createFooter),
+    VH_SLOT("screens", MissionScreenShell, createLabel),
+    VH_SLOT("screens", MissionScreenShell, previousMissionPath),
+    VH_SLOT("screens", MissionScreenShell, deletePreviousMission),
+    VH_SLOT("screens", MissionScreenShell, startedIntoNetworkGame),
 };
 
 #undef VH_SLOT

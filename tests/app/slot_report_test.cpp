@@ -14,6 +14,7 @@
 #include "app/application.h"
 #include "core/world/entity.h"
 #include "core/world/entity_types.h"
+#include "missions/screens/mission_screens.h"
 #include "missions/files/mission_records.h"
 #include "flight/weapons/weapon_services.h"
 #include "missions/session/session.h"
@@ -45,6 +46,10 @@ const std::map<std::string, std::vector<std::string>>& StillPending() {
         "FlightSessionSlots.netMotionApplyPending",
         "FlightSessionSlots.freeRoster"}},
       {"gui", {}},
+      // The war room's destinations and its header, footer and labels.
+      {"screens",
+       {"MissionScreenShell.openDestination", "MissionScreenShell.createHeader", "MissionScreenShell.createFooter",
+        "MissionScreenShell.createLabel"}},
   };
   return pending;
 }
@@ -56,6 +61,7 @@ class ProgramSlots : public ::testing::TestWithParam<std::string> {
     WeaponHooks = {};
     AircraftMarkingSlots = {};
     MissionFlightSlots = {};
+    MissionScreenShell = {};
     InstallProgramSlots();
   }
 };
