@@ -99,8 +99,8 @@ class ScreenTest : public FrontEnd {
       }
       File(name, Bmp(64, 12, [](int x, int y) {
              if (x >= 40) return x < 52 ? 0x606060u : 0x303030u;
-             if (x >= 36) return y < 4 ? 0x80C0F0u : 0xFFFFFFu;
-             return FrameOf(0x404040, 0xFFFFFF, 4)(x, y);
+             if (x >= 36) return y < 4 ? 0x80C0F0u : 0xE8ECEEu;
+             return FrameOf(0x404040, 0xE8ECEE, 4)(x, y);
            }));
       File(name.substr(0, name.find('.')) + ".RGN", Rgn(r));
     };
