@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "core/text/command_line.h"
+#include "gui/controls/dialogs.h"
 #include "gui/controls/drop_list.h"
 #include "gui/controls/label_panel.h"
 #include "gui/controls/list_box.h"
@@ -65,6 +67,17 @@ class ScreenTest : public FrontEnd {
     MissionScreenShell = {};
     Now = 1000;
     GUIClock = [] { return Now; };
+    Answers.clear();
+    ModalFrames = 0;
+    // The keys of a message box, one a frame while it is open; a box left
+    // unanswered ends when the program "quits" after 400 frames.
+    GUIDriverServices.pollInput = [] {
+      if (!GUIIsLive(GUIMessageBoxNow.box) || Answers.empty()) return;
+      PushKey(Answers.front(), 0, true);
+      PushKey(Answers.front(), 0, false);
+      Answers.erase(Answers.begin());
+    };
+    GUIDriverServices.pumpMessages = [] { return GUIIsLive(GUIMessageBoxNow.box) && ++ModalFrames > 400 ? 1 : 0; };
     Skins();
   }
   void TearDown() override {
@@ -132,7 +145,7 @@ class ScreenTest : public FrontEnd {
   // The game folder's campaigns in the campaigns folder.
   void CopyCampaigns() {
     fs::copy(fs::path(VARNHOLD_GAME_DIR) / "data" / "campaigns", root_ / "data" / "campaigns",
-             fs::copy_options::overwrite_existing);
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   }
 
   // One frame after the clock moved on.
@@ -242,6 +255,18 @@ class ScreenTest : public FrontEnd {
     return DifferingPixels(rgb, ref, 8);
   }
 
+  // Scan codes of a word typed in lower case.
+  static std::vector<int> Typed(const std::string& word) {
+    static const char* rows[] = {"1234567890", "qwertyuiop", "asdfghjkl", "zxcvbnm"};
+    static const int starts[] = {2, 16, 30, 44};
+    std::vector<int> out;
+    for (char c : word)
+      for (int r = 0; r < 4; ++r)
+        if (const char* at = std::strchr(rows[r], c)) out.push_back(starts[r] + int(at - rows[r]));
+    return out;
+  }
+  static inline std::vector<int> Answers;
+  static inline int ModalFrames = 0;
   fs::path before;
   int32_t keptGameType = 0;
   static inline uint32_t Now = 1000;
