@@ -105,7 +105,7 @@ void DrawStatisticsPage(gdi::DC* dc, GUIWindow* pane) {
   for (int32_t i = 7; i < 9 && i < StatisticsRowsUsed; ++i) row(StatisticsRows[i].label, StatisticsRows[i].total, "");
   y += h;
   at(x0 + 2 * w, x0 + 5 * w, StatisticsHeadings[3], gdi::DT_CENTER);
-  at(x0 + 5 * w, right, StatisticsHeadings[2], gdi::DT_LEFT);
+  at(x0 + 5 * w, p.right, StatisticsHeadings[2], gdi::DT_LEFT);  // may pass the text margin
   y += h;
   for (int32_t i = 0; i < 3 && i < StatisticsRowsUsed; ++i)
     row(StatisticsRows[i].label, StatisticsRows[i].total, StatisticsRows[i].byPlayer);

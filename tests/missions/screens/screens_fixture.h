@@ -71,8 +71,13 @@ class ScreenTest : public FrontEnd {
     ModalFrames = 0;
     // The keys of a message box, one a frame while it is open; a box left
     // unanswered ends when the program "quits" after 400 frames.
+    Boxes.clear();
     GUIDriverServices.pollInput = [] {
-      if (!GUIIsLive(GUIMessageBoxNow.box) || Answers.empty()) return;
+      GUIWindow* box = GUIMessageBoxNow.box;
+      if (!GUIIsLive(box)) return;
+      if (GUIWindow* label = GUIFindWindow(box, 0); label && label->text && (Boxes.empty() || Boxes.back() != label->text))
+        Boxes.emplace_back(label->text);
+      if (Answers.empty()) return;
       PushKey(Answers.front(), 0, true);
       PushKey(Answers.front(), 0, false);
       Answers.erase(Answers.begin());
@@ -266,6 +271,7 @@ class ScreenTest : public FrontEnd {
     return out;
   }
   static inline std::vector<int> Answers;
+  static inline std::vector<std::string> Boxes;  // the texts of the message boxes shown
   static inline int ModalFrames = 0;
   fs::path before;
   int32_t keptGameType = 0;
