@@ -59,6 +59,7 @@
 #include "missions/campaign/kiosk.h"
 #include "missions/files/mission_records.h"
 #include "missions/mission_reader.h"
+#include "missions/quick/quick_mission.h"
 #include "missions/session/results.h"
 #include "missions/session/spawning.h"
 #include "missions/triggers/trigger_actions.h"
@@ -177,6 +178,14 @@ void InstallAircraftMarkings() {
   };
 }
 
+// The quick mission generator: its slots in the flights' start and the
+// mission file, the editor's world clear and the box of its refusals.
+void InstallQuickMission() {
+  InstallQuickMissionServices();
+  QuickMissionSlots.clearMissionWorld = ClearMissionWorld;
+  QuickMissionSlots.messageBox = [](const char* title, const char* text) { ShowErrorMessageBox(title, text); };
+}
+
 // The network's error box (the front end's modal box is not built yet).
 static void NetMessageBox(const char* title, const char*, const char* text) { ShowErrorMessageBox(title, text); }
 
@@ -278,6 +287,7 @@ void InstallProgramSlots() {
   // The triggers, above the session, are installed by the spine.
   InstallTriggerServices();
   InstallComputerPilots();
+  InstallQuickMission();
   InstallDisplayDeviceLister();
   InstallObjectTypes();
   InstallCockpitServices();

@@ -49,6 +49,8 @@ void RestartMission();
 // the wingman orders (start-up, after the flight model and weapons; the
 // headless flights call it too).
 void InstallComputerPilots();
+// The quick mission generator's slots.
+void InstallQuickMission();
 // The airfield traffic and the pilot's airfield states with their slots
 // (part of InstallComputerPilots).
 void InstallAirfieldServices();

@@ -12,6 +12,7 @@
 #include "missions/campaign/campaign.h"
 #include "missions/screens/mission_screens.h"
 #include "missions/session/session.h"
+#include "missions/quick/quick_mission.h"
 #include "missions/session/spawning.h"
 #include "missions/triggers/trigger_actions.h"
 #include "objects/render/aircraft_model_state.h"
@@ -86,6 +87,10 @@ const Slot kSlots[] = {
     VH_SLOT("missions", MissionFlightSlots, missionEnd),
     VH_SLOT("missions", FlightStartSlots, placeOnAirbase),
     VH_SLOT("missions", FlightStartSlots, startFollowingWaypoints),
+    VH_SLOT("missions", FlightStartSlots, quickMissionSeparation),
+    VH_SLOT("missions", QuickMissionSlots, messageBox),
+    VH_SLOT("missions", QuickMissionSlots, clearMissionWorld),
+    VH_SLOT("missions", QuickMissionSlots, stopMusic),
     VH_SLOT("missions", TriggerServices, endMission),
     VH_SLOT("missions", CampaignServices, playMovie),
     VH_SLOT("session", FlightFrameSlots, updateAirfieldTraffic),

@@ -591,41 +591,13 @@ GroupEntity* ReadAggregateBlock(MissionRead& m) {
   g->id = 0;
   g->type = type;
   BindEntityModel(g, 0);
-  FlightInfo* flight = nullptr;
-  ArmyGroupInfo* army = nullptr;
-  DivisionInfo* division = nullptr;
-  if (subtype == GroupFlight) {
-    g->memberCapacity = 4;
-    g->members = static_cast<SimEntity**>(SessionBlock(Pools::SimLiteUsage, 4 * sizeof(SimEntity*)));
-    flight = static_cast<FlightInfo*>(SessionBlock(Pools::SimLiteUsage, sizeof(FlightInfo)));
-    g->groupInfo = reinterpret_cast<int32_t*>(flight);
-  } else if (subtype == GroupArmy) {
-    g->memberCapacity = 8;
-    g->members = static_cast<SimEntity**>(SessionBlock(Pools::SimLiteUsage, 8 * sizeof(SimEntity*)));
-    army = static_cast<ArmyGroupInfo*>(SessionBlock(Pools::SimLiteUsage, sizeof(ArmyGroupInfo)));
-    g->groupInfo = reinterpret_cast<int32_t*>(army);
-  } else {
-    if (!MissionFileHooks.initDivisionMembers || !MissionFileHooks.initDivisionMembers(g)) {
-      // The least set-up: 19 member slots and a division record.
-      g->memberCapacity = DivisionMemberSlots;
-      g->members = static_cast<SimEntity**>(SessionBlock(Pools::SimLiteUsage, DivisionMemberSlots * sizeof(SimEntity*)));
-      g->groupInfo = static_cast<int32_t*>(SessionBlock(Pools::SimLiteUsage, sizeof(DivisionInfo)));
-      if (auto* d = reinterpret_cast<DivisionInfo*>(g->groupInfo)) {
-        for (float& v : d->areaValues) v = 1.0f;
-        d->nameIndex = -1;
-        d->stance = 2;
-        d->health = 100.0f;
-      }
-    }
-    division = reinterpret_cast<DivisionInfo*>(g->groupInfo);
-    if ((g->controller = CreateGroupBrain())) g->AttachController();
-  }
-  if (!g->members || !g->groupInfo) {
+  if (!NewGroupRecords(g)) {
     m.Fail("no room for \"%.64s\" in the session", t);
     return nullptr;
   }
-  for (int i = 0; i < g->memberCapacity; ++i) g->members[i] = nullptr;
-  g->memberCount = 0;
+  FlightInfo* flight = subtype == GroupFlight ? reinterpret_cast<FlightInfo*>(g->groupInfo) : nullptr;
+  ArmyGroupInfo* army = subtype == GroupArmy ? reinterpret_cast<ArmyGroupInfo*>(g->groupInfo) : nullptr;
+  DivisionInfo* division = subtype == GroupDivision ? reinterpret_cast<DivisionInfo*>(g->groupInfo) : nullptr;
   ++m.depth;
   bool registered = false;
   auto registerGroup = [&] {
@@ -970,6 +942,39 @@ int Finish(MissionRead& m) {
 }
 
 }  // namespace
+
+int NewGroupRecords(GroupEntity* g) {
+  const int32_t subtype = g->Subtype();
+  if (subtype == GroupFlight) {
+    g->memberCapacity = 4;
+    g->members = static_cast<SimEntity**>(SessionBlock(Pools::SimLiteUsage, 4 * sizeof(SimEntity*)));
+    g->groupInfo = static_cast<int32_t*>(SessionBlock(Pools::SimLiteUsage, sizeof(FlightInfo)));
+  } else if (subtype == GroupArmy) {
+    g->memberCapacity = 8;
+    g->members = static_cast<SimEntity**>(SessionBlock(Pools::SimLiteUsage, 8 * sizeof(SimEntity*)));
+    g->groupInfo = static_cast<int32_t*>(SessionBlock(Pools::SimLiteUsage, sizeof(ArmyGroupInfo)));
+  } else if (subtype == GroupDivision) {
+    if (!MissionFileHooks.initDivisionMembers || !MissionFileHooks.initDivisionMembers(g)) {
+      // The least set-up: 19 member slots and a division record.
+      g->memberCapacity = DivisionMemberSlots;
+      g->members = static_cast<SimEntity**>(SessionBlock(Pools::SimLiteUsage, DivisionMemberSlots * sizeof(SimEntity*)));
+      g->groupInfo = static_cast<int32_t*>(SessionBlock(Pools::SimLiteUsage, sizeof(DivisionInfo)));
+      if (auto* d = reinterpret_cast<DivisionInfo*>(g->groupInfo)) {
+        for (float& v : d->areaValues) v = 1.0f;
+        d->nameIndex = -1;
+        d->stance = 2;
+        d->health = 100.0f;
+      }
+    }
+    if ((g->controller = CreateGroupBrain())) g->AttachController();
+  } else {
+    return 0;
+  }
+  if (!g->members || !g->groupInfo) return 0;
+  for (int i = 0; i < g->memberCapacity; ++i) g->members[i] = nullptr;
+  g->memberCount = 0;
+  return 1;
+}
 
 void SetMissionMessageHandler(MissionMessageHandler handler) { MessageHandler = handler; }
 

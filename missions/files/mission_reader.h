@@ -19,6 +19,12 @@ int ReadMissionFile(const char* path);
 // which ".Slave<n>Aggregate" block is read.
 int ReadNetworkMissionFile(const char* path, int playerSlot);
 
+// The member slots and info record of a new flight (4 members), army group
+// (8) or division (19, with its group brain attached), from the session's
+// pools, every slot empty. 0 when there is no room or the group is of
+// another kind.
+int NewGroupRecords(GroupEntity* group);
+
 // 1 when a name that a mission gives for another mission file is a bare
 // name: no folder separator, no drive, no "..", not empty.
 int IsBareMissionName(const char* name);

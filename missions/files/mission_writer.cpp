@@ -243,6 +243,16 @@ const char* TypeCodeName(const EntityType* type) {
   return nullptr;
 }
 
+const char* TypeNameForCode(int32_t code) {
+  if (code == 0x5000) return "BOMB_250LBS";
+  for (int i = 0; i < EntityCatalogSearchLimit && i <= EntityCatalogRowCount; ++i) {
+    const EntityCatalogRow& row = EntityTypeCatalog[i];
+    if (!row.name[0]) break;
+    if (row.subtype == code) return row.name;
+  }
+  return nullptr;
+}
+
 void MissionFileNameFor(const char* name, char* out, int size) {
   CopyField(out, size, name);
   const char* dot = std::strrchr(name, '.');

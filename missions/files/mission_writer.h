@@ -21,5 +21,8 @@ int WriteTriggers(FILE* file);
 // The code name of a type: the first catalog row of its category and
 // subtype, or null.
 const char* TypeCodeName(const EntityType* type);
+// The catalog name of a type code (0x5000 "BOMB_250LBS", else the first
+// catalog row of that code), or null.
+const char* TypeNameForCode(int32_t code);
 // The file name the writer uses for `name` (without results mode).
 void MissionFileNameFor(const char* name, char* out, int size);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 
+#include "ai/pilot/aircraft_groups.h"
 #include "core/text/command_line.h"
 #include "core/world/entity.h"
 #include "flight/model/attitude.h"
@@ -66,6 +67,12 @@ void PlaceFlightAtStart(GroupEntity* flight) {
   }
   const float heading = flight->yaw;
   leader->yaw = heading;
+  // The lateral spacing: bombers keep the plain one; the other types of a
+  // quick mission with its flights at most 5 miles apart spread 7 times
+  // wider.
+  float separation = 0;
+  const bool quick = FlightStartSlots.quickMissionSeparation && FlightStartSlots.quickMissionSeparation(&separation);
+  const float lateral = !IsBomberType(leader->Subtype()) && quick && separation <= 5.0f ? 7.0f : 1.0f;
   // Thinner air higher up: a steeper climb and a faster true speed.
   const float c = 1.0f + 0.00002333341f * (flight->position[1] * 3.28f);
   const float pitch = 11.0f * (c - 1.0f) * 0.017452007f;
@@ -83,9 +90,7 @@ void PlaceFlightAtStart(GroupEntity* flight) {
     InitDropTankFuel(a);
     const float* row = FindAircraftShapeRow(a->Subtype());
     const float r = row ? row[0] : 0.0f;
-    // The quick mission's seven times wider fighter spread comes with its
-    // generator: every flight here keeps the plain spacing.
-    const float ox = WingmanOffsets[m - 1][0];
+    const float ox = WingmanOffsets[m - 1][0] * lateral;
     const float oz = WingmanOffsets[m - 1][1];
     a->position[0] = flight->position[0] + (std::sin(heading) * oz + ox * std::cos(heading)) * r;
     a->position[1] = flight->position[1];

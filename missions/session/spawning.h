@@ -17,6 +17,8 @@ struct FlightStartSlotsRecord {
   void (*placeOnAirbase)(GroupEntity* flight);
   // The pilot brain takes up its route, a little more skilled.
   void (*startFollowingWaypoints)(AircraftEntity* aircraft);
+  // In a quick mission: its separation (miles) through out, 1; else 0.
+  int (*quickMissionSeparation)(float* out);
 };
 extern FlightStartSlotsRecord FlightStartSlots;
 
@@ -28,5 +30,7 @@ extern const float WingmanOffsets[3][2];
 // is parked on its airbase, except in a quick mission, which lifts it to
 // 100 m and starts it in the air. In the air the leader takes the flight's
 // place and turns for its waypoint, pitched and paced for the altitude
-// (78.3 to 167.7 m/s), the wingmen at their formation places.
+// (78.3 to 167.7 m/s), the wingmen at their formation places; fighters of a
+// quick mission flown at a separation of at most 5 miles keep 7 times the
+// lateral spacing.
 void PlaceFlightAtStart(GroupEntity* flight);

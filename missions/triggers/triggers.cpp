@@ -264,7 +264,8 @@ int32_t FindFlightMemberId(const char* squadName, const char* flightName, const 
 GroupEntity* FindDivisionByName(const char* name) {
   if (!EntityRegistryLive()) return nullptr;
   int32_t index = -1, side = 0;
-  if (!DivisionIndexAndSide(name, &index, &side) || index < 0) return nullptr;
+  // Row 0 is a name too (the first of each side's table).
+  if (DivisionIndexAndSide(name, &index, &side) < 0) return nullptr;
   for (SimEntity* e = FirstGroup(); e; e = NextGroup()) {
     if (e->Subtype() != GroupDivision) continue;
     auto* g = static_cast<GroupEntity*>(e);

@@ -40,7 +40,7 @@ const std::map<std::string, std::vector<std::string>>& StillPending() {
         "WeaponHooks.addCrater"}},
       {"damage", {"FlakHooks.radioFlakWarning"}},
       {"objects", {}},
-      {"missions", {}},
+      {"missions", {"QuickMissionSlots.stopMusic"}},
       {"session",
        {"FlightFrameSlots.audioTick", "FlightSessionSlots.netMotionUpdate", "FlightSessionSlots.netMotionReceive",
         "FlightSessionSlots.netMotionApplyPending",
