@@ -78,7 +78,7 @@ TEST_F(CampaignScreen, BuildsItsWindowsWithTheSelectedCampaignsStatusAndNextMiss
   EXPECT_EQ(TextOf(Find(CampaignNextMissionBoxId)).rfind("Date: 16 December 1944\nThe German offensive", 0), 0u);
   EXPECT_FALSE(Find(CampaignLoadId)->state & GUISTATE_DISABLED);
   // The picture, reviewed by eye: tests/data/missions/screens/campaign.png.
-  MouseX = 790, MouseY = 590;
+  PointerX = 790, PointerY = 590;
   Frame();
   Frame();
   EXPECT_LE(DifferingFromReference("campaign.png", 800, 600), 200);

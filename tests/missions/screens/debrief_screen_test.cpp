@@ -68,7 +68,7 @@ class DebriefScreen : public ScreenTest {
     MissionSucceeded = won ? 1 : 0;
   }
   static void Shot(const char* name) {
-    MouseX = 790, MouseY = 590;
+    PointerX = 790, PointerY = 590;
     Frame();
     Frame();
     EXPECT_LE(DifferingFromReference(name, 800, 600), 200) << name;

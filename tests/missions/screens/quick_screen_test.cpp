@@ -97,7 +97,7 @@ TEST_F(QuickScreen, BuildsItsPanelsListsAndLabelsWithTheirIdsAndPlaces) {
   EXPECT_EQ(Find(QuickCancelId)->accelKey, 0x01);
   EXPECT_EQ(Find(95)->userSlots[1], 0u) << "the variant";
   // The picture, reviewed by eye: tests/data/missions/screens/quick_mission.png.
-  MouseX = 790, MouseY = 590;
+  PointerX = 790, PointerY = 590;
   Frame();
   Frame();
   EXPECT_LE(DifferingFromReference("quick_mission.png", 800, 600), 200);

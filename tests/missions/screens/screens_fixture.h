@@ -53,6 +53,64 @@ inline std::vector<RegionRecord> FrameRows(int cell, int rows) {
   return r;
 }
 
+// The GUI clock the tests move, and input pushed one frame at a time.
+inline uint32_t Now = 1000;
+inline int PointerX = 0, PointerY = 0;  // where the mouse is
+// One frame after the clock moved on.
+inline void Frame() {
+  Now += 67;
+  GUIFrame();
+}
+inline void Down(int x, int y) {
+  PointerX = x, PointerY = y;
+  PushMouse(9, x, y);
+  PushMouse(1, x, y);
+  Frame();
+}
+inline void Move(int x, int y) {
+  PointerX = x, PointerY = y;
+  PushMouse(9, x, y);
+  Frame();
+}
+inline void Up(int x, int y) {
+  PointerX = x, PointerY = y;
+  PushMouse(9, x, y);
+  PushMouse(2, x, y);
+  Frame();
+}
+inline void Click(int x, int y) {
+  Down(x, y);
+  Up(x, y);
+}
+inline void Key(int scan) {
+  PushKey(scan, 0, true);
+  PushKey(scan, 0, false);
+  Frame();
+}
+// Clicks the middle of a window.
+inline void ClickOn(const GUIWindow* w) {
+  ASSERT_NE(w, nullptr);
+  Click((w->rect.left + w->rect.right) / 2, (w->rect.top + w->rect.bottom) / 2);
+}
+// Clicks row `row` of a list box.
+inline void ClickRow(GUIWindow* list, int row) {
+  ASSERT_NE(list, nullptr);
+  const GUIListBoxState* s = GUIListBoxStateOf(list);
+  Click(list->rect.left + s->innerRect.left + 10, list->rect.top + s->innerRect.top + s->rowHeight * row + s->rowHeight / 2);
+}
+// Opens a drop list and releases on item `index` of its pop-up.
+inline void Choose(GUIWindow* list, int index) {
+  ASSERT_NE(list, nullptr);
+  Down(list->rect.right - 3, (list->rect.top + list->rect.bottom) / 2);
+  GUIDropListState* s = GUIDropListStateOf(list);
+  ASSERT_TRUE(s && s->popup) << "the pop-up did not open";
+  auto* p = reinterpret_cast<GUIDropListPopupState*>(s->popup->userSlots[0]);
+  const int x = (s->popup->rect.left + s->popup->rect.right) / 2;
+  const int y = s->popup->rect.top + p->marginY + p->rowHeight * index + p->rowHeight / 2;
+  Move(x, y);
+  Up(x, y);
+}
+
 class ScreenTest : public FrontEnd {
  protected:
   void SetUp() override {
@@ -67,6 +125,11 @@ class ScreenTest : public FrontEnd {
     MissionScreenShell = {};
     Now = 1000;
     GUIClock = [] { return Now; };
+    PointerX = PointerY = 0;
+    GUIDriverServices.mousePosition = [](int* x, int* y) {
+      *x = PointerX;
+      *y = PointerY;
+    };
     Answers.clear();
     ModalFrames = 0;
     // The keys of a message box, one a frame while it is open; a box left
@@ -153,60 +216,6 @@ class ScreenTest : public FrontEnd {
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   }
 
-  // One frame after the clock moved on.
-  static void Frame() {
-    Now += 67;
-    GUIFrame();
-  }
-  static void Down(int x, int y) {
-    MouseX = x, MouseY = y;
-    PushMouse(9, x, y);
-    PushMouse(1, x, y);
-    Frame();
-  }
-  static void Move(int x, int y) {
-    MouseX = x, MouseY = y;
-    PushMouse(9, x, y);
-    Frame();
-  }
-  static void Up(int x, int y) {
-    MouseX = x, MouseY = y;
-    PushMouse(9, x, y);
-    PushMouse(2, x, y);
-    Frame();
-  }
-  static void Click(int x, int y) {
-    Down(x, y);
-    Up(x, y);
-  }
-  static void Key(int scan) {
-    PushKey(scan, 0, true);
-    PushKey(scan, 0, false);
-    Frame();
-  }
-  // Clicks the middle of a window.
-  static void ClickOn(const GUIWindow* w) {
-    ASSERT_NE(w, nullptr);
-    Click((w->rect.left + w->rect.right) / 2, (w->rect.top + w->rect.bottom) / 2);
-  }
-  // Clicks row `row` of a list box.
-  static void ClickRow(GUIWindow* list, int row) {
-    ASSERT_NE(list, nullptr);
-    const GUIListBoxState* s = GUIListBoxStateOf(list);
-    Click(list->rect.left + s->innerRect.left + 10, list->rect.top + s->innerRect.top + s->rowHeight * row + s->rowHeight / 2);
-  }
-  // Opens a drop list and releases on item `index` of its pop-up.
-  static void Choose(GUIWindow* list, int index) {
-    ASSERT_NE(list, nullptr);
-    Down(list->rect.right - 3, (list->rect.top + list->rect.bottom) / 2);
-    GUIDropListState* s = GUIDropListStateOf(list);
-    ASSERT_TRUE(s && s->popup) << "the pop-up did not open";
-    auto* p = reinterpret_cast<GUIDropListPopupState*>(s->popup->userSlots[0]);
-    const int x = (s->popup->rect.left + s->popup->rect.right) / 2;
-    const int y = s->popup->rect.top + p->marginY + p->rowHeight * index + p->rowHeight / 2;
-    Move(x, y);
-    Up(x, y);
-  }
   static GUIWindow* Find(int32_t id) { return GUIFindWindow(GUIGetRootWindow(), id); }
   static std::string TextOf(const GUIWindow* w) { return w && w->text ? w->text : ""; }
   static int32_t Selected(GUIWindow* list) { return GUISendMessage(list, GUIMSG_GETSEL, 0, 0); }
@@ -275,7 +284,6 @@ class ScreenTest : public FrontEnd {
   static inline int ModalFrames = 0;
   fs::path before;
   int32_t keptGameType = 0;
-  static inline uint32_t Now = 1000;
 };
 
 }  // namespace screentest
