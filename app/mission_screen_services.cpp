@@ -47,7 +47,6 @@ void LeaveToMission(const char* path) {
 // is read.
 void Refly(const char* name) {
   PlayerEntity = nullptr;
-  if (SessionLive()) TearDownSession();
   LeaveToMission(name);
 }
 
@@ -62,12 +61,13 @@ int ReadMissionForFlight(const char* path) {
   MountResources("*.sqs");
   MountResourceFolder("*.sqg");
   RegisterMissionDataPaths();
-  // A live session (a flight from the front end) keeps its pools: only its
-  // world is cleared.
-  const bool live = SessionLive() != 0;
-  if (!live) SetUpSession();
+  // A session left live (the quick mission generator builds its world in
+  // one) goes first: the file is read into a world of its own, never on top
+  // of the entities already there.
+  if (SessionLive()) TearDownSession();
+  SetUpSession();
   ResetMissionTables();
-  if (live) ClearMissionWorld();
+  ClearMissionWorld();
   if (!ReadMissionFile(path)) return 0;
   MissionLoaded = 1;
   if (EntityRegistryLive()) {

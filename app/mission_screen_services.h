@@ -5,7 +5,7 @@
 
 void InstallMissionScreenServices();
 // Reads a mission for a flight from the front end or the command line: the
-// archives and data patterns mounted, a session set up when none is live,
-// the mission tables reset, the world cleared, the file read and its
+// archives and data patterns mounted, a fresh session set up (a live one
+// torn down first), the mission tables reset, the file read and its
 // flights listed for the editor. 1 when the mission was read.
 int ReadMissionForFlight(const char* path);

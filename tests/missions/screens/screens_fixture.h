@@ -111,6 +111,57 @@ inline void Choose(GUIWindow* list, int index) {
   Up(x, y);
 }
 
+// Every skin the screens and their controls name, written into a folder.
+inline void WriteScreenSkins(const fs::path& dir) {
+  auto File = [&](const std::string& name, const std::vector<uint8_t>& data) { WriteFile(dir / name, data); };
+  auto frame = [&](const std::string& name, uint32_t edge, uint32_t fill, int cell, int rows) {
+    File(name, Bmp(9 * cell, 3 * cell, FrameOf(edge, fill, cell)));
+    File(name.substr(0, name.find('.')) + ".RGN", Rgn(FrameRows(cell, rows)));
+  };
+  frame("DialogA.bmp", 0x283848, 0x5A6E80, 8, 1);
+  frame("DialogB.bmp", 0x304030, 0x8A9A7A, 8, 1);
+  frame("TextMultiLin.bmp", 0x505050, 0xE8E8E0, 4, 2);
+  frame("DISLong.bmp", 0x404040, 0xF0F0E8, 8, 1);
+  frame("HdrDebrief.bmp", 0x202838, 0x405070, 8, 1);
+  // Lists: frame row 1 (and 2 for the pop-up) with the highlight cells.
+  auto list = [&](const std::string& name, bool arrows) {
+    std::vector<RegionRecord> r = FrameRows(4, 3);
+    r.push_back({"HIGH", 36, 0, 40, 4});
+    r.push_back({"LOW", 36, 4, 40, 8});
+    if (arrows) {
+      r.push_back({"ARW1", 40, 0, 52, 12});
+      r.push_back({"ARW2", 52, 0, 64, 12});
+    }
+    File(name, Bmp(64, 12, [](int x, int y) {
+           if (x >= 40) return x < 52 ? 0x606060u : 0x303030u;
+           if (x >= 36) return y < 4 ? 0x80C0F0u : 0xE8ECEEu;
+           return FrameOf(0x404040, 0xE8ECEE, 4)(x, y);
+         }));
+    File(name.substr(0, name.find('.')) + ".RGN", Rgn(r));
+  };
+  list("listbox.BMP", false);
+  list("listbutton.BMP", true);
+  // Buttons in the colour of their skin.
+  auto button = [&](const std::string& name, uint32_t colour) {
+    File(name, Bmp(40, 20, [=](int x, int y) { return x % 20 < 2 || y < 2 || y > 17 ? 0x101010u : colour; }));
+    File(name.substr(0, name.find('.')) + ".RGN", Rgn({{"NORM", 0, 0, 20, 20}, {"SEL", 20, 0, 40, 20}}));
+  };
+  button("ButBlk.bmp", 0x303030);
+  button("ButRed.bmp", 0x2020B0);
+  button("ButGrn.bmp", 0x20A030);
+  button("ButBlu.bmp", 0xB04020);
+  button("tog2pos.bmp", 0x808080);
+  File("KioskMission.bmp", Bmp(8, 8, [](int, int) { return 0x302010u; }));
+}
+
+// Mounts a folder of resources (its files found by name).
+inline void MountFolder(const fs::path& dir) {
+  std::string pattern = "C:" + dir.string() + "/*.*";
+  for (char& c : pattern)
+    if (c == '/') c = '\\';
+  MountResources(pattern.c_str());
+}
+
 class ScreenTest : public FrontEnd {
  protected:
   void SetUp() override {
@@ -158,47 +209,7 @@ class ScreenTest : public FrontEnd {
       fs::permissions(f.path(), fs::perms::owner_write, fs::perm_options::add, ec);
     FrontEnd::TearDown();
   }
-  // Every skin the screens and their controls name.
-  void Skins() {
-    auto frame = [&](const std::string& name, uint32_t edge, uint32_t fill, int cell, int rows) {
-      File(name, Bmp(9 * cell, 3 * cell, FrameOf(edge, fill, cell)));
-      File(name.substr(0, name.find('.')) + ".RGN", Rgn(FrameRows(cell, rows)));
-    };
-    frame("DialogA.bmp", 0x283848, 0x5A6E80, 8, 1);
-    frame("DialogB.bmp", 0x304030, 0x8A9A7A, 8, 1);
-    frame("TextMultiLin.bmp", 0x505050, 0xE8E8E0, 4, 2);
-    frame("DISLong.bmp", 0x404040, 0xF0F0E8, 8, 1);
-    frame("HdrDebrief.bmp", 0x202838, 0x405070, 8, 1);
-    // Lists: frame row 1 (and 2 for the pop-up) with the highlight cells.
-    auto list = [&](const std::string& name, bool arrows) {
-      std::vector<RegionRecord> r = FrameRows(4, 3);
-      r.push_back({"HIGH", 36, 0, 40, 4});
-      r.push_back({"LOW", 36, 4, 40, 8});
-      if (arrows) {
-        r.push_back({"ARW1", 40, 0, 52, 12});
-        r.push_back({"ARW2", 52, 0, 64, 12});
-      }
-      File(name, Bmp(64, 12, [](int x, int y) {
-             if (x >= 40) return x < 52 ? 0x606060u : 0x303030u;
-             if (x >= 36) return y < 4 ? 0x80C0F0u : 0xE8ECEEu;
-             return FrameOf(0x404040, 0xE8ECEE, 4)(x, y);
-           }));
-      File(name.substr(0, name.find('.')) + ".RGN", Rgn(r));
-    };
-    list("listbox.BMP", false);
-    list("listbutton.BMP", true);
-    // Buttons in the colour of their skin.
-    auto button = [&](const std::string& name, uint32_t colour) {
-      File(name, Bmp(40, 20, [=](int x, int y) { return x % 20 < 2 || y < 2 || y > 17 ? 0x101010u : colour; }));
-      File(name.substr(0, name.find('.')) + ".RGN", Rgn({{"NORM", 0, 0, 20, 20}, {"SEL", 20, 0, 40, 20}}));
-    };
-    button("ButBlk.bmp", 0x303030);
-    button("ButRed.bmp", 0x2020B0);
-    button("ButGrn.bmp", 0x20A030);
-    button("ButBlu.bmp", 0xB04020);
-    button("tog2pos.bmp", 0x808080);
-    File("KioskMission.bmp", Bmp(8, 8, [](int, int) { return 0x302010u; }));
-  }
+  void Skins() { WriteScreenSkins(root_); }
   void Start() {
     Mount();
     StartDisplay();
