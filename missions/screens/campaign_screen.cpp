@@ -150,14 +150,7 @@ int32_t CampaignScreenProc(GUIWindow* panel, uint32_t msg, uintptr_t a, uintptr_
 }
 
 int32_t CampaignRootProc(GUIWindow* root, uint32_t msg, uintptr_t a, uintptr_t b) {
-  if (msg == GUIMSG_OPEN) {
-    ShowCampaignScreen(root);
-    return 1;
-  }
-  return root->HandleMessage(msg, a, b);
+  return MissionScreenBuildOnOpen(root, msg, a, b, ShowCampaignScreen);
 }
 
-int OpenCampaignScreen() {
-  if (MissionScreenShell.openScreen) return MissionScreenShell.openScreen(CampaignRootProc);
-  return GUIOpen(CampaignRootProc, 0);
-}
+int OpenCampaignScreen() { return MissionScreenOpen(CampaignRootProc); }

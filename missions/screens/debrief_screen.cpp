@@ -233,15 +233,10 @@ int32_t DebriefButtonProc(GUIWindow* panel, uint32_t msg, uintptr_t a, uintptr_t
 }
 
 int32_t DebriefScreenProc(GUIWindow* root, uint32_t msg, uintptr_t a, uintptr_t b) {
-  if (msg == GUIMSG_OPEN) {
-    root->SetSkinByName("KioskMission.bmp", 0);
-    CreateDebriefScreen(root);
-    return 1;
-  }
-  return root->HandleMessage(msg, a, b);
+  return MissionScreenBuildOnOpen(root, msg, a, b, [](GUIWindow* r) {
+    r->SetSkinByName("KioskMission.bmp", 0);
+    return CreateDebriefScreen(r);
+  });
 }
 
-int ShowDebriefScreen() {
-  if (MissionScreenShell.openScreen) return MissionScreenShell.openScreen(DebriefScreenProc);
-  return GUIOpen(DebriefScreenProc, 0);
-}
+int ShowDebriefScreen() { return MissionScreenOpen(DebriefScreenProc); }

@@ -144,14 +144,7 @@ int32_t MissionListBoxProc(GUIWindow* list, uint32_t msg, uintptr_t a, uintptr_t
 }
 
 int32_t SingleMissionScreenProc(GUIWindow* root, uint32_t msg, uintptr_t a, uintptr_t b) {
-  if (msg == GUIMSG_OPEN) {
-    ShowMissionListScreen(root);
-    return 1;
-  }
-  return root->HandleMessage(msg, a, b);
+  return MissionScreenBuildOnOpen(root, msg, a, b, ShowMissionListScreen);
 }
 
-int OpenSingleMissionScreen() {
-  if (MissionScreenShell.openScreen) return MissionScreenShell.openScreen(SingleMissionScreenProc);
-  return GUIOpen(SingleMissionScreenProc, 0);
-}
+int OpenSingleMissionScreen() { return MissionScreenOpen(SingleMissionScreenProc); }

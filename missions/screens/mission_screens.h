@@ -58,6 +58,12 @@ GUIWindow* MissionScreenButton(GUIWindow* parent, const gdi::Rect& rect, int32_t
 void MissionScreenChainProc(GUIWindow* window, GUIWindowProc proc, int32_t slot = 0);
 // Passes a message on to the procedure kept in user slot `slot`.
 int32_t MissionScreenPassOn(GUIWindow* window, uint32_t msg, uintptr_t a, uintptr_t b, int32_t slot = 0);
+// Opens a screen with this root procedure through the shell (or the GUI
+// itself while the shell offers nothing): 1 when open.
+int MissionScreenOpen(GUIWindowProc rootProc);
+// A root procedure's work: the screen built on the open message, every
+// other message to the window's default handling.
+int32_t MissionScreenBuildOnOpen(GUIWindow* root, uint32_t msg, uintptr_t a, uintptr_t b, int (*build)(GUIWindow*));
 
 // The single-mission screen.
 enum : int32_t {

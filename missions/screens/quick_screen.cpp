@@ -364,14 +364,7 @@ int32_t QuickOptionsPanelProc(GUIWindow* panel, uint32_t msg, uintptr_t a, uintp
 }
 
 int32_t QuickMissionRootProc(GUIWindow* root, uint32_t msg, uintptr_t a, uintptr_t b) {
-  if (msg == GUIMSG_OPEN) {
-    ShowQuickMissionScreen(root, 0, nullptr);
-    return 1;
-  }
-  return root->HandleMessage(msg, a, b);
+  return MissionScreenBuildOnOpen(root, msg, a, b, [](GUIWindow* w) { return ShowQuickMissionScreen(w, 0, nullptr); });
 }
 
-int OpenQuickMissionScreen() {
-  if (MissionScreenShell.openScreen) return MissionScreenShell.openScreen(QuickMissionRootProc);
-  return GUIOpen(QuickMissionRootProc, 0);
-}
+int OpenQuickMissionScreen() { return MissionScreenOpen(QuickMissionRootProc); }

@@ -49,3 +49,16 @@ int32_t MissionScreenPassOn(GUIWindow* window, uint32_t msg, uintptr_t a, uintpt
   if (old) return old(window, msg, a, b);
   return window->HandleMessage(msg, a, b);
 }
+
+int MissionScreenOpen(GUIWindowProc rootProc) {
+  if (MissionScreenShell.openScreen) return MissionScreenShell.openScreen(rootProc);
+  return GUIOpen(rootProc, 0);
+}
+
+int32_t MissionScreenBuildOnOpen(GUIWindow* root, uint32_t msg, uintptr_t a, uintptr_t b, int (*build)(GUIWindow*)) {
+  if (msg == GUIMSG_OPEN) {
+    build(root);
+    return 1;
+  }
+  return root->HandleMessage(msg, a, b);
+}

@@ -78,10 +78,7 @@ TEST_F(CampaignScreen, BuildsItsWindowsWithTheSelectedCampaignsStatusAndNextMiss
   EXPECT_EQ(TextOf(Find(CampaignNextMissionBoxId)).rfind("Date: 16 December 1944\nThe German offensive", 0), 0u);
   EXPECT_FALSE(Find(CampaignLoadId)->state & GUISTATE_DISABLED);
   // The picture, reviewed by eye: tests/data/missions/screens/campaign.png.
-  PointerX = 790, PointerY = 590;
-  Frame();
-  Frame();
-  EXPECT_LE(DifferingFromReference("campaign.png", 800, 600), 200);
+  Shot("campaign.png");
 }
 
 TEST_F(CampaignScreen, AWonCampaignOffersNoLoad) {

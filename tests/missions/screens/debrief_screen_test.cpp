@@ -67,12 +67,6 @@ class DebriefScreen : public ScreenTest {
     ASSERT_EQ(StartCampaignMission(0, path, sizeof path), 1);
     MissionSucceeded = won ? 1 : 0;
   }
-  static void Shot(const char* name) {
-    PointerX = 790, PointerY = 590;
-    Frame();
-    Frame();
-    EXPECT_LE(DifferingFromReference(name, 800, 600), 200) << name;
-  }
   bool started = false;
 };
 

@@ -58,10 +58,7 @@ TEST_F(SingleMissionScreen, BuildsItsWindowsAtTheirPlaces) {
   EXPECT_EQ(Items(Find(MissionTypeListId)),
             (std::vector<std::string>{"Allied", "Axis", "Allied Training", "Axis Training", "Custom"}));
   // The picture, reviewed by eye: tests/data/missions/screens/single_mission.png.
-  PointerX = 790, PointerY = 590;
-  Frame();
-  Frame();
-  EXPECT_LE(DifferingFromReference("single_mission.png", 800, 600), 200);
+  Shot("single_mission.png");
 }
 
 TEST_F(SingleMissionScreen, ListsTheMissionsOfTheChosenTypeWithTheirSummaries) {

@@ -36,23 +36,6 @@ class QuickScreen : public ScreenTest {
     Frame();
   }
   static int32_t Root(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) { return w->HandleMessage(msg, a, b); }
-  static std::string Text(GUIWindow* list) {
-    GUIListItem item{};
-    const int32_t sel = Selected(list);
-    if (sel < 0) return "";
-    GUISendMessage(list, GUIMSG_GETITEM, uintptr_t(sel), reinterpret_cast<uintptr_t>(&item));
-    return item.text;
-  }
-  static std::vector<int32_t> Data(GUIWindow* list) {
-    std::vector<int32_t> out;
-    const int32_t n = GUISendMessage(list, GUIMSG_GETCOUNT, 0, 0);
-    for (int32_t i = 0; i < n; ++i) {
-      GUIListItem item{};
-      GUISendMessage(list, GUIMSG_GETITEM, uintptr_t(i), reinterpret_cast<uintptr_t>(&item));
-      out.push_back(item.data1);
-    }
-    return out;
-  }
   static bool Disabled(const GUIWindow* w) { return (w->state & GUISTATE_DISABLED) != 0; }
 };
 
@@ -97,10 +80,7 @@ TEST_F(QuickScreen, BuildsItsPanelsListsAndLabelsWithTheirIdsAndPlaces) {
   EXPECT_EQ(Find(QuickCancelId)->accelKey, 0x01);
   EXPECT_EQ(Find(95)->userSlots[1], 0u) << "the variant";
   // The picture, reviewed by eye: tests/data/missions/screens/quick_mission.png.
-  PointerX = 790, PointerY = 590;
-  Frame();
-  Frame();
-  EXPECT_LE(DifferingFromReference("quick_mission.png", 800, 600), 200);
+  Shot("quick_mission.png");
 }
 
 TEST_F(QuickScreen, StartsFromItsDefaults) {

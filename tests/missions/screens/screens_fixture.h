@@ -111,6 +111,35 @@ inline void Choose(GUIWindow* list, int index) {
   Up(x, y);
 }
 
+// The top-left part of the front buffer against a reference picture.
+inline int DifferingFromReference(const std::string& name, int width, int height) {
+  dd::SurfaceDesc d{};
+  d.flags = dd::DescCaps | dd::DescWidth | dd::DescHeight;
+  d.caps = dd::CapsSystemMemory;
+  d.width = width;
+  d.height = height;
+  dd::Surface* crop = nullptr;
+  if (FrontEndDisplay.display->CreateSurface(d, &crop) != dd::ResultOk) return -1;
+  const dd::Rect area{0, 0, width, height};
+  dd::BltFast(crop, 0, 0, FrontEndDisplay.primary, &area, dd::BltFastWait);
+  const std::vector<uint8_t> rgb = dd::SurfaceRGB(crop);
+  if (const char* out = std::getenv("VARNHOLD_WRITE_REFERENCES")) dd::WriteSurfacePng(crop, std::string(out) + "/" + name);
+  crop->Release();
+  int w = 0, h = 0;
+  const std::vector<uint8_t> ref = ReferencePictureRgb("missions/screens/" + name, &w, &h);
+  if (w != width || h != height) return width * height;
+  return DifferingPixels(rgb, ref, 8);
+}
+
+// The whole screen, the mouse out of the way, after two frames, against
+// its reviewed reference picture.
+inline void Shot(const char* name) {
+  PointerX = 790, PointerY = 590;
+  Frame();
+  Frame();
+  EXPECT_LE(DifferingFromReference(name, 800, 600), 200) << name;
+}
+
 // Every skin the screens and their controls name, written into a folder.
 inline void WriteScreenSkins(const fs::path& dir) {
   auto File = [&](const std::string& name, const std::vector<uint8_t>& data) { WriteFile(dir / name, data); };
@@ -230,6 +259,24 @@ class ScreenTest : public FrontEnd {
   static GUIWindow* Find(int32_t id) { return GUIFindWindow(GUIGetRootWindow(), id); }
   static std::string TextOf(const GUIWindow* w) { return w && w->text ? w->text : ""; }
   static int32_t Selected(GUIWindow* list) { return GUISendMessage(list, GUIMSG_GETSEL, 0, 0); }
+  // The selected item's text ("" without a selection) and the data values.
+  static std::string Text(GUIWindow* list) {
+    GUIListItem item{};
+    const int32_t sel = Selected(list);
+    if (sel < 0) return "";
+    GUISendMessage(list, GUIMSG_GETITEM, uintptr_t(sel), reinterpret_cast<uintptr_t>(&item));
+    return item.text;
+  }
+  static std::vector<int32_t> Data(GUIWindow* list) {
+    std::vector<int32_t> out;
+    const int32_t n = GUISendMessage(list, GUIMSG_GETCOUNT, 0, 0);
+    for (int32_t i = 0; i < n; ++i) {
+      GUIListItem item{};
+      GUISendMessage(list, GUIMSG_GETITEM, uintptr_t(i), reinterpret_cast<uintptr_t>(&item));
+      out.push_back(item.data1);
+    }
+    return out;
+  }
   static std::vector<std::string> Items(GUIWindow* list) {
     std::vector<std::string> out;
     const int32_t n = GUISendMessage(list, GUIMSG_GETCOUNT, 0, 0);
@@ -260,26 +307,6 @@ class ScreenTest : public FrontEnd {
     }
     return out;
   }
-  // The top-left part of the front buffer against a reference picture.
-  static int DifferingFromReference(const std::string& name, int width, int height) {
-    dd::SurfaceDesc d{};
-    d.flags = dd::DescCaps | dd::DescWidth | dd::DescHeight;
-    d.caps = dd::CapsSystemMemory;
-    d.width = width;
-    d.height = height;
-    dd::Surface* crop = nullptr;
-    if (FrontEndDisplay.display->CreateSurface(d, &crop) != dd::ResultOk) return -1;
-    const dd::Rect area{0, 0, width, height};
-    dd::BltFast(crop, 0, 0, FrontEndDisplay.primary, &area, dd::BltFastWait);
-    const std::vector<uint8_t> rgb = dd::SurfaceRGB(crop);
-    if (const char* out = std::getenv("VARNHOLD_WRITE_REFERENCES")) dd::WriteSurfacePng(crop, std::string(out) + "/" + name);
-    crop->Release();
-    int w = 0, h = 0;
-    const std::vector<uint8_t> ref = ReferencePictureRgb("missions/screens/" + name, &w, &h);
-    if (w != width || h != height) return width * height;
-    return DifferingPixels(rgb, ref, 8);
-  }
-
   // Scan codes of a word typed in lower case.
   static std::vector<int> Typed(const std::string& word) {
     static const char* rows[] = {"1234567890", "qwertyuiop", "asdfghjkl", "zxcvbnm"};
