@@ -28,8 +28,7 @@ int32_t SelectedCampaign() {
 
 void FillCampaignList() {
   if (!GUIIsLive(gList)) return;
-  while (GUISendMessage(gList, GUIMSG_GETCOUNT, 0, 0) != 0)
-    if (!GUISendMessage(gList, GUIMSG_DELETEITEM, 0, 0)) break;
+  MissionScreenEmptyList(gList);
   for (int32_t i = 0; i < CampaignCount; ++i) {
     GUIListItem item{};
     char text[CampaignNameSize];

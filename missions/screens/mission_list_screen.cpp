@@ -35,8 +35,7 @@ void AddEntryItem(GUIWindow* list, int32_t index) {
 // The list box filled with the entries of one type, the first selected.
 void FillListOfType(int32_t type) {
   if (!GUIIsLive(gList)) return;
-  while (GUISendMessage(gList, GUIMSG_GETCOUNT, 0, 0) != 0)
-    if (!GUISendMessage(gList, GUIMSG_DELETEITEM, 0, 0)) break;
+  MissionScreenEmptyList(gList);
   for (int32_t i = 0; i < MissionListCount; ++i)
     if (MissionListEntries[i].type == type) AddEntryItem(gList, i);
   GUISendMessage(gList, GUIMSG_SETSEL, 0, 0);

@@ -58,6 +58,8 @@ GUIWindow* MissionScreenButton(GUIWindow* parent, const gdi::Rect& rect, int32_t
 void MissionScreenChainProc(GUIWindow* window, GUIWindowProc proc, int32_t slot = 0);
 // Passes a message on to the procedure kept in user slot `slot`.
 int32_t MissionScreenPassOn(GUIWindow* window, uint32_t msg, uintptr_t a, uintptr_t b, int32_t slot = 0);
+// Deletes every item of a list box or drop list.
+void MissionScreenEmptyList(GUIWindow* list);
 // Opens a screen with this root procedure through the shell (or the GUI
 // itself while the shell offers nothing): 1 when open.
 int MissionScreenOpen(GUIWindowProc rootProc);

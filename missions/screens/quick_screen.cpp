@@ -115,8 +115,7 @@ GUIWindow* CreateChoiceList(GUIWindow* parent, int32_t left, int32_t top, int32_
 
 void FillLoadoutList(GUIWindow* list, const char* aircraft) {
   if (!Live(list)) return;
-  while (GUISendMessage(list, GUIMSG_GETCOUNT, 0, 0) != 0)
-    if (!GUISendMessage(list, GUIMSG_DELETEITEM, 0, 0)) break;
+  MissionScreenEmptyList(list);
   const LoadOutRow* rows[LoadOutRowCount];
   const int n = QuickLoadOutRows(aircraft, rows, LoadOutRowCount);
   for (int i = 0; i < n; ++i) {

@@ -62,3 +62,9 @@ int32_t MissionScreenBuildOnOpen(GUIWindow* root, uint32_t msg, uintptr_t a, uin
   }
   return root->HandleMessage(msg, a, b);
 }
+
+void MissionScreenEmptyList(GUIWindow* list) {
+  if (!GUIIsLive(list)) return;
+  while (GUISendMessage(list, GUIMSG_GETCOUNT, 0, 0) != 0)
+    if (!GUISendMessage(list, GUIMSG_DELETEITEM, 0, 0)) break;
+}
