@@ -16,6 +16,7 @@
 #include "ai/pilot/pilot_brain.h"
 #include "ai/pilot/wingman_orders.h"
 #include "app/audio_services.h"
+#include "app/radio_services.h"
 #include "audio/audio_system.h"
 #include "app/application_flight_modes.h"
 #include "app/mission_screen_services.h"
@@ -282,6 +283,11 @@ void InstallProgramSlots() {
   InstallTerrainServices();
   InstallWorldEventServices();
   InstallNetworkServices(NetMessageBox);
+  // The network motion pass of the flight frame and the roster freed at its end.
+  FlightSessionSlots.netMotionUpdate = [](NetMotionState* state, SimEntity* e) { NetMotionUpdate(state, e); };
+  FlightSessionSlots.netMotionReceive = NetMotionReceive;
+  FlightSessionSlots.netMotionApplyPending = NetMotionApplyPending;
+  FlightSessionSlots.freeRoster = MpRosterFreeAll;
   InstallFlightServices();
   InstallSessionServices();
   // The triggers, above the session, are installed by the spine.
@@ -292,6 +298,7 @@ void InstallProgramSlots() {
   InstallObjectTypes();
   InstallCockpitServices();
   InstallAudioServices();
+  InstallRadioServices();
   InstallMovieServices();
   // The flight's results at its end (the kiosk's kill board among them),
   // and the campaign movies through the shell's movie player.

@@ -388,7 +388,7 @@ void UpdateNetworkMotion() {
     if (event.code != EventMotionUpdate || event.length < 4) continue;
     SimEntity* e = FindEntity(static_cast<uint32_t>(EventWord(event.payload, 0)));
     if (e && e->netMotion && FlightSessionSlots.netMotionReceive)
-      FlightSessionSlots.netMotionReceive(e->netMotion, event.payload, event.length);
+      FlightSessionSlots.netMotionReceive(e->netMotion, event.payload, event.length, event.origin);
   }
   if (!FlightSessionSlots.netMotionApplyPending) return;
   for (SimEntity* e = FirstRemoteEntity(); e; e = NextRemoteEntity())

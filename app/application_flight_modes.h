@@ -38,10 +38,11 @@ struct FlightSessionSlotsRecord {
   void (*resetAirfieldTraffic)();
   void (*resetPlayerTraffic)();
   // The network motion of an entity: one step of its smoothing, a received
-  // motion update kept for it (copied, marked pending), and the pending
-  // update applied (1) or nothing pending (0).
+  // motion update kept for it (copied, marked pending; `origin` is the
+  // sending player slot, and the update is taken only from the entity's
+  // owner), and the pending update applied (1) or nothing pending (0).
   void (*netMotionUpdate)(NetMotionState* state, SimEntity* entity);
-  void (*netMotionReceive)(NetMotionState* state, const uint8_t* payload, int32_t length);
+  int (*netMotionReceive)(NetMotionState* state, const uint8_t* payload, int32_t length, int origin);
   int (*netMotionApplyPending)(NetMotionState* state, int32_t category);
   // The flight's end.
   void (*recordFlightResults)(SimEntity* player);

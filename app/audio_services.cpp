@@ -1,25 +1,36 @@
 #include "app/audio_services.h"
 
 #include <bit>
-#include <unordered_map>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <cstdint>
+#include <unordered_map>
 
+#include "ai/airfield/airbases.h"
+#include "audio/ambient_sound.h"
 #include "audio/audio_system.h"
 #include "audio/effect_table.h"
+#include "audio/music.h"
 #include "audio/sound_effects.h"
 #include "core/base/timer.h"
 #include "core/text/settings.h"
 #include "core/world/entity.h"
-#include "core/world/entity_types.h"
 #include "core/world/entity_registry.h"
 #include "core/world/entity_services.h"
+#include "core/world/entity_types.h"
 #include "core/world/world_events.h"
 #include "flight/damage/damage_model.h"
+#include "flight/ground/wheels.h"
+#include "flight/model/airborne.h"
+#include "flight/model/flight_records.h"
+#include "flight/weapons/ordnance.h"
 #include "flight/weapons/weapon_services.h"
+#include "missions/files/mission_records.h"
 #include "missions/session/session.h"
 #include "missions/triggers/trigger_actions.h"
+#include "missions/triggers/triggers.h"
+#include "scene/commands/flight_commands.h"
+#include "scene/views/view_commands.h"
 #include "scene/views/views.h"
 
 namespace {
@@ -42,91 +53,44 @@ int MainViewListener(AudioListener* out) {
   return 1;
 }
 
-// Engine loops. Until the ambient sound brings its full scan (ground units,
-// stores, structures, fly-bys, damage samples), the spine keeps the engines
-// of the aircraft around the listener looping, each with its family's
-// in-flight sample: the cockpit recording for the player's own aircraft in
-// a cockpit view, the outside one otherwise.
-struct EngineFamily {
-  const char* type;
-  const char* prefix;
-};
-constexpr EngineFamily kFamilies[] = {
-    {"AR234", "AR234"}, {"B17", "B17"},     {"C47", "B17"},     {"B24", "B24"},     {"B26", "B26"},
-    {"BF109", "BF109"}, {"FW190", "FW190"}, {"HE111", "HE111"}, {"JU88", "JU88"},   {"ME262", "ME262"},
-    {"P38", "P38"},     {"P47", "P47"},     {"P51", "P51"},     {"SPITFIRE", "SPIT"}, {"V1", "V1"},
-};
-constexpr int kFamilyCount = static_cast<int>(sizeof kFamilies / sizeof kFamilies[0]);
-constexpr int kDefaultFamily = 11;  // P47 stands for every other type
-constexpr float kEngineRange = 1500.0f;
-
-// The tag of an aircraft's loop: 2 x family + 1 for the cockpit sample.
-int32_t EngineTag(SimEntity* e) {
-  int family = kDefaultFamily;
-  const char* name = e->type ? e->type->name : "";
-  for (int i = 0; i < kFamilyCount; ++i)
-    if (std::strcmp(name, kFamilies[i].type) == 0) family = i;
-  const bool cockpit = e == PlayerEntity && IsCockpitMode(ViewRecords[0].mode);
-  return 2 * family + (cockpit ? 1 : 0);
+// What the ambient and engine sound read of the flight, the views, the
+// missions and the airfields.
+float AngleOfAttack(SimEntity* e) {
+  if (!e || e->Category() != CategoryAircraft) return 0.0f;
+  const FlightState* f = static_cast<AircraftEntity*>(e)->flightState;
+  return f ? f->alpha : 0.0f;
 }
 
-const char* EngineSample(int32_t tag) {
-  static char names[2 * kFamilyCount][32];
-  char* name = names[tag];
-  if (!name[0]) std::snprintf(name, 32, "%s%sIF.wav", kFamilies[tag / 2].prefix, tag % 2 ? "I" : "E");
-  return name;
+int RollingInAirfield(SimEntity* e) {
+  auto* a = static_cast<AircraftEntity*>(e);
+  return a->motionModel == MotionOnWheels && InsideAnyAirfield(a->position);
 }
 
-int StartEngineLoop(SoundEffectRow* row, SimEntity* e, int loop, float bearing, int32_t tag) {
-  row->outsideSample = EngineSample(tag);
-  row->rangeSquared = kEngineRange * kEngineRange;
-  return StartEffectVoice(row, e, loop, nullptr, tag, nullptr, 0, bearing);
+int StoreMotorBurning(SimEntity* e) {
+  return e->Category() == CategoryStore && static_cast<StoreEntity*>(e)->motorBurning != 0;
 }
 
-int EngineLoop(int command, SoundEffectRow* row, SimEntity* e, void* context) {
-  if (!e || e->Category() != CategoryAircraft) return command == EffectStart;  // nothing plays
-  if (command == EffectStart) {
-    auto* frame = static_cast<StartFrame*>(context);
-    StartEngineLoop(row, e, frame->loop, frame->bearingOffset, EngineTag(e));
-    return 1;
-  }
-  if (command != EffectUpdate) return 0;
-  auto* slot = static_cast<SoundVoiceSlot*>(context);
-  if (e->IsDestroyed()) {
-    CloseVoiceSlot(slot, 1);
-    return 1;
-  }
-  const int32_t tag = EngineTag(e);
-  if (tag != slot->tag) {
-    const float bearing = slot->bearingOffset;
-    CloseVoiceSlot(slot, 1);
-    StartEngineLoop(row, e, 1, bearing, tag);
-    return 1;
-  }
-  row->rangeSquared = kEngineRange * kEngineRange;
-  return 0;
+// The player's pilot brain state for the flight music (-1 without a brain).
+int PlayerPilotState() {
+  SimEntity* p = PlayerEntity;
+  if (!p || p->Category() != CategoryAircraft) return -1;
+  const Brain* brain = static_cast<AircraftEntity*>(p)->controller;
+  return brain && brain->PilotStatus() >= 0 ? brain->state : -1;
 }
 
-bool Looping(int32_t id, SimEntity* e) {
-  for (int i = 0; i < LoopingEntryCount; ++i)
-    if (LoopingEntries[i].effectId == id && LoopingEntries[i].entity == e) return true;
-  return false;
-}
-
-// Four times a second: every flying aircraft near the listener, and the
-// view subject, loops its engine.
-void EngineScan() {
-  static int first = 1;
-  if (!Settings.EngineSound || (!first && !IntervalTickFlags[kTickQuarterSecond])) return;
-  first = 0;
-  RebuildLoopingList();
-  const float* at = ViewRecords[0].position;
-  for (SimEntity* e = FirstEntity(); e; e = NextEntity()) {
-    if (e->Category() != CategoryAircraft || e->IsDestroyed() || Looping(ENGINE_LOOP, e)) continue;
-    float d2 = 0;
-    for (int i = 0; i < 3; ++i) d2 += (e->position[i] - at[i]) * (e->position[i] - at[i]);
-    if (d2 < SoundEffectTable[ENGINE].rangeSquared || e == ViewSubject) PlayEffect(ENGINE_LOOP, e, 1, 0.0f);
-  }
+void InstallAmbientWorld() {
+  AmbientWorld.viewSubject = [] { return ViewSubject; };
+  AmbientWorld.angleOfAttack = AngleOfAttack;
+  AmbientWorld.hasFlightState = [](SimEntity* e) {
+    return e && e->Category() == CategoryAircraft && static_cast<AircraftEntity*>(e)->flightState ? 1 : 0;
+  };
+  AmbientWorld.cinemaRunning = [] { return CinemaRunning ? 1 : 0; };
+  AmbientWorld.rollingInAirfield = RollingInAirfield;
+  AmbientWorld.storeMotorBurning = StoreMotorBurning;
+  AmbientWorld.nearestEnemyAircraft = [](SimEntity* e) { return FindNearestEnemyAircraft(e, 0); };
+  AmbientWorld.playerSide = [](SimEntity* e) { return PlayerEntity && e->side == PlayerEntity->side ? 1 : 0; };
+  MusicFlight.playerPilotState = PlayerPilotState;
+  MusicFlight.objectivesOpen = [] { return !Triggers || Triggers->objectiveState != 2 ? 1 : 0; };
 }
 
 // Gun bursts. Every round fired asks for its gun loop; in a game without
@@ -161,8 +125,9 @@ void FlightAudioTick() {
 }
 
 void InstallAudioServices() {
-  EffectBehaviours.engineLoop = EngineLoop;
-  AudioPeers.ambientTick = EngineScan;
+  InstallAmbientSound();
+  InstallMusic();
+  InstallAmbientWorld();
   AudioListenerHooks.listener = MainViewListener;
   // The world events pass a bearing offset as the bits of a float.
   WorldEventHooks.playEffect = [](int effect, SimEntity* e, int loop, int flags) {
@@ -190,5 +155,22 @@ void InstallAudioServices() {
   ViewHooks.stopFlyBySound = [](SimEntity* subject) { StopEffect(ENGINE_FLYBY, subject); };
   TriggerServices.playEffect = [](int32_t effect, SimEntity* subject) { PlayEffect(effect, subject, 0, 0.0f); };
   TriggerServices.stopAllEffects = StopAllEffects;
-  SessionSteps.soundMissionStart = SoundMissionStart;
+  // A session starts without music; the flight's first frames choose it.
+  SessionSteps.soundMissionStart = [] {
+    MusicStop();
+    SoundMissionStart();
+    // No column is playing: the flight's first choice starts music, even
+    // in the column the last flight ended with.
+    MusicRefreshFlightVariant();
+  };
+  TriggerServices.musicStop = MusicStop;
+  FlightCommandHooks.musicStop = MusicStop;
+  WorldEventHooks.playDamageEventSounds = PlayDamageEventSounds;
+  FlightModelHooks.playStressEffect = [](int effect, SimEntity* e, int left, int right) {
+    PlayStressEffect(effect, e, left, right);
+  };
+  if (!FlightCommandHooks.playStressEffect)
+    FlightCommandHooks.playStressEffect = [](int effect, SimEntity* e, int left, int right) {
+      PlayStressEffect(effect, e, left, right);
+    };
 }

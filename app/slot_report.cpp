@@ -4,7 +4,16 @@
 
 #include "app/application.h"
 #include "app/application_flight_modes.h"
+#include "audio/ambient_sound.h"
+#include "audio/music.h"
+#include "ai/airfield/traffic.h"
+#include "ai/pilot/pilot_brain.h"
+#include "ai/pilot/wingman_orders.h"
+#include "audio/audio_system.h"
+#include "audio/radio/radio.h"
+#include "core/world/world_event_hooks.h"
 #include "flight/damage/damage_fire.h"
+#include "flight/damage/damage_services.h"
 #include "flight/damage/flak.h"
 #include "flight/model/airborne.h"
 #include "flight/weapons/weapon_services.h"
@@ -15,6 +24,7 @@
 #include "missions/quick/quick_mission.h"
 #include "missions/session/spawning.h"
 #include "missions/triggers/trigger_actions.h"
+#include "missions/waypoints/waypoints.h"
 #include "objects/render/aircraft_model_state.h"
 
 namespace {
@@ -102,6 +112,40 @@ const Slot kSlots[] = {
     VH_SLOT("session", FlightSessionSlots, netMotionApplyPending),
     VH_SLOT("session", FlightSessionSlots, recordFlightResults),
     VH_SLOT("session", FlightSessionSlots, freeRoster),
+    VH_SLOT("sound", AmbientWorld, viewSubject),
+    VH_SLOT("sound", AmbientWorld, angleOfAttack),
+    VH_SLOT("sound", AmbientWorld, hasFlightState),
+    VH_SLOT("sound", AmbientWorld, cinemaRunning),
+    VH_SLOT("sound", AmbientWorld, rollingInAirfield),
+    VH_SLOT("sound", AmbientWorld, storeMotorBurning),
+    VH_SLOT("sound", AmbientWorld, nearestEnemyAircraft),
+    VH_SLOT("sound", AmbientWorld, radioEntityCategory),
+    VH_SLOT("sound", AmbientWorld, radioReportDamage),
+    VH_SLOT("sound", AmbientWorld, radioTargetUpdate),
+    VH_SLOT("sound", AmbientWorld, radioReportHit),
+    VH_SLOT("sound", AmbientWorld, radioSay),
+    VH_SLOT("sound", AmbientWorld, forceJolt),
+    VH_SLOT("sound", AmbientWorld, playerSide),
+    VH_SLOT("sound", MusicFlight, playerPilotState),
+    VH_SLOT("sound", MusicFlight, objectivesOpen),
+    VH_SLOT("radio", AudioPeers, radioTick),
+    VH_SLOT("radio", AudioPeers, radioInitBuffers),
+    VH_SLOT("radio", AudioPeers, radioReportDamage),
+    VH_SLOT("radio", RadioHooks, addCaption),
+    VH_SLOT("radio", RadioHooks, cinemaRunning),
+    VH_SLOT("radio", PilotHooks, reportContact),
+    VH_SLOT("radio", PilotHooks, bailOutCall),
+    VH_SLOT("radio", PilotHooks, cancelRadioChannel),
+    VH_SLOT("radio", PilotHooks, wingmanCall),
+    VH_SLOT("radio", WingmanOrderHooks, radioSay),
+    VH_SLOT("radio", WingmanOrderHooks, wingAttackArguments),
+    VH_SLOT("radio", AirfieldTrafficHooks, radioSay),
+    VH_SLOT("radio", AirfieldTrafficHooks, callsignCodes),
+    VH_SLOT("radio", DamageHooks, radioDamageReport),
+    VH_SLOT("radio", WorldEventHooks, radioSayFromEvent),
+    VH_SLOT("radio", SessionSteps, radioShutdown),
+    VH_SLOT("radio", TriggerServices, radioSay),
+    VH_SLOT("radio", WaypointServices, radioReportWaypoint),
     VH_SLOT("gui", GUIModeSlots, closeShellUi),
     VH_SLOT("gui", GUIModeSlots, pushShellScreens),
     VH_SLOT("screens", MissionScreenShell, openScreen),

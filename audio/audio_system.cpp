@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audio/engine_sound.h"
 #include "audio/sound_effects.h"
 #include "core/base/error_exit.h"
 #include "core/base/memory_pools.h"
@@ -149,6 +150,8 @@ void AudioClose() {
   Audio.radioReady = 0;
   Audio.effectsMuted = 0;
   SNDLIB_Close(0xffff);
+  // The library took the link networks with it.
+  ForgetEngineNetworks();
   if (gAudioPool) FreePool(gAudioPool);
   gAudioPool = nullptr;
 }

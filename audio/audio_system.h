@@ -13,6 +13,8 @@
 
 #include "audio/library/soundlib.h"
 
+class SimEntity;
+
 // The module's state, one for the program run.
 struct AudioModuleState {
   int32_t audioOpen;
@@ -71,6 +73,13 @@ struct AudioPeerServices {
   void (*radioInitBuffers)();
   void (*ambientMissionStart)();  // the ambient scan enters its start-up mode
   void (*ambientTick)();          // first thing of every SoundTick
+  // The radio and its reports, for the ambient sound's damage calls and
+  // its one-second report tick (filled by the radio reports).
+  int (*radioSay)(int kind, int channel, int forceSpeech, int count, const int32_t* args);
+  int (*playerFlightPosition)(SimEntity* entity, int bombersAllowed);
+  void (*radioReportHit)(SimEntity* victim, int32_t shooterId);
+  int (*radioReportDamage)();
+  void (*radioTargetUpdate)();
 };
 extern AudioPeerServices AudioPeers;
 

@@ -1,14 +1,14 @@
 #include "multi/net_session.h"
 
 #include "core/base/net_interface.h"
+#include "core/text/command_line.h"
+#include "core/world/entity.h"
+#include "core/world/entity_services.h"
 #include "core/world/world_events.h"
+#include "flight/weapons/weapon_services.h"
+#include "missions/session/session.h"
 #include "multi/net/net_core.h"
-
-NetCallCounts NetCalls = {};
-
-void ArmamentSyncClearMarks() { ++NetCalls.clearMarks; }
-void ArmamentSyncSend() { ++NetCalls.send; }
-void NetMotionInstallPolicies() { ++NetCalls.policies; }
+#include "scene/commands/flight_commands.h"
 
 namespace {
 
@@ -49,4 +49,18 @@ void InstallNetworkServices(void (*messageBox)(const char* title, const char* bu
   WorldEventHooks.netPeek = Peek;
   WorldEventHooks.netReceive = Receive;
   NetUiSlots.messageBox = messageBox;
+  // A network game is one the network was started for.
+  EntityHooks.isNetworkGame = [] { return NetworkGame ? 1 : 0; };
+  SessionSteps.localPlayerNumber = [] { return NetworkGame && NetSession.ownSlot >= 0 ? NetSession.ownSlot : 0; };
+  SessionSteps.armamentSyncCreate = [] { ArmamentSyncCreate(); };
+  SessionSteps.armamentSyncFree = ArmamentSyncFree;
+  WorldEventHooks.armamentSyncAdd = [](uint32_t id) { ArmamentSyncAdd(TheArmamentSync, id); };
+  WeaponHooks.armamentSyncMark = [](uint32_t id, uint32_t bits) { ArmamentSyncMark(TheArmamentSync, id, bits); };
+  WorldEventHooks.netMotionStateCreate = NetMotionStateCreate;
+  WorldEventHooks.netMotionStoreFlags = [](SimEntity* e, int32_t flags) {
+    if (e->netMotion) e->netMotion->gunBits = static_cast<uint32_t>(flags);
+  };
+  auto reset = [](SimEntity* e) { NetMotionStateReset(e->netMotion, e); };
+  WorldEventHooks.netMotionStateReset = reset;
+  FlightCommandHooks.netMotionStateReset = reset;
 }

@@ -1,5 +1,5 @@
 #!/bin/sh
-# The audio library, the sound device and the sound effects under
+# The audio library, the sound device, the sound effects and the radio under
 # ThreadSanitizer: a build folder of its own (build-tsan) with just these
 # tests, run one after the other. Any report fails the run.
 set -e
@@ -8,6 +8,8 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNHOLD_B
   -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" -DCMAKE_C_FLAGS="-fsanitize=thread" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
 tests="audio/library/audio_library_soundlib_test audio/audio_sound_effects_test audio/audio_audio_system_test
+       audio/audio_link_networks_test audio/audio_engine_sound_test audio/audio_music_test audio/audio_ambient_sound_test
+       audio/radio/audio_radio_radio_test
        platform/sound/platform_sound_sound_device_test"
 targets=""
 for t in $tests; do targets="$targets $(basename "$t")"; done

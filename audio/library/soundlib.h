@@ -148,9 +148,41 @@ int32_t SNDLIB_FreeMEMBuffer(int32_t a, uint32_t handle);
 int32_t SNDLIB_GetMEMHandle(const SoundLibResourceSpec* spec, uint32_t* handle);  // nonzero: not loaded
 int32_t SNDLIB_LoadResource(const SoundLibResourceSpec* spec, int32_t mode, int32_t a, uint32_t* handle);
 
-// Link networks: the engine and wind synthesis graphs. The library keeps a
-// network's node and link buffers and its named inputs; the processing of
-// the node kinds is added with the engine sound.
+// Link networks: the engine and wind synthesis graphs. The game hands over
+// a node buffer {i32 count; count x SoundLibLinkNode} and a link buffer
+// {i32 count; count x SoundLibLinkRecord}; the library copies both, so the
+// game may free them once the network is created. A resource node names a
+// sample (".WAV"), an envelope (".ENV"), a table (".TBL") or a control
+// structure (".WCS") by {name = container, detail = file}; a preset node a
+// ".PRE" file the same way; a processing node has the name
+// "SNDLIB_LNK_INTERNAL" and its kind as detail ("SNDLIB_DOLNK_PITCH"); an
+// input node carries the input's name. A link joins an output port of one
+// node to an input port of another.
+//
+// Functions: SendLNKNetFunc 102 switches a node on (*value 1), 108 writes
+// the output voice of the DRIVE node into *value (a voice of the mixer,
+// paused until started); SendLNKNetwork 6 sets a named input
+// (SoundLibLinkInput, 16.16). A network handle is also a memory buffer
+// whose bytes hold {u32 'LNKN'; u32 link count; u32 node count; u32 0}.
+struct SoundLibLinkNode {
+  int32_t kind;  // 0 resource, 1 processing, 2 named input, 3 preset
+  char name[260];
+  char detail[260];
+};
+static_assert(sizeof(SoundLibLinkNode) == 524);
+struct SoundLibLinkRecord {
+  int32_t fromNode, fromPort, toNode, toPort;
+};
+static_assert(sizeof(SoundLibLinkRecord) == 16);
+struct SoundLibLinkInput {
+  char name[260];
+  int32_t value;  // 16.16
+};
+static_assert(sizeof(SoundLibLinkInput) == 264);
+constexpr int32_t kSoundLibLinkSwitchOn = 102;
+constexpr int32_t kSoundLibLinkOutputVoice = 108;
+constexpr int32_t kSoundLibLinkSetInput = 6;
+constexpr int kSoundLibLinkMaxNodes = 1024;
 int32_t SNDLIB_CreateLNKNetwork(const void* nodes, const void* links, uint32_t* network);
 int32_t SNDLIB_InitLNKNetwork(uint32_t network);
 int32_t SNDLIB_SendLNKNetFunc(int32_t function, int32_t* value, uint32_t network, int32_t node);

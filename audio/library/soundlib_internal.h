@@ -14,6 +14,7 @@
 
 #include "audio/library/soundlib.h"
 #include "audio/library/soundlib_bank.h"
+#include "audio/library/soundlib_curves.h"
 
 namespace soundlib {
 
@@ -26,6 +27,20 @@ struct Wave {
   ~Wave();
 };
 using WavePtr = std::shared_ptr<const Wave>;
+
+// What a link network's output voice plays: its sample players, each
+// looping its wave at a rate and gain that the network's inputs set. The
+// game thread writes rates and gains, the mixer the positions, both under
+// voiceLock.
+struct LinkPlayer {
+  WavePtr wave;
+  uint64_t position = 0;  // 16.16 frames
+  uint32_t step = 0x10000;
+  float gain = 0.0f;
+};
+struct LinkSynth {
+  std::vector<LinkPlayer> players;
+};
 
 struct Voice {
   bool used = false;
@@ -43,6 +58,7 @@ struct Voice {
   float fadeStep = 0.0f;
   bool endAfterFade = false;
   SoundLibVoiceCallback callback = nullptr;
+  std::shared_ptr<LinkSynth> synth;  // a network's output voice
 };
 
 struct Bank {
@@ -58,11 +74,17 @@ struct MemBuffer {
 };
 
 struct Network {
-  const void* nodes = nullptr;
-  const void* links = nullptr;
+  std::vector<SoundLibLinkNode> nodes;
+  std::vector<SoundLibLinkRecord> links;
   bool initialised = false;
+  int outputNode = -1;
   std::map<std::string, int32_t> inputs;  // named inputs, 16.16
-  std::vector<int32_t> switchedOn;        // nodes switched on
+  std::vector<uint8_t> switchedOn;        // per node
+  std::vector<std::shared_ptr<const SoundLibCurve>> curves;  // per node, after init
+  std::vector<WavePtr> waves;             // per node, after init
+  std::vector<int> players;               // SINGLESERVE nodes with a sample, in node order
+  std::shared_ptr<LinkSynth> synth;
+  int32_t voice = -1;
 };
 
 struct Library {
@@ -78,6 +100,7 @@ struct Library {
   SoundLibFreeFunction release = nullptr;
   Voice voices[kSoundLibMaxVoices];
   std::vector<int32_t> mixBuffer;  // the mixer's accumulator
+  std::vector<float> synthScratch; // a network voice's players, summed
 
   std::map<std::string, Bank> banks;  // by container path
   std::map<std::string, WavePtr> waves;
@@ -117,6 +140,8 @@ Voice* Find(int32_t handle, int* index = nullptr);
 void FreeVoice(Voice& v);
 int32_t StartWave(const WavePtr& wave, SoundLibVoiceParams* params, SoundLibVoiceCallback ended, bool loop,
                   bool paused);
+// A paused voice that plays a network's players.
+int32_t StartSynthVoice(const std::shared_ptr<LinkSynth>& synth, int32_t* handle);
 void StopAllVoices();
 void Mix(int16_t* out, int frames);
 void StartWorker();

@@ -91,6 +91,39 @@ int MixVoice(Voice& v, int32_t* acc, int frames, int32_t gl, int32_t gr) {
   return done;
 }
 
+// Adds a network voice's players into acc: each loops its wave at its own
+// step and gain, summed in mono and placed by the voice's gains.
+void MixSynth(Voice& v, int32_t* acc, int frames, int32_t gl, int32_t gr) {
+  std::vector<float>& mono = L().synthScratch;
+  mono.assign(static_cast<size_t>(frames), 0.0f);
+  for (LinkPlayer& p : v.synth->players) {
+    if (!p.wave || p.wave->frames <= 0 || p.gain <= 0.0f) continue;
+    const Wave& w = *p.wave;
+    const uint64_t end = static_cast<uint64_t>(w.frames) << 16;
+    for (int i = 0; i < frames; ++i) {
+      p.position %= end;
+      const int32_t i0 = static_cast<int32_t>(p.position >> 16);
+      const int32_t i1 = i0 + 1 < w.frames ? i0 + 1 : 0;
+      const float frac = static_cast<float>(p.position & 0xffff) / 65536.0f;
+      float a, b;
+      if (w.channels == 1) {
+        a = w.samples[i0];
+        b = w.samples[i1];
+      } else {
+        a = 0.5f * (w.samples[2 * i0] + w.samples[2 * i0 + 1]);
+        b = 0.5f * (w.samples[2 * i1] + w.samples[2 * i1 + 1]);
+      }
+      mono[i] += p.gain * (a + frac * (b - a));
+      p.position += p.step;
+    }
+  }
+  for (int i = 0; i < frames; ++i) {
+    const int32_t x = static_cast<int32_t>(std::clamp(mono[i], -32768.0f, 32767.0f));
+    acc[2 * i] += (x * gl) >> 15;
+    acc[2 * i + 1] += (x * gr) >> 15;
+  }
+}
+
 void QueueEnd(int index) {
   Library& lib = L();
   Voice& v = lib.voices[index];
@@ -149,6 +182,24 @@ int32_t StartWave(const WavePtr& wave, SoundLibVoiceParams* params, SoundLibVoic
   return 0;
 }
 
+int32_t StartSynthVoice(const std::shared_ptr<LinkSynth>& synth, int32_t* handle) {
+  Library& lib = L();
+  for (int i = 0; i < kSoundLibMaxVoices; ++i) {
+    Voice& v = lib.voices[i];
+    if (v.used) continue;
+    const uint16_t generation = static_cast<uint16_t>(v.generation % kGenerations + 1);
+    v = Voice{};
+    v.generation = generation;
+    v.used = true;
+    v.looping = true;
+    v.paused = true;
+    v.synth = synth;
+    *handle = HandleOf(i);
+    return 0;
+  }
+  return kSoundLibNoVoice;
+}
+
 void StopAllVoices() {
   for (Voice& v : L().voices) FreeVoice(v);
 }
@@ -162,10 +213,12 @@ void Mix(int16_t* out, int frames) {
   const float blockSeconds = static_cast<float>(frames) / static_cast<float>(lib.rate);
   for (int i = 0; i < kSoundLibMaxVoices; ++i) {
     Voice& v = lib.voices[i];
-    if (!v.used || v.ended || v.paused || !v.wave) continue;
+    if (!v.used || v.ended || v.paused || (!v.wave && !v.synth)) continue;
     int32_t gl, gr;
     Gains(v, &gl, &gr);
-    const int done = MixVoice(v, acc, frames, gl, gr);
+    int done = frames;
+    if (v.synth) MixSynth(v, acc, frames, gl, gr);
+    else done = MixVoice(v, acc, frames, gl, gr);
     if (v.fadeStep != 0.0f) {
       v.fadeGain += v.fadeStep * blockSeconds;
       if (v.fadeGain >= 1.0f) {
@@ -215,6 +268,8 @@ int32_t SNDLIB_PlayDOWave(const SoundLibResourceSpec* spec, SoundLibVoiceParams*
 int32_t SNDLIB_CloseDOStream(int32_t voice) { return SNDLIB_CloseDOVoice(voice); }
 
 int32_t SNDLIB_StartDOVoice(int32_t voice, int32_t) {
+  Record("StartDOVoice");
+  if (int32_t r = Fail("StartDOVoice", "StartDOVoice")) return r;
   return WithVoice(voice, [](Voice& v, int) {
     v.paused = false;
     return 0;

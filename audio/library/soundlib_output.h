@@ -49,3 +49,10 @@ struct SoundLibVoiceState {
 int SoundLibGetVoiceState(int32_t voice, SoundLibVoiceState* out);
 // Number of voices that are not free.
 int SoundLibBusyVoices();
+
+// A link network's named input as last set (16.16): 1 when it was set.
+int SoundLibNetworkInput(uint32_t network, const char* name, int32_t* value);
+// Number of link networks that exist.
+int SoundLibNetworkCount();
+// Number of memory buffers that exist (network handles included).
+int SoundLibMemBufferCount();

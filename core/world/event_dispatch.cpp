@@ -539,17 +539,17 @@ void Dispatch(int32_t code, const uint8_t* p, int32_t length, int origin) {
         WorldEventHooks.playEffect(id, FindEntity(static_cast<uint32_t>(EventWord(p, 1))), 0, 0);
       return;
     case EventRadioMessage: {
-      // Like chat, a radio call is heard only from the machine that owns its
-      // speaker: no peer orders another player's flight.
-      if (!OwnedBy(EventWord(p, 2), origin)) return;
-      SimEntity* speaker = FindEntity(static_cast<uint32_t>(EventWord(p, 2)));
+      // {kind, channel, count, sender, args[5]}. Like chat, a radio call is
+      // heard only from the machine that owns its speaker: no peer orders
+      // another player's flight. A count outside 0..5 drops the call.
+      const int32_t sender = EventWord(p, 3);
+      const int32_t count = EventWord(p, 2);
+      if (!OwnedBy(sender, origin) || count < 0 || count > 5) return;
+      SimEntity* speaker = FindEntity(static_cast<uint32_t>(sender));
       if (!speaker || !PlayerEntity || speaker->side != PlayerEntity->side || !WorldEventHooks.radioSayFromEvent) return;
       int32_t args[5];
       for (int i = 0; i < 5; ++i) args[i] = EventWord(p, 4 + i);
-      int32_t count = EventWord(p, 3);
-      if (count < 0) count = 0;
-      if (count > 5) count = 5;
-      WorldEventHooks.radioSayFromEvent(EventWord(p, 0), EventWord(p, 1), static_cast<uint32_t>(EventWord(p, 2)), count, args);
+      WorldEventHooks.radioSayFromEvent(EventWord(p, 0), EventWord(p, 1), static_cast<uint32_t>(sender), count, args);
       return;
     }
     case EventChatLine: Chat(p, origin); return;

@@ -1,6 +1,6 @@
-// The network core: the socket table and session state, players with their
-// send and receive rings, the packet builders and readers, the transports
-// and discovery, network events and errors. Everything runs on the main
+// The network core: the socket table and session state, hosting and joining,
+// players with their send and receive rings, the packet builders and
+// readers, the transports and discovery, network events and errors. Everything runs on the main
 // thread; socket notices and the net timer come from the platform pump,
 // which interface slot 0 runs once per main-loop pass.
 #pragma once
@@ -37,6 +37,9 @@ struct NetSocketEntry {
   NetSocketHandler handler;
   void (*closeHook)(int socket);
   NetAddress peer;
+  // The challenge the host sent on this connection (join requests answer it).
+  int32_t challenged;
+  uint8_t challenge[16];
   uint8_t readBuffer[NetReadBufferSize];
   uint32_t readCount;
 };
@@ -90,6 +93,7 @@ struct NetPlayer {
 };
 
 struct NetTransport;
+struct NetSessionDescription;
 
 struct NetSessionState {
   int32_t ownSlot;
@@ -115,7 +119,29 @@ struct NetSessionState {
   int32_t directQuerySet;
   int32_t shuttingDown;
   int32_t timerRunning;
+  // Joining: the deadline of the host connection's retries (0 none), the
+  // host's name for the screens, and the players the host has announced
+  // (the only ones whose introductions are taken).
+  uint32_t joinDeadline;
+  char hostName[80];
+  struct Announced {
+    int32_t valid;
+    NetAddress address;
+    char callsign[31];
+  } announced[NetMaxPlayers];
+  // Hosting: the player holding the roster during START and when it must
+  // be ready; the session description and game settings the host keeps.
+  int32_t rosterHolder;
+  uint32_t startDeadline;
+  int32_t haveDescription;
+  int32_t haveSettings;
+  int32_t settings[15];
 };
+// How long a joiner holding the roster at START may take to link up with
+// the others before the host drops it (ms), and how long a joiner waits for
+// an answer on a connection before it retries it (ms, 4 tries).
+enum : uint32_t { NetStartLinkTimeout = 30000, NetAnswerTimeout = 4000 };
+enum : int32_t { NetAnswerRetries = 4 };
 
 extern NetSessionState NetSession;
 extern NetSettings TheNetSettings;
@@ -160,7 +186,8 @@ void set_wsaselect(int socket);
 void sock_pause_read(int socket);
 int sock_set_nonblocking(int socket);
 int sock_set_buffers(int socket);
-int sock_accept(int listening, NetSocketHandler handler);
+// `accepted`, when given, receives the new socket (-1 when none was kept).
+int sock_accept(int listening, NetSocketHandler handler, int* accepted = nullptr);
 int sock_check_duplicate(NetSocketEntry* entry);
 void sock_defer_close(int socket);
 void sock_close_deferred();
@@ -249,6 +276,9 @@ struct NetUiSlotsRecord {
   void (*openWarRoom)(int mode);
   int (*openHostScreen)();
   int (*openJoinScreen)(const NetAddress* host);
+  // The host screen stores the current game settings before START sends
+  // them (net_set_game_settings).
+  void (*storeGameSettings)();
 };
 extern NetUiSlotsRecord NetUiSlots;
 
@@ -297,6 +327,38 @@ struct NetTag {
   char callsign[30];
 };
 int net_parse_tag(const char* text, size_t size, NetTag* out);
+
+// ---- Hosting (net_host) ---------------------------------------------------
+// Opens the game: the listening socket, or -1.
+int host_open_game(const char* callsign, const char* gameId);
+void host_socket_event(int socket, uint32_t event, int error, NetSocketEntry* entry);
+void host_dispatch_packet(const uint8_t* packet, NetSocketEntry* entry);
+void host_announce_removed(int slot, const char* callsign, const NetAddress* address);
+void host_announce_info(int slot, const char* callsign, const NetAddress* address, int32_t info);
+void host_refuse_address(const NetAddress* address, const char* callsign);
+void net_set_session_desc(const NetSessionDescription* description);
+void net_set_game_settings(const int32_t words[15]);
+int host_begin_start();
+void host_start_game();
+void host_close_game();
+// The START watch of the net timer: drops a roster holder that missed its
+// deadline and carries the start on.
+void host_start_watch();
+
+// ---- Joining (net_slave) ---------------------------------------------------
+int slave_connect_host(NetSessionParams* params, const NetAddress* host, const char* hostName, int timeoutSeconds);
+void slave_socket_event(int socket, uint32_t event, int error, NetSocketEntry* entry);
+void slave_dispatch_packet(const uint8_t* packet, NetSocketEntry* entry);
+void slave_leave();
+int slave_query_open(const NetAddress* address);
+void slave_query_close();
+void slave_query_event(int socket, uint32_t event, int error, NetSocketEntry* entry);
+void slave_query_packet(const uint8_t* packet, NetSocketEntry* entry);
+// Periodic task 2: connections whose answer is overdue are retried, four
+// times, then given up.
+void slave_retry_task();
+// A host's announcement (32 or 33) read from the game stream.
+void slave_note_announcement(const uint8_t* packet);
 
 // The advertising side of a hosted game.
 int host_open_advert(const char* callsign, const char* gameId);

@@ -274,8 +274,11 @@ int NetUpdatePlayerList(NetList* list, const NetEvent* event) {
   std::memcpy(&info, event->data, sizeof info);
   info.callsign[sizeof info.callsign - 1] = 0;
   int found = -1;
+  // Lines are told apart by address and port: machines behind one router
+  // share the address.
   for (int i = 0; i < list->count; ++i)
-    if (net_address_equal(&list->lines[i].info.address, &info.address)) {
+    if (net_address_equal(&list->lines[i].info.address, &info.address) &&
+        list->lines[i].info.address.port == info.address.port) {
       found = i;
       break;
     }

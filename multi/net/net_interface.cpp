@@ -140,7 +140,7 @@ int NetStartFromCommandLine() {
   if (!started) return 1;
   if (CommandLine.networkStart == NETSTART_HOST) {
     // The game is announced at once; the host screen takes it from there.
-    if (host_open_advert(Settings.CallSign, "VRN") < 0) NetErrorBoxWithCause("Could not open the game");
+    if (host_open_game(Settings.CallSign, "VRN") < 0) NetErrorBoxWithCause("Could not open the game");
     if (NetUiSlots.openHostScreen) NetUiSlots.openHostScreen();
     return 1;
   }
@@ -155,6 +155,8 @@ int NetStartFromCommandLine() {
     std::memcpy(host.net, a, 4);
     std::memcpy(host.node, a + 4, 6);
   }
+  // The join screen waits 20 s for the host (retrying at once until then).
+  slave_connect_host(Params, &host, "", 20);
   if (NetUiSlots.openJoinScreen) NetUiSlots.openJoinScreen(&host);
   return 1;
 }

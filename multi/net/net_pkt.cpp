@@ -51,6 +51,7 @@ int pkt_fixed_size(int type) {
     case 17: case 18: case 30: return 8;
     case 20: return 62;
     case 28: return 74;
+    case 40: return 16;
     case 29: return 120;
     case 32: case 33: case 34: case 36: return 84;
     default: return 0;
@@ -83,7 +84,7 @@ int pkt_check(const uint8_t* packet, int length) {
       return length <= PktHeaderSize + 1024;
     case PktReady: case PktStart: case PktQuery:
       return length == PktHeaderSize;
-    case PktUnused9: case PktRefusal: case PktPing: case PktPingAnswer: case PktFlags:
+    case PktUnused9: case PktRefusal: case PktPing: case PktPingAnswer: case PktFlags: case PktJoinChallenge:
       return length == PktHeaderSize + fixed;
     case PktChat:
     case PktChatToHost:
@@ -237,6 +238,12 @@ int pkt_build_blob(uint8_t* packet, const void* bytes, int length) {
   pkt_set_length(packet, PktHeaderSize + length);
   if (length) std::memcpy(packet + PktHeaderSize, bytes, static_cast<size_t>(length));
   return PktHeaderSize + length;
+}
+
+int pkt_build_challenge(uint8_t* packet, const uint8_t challenge[16]) {
+  pkt_set_header(packet, PktJoinChallenge);
+  std::memcpy(packet + PktHeaderSize, challenge, 16);
+  return PktHeaderSize + 16;
 }
 
 namespace {

@@ -19,7 +19,10 @@
 //                  +18 char[30] host's callsign, +48 30 reserved
 // 29    124        join request: +4 u16 version 2, +6 u16 0, +8 NetAddress,
 //                  +22 i32 info word, +26 u8 1, +27 char[7] game id,
-//                  +34 char[30] password, +64 char[30] callsign, +94 30 reserved
+//                  +34 30 bytes answer to the host's challenge (the first
+//                  30 bytes of HMAC-SHA-256 of the challenge keyed by the
+//                  join password; the password itself is never sent),
+//                  +64 char[30] callsign, +94 30 reserved
 // 30    12         flags: +4 u32 valid bits, +8 u32 values (bit 0 join in progress)
 // 31,35 8+48n      player list / roster: +4 u16 n <= 8, +6 u16 host's slot,
 //                  +8 n entries: NetAddress, i32 info word, char[30] callsign
@@ -31,6 +34,8 @@
 //                  value, +12 80 title block, +92 char[80] text,
 //                  +172 80 reserved, +252 t <= 319 characters and a zero
 // 39    4+n        lobby blob, n <= 1024
+// 40    20         join challenge, from the host on every connection it
+//                  accepts: +4 16 random bytes
 // 42    64         game settings: +4 words 0-4, +24 reserved, +28 word 11,
 //                  +32 word 12, +36 word 14, +40 words 6-10, +60 word 13
 // Reserved bytes are written as zeros. A received packet is checked against
@@ -68,6 +73,7 @@ enum NetPacketType : uint16_t {
   PktPlayerInfo = 36,
   PktSessionDesc = 38,
   PktLobbyBlob = 39,
+  PktJoinChallenge = 40,
   PktGameSettings = 42,
 };
 
@@ -125,6 +131,7 @@ struct NetSessionDescription {
 };
 int pkt_build_session_desc(uint8_t* packet, const NetSessionDescription* description, int inProgress);
 int pkt_build_blob(uint8_t* packet, const void* bytes, int length);
+int pkt_build_challenge(uint8_t* packet, const uint8_t challenge[16]);
 int pkt_build_game_settings(uint8_t* packet, const int32_t words[PktSettingsWords]);
 
 // Readers of checked packets.

@@ -39,7 +39,7 @@ void DropHead(NetPlayer* p) {
   --p->queueCount;
 }
 
-// A chat line taken out of the stream.
+// A chat line or a host's announcement taken out of the stream.
 void HandleOther(NetPlayer* p, const NetMessage& m) {
   uint8_t packet[NetMaxPacket];
   size_t n = static_cast<size_t>(m.length);
@@ -48,6 +48,10 @@ void HandleOther(NetPlayer* p, const NetMessage& m) {
   int type = pkt_type(packet);
   if (type == PktChat) {
     net_notify(NetEventChat, packet + PktHeaderSize);
+  } else if ((type == PktPlayerAdded || type == PktPlayerRemoved) && p->slot == NetSession.hostSlot &&
+             !NetSession.hosting) {
+    // A player joining the running game, announced by the host.
+    slave_note_announcement(packet);
   } else if (type == PktChatToHost) {
     packet[0] = PktChat;
     packet[1] = 0;

@@ -32,9 +32,16 @@ struct PeriodicTask {
   int id;
   void (*run)();
 };
-// 0 the host's advertisement, 1 the browser's re-query, 2 the joiner's
-// connect retry (never switched on here).
-PeriodicTask Tasks[3] = {{0, 0, host_advertise_tick}, {0, 1, net_browse_tick}, {0, 2, nullptr}};
+// 0 the host's advertisement, 1 the browser's re-query, 2 the watch over
+// the links: the joiner retries overdue connections, the host keeps START
+// moving (both give up at a deadline, so START never waits forever).
+void WatchLinks() {
+  if (NetSession.hosting)
+    host_start_watch();
+  else
+    slave_retry_task();
+}
+PeriodicTask Tasks[3] = {{0, 0, host_advertise_tick}, {0, 1, net_browse_tick}, {0, 2, WatchLinks}};
 
 void ClearEntry(NetSocketEntry* e) {
   std::memset(e, 0, sizeof *e);
@@ -244,7 +251,8 @@ int sock_set_buffers(int socket) {
   return 1;
 }
 
-int sock_accept(int listening, NetSocketHandler handler) {
+int sock_accept(int listening, NetSocketHandler handler, int* accepted) {
+  if (accepted) *accepted = -1;
   NetSysAddr peer{};
   int size = sizeof peer;
   int s = NetSysAccept(listening, &peer, &size);
@@ -258,7 +266,10 @@ int sock_accept(int listening, NetSocketHandler handler) {
   if (t) t->fromSockaddr(&peer, &e->peer);
   e->addressKnown = 1;
   int keep = sock_check_duplicate(e);
-  if (keep) set_wsaselect(s);
+  if (keep) {
+    set_wsaselect(s);
+    if (accepted) *accepted = s;
+  }
   return keep;
 }
 
@@ -267,7 +278,9 @@ int sock_check_duplicate(NetSocketEntry* entry) {
     NetSocketEntry* other = &NetSockets[i];
     if (other == entry || !other->inUse || !other->addressKnown) continue;
     if (other->kind == NetKindListening || other->socket == NetSession.discoverySocket) continue;
-    if (!net_address_equal(&other->peer, &entry->peer)) continue;
+    // Machines behind one address (a shared router) differ in their ports:
+    // only the same address and port is the same connection again.
+    if (!net_address_equal(&other->peer, &entry->peer) || other->peer.port != entry->peer.port) continue;
     if (other->playerSlot < 0) {
       sock_close(other->socket);
       return 1;
@@ -364,6 +377,12 @@ int net_init(NetSessionParams* params, NetInterface* table, NetEventCallback cal
   NetSession.discoverySocket = NetSession.listenSocket = NetSession.querySocket = -1;
   NetSession.hosting = 0;
   NetSession.advertTime = 0;
+  NetSession.joinDeadline = 0;
+  NetSession.hostName[0] = 0;
+  std::memset(NetSession.announced, 0, sizeof NetSession.announced);
+  NetSession.rosterHolder = -1;
+  NetSession.startDeadline = 0;
+  NetSession.haveDescription = NetSession.haveSettings = 0;
   net_task_disable_all();
 
   NetTransport* t = net_selected_transport();
@@ -381,7 +400,7 @@ void net_shutdown() {
   NetSession.timerRunning = 0;
   if (LibraryStarted) {
     if (NetSession.hosting)
-      host_close_advert();
+      host_close_game();
     sock_close_all();
     sock_stop();
   }

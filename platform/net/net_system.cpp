@@ -11,6 +11,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -673,4 +674,18 @@ int NetSysPump(int timeoutMs) {
     fn(id);
   }
   return handed;
+}
+
+int NetSysRandomBytes(void* out, int size) {
+  auto* bytes = static_cast<unsigned char*>(out);
+  int done = 0;
+  while (done < size) {
+    ssize_t n = getrandom(bytes + done, static_cast<size_t>(size - done), 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return 0;
+    }
+    done += static_cast<int>(n);
+  }
+  return 1;
 }

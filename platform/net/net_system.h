@@ -180,3 +180,7 @@ int NetSysKillTimer(uint32_t id);
 // Waits at most `timeoutMs` (0: only looks) for readiness or a due timer,
 // then hands out every notice and runs every due timer: how many.
 int NetSysPump(int timeoutMs);
+
+// Fills `size` bytes with the system's unpredictable random bytes (for the
+// join challenge): 1, or 0 when the system has none to give.
+int NetSysRandomBytes(void* out, int size);

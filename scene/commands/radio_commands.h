@@ -33,16 +33,16 @@ enum FlightOrderNumber : int {
 };
 
 // What the commands use of the radio layer and the mission. The members
-// marked "least form" have one here (RadioCommandHooks starts with them);
-// an empty member answers 0, null or -1 and says nothing.
+// start with the radio's own functions and the game's text layer; an empty
+// member answers 0, null or -1 and says nothing.
 struct RadioCommandServices {
   // Queue a radio message locally: kind, speaker channel, flag, count args.
   int (*radioSay)(int kind, int channel, int flag, int count, const int32_t* args);
-  // Post a radio message to the local queue and every peer (least form:
-  // world event 0x2000D, channels 1..9 only).
+  // Post a radio message to the local queue and every peer (world event
+  // 0x2000D, channels 1..9 only).
   int (*radioBroadcast)(int kind, int channel, int count, const int32_t* args);
   int (*flightVoiceChannel)(SimEntity* aircraft);
-  // Least forms over the player's flight group.
+  // The player's flight, the phrase codes and the contact report.
   int (*playerFlightPosition)(SimEntity* aircraft, int bomberAs8);
   int (*pickRandomWingman)(int includePlayer, SimEntity** out, int nearOnly);
   int (*countFlightAircraft)(SimEntity* entity);
@@ -54,7 +54,7 @@ struct RadioCommandServices {
   SimEntity* (*findNearestEnemyObjective)();
   SimEntity* (*findNearestEnemyGround)();
   void (*radioReportContact)(SimEntity* speaker, SimEntity* target, int forced, int flag);
-  // The text layer (least form: the game's layer).
+  // The text layer (the game's layer).
   void (*statusLine)(const char* text, float seconds);
   void (*addMessage)(const char* text, uint32_t colour);
   // The single-player orders to the computer pilots of the player's flight:
@@ -86,12 +86,5 @@ void RadioRequestGroundTargetCoordinates();
 void RadioRequestTargetNet();
 void RadioRequestGroundTargetNet();
 
-// The radio layer's geometry, in the forms the requests use.
-int AngleToSector(float angle, int sectors);  // 1..sectors
-int MapGridSquare(const SimEntity* entity, int* subSquare);
-void RelativeBearing(const SimEntity* entity, const SimEntity* other, float* azimuth, float* elevation);
-int PlayerFlightPosition(SimEntity* aircraft, int bomberAs8);
-int PickRandomWingman(int includePlayer, SimEntity** out, int nearOnly);
-int CountFlightAircraft(SimEntity* entity);
-int CountGroupVehicles(SimEntity* entity);
-int RadioBroadcast(int kind, int channel, int count, const int32_t* args);
+// The radio's geometry, flight counts and network form (the radio reports).
+#include "audio/reports/radio_reports.h"

@@ -1,5 +1,5 @@
 // The requests for the position of enemy aircraft and ground targets, and
-// the radio layer's geometry and flight counts in the least form they need.
+// the radio slots of the player's commands.
 #include <cmath>
 #include <cstring>
 
@@ -8,6 +8,8 @@
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
 #include "core/world/world_events.h"
+#include "audio/radio/radio.h"
+#include "audio/reports/radio_reports.h"
 #include "scene/commands/radio_commands.h"
 #include "scene/text/text_layer.h"
 #include "scene/views/view_commands.h"
@@ -42,102 +44,18 @@ int Count(int (*counter)(SimEntity*), SimEntity* target) { return target && coun
 
 SimEntity* Nearest(SimEntity* (*search)()) { return search ? search() : nullptr; }
 
+int CategoryOf(SimEntity* e) { return RadioEntityCategory(e); }
+int BroadCategoryOf(SimEntity* e) { return RadioEntityBroadCategory(RadioEntityCategory(e)); }
+int ClockCodeOf(SimEntity* from, SimEntity* to) { return ClockPositionCode(from, to); }
+
 }  // namespace
 
 RadioCommandServices RadioCommandHooks = {
-    nullptr, RadioBroadcast, nullptr, PlayerFlightPosition, PickRandomWingman, CountFlightAircraft,
-    CountGroupVehicles, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, StatusOnLayer,
-    MessageOnLayer, nullptr, nullptr,
+    RadioSay, RadioBroadcast, FlightVoiceChannel, PlayerFlightPosition, PickRandomWingman, CountFlightAircraft,
+    CountGroupVehicles, FlightCallsignCodes, CategoryOf, BroadCategoryOf, ClockCodeOf,
+    FindNearestEnemyObjective, FindNearestEnemyGround, RadioReportContact, StatusOnLayer, MessageOnLayer, nullptr,
+    nullptr,
 };
-
-int AngleToSector(float angle, int sectors) {
-  if (sectors <= 0) return 1;
-  const float width = kTwoPi / float(sectors);
-  float a = std::fmod(angle + 0.5f * width, kTwoPi);
-  if (a < 0) a += kTwoPi;
-  int s = int(a / width) + 1;
-  return s > sectors ? sectors : s;
-}
-
-int MapGridSquare(const SimEntity* e, int* subSquare) {
-  const float a = e->position[0] / 20020.0f;
-  const float b = (152152.0f - e->position[2]) / 20020.0f;
-  const int square = int(std::trunc(a)) + 12 * int(std::trunc(b)) + 1;
-  if (subSquare)
-    *subSquare = 3 * int(std::trunc(3.0f * (a - std::trunc(a)))) + int(std::trunc(3.0f * (b - std::trunc(b)))) + 1;
-  return square;
-}
-
-void RelativeBearing(const SimEntity* e, const SimEntity* other, float* azimuth, float* elevation) {
-  const float dx = other->position[0] - e->position[0], dy = other->position[1] - e->position[1],
-              dz = other->position[2] - e->position[2];
-  const float flat = std::sqrt(dx * dx + dz * dz);
-  const bool same = dx == 0 && dy == 0 && dz == 0;
-  if (azimuth) *azimuth = same ? 0.0f : std::atan2(dx, dz) - e->yaw;
-  if (elevation) *elevation = same ? 0.0f : std::atan2(dy, flat);
-}
-
-int PlayerFlightPosition(SimEntity* aircraft, int bomberAs8) {
-  GroupEntity* flight = GroupOf(PlayerEntity);
-  if (!aircraft || !flight || !flight->members || aircraft->Category() != CategoryAircraft || !Alive(aircraft))
-    return -1;
-  for (int i = 0; i < flight->memberCount && i < 4; ++i)
-    if (flight->members[i] == aircraft) {
-      if (bomberAs8 && ViewHooks.isBomber && ViewHooks.isBomber(aircraft)) return 8;
-      return i + 1;
-    }
-  return -1;
-}
-
-int PickRandomWingman(int includePlayer, SimEntity** out, int nearOnly) {
-  if (out) *out = nullptr;
-  GroupEntity* flight = GroupOf(PlayerEntity);
-  if (!flight || !flight->members) return -1;
-  int positions[4], n = 0;
-  for (int i = 0; i < flight->memberCount && i < 4; ++i) {
-    SimEntity* m = flight->members[i];
-    if (!m || m->Category() != CategoryAircraft || !Alive(m)) continue;
-    if (m == PlayerEntity && !includePlayer) continue;
-    if (nearOnly && Distance3D(m->position, PlayerEntity->position) > PadlockSearchRadius) continue;
-    positions[n++] = i;
-  }
-  if (!n) return -1;
-  const int pick = positions[RandomOneToN(n) - 1];
-  if (out) *out = flight->members[pick];
-  return pick + 1;
-}
-
-int CountFlightAircraft(SimEntity* e) {
-  GroupEntity* g = GroupOf(e);
-  if (!g || !g->members) return 0;
-  int n = 0;
-  for (int i = 0; i < g->memberCount && n < 4; ++i)
-    if (g->members[i] && g->members[i]->Category() == CategoryAircraft && Alive(g->members[i])) ++n;
-  return n;
-}
-
-int CountGroupVehicles(SimEntity* e) {
-  if (!e) return 0;
-  GroupEntity* g = GroupOf(e);
-  if (e->Category() == CategoryStructure || !g || !g->members) return 1;
-  int n = 0;
-  for (int i = 0; i < g->memberCount && n < 4; ++i)
-    if (g->members[i] && g->members[i]->Category() == CategoryVehicle && Alive(g->members[i])) ++n;
-  return n;
-}
-
-int RadioBroadcast(int kind, int channel, int count, const int32_t* args) {
-  if (channel < 1 || channel > 9) return channel;
-  uint8_t payload[36] = {};
-  if (count < 0) count = 0;
-  if (count > 5) count = 5;
-  SetEventWord(payload, 0, kind);
-  SetEventWord(payload, 1, channel);
-  SetEventWord(payload, 2, count);
-  SetEventWord(payload, 3, PlayerEntity ? int32_t(PlayerEntity->id) : -1);
-  for (int i = 0; i < count; ++i) SetEventWord(payload, 4 + i, args[i]);
-  return PostWorldEvent(sizeof payload, EventRadioMessage, payload, WorldEventAll);
-}
 
 void RadioRequestTargetCoordinates() {
   SimEntity* target = FindNearestEnemyToPlayer(0);

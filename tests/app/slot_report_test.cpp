@@ -12,6 +12,15 @@
 #include <vector>
 
 #include "app/application.h"
+#include "ai/airfield/traffic.h"
+#include "ai/pilot/pilot_brain.h"
+#include "ai/pilot/wingman_orders.h"
+#include "audio/audio_system.h"
+#include "audio/radio/radio.h"
+#include "core/world/world_event_hooks.h"
+#include "flight/damage/damage_services.h"
+#include "missions/triggers/trigger_actions.h"
+#include "missions/waypoints/waypoints.h"
 #include "core/world/entity.h"
 #include "core/world/entity_types.h"
 #include "missions/screens/mission_screens.h"
@@ -28,23 +37,22 @@ namespace {
 // from this table.
 const std::map<std::string, std::vector<std::string>>& StillPending() {
   static const std::map<std::string, std::vector<std::string>> pending = {
-      {"flight", {"FlightModelHooks.playStressEffect", "FlightModelHooks.radioSay",
-                  "FlightModelHooks.playerFlightPosition"}},
+      {"flight", {}},
       {"weapons",
-       {"WeaponHooks.modelNodePosition", "WeaponHooks.cockpitModel", "WeaponHooks.radioSay",
-        "WeaponHooks.playerFlightPosition", "WeaponHooks.startForceSlot", "WeaponHooks.stopForceSlot",
+       {"WeaponHooks.modelNodePosition", "WeaponHooks.cockpitModel", "WeaponHooks.startForceSlot",
+        "WeaponHooks.stopForceSlot",
         "WeaponHooks.tookOverAircraft", "WeaponHooks.aimGunAtTarget", "WeaponHooks.isBomber",
-        "WeaponHooks.forceUnlimitedGuns", "WeaponHooks.armamentSyncMark",
+        "WeaponHooks.forceUnlimitedGuns",
         "WeaponHooks.spawnHitDebris", "WeaponHooks.spawnGroundHitDust", "WeaponHooks.spawnGroundBurst",
         "WeaponHooks.spawnImpactEffect", "WeaponHooks.shakeVehicle", "WeaponHooks.markObjectHit",
         "WeaponHooks.addCrater"}},
-      {"damage", {"FlakHooks.radioFlakWarning"}},
+      {"damage", {}},
       {"objects", {}},
       {"missions", {"QuickMissionSlots.stopMusic"}},
       {"session",
-       {"FlightFrameSlots.audioTick", "FlightSessionSlots.netMotionUpdate", "FlightSessionSlots.netMotionReceive",
-        "FlightSessionSlots.netMotionApplyPending",
-        "FlightSessionSlots.freeRoster"}},
+       {"FlightFrameSlots.audioTick"}},
+      {"sound", {"AmbientWorld.forceJolt"}},
+      {"radio", {}},
       {"gui", {}},
       // The war room's destinations and its header, footer and labels.
       {"screens",
@@ -62,6 +70,21 @@ class ProgramSlots : public ::testing::TestWithParam<std::string> {
     AircraftMarkingSlots = {};
     MissionFlightSlots = {};
     MissionScreenShell = {};
+    RadioHooks = {};
+    AudioPeers.radioTick = AudioPeers.radioInitBuffers = nullptr;
+    AudioPeers.radioReportDamage = nullptr;
+    PilotHooks.reportContact = nullptr;
+    PilotHooks.bailOutCall = PilotHooks.cancelRadioChannel = nullptr;
+    PilotHooks.wingmanCall = nullptr;
+    WingmanOrderHooks.radioSay = nullptr;
+    WingmanOrderHooks.wingAttackArguments = nullptr;
+    AirfieldTrafficHooks.radioSay = nullptr;
+    AirfieldTrafficHooks.callsignCodes = nullptr;
+    DamageHooks.radioDamageReport = nullptr;
+    WorldEventHooks.radioSayFromEvent = nullptr;
+    SessionSteps.radioShutdown = nullptr;
+    TriggerServices.radioSay = nullptr;
+    WaypointServices.radioReportWaypoint = nullptr;
     InstallProgramSlots();
   }
 };

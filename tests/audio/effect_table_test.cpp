@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audio/effect_table.h"
+#include "audio/link_networks.h"
 #include "audio/library/soundlib_bank.h"
 
 TEST(EffectTable, RowsAreNumberedAndCarryTheirLimits) {
@@ -95,6 +96,16 @@ TEST(EffectTable, TheGeneratedBankHoldsTheFrequentRowsAndOnlyNamesTheTableKnows)
   for (const char* loop : {"P51EIF.WAV", "P51IIF.WAV", "BF109EIF.WAV", "BF109IIF.WAV", "P47IIF.WAV", "WARDST1.WAV",
                            "WARDST2.WAV", "CITYDIST.WAV", "FARMYARD.WAV", "BIGWIND.WAV"})
     named.insert(loop);
+  // The link networks name their samples and curves per engine set; the
+  // bank holds every set's and the wind's, so every type has an engine.
+  for (int set : {0, 1, 2, 3, 4, 5, kEngineSetJet, -1}) {
+    const LinkResourceSet r = LinkResourcesOf(set);
+    for (const char* const* list : {r.samples, r.envelopes, r.tables, r.presets})
+      for (int i = 0; list[i]; ++i) {
+        named.insert(list[i]);
+        EXPECT_TRUE(inBank.count(list[i])) << list[i] << " of set " << set;
+      }
+  }
   for (const std::string& m : inBank) EXPECT_TRUE(named.count(m)) << m << " is in the bank but no row names it";
   for (int id : {GUNS, CANNON, EXPLOSION_SM, EXPLOSION_MED, EXPLOSION_LG, FLAK1, FLAK2, FLAK3, FLAK4, HIT_FLAK1,
                  HIT_FLAK2, HIT_RICOCHET1, HIT_RICOCHET5, HIT_GUN1, HIT_GUNB1, HIT_CANNON1, HIT_MULTIPLE1, WIND,

@@ -1,18 +1,21 @@
 # Runs every generator of the game folder twice, into two fresh folders,
 # and fails unless both runs wrote the same files byte for byte: the game
 # folder must come out identical on every rebuild.
-#   cmake -DMODELGEN=... -DTERRAINGEN=... -DTEXGEN=... -DFONTGEN=... -DAEROGEN=...
+#   cmake -DMODELGEN=... -DTERRAINGEN=... -DTEXGEN=... -DFONTGEN=... -DAEROGEN=... -DUIGEN=...
 #         -DSOURCE=<source tree> -DFACES=<font faces> -DWORK=<scratch folder> -P generators_repeat.cmake
 foreach(run a b)
   set(out ${WORK}/${run})
   file(REMOVE_RECURSE ${out})
-  file(MAKE_DIRECTORY ${out}/models ${out}/world ${out}/fonts ${out}/tables)
+  file(MAKE_DIRECTORY ${out}/models ${out}/world ${out}/fonts ${out}/tables ${out}/ui)
+  file(GLOB ui_sources ${SOURCE}/data/ui/*.txt)
+  list(SORT ui_sources)
   foreach(step
       "${MODELGEN};${SOURCE}/data/models;${out}/models"
       "${TERRAINGEN};${SOURCE}/data/terrain/terrain.txt;${SOURCE}/data/textures/textures.txt;${out}/world"
       "${TEXGEN};${SOURCE}/data/textures/textures.txt;${out}/world"
       "${FONTGEN};${SOURCE}/data/fonts/fonts.txt;${FACES};${out}/fonts"
-      "${AEROGEN};${SOURCE}/data/tables/aircraft.txt;${out}/tables")
+      "${AEROGEN};${SOURCE}/data/tables/aircraft.txt;${out}/tables"
+      "${UIGEN};--terrain;${out}/world;--airbases;${SOURCE}/data/airbases.dat;${out}/ui;${FACES};${ui_sources}")
     execute_process(COMMAND ${step} RESULT_VARIABLE rc OUTPUT_QUIET)
     if(NOT rc EQUAL 0)
       message(FATAL_ERROR "generator failed (${rc}): ${step}")

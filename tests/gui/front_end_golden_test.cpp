@@ -4,9 +4,6 @@
 // headless front buffer, and once as shown in a real window on an X server
 // (Xvfb), at the reference size and scaled to a bigger window.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cmath>
@@ -17,8 +14,7 @@
 #include <thread>
 
 #include "tests/gui/gui_fixture.h"
-
-extern char** environ;
+#include "tests/gui/x_server.h"
 
 namespace {
 
@@ -103,45 +99,6 @@ TEST_F(FrontEndGolden, TheTestScreenMatchesItsReferencePicture) {
   ASSERT_EQ(h, 600);
   EXPECT_LE(Differing(rgb, ref), 50);
 }
-
-// An X server of our own on a free display number, ended by its process id.
-class XServer {
- public:
-  bool Start() {
-    for (int attempt = 0; attempt < 20 && pid_ <= 0; ++attempt) {
-      display_ = 100 + (getpid() + attempt * 7) % 800;
-      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(display_);
-      if (std::filesystem::exists(socket)) continue;
-      const std::string name = ":" + std::to_string(display_);
-      char* argv[] = {const_cast<char*>("Xvfb"), const_cast<char*>(name.c_str()), const_cast<char*>("-screen"),
-                      const_cast<char*>("0"), const_cast<char*>("1600x1200x24"), const_cast<char*>("-nolisten"),
-                      const_cast<char*>("tcp"), nullptr};
-      if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, argv, environ) != 0) return false;
-      // Ready when its socket appears; a generous deadline for a busy machine.
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while (!std::filesystem::exists(socket) && std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-          pid_ = -1;
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-    }
-    return pid_ > 0 && std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(display_));
-  }
-  ~XServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  std::string Name() const { return ":" + std::to_string(display_); }
-
- private:
-  pid_t pid_ = -1;
-  int display_ = 0;
-};
 
 TEST_F(FrontEndGolden, InARealWindowThePictureIsTheSameAndScalesToTheWindowsSize) {
   Show();

@@ -97,7 +97,8 @@ TEST_F(RadioCommands, AirTargetPositionFiguresByNation) {
     const int32_t grid = MapGridSquare(e, nullptr);
     ASSERT_EQ(Said.size(), 3u);
     EXPECT_EQ(Said[0], (Call{RadioKindTargetRequest, 1, 1, {1}}));
-    EXPECT_EQ(Said[1], (Call{RadioKindGcCoordinates, GroundControlChannel, 5, {1, grid, 1, c.height, c.distance}}));
+    // Due north is the last of the 72 bearing sectors (sector n is straight ahead).
+    EXPECT_EQ(Said[1], (Call{RadioKindGcCoordinates, GroundControlChannel, 5, {1, grid, 72, c.height, c.distance}}));
     EXPECT_EQ(Said[2], (Call{RadioKindReplyOk, 1, 1, {2}}));
     e->owningGroup = nullptr;
     enemySlot[0] = nullptr;

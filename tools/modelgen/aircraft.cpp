@@ -153,18 +153,57 @@ struct Builder {
   // --- parts ---
   int Point(const std::string& name, int parent, V3 at) { return m.Node(name, parent, at); }
 
-  void Marking(const std::string& name, int parent, V3 centre, V3 normal, float size) {
-    int n = m.Node(name, parent, centre);
-    V3 off = centre + normal * 0.02f;
-    V3 a, b;
+  // A national insignia painted on a part: the whole marking picture on
+  // the node's own mesh, drawn whatever the squadron; on a wing (normal up)
+  // with the picture's top toward the nose.
+  void Insignia(int node, V3 centre, V3 normal, float size) {
     if (std::fabs(normal.y) > 0.7f) {
-      a = {size, 0, 0};
-      b = {0, 0, size};
+      V3 off = centre + normal * 0.02f, right{size, 0, 0}, up{0, 0, size};
+      m.PicturePlate(node, off - right - up, off + right - up, off + right + up, off - right + up, mark);
     } else {
-      a = {0, 0, size};
-      b = {0, size, 0};
+      SidePicture(node, centre, normal.x < 0 ? -1.0f : 1.0f, size, size, mark);
     }
-    m.Quad(n, off - a - b, off + a - b, off + a + b, off - a + b, mark, normal);
+  }
+
+  // A picture on a fuselage side (normal along x), read the right way up
+  // and the right way round from that side: its left edge toward the nose
+  // on the left side (seen from the left the nose points left), toward the
+  // tail on the right.
+  void SidePicture(int node, V3 centre, float sign, float halfWidth, float halfHeight, int bitmap) {
+    V3 off = centre + V3{sign * 0.02f, 0, 0};
+    V3 right{0, 0, sign < 0 ? -halfWidth : halfWidth}, up{0, halfHeight, 0};
+    m.PicturePlate(node, off - right - up, off + right - up, off + right + up, off - right + up, bitmap);
+  }
+
+  // The markings of a fuselage side (or a boom): the insignia on its part,
+  // then the squadron codes, one node a squadron of the set ("mark_US01"
+  // .. "mark_US10", shown for the aircraft's squadron only) under the part
+  // of the fuselage they lie on (so that it is drawn before them).
+  void SideMarkings(int insigniaPart, V3 insignia, int parent, V3 codes, float sign, float size,
+                    const std::string& set) {
+    Insignia(insigniaPart, insignia, {sign, 0, 0}, size);
+    for (int nn = 1; nn <= 10; ++nn) {
+      char name[32], code[16];
+      std::snprintf(name, sizeof name, "mark_%s%02d_%s_Grp", set.c_str(), nn, sign < 0 ? "Lft" : "Rgt");
+      std::snprintf(code, sizeof code, "Code%s%02d", set.c_str(), nn);
+      int n = m.Node(name, parent, codes);
+      SidePicture(n, codes, sign, size * 0.8f, size * 0.5f, m.Bitmap(code));
+    }
+  }
+
+  // Kill marks under the cockpit, one node each ("Kill01Lft_Grp" ..
+  // "Kill20Rgt_Grp", shown up to the pilot's tally), in rows of ten.
+  void KillMarks(int parent, float sign, const std::string& set) {
+    const int bm = m.Bitmap(set == "GE" ? "KillBar" : "KillCross");
+    const float s = fh * 0.035f;
+    for (int k = 1; k <= 20; ++k) {
+      char name[32];
+      std::snprintf(name, sizeof name, "Kill%02d%s_Grp", k, sign < 0 ? "Lft" : "Rgt");
+      const int row = (k - 1) / 10, col = (k - 1) % 10;
+      V3 at = FusePoint(0.3f, sign, 0.2f) + V3{0, -float(row) * s * 2.4f, -float(col) * s * 2.4f};
+      int n = m.Node(name, parent, at);
+      SidePicture(n, at, sign, s, s, bm);
+    }
   }
 
   void Propeller(const std::string& groupName, const std::string& bladesName, const std::string& effectGroup,
@@ -465,9 +504,8 @@ struct Builder {
     Point("WingLight" + s, tip, WingPoint(sign, semi, 0.3f));
     Point("WingTip" + s + "Flm", tip, WingPoint(sign, semi * 0.8f, 0.5f));
     Point("WingRoot" + s + "FlmAft", innerOrWing, WingPoint(sign, sRoot + 0.3f, 1.0f));
-    Marking(std::string(p.Text("marking_set", "US") == "GE" ? "mark_GE02_" : "mark_US02_") + s + "_Grp", tip,
-            WingPoint(sign, semi * 0.78f, 0.4f) + V3{0, Chord(semi * 0.78f) * 0.07f, 0}, {0, 1, 0},
-            Chord(semi * 0.78f) * 0.3f);
+    Insignia(tip, WingPoint(sign, semi * 0.78f, 0.4f) + V3{0, Chord(semi * 0.78f) * 0.07f, 0}, {0, 1, 0},
+             Chord(semi * 0.78f) * 0.3f);
     std::string slats = p.Text("slats", "none");
     if (slats == "single") {
       int g = m.Node("Slat" + s + "_Grp", tip, WingPoint(sign, sMid, -0.02f));
@@ -585,8 +623,9 @@ struct Builder {
     if (pulseJet) PulseJet(aft);
     std::string set = p.Text("marking_set", "US");
     for (int sign : {-1, 1}) {
-      V3 side = FusePoint(0.68f, float(sign), 0);
-      Marking("mark_" + set + "01_" + Side(sign) + "_Grp", aft, side, {float(sign), 0, 0}, fh * 0.3f);
+      SideMarkings(aft, FusePoint(0.66f, float(sign), 0), centre, FusePoint(0.5f, float(sign), 0), float(sign),
+                   fh * 0.3f, set);
+      KillMarks(centre, float(sign), set);
     }
     Tail(aft);
     if (noseGear)
@@ -624,6 +663,7 @@ struct Builder {
     m.Box(top, FusePoint(0.18f, 0, 0.95f), {fw * 0.25f, 0.04f, length * 0.06f}, skin);
     Cockpit(centre);
     Canopy(centre);
+    for (int sign : {-1, 1}) KillMarks(centre, float(sign), "US");
     Point("FuseCtrFlmAft", centre, FusePoint(kCentreEnd - 0.02f, 0, 0.3f));
     NoseGear(centre);
     float sB = p.Number("boom_station", 0.3f) * semi;
@@ -660,8 +700,8 @@ struct Builder {
       int rg = m.Node("Rudder" + s + "_Grp", fin, fb - V3{0, 0, c * 0.35f});
       int r = m.Node("Rudder" + s, rg, fb - V3{0, 0, c * 0.35f});
       m.Box(r, fb + V3{0, finHeight * 0.4f, -c * 0.5f}, {0.04f, finHeight * 0.45f, c * 0.15f}, skin);
-      Marking("mark_US01_" + s + "_Grp", ba, Lerp(mid, tail, 0.3f) + V3{float(sign) * boomR * 0.6f, 0, 0},
-              {float(sign), 0, 0}, boomR * 0.5f);
+      SideMarkings(ba, Lerp(mid, tail, 0.3f) + V3{float(sign) * boomR * 0.6f, 0, 0}, ba,
+                   Lerp(mid, tail, 0.55f) + V3{float(sign) * boomR * 0.45f, 0, 0}, float(sign), boomR * 0.5f, "US");
       // Main gear under the boom.
       float saveTrack = track;
       track = 2 * sB;

@@ -5,6 +5,7 @@
 // origin.
 #include <cmath>
 
+#include "tools/modelgen/dials.h"
 #include "tools/modelgen/ground.h"
 
 namespace modelgen {
@@ -39,11 +40,14 @@ const std::vector<Gauge>& PanelGauges() {
   return gauges;
 }
 
+// A gauge: its face picture (the dial of its kind, see dials.h) on a square
+// plate, the needles in front of it.
 void AddGauge(Model& m, int parent, V3 centre, float radius, const std::string& face,
-              const std::vector<std::string>& needles, int faceBm, int needleBm, int sides) {
+              const std::vector<std::string>& needles, int needleBm) {
   int f = m.Node(face, parent, centre);
-  Ring r = Ellipse(centre, {1, 0, 0}, radius, {0, 1, 0}, radius, sides);
-  for (size_t k = 0; k < r.size(); ++k) m.Tri(f, centre, r[k], r[(k + 1) % r.size()], faceBm, {0, 0, -1});
+  const int faceBm = m.Bitmap(DialBitmap(DialKindOfFace(face)));
+  m.PicturePlate(f, centre + V3{-radius, -radius, 0}, centre + V3{radius, -radius, 0},
+                 centre + V3{radius, radius, 0}, centre + V3{-radius, radius, 0}, faceBm);
   float len = radius * 0.85f;
   for (size_t i = 0; i < needles.size(); ++i) {
     int n = m.Node(needles[i], f, centre);
@@ -76,7 +80,6 @@ std::vector<std::vector<std::string>> FamilyGauges(const Params& p) {
 Model BuildCockpit(const Params& p, int detail, bool damaged) {
   Model m;
   int panel = m.Bitmap(damaged ? "CockpitPanelDam" : "CockpitPanel");
-  int face = m.Bitmap("GaugeFace");
   int needle = m.Bitmap("GaugeNeedle");
   int frame = m.Bitmap(p.Text("frame_skin", "CockpitFrame"));
   int glass = m.Bitmap(damaged ? "GlassCracked" : "Glass");
@@ -86,12 +89,11 @@ Model BuildCockpit(const Params& p, int detail, bool damaged) {
   int pn = m.Node("Panel", root, pc);
   m.Quad(pn, pc + V3{-0.4f, -0.4f, 0.01f}, pc + V3{0.4f, -0.4f, 0.01f}, pc + V3{0.4f, 0.2f, 0.01f},
          pc + V3{-0.4f, 0.2f, 0.01f}, panel, {0, 0, -1});
-  int sides = detail == 0 ? 12 : 6;
   std::vector<std::vector<std::string>> gauges = FamilyGauges(p);
   if (gauges.empty()) {
     for (const Gauge& g : PanelGauges()) {
       std::vector<std::string> needles(g.needles.begin(), g.needles.end());
-      AddGauge(m, pn, pc + V3{g.x, g.y, 0}, 0.045f, g.face, needles, face, needle, sides);
+      AddGauge(m, pn, pc + V3{g.x, g.y, 0}, 0.045f, g.face, needles, needle);
     }
   } else {
     // Rows of seven gauges from the top of the panel down.
@@ -100,7 +102,7 @@ Model BuildCockpit(const Params& p, int detail, bool damaged) {
       std::string faceName = gauges[k][0];
       size_t ndl = faceName.find("Ndl");
       faceName = (ndl != std::string::npos ? faceName.substr(0, ndl) : faceName) + "Face";
-      AddGauge(m, pn, pc + V3{x, y, 0}, 0.045f, faceName, gauges[k], face, needle, sides);
+      AddGauge(m, pn, pc + V3{x, y, 0}, 0.045f, faceName, gauges[k], needle);
     }
   }
   if (p.Text("controls", "stick") == "yoke") {
@@ -127,7 +129,11 @@ Model BuildCockpit(const Params& p, int detail, bool damaged) {
     m.Quad(ws, {-0.3f, 0.0f, 0.65f}, {0.3f, 0.0f, 0.65f}, {0.3f, 0.35f, 0.55f}, {-0.3f, 0.35f, 0.55f}, glass,
            {0, 0, -1});
   }
-  m.Node("Target", root, {0, 0.15f, 0.6f});
+  // The reflector sight's reticle on the line of sight, just above the
+  // panel: the cockpit's callbacks move this node with the sight's lag.
+  int sight = m.Node("Target", root, {0, 0.15f, 0.6f});
+  m.PicturePlate(sight, {-0.04f, -0.01f, 0.6f}, {0.04f, -0.01f, 0.6f}, {0.04f, 0.07f, 0.6f}, {-0.04f, 0.07f, 0.6f},
+                 m.Bitmap("SightReticle"));
   // Built around the pilot's eye; the game puts the eye at the family's eye
   // point above and behind the cockpit root.
   std::vector<float> eye = p.Numbers("eye_point");
@@ -137,13 +143,12 @@ Model BuildCockpit(const Params& p, int detail, bool damaged) {
 
 Model BuildInset(const std::string& rootName, const std::vector<std::string>& needles) {
   Model m;
-  int face = m.Bitmap("GaugeFace");
   int needle = m.Bitmap("GaugeNeedle");
   int root = m.Node(rootName, -1, {});
   // The inset draws the close-up about the origin, scaled up to 3.5 times,
   // two metres ahead of its camera with the far plane at 2.4: centred on
   // the origin, a 0.04 m gauge fills its place in the pop-up.
-  AddGauge(m, root, {0, 0, 0}, 0.04f, rootName + "Face", needles, face, needle, 16);
+  AddGauge(m, root, {0, 0, 0}, 0.04f, rootName + "Face", needles, needle);
   return m;
 }
 

@@ -1,5 +1,7 @@
 #include "tools/modelgen/skins.h"
 
+#include "tools/modelgen/dials.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -55,6 +57,37 @@ bool InStar(float x, float y, float cx, float cy, float r) {
 
 void Paint(const TextureLine& l, std::vector<uint8_t>& px) {
   int n = l.size;
+  if (l.pattern == "dial") {  // a gauge face; the seed names its kind (dials.h)
+    PaintDial(int(l.seed), n, px, Shade);
+    return;
+  }
+  if (l.pattern == "code") {
+    // A painted panel, opaque (a transparent part of a decal would hide the
+    // skin drawn after it): squadron letters (seed 1..10), numbers (seed
+    // 101..110) in the second colour on the first, or a kill mark (seed 201
+    // a black cross on the second colour, 202 a bar in the second colour).
+    // The Allied squadrons' letters come from their names (Ambrose,
+    // Baddog, Darkfold, Highway, Mascot, Newcross, Quadrant, Reflex,
+    // Steeple, Yorkshire); the Axis squadrons go by number.
+    static const char* const kLetters[10] = {"AM", "BD", "DF", "HW", "MS", "NC", "QD", "RF", "SP", "YK"};
+    px.assign(size_t(n) * size_t(n), Shade(0.0f));
+    if (l.seed == 201 || l.seed == 202) {
+      for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+          const bool arm = std::abs(2 * x - n) < n / 4 || std::abs(2 * y - n) < n / 4;
+          const bool bar = std::abs(2 * x - n) < n / 3;
+          uint8_t& p = px[size_t(y) * size_t(n) + size_t(x)];
+          if (l.seed == 201) p = arm && x > 0 && y > 0 && x < n - 1 && y < n - 1 ? kBlack : Shade(1.0f);
+          else if (bar && y > n / 8 && y < n - n / 8) p = Shade(1.0f);
+        }
+      return;
+    }
+    const int k = int(l.seed % 100) - 1;
+    const std::string text = l.seed > 100 ? std::to_string(k + 1) : kLetters[(k % 10 + 10) % 10];
+    const int scale = std::max(1, (n - 4) / std::max(1, int(text.size()) * 4 - 1));
+    BlockText(px, n, text.c_str(), float(n) * 0.5f, float(n) * 0.5f, std::min(scale, n / 6), Shade(1.0f));
+    return;
+  }
   px.assign(size_t(n) * size_t(n), 0);
   float c = float(n) * 0.5f;
   for (int y = 0; y < n; ++y)
@@ -127,7 +160,7 @@ bool ParseColour(const std::string& s, uint32_t& out) {
 }  // namespace
 
 const char* PatternNames() {
-  return "noise panels camo burnt star roundel cross bars gauge needle crack reticle disc planks bricks tips needles flat";
+  return "noise panels camo burnt star roundel cross bars gauge dial code needle crack reticle disc planks bricks tips needles flat";
 }
 
 bool ReadTextureList(const std::string& path, std::vector<TextureLine>& lines, std::string& error) {

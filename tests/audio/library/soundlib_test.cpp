@@ -333,22 +333,35 @@ TEST(SoundLibDevice, TheLibraryPlaysThroughTheSoundDevice) {
   SoundLibVoiceParams p{};
   p.rate = 0x10000;
   std::error_code ec;
-  const uintmax_t before = std::filesystem::file_size(raw, ec);  // silence until now
   ASSERT_EQ(SNDLIB_PlayDOWave(&s, &p, nullptr, 1, kSoundLibLoopFlags), 0);
-  const uintmax_t want = 4 * 44100;  // a second of stereo frames
+  const size_t want = 2 * 44100;  // a second of stereo frames, in samples
+  // The device writes silence until the voice starts, as fast as it likes:
+  // wait until a whole second follows the first sound in the file.
+  auto readAll = [&] {
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<int16_t> got(std::filesystem::file_size(raw, ec) / 2);
+    in.read(reinterpret_cast<char*>(got.data()), static_cast<std::streamsize>(2 * got.size()));
+    return got;
+  };
+  auto firstSound = [](const std::vector<int16_t>& got) {
+    size_t first = 0;
+    while (first < got.size() && got[first] == 0) ++first;
+    return first;
+  };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::filesystem::file_size(raw, ec) < before + want + 65536 && std::chrono::steady_clock::now() < deadline)
+  for (;;) {
+    const std::vector<int16_t> got = readAll();
+    const size_t first = firstSound(got);
+    if ((first < got.size() && first + want <= got.size()) || std::chrono::steady_clock::now() >= deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   EXPECT_EQ(SNDLIB_Close(0xffff), 0);
   SoundLibUseBufferOutput(1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  std::ifstream in(raw, std::ios::binary);
-  std::vector<int16_t> got((std::filesystem::file_size(raw, ec)) / 2);
-  in.read(reinterpret_cast<char*>(got.data()), static_cast<std::streamsize>(2 * got.size()));
+  const std::vector<int16_t> got = readAll();
   // From the block the voice started in, the loop fills a whole second.
-  size_t first = 0;
-  while (first < got.size() && got[first] == 0) ++first;
-  ASSERT_LE(first + want / 2, got.size());
-  for (size_t i = first; i < first + want / 2; ++i) ASSERT_EQ(got[i], 1234) << i;
+  const size_t first = firstSound(got);
+  ASSERT_LE(first + want, got.size());
+  for (size_t i = first; i < first + want; ++i) ASSERT_EQ(got[i], 1234) << i;
   std::filesystem::remove_all(dir, ec);
 }

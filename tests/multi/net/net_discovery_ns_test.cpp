@@ -7,23 +7,7 @@
 // path.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <linux/if_ether.h>
-#include <netinet/in.h>
-#include <netinet/ip.h>
-#include <netinet/udp.h>
-#include <poll.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -33,117 +17,14 @@
 #include "core/text/settings.h"
 #include "multi/net/net_core.h"
 #include "platform/win/clock.h"
+#include "tests/multi/net/net_namespaces.h"
 
 namespace {
 
-int Shell(const std::string& command) {
-  std::string quiet = command + " >/dev/null 2>&1";
-  return std::system(quiet.c_str());
-}
-
-// The namespaces and links, removed again by the destructor.
-struct Lan {
-  std::string prefix;
-  std::vector<std::string> names;
-  bool ok = false;
-
-  // Namespaces left by a run that was killed are removed first.
-  static void SweepStale() {
-    FILE* list = popen("ip netns list 2>/dev/null", "r");
-    if (!list) return;
-    char line[256];
-    std::vector<std::string> stale;
-    while (std::fgets(line, sizeof line, list)) {
-      if (std::strncmp(line, "vhnet", 5) != 0) continue;
-      int pid = std::atoi(line + 5);
-      if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH) stale.push_back(std::string(line, std::strcspn(line, " \n")));
-    }
-    pclose(list);
-    for (const std::string& name : stale) Shell("ip netns del " + name);
-  }
-
-  explicit Lan(int nodes) {
-    SweepStale();
-    prefix = "vhnet" + std::to_string(getpid());
-    std::string bridge = prefix + "b";
-    if (Shell("ip netns add " + bridge) != 0) return;
-    names.push_back(bridge);
-    if (Shell("ip -n " + bridge + " link add br0 type bridge") || Shell("ip -n " + bridge + " link set br0 up")) return;
-    for (int i = 0; i < nodes; ++i) {
-      std::string ns = prefix + "n" + std::to_string(i);
-      if (Shell("ip netns add " + ns) != 0) return;
-      names.push_back(ns);
-      std::string port = "p" + std::to_string(i);
-      if (Shell("ip -n " + bridge + " link add " + port + " type veth peer name eth0 netns " + ns) ||
-          Shell("ip -n " + bridge + " link set " + port + " master br0 up") ||
-          Shell("ip -n " + ns + " addr add 192.168.77." + std::to_string(i + 1) + "/24 dev eth0") ||
-          Shell("ip -n " + ns + " link set eth0 up") || Shell("ip -n " + ns + " link set lo up"))
-        return;
-    }
-    ok = true;
-  }
-  ~Lan() {
-    for (auto it = names.rbegin(); it != names.rend(); ++it) Shell("ip netns del " + *it);
-  }
-  std::string Node(int i) const { return prefix + "n" + std::to_string(i); }
-};
-
-// One machine: a child process in its namespace, driven by one-letter
-// commands on a pipe and answering with one line.
-struct Node {
-  pid_t pid = -1;
-  int command = -1;
-  int answer = -1;
-  std::string pending;
-
-  ~Node() { Stop(true); }
-
-  void Send(char c) {
-    if (command >= 0 && write(command, &c, 1) != 1) {
-    }
-  }
-  // The next line, or "" after the deadline.
-  std::string Ask(char c, int seconds = 20) {
-    Send(c);
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      size_t nl = pending.find('\n');
-      if (nl != std::string::npos) {
-        std::string line = pending.substr(0, nl);
-        pending.erase(0, nl + 1);
-        return line;
-      }
-      pollfd p{answer, POLLIN, 0};
-      if (poll(&p, 1, 100) > 0) {
-        char buffer[512];
-        ssize_t n = read(answer, buffer, sizeof buffer);
-        if (n <= 0) return "";
-        pending.append(buffer, static_cast<size_t>(n));
-      }
-    }
-    return "";
-  }
-  // Asks until the answer is `want`.
-  bool AskUntil(char c, const std::string& want, std::string* last) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < end) {
-      *last = Ask(c);
-      if (*last == want) return true;
-      usleep(50000);
-    }
-    return false;
-  }
-  void Stop(bool kill) {
-    if (pid <= 0) return;
-    if (kill) ::kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    pid = -1;
-    if (command >= 0) close(command);
-    if (answer >= 0) close(answer);
-    command = answer = -1;
-  }
-};
+using netns::Capture;
+using netns::Lan;
+using netns::Node;
+using netns::Shell;
 
 std::string ListLine(const NetList& list, int extra) {
   std::vector<std::string> names;
@@ -162,9 +43,7 @@ std::string ListLine(const NetList& list, int extra) {
 //   a  the host announces its game at the next tick
 //   w  the host closes its game (withdrawal) and the child ends
 [[noreturn]] void NodeMain(const std::string& ns, int transport, const char* hostCallsign, int command, int answer) {
-  int fd = open(("/var/run/netns/" + ns).c_str(), O_RDONLY);
-  if (fd < 0 || setns(fd, CLONE_NEWNET) != 0) _exit(3);
-  close(fd);
+  if (!netns::EnterNamespace(ns)) _exit(3);
   // A clock of the test's own, one second after the start.
   InjectClock(1000, 1000000);
   InitTimer();
@@ -176,7 +55,7 @@ std::string ListLine(const NetList& list, int extra) {
   int started = transport == NetTransportIpx ? NetStartLan(host) : NetStartInternet(host);
   if (!started) _exit(4);
   if (host && host_open_advert(hostCallsign, "VRN") < 0) _exit(5);
-  fcntl(command, F_SETFL, O_NONBLOCK);
+  netns::CommandReader commands(command);
   NetList list{};
   int ownSeen = 0;
   for (;;) {
@@ -186,8 +65,9 @@ std::string ListLine(const NetList& list, int extra) {
     });
     for (int i = 0; i < list.count; ++i)
       if (host && std::strcmp(list.lines[i].info.callsign, hostCallsign) == 0) ownSeen = 1;
-    char c;
-    if (read(command, &c, 1) != 1) continue;
+    std::string text;
+    if (!commands.Next(&text) || text.empty()) continue;
+    char c = text[0];
     std::string line;
     if (c == 'q') {
       line = ListLine(list, 1) + (ownSeen ? " OWN" : "");
@@ -203,61 +83,13 @@ std::string ListLine(const NetList& list, int extra) {
       NetStopConnection();
       _exit(0);
     }
-    line += "\n";
-    if (write(answer, line.data(), line.size()) < 0) _exit(6);
+    netns::Answer(answer, line);
   }
 }
 
 bool StartNode(Node* node, const std::string& ns, int transport, const char* hostCallsign) {
-  int toChild[2], fromChild[2];
-  if (pipe(toChild) || pipe(fromChild)) return false;
-  fflush(nullptr);
-  pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    close(toChild[1]);
-    close(fromChild[0]);
-    NodeMain(ns, transport, hostCallsign, toChild[0], fromChild[1]);
-  }
-  close(toChild[0]);
-  close(fromChild[1]);
-  node->pid = pid;
-  node->command = toChild[1];
-  node->answer = fromChild[0];
-  return true;
+  return netns::StartNode(node, [&](int command, int answer) { NodeMain(ns, transport, hostCallsign, command, answer); });
 }
-
-// Every frame seen in the test's own namespace that belongs to this test:
-// IPv4 to or from the test's LAN (192.168.77.0/24, which only its own
-// namespaces use), or the probe datagram of this process. Other tests may
-// use the game port on this machine's loopback at the same time, so the
-// port alone does not tell.
-struct Capture {
-  int fd = -1;
-  std::string probe = "vh-ns-probe-" + std::to_string(getpid());
-  Capture() { fd = socket(AF_PACKET, SOCK_RAW | SOCK_NONBLOCK, htons(ETH_P_ALL)); }
-  ~Capture() {
-    if (fd >= 0) close(fd);
-  }
-  int CountOurs() {
-    int ours = 0;
-    uint8_t frame[65536];
-    for (;;) {
-      ssize_t n = recv(fd, frame, sizeof frame, 0);
-      if (n <= 0) break;
-      std::string bytes(reinterpret_cast<char*>(frame), static_cast<size_t>(n));
-      if (bytes.find(probe) != std::string::npos) ++ours;
-      // IPv4 over Ethernet (or loopback's Ethernet header).
-      if (n >= 14 + 20 && frame[12] == 0x08 && frame[13] == 0x00) {
-        const uint8_t* source = frame + 14 + 12;
-        const uint8_t* destination = frame + 14 + 16;
-        for (const uint8_t* a : {source, destination})
-          if (a[0] == 192 && a[1] == 168 && a[2] == 77) ++ours;
-      }
-    }
-    return ours;
-  }
-};
 
 class DiscoveryInNamespaces : public ::testing::TestWithParam<int> {};
 
@@ -267,26 +99,11 @@ TEST_P(DiscoveryInNamespaces, FourNodesFindTheGamesAndForgetThem) {
   int transport = GetParam();
   std::string ttl = transport == NetTransportIpx ? "75" : "18";
 
-  Capture capture;
+  Capture capture(77);
   ASSERT_GE(capture.fd, 0);
-  // The capture is live: a datagram of our own on loopback is seen.
-  {
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(9);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sendto(s, capture.probe.data(), capture.probe.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    close(s);
-    int seen = 0;
-    for (int i = 0; i < 50 && !seen; ++i) {
-      seen = capture.CountOurs();
-      if (!seen) usleep(20000);
-    }
-    ASSERT_GT(seen, 0) << "the capture sees nothing";
-  }
+  ASSERT_TRUE(capture.Live()) << "the capture sees nothing";
 
-  Lan lan(4);
+  Lan lan(4, "vhnet", 77);
   ASSERT_TRUE(lan.ok) << "could not make the namespaces";
   Node nodes[4];
   ASSERT_TRUE(StartNode(&nodes[0], lan.Node(0), transport, "Ace"));

@@ -331,6 +331,19 @@ TEST(NetPlayerListUpdate, RepeatsRefreshWithdrawalsRemoveAndLinesExpire) {
   reinterpret_cast<NetPlayerInfo*>(p.data)->info = 0x0101;
   NetUpdatePlayerList(&list, &p);
   EXPECT_EQ(std::string(list.lines[0].text), std::string("Cat") + std::string(29, ' ') + "  Allied    Ready");
+  // Two players behind one address are two lines, each removed on its own.
+  NetEvent q = p;
+  reinterpret_cast<NetPlayerInfo*>(p.data)->address.port = 4001;
+  reinterpret_cast<NetPlayerInfo*>(q.data)->address.port = 4002;
+  std::snprintf(reinterpret_cast<NetPlayerInfo*>(q.data)->callsign, 32, "Dog");
+  NetListFreeAll(&list);
+  NetUpdatePlayerList(&list, &p);
+  NetUpdatePlayerList(&list, &q);
+  ASSERT_EQ(list.count, 2);
+  p.argument = 1;
+  NetUpdatePlayerList(&list, &p);
+  ASSERT_EQ(list.count, 1);
+  EXPECT_EQ(std::string(list.lines[0].text).substr(0, 3), "Dog");
   ReleaseInjectedClock();
 }
 

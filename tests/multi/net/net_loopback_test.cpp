@@ -217,8 +217,8 @@ TEST_F(Loopback, AFrameIsTakenWholeOrNotAtAll) {
 TEST_F(Loopback, WorldEventFramesThroughTheInstalledSlots) {
   WorldEventServices savedEvents = WorldEventHooks;
   auto savedNetworkGame = EntityHooks.isNetworkGame;
-  EntityHooks.isNetworkGame = [] { return 1; };
   InstallNetworkServices(nullptr);
+  EntityHooks.isNetworkGame = [] { return 1; };
   MemoryPool* savedPool = Pools::SimNoFree;
   Pools::SimNoFree = CreateMemoryPool(0);
   CreateWorldEventQueues();
@@ -411,7 +411,11 @@ std::string ReadToClose(int s) {
   return "open";
 }
 
-TEST(NetSocketTable, SecondConnectionFromOneAddress) {
+// Machines behind one address (a shared router) differ in their ports and
+// are kept apart; only the same address and port is the same connection
+// again: without a player the newer replaces it, with one both are refused
+// with code 5 and closed.
+TEST(NetSocketTable, ConnectionsAreToldApartByAddressAndPort) {
   Events.clear();
   NetSessionParams params{};
   params.transport = NetTransportTcp;
@@ -423,23 +427,23 @@ TEST(NetSocketTable, SecondConnectionFromOneAddress) {
   ASSERT_EQ(sock_add(listener, AcceptHandler, NetKindListening), 1);
   set_wsaselect(listener);
 
-  // The first has no player yet: the newer connection replaces it.
   int first = ConnectTo(at);
   ASSERT_TRUE(PumpUntil([] { return NetSocketsInUse == 2; }));
   int second = ConnectTo(at);
-  EXPECT_EQ(ReadToClose(first), "");
-  EXPECT_EQ(NetSocketsInUse, 2);
-  NetSocketEntry* kept = nullptr;
+  ASSERT_TRUE(PumpUntil([] { return NetSocketsInUse == 3; })) << "127.0.0.1 twice: both kept";
+  std::vector<NetSocketEntry*> accepted;
   for (int i = 0; i < NetSocketHighWater; ++i)
-    if (NetSockets[i].inUse && NetSockets[i].socket != listener) kept = &NetSockets[i];
-  ASSERT_NE(kept, nullptr);
-  ASSERT_NE(net_add_player(kept, 4, "Dog", 0), nullptr);
+    if (NetSockets[i].inUse && NetSockets[i].socket != listener) accepted.push_back(&NetSockets[i]);
+  ASSERT_EQ(accepted.size(), 2u);
+  EXPECT_TRUE(net_address_equal(&accepted[0]->peer, &accepted[1]->peer));
+  EXPECT_NE(accepted[0]->peer.port, accepted[1]->peer.port);
 
-  // Now it has a player: both are refused with code 5 and closed; the
-  // refusal still reaches them although the close does not wait.
-  int third = ConnectTo(at);
+  // The same address and port again, while the first has a player.
+  ASSERT_NE(net_add_player(accepted[0], 4, "Dog", 0), nullptr);
+  accepted[1]->peer = accepted[0]->peer;
+  EXPECT_EQ(sock_check_duplicate(accepted[1]), 0);
   const std::string refusal("\x0b\x00\x08\x00\x05\x00\x00\x00", 8);
-  EXPECT_EQ(ReadToClose(third), refusal);
+  EXPECT_EQ(ReadToClose(first), refusal);
   EXPECT_EQ(ReadToClose(second), refusal);
   EXPECT_EQ(net_player(4), nullptr);
   EXPECT_EQ(NetSocketsInUse, 1);
@@ -448,7 +452,6 @@ TEST(NetSocketTable, SecondConnectionFromOneAddress) {
   EXPECT_EQ(Events.back().argument, 1);
   NetSysClose(first);
   NetSysClose(second);
-  NetSysClose(third);
   NetCloseInterface();
 }
 

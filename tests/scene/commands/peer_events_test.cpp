@@ -76,12 +76,18 @@ TEST_F(PeerEventsTest, RadioCallsOnlyFromTheMachineThatOwnsTheSpeaker) {
   UnregisterEntity(a, 0, 1);
   ASSERT_EQ(RegisterEntity(a, 0, 0x01000042), 1);
   const int32_t id = static_cast<int32_t>(a->id);
-  // A manoeuvre order (kind 13, number 5) on channel 3 under that speaker.
-  const std::vector<int32_t> call = {13, 3, id, 1, 5, 0, 0, 0, 0};
+  // A manoeuvre order (kind 13, number 5) on channel 3 under that speaker:
+  // {kind, channel, count, sender, args[5]}, as RadioBroadcast posts it.
+  const std::vector<int32_t> call = {13, 3, 1, id, 5, 0, 0, 0, 0};
   Receive(3, EventRadioMessage, call);
   EXPECT_TRUE(heard.empty());
   Receive(1, EventRadioMessage, call);
   EXPECT_EQ(heard, (std::vector<std::vector<int32_t>>{{13, 3, id, 1, 5}}));
+  // More arguments than the event holds drop the call.
+  heard.clear();
+  Receive(1, EventRadioMessage, {13, 3, 6, id, 5, 0, 0, 0, 0});
+  Receive(1, EventRadioMessage, {13, 3, -1, id, 5, 0, 0, 0, 0});
+  EXPECT_TRUE(heard.empty());
   // The owner's call is still heard only on the player's side.
   heard.clear();
   a->side = 2;

@@ -1,0 +1,57 @@
+// The missions the front end starts, flown by the program itself on the
+// generated game folder (`varnhold -M <mission>`): each is read without a
+// message from the reader, its session is set up and torn down, and the
+// program ends cleanly. The museum's test flights (".tst") are flown under
+// a ".mis" name of the test's own, since the command line names missions.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/game_install.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_path.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FrontMission : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    root = UniqueTempPath("vh_front_mission");
+    MakeGameInstall(root, VARNHOLD_GAME_DIR, VARNHOLD_PROGRAM);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+  fs::path root;
+};
+
+TEST_P(FrontMission, IsReadAndItsSessionEndsCleanly) {
+  std::string file = GetParam();
+  std::string name = file.substr(0, file.find('.'));
+  if (file.size() > 4 && file.compare(file.size() - 4, 4, ".tst") == 0) {
+    name += "_flight";
+    fs::copy_file(fs::path(VARNHOLD_GAME_DIR) / "data" / "missions" / file, root / "data" / "missions" / (name + ".mis"));
+  }
+  // The run limit closes the window; `timeout` only guards against a program
+  // that would never stop.
+  const RunResult run = RunCommand("cd '" + (root / "bin").string() +
+                                   "' && VARNHOLD_EXIT_AFTER_FRAMES=5 VARNHOLD_TRACE=1 timeout 900 ./varnhold -M" + name);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("CommandLineMission"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("Cannot find the mission file"), std::string::npos) << run.output;
+  // The reader's messages name the file and line.
+  EXPECT_EQ(run.output.find(name + ".mis:"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("End"), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(FrontEnd, FrontMission,
+                         ::testing::Values("Fly_Now.mis", "sa_intercept.mis", "sx_defence.mis", "ta_gunnery.mis",
+                                           "tx_gunnery.mis", "custom_duel.mis", "tf_P38.tst", "tf_P47.tst",
+                                           "tf_P51.tst", "tf_Spit.tst", "tf_Me109.tst", "tf_Fw190.tst",
+                                           "tf_Me262.tst"));
+
+}  // namespace
