@@ -19,6 +19,7 @@
 #include "app/radio_services.h"
 #include "audio/audio_system.h"
 #include "app/application_flight_modes.h"
+#include "app/mission_screen_services.h"
 #include "core/text/command_line.h"
 #include "app/display.h"
 #include "core/world/entity.h"
@@ -107,7 +108,6 @@ namespace {
 
 constexpr const char* kClassName = "VRNClass";
 constexpr const char* kTitle = "Varnhold";
-constexpr int32_t kArmyGroup = 0x6001;
 
 int gArgc = 0;
 char** gArgv = nullptr;
@@ -333,6 +333,8 @@ void InstallProgramSlots() {
   InstallMissionEditorWiring();
   InstallEditModeServices();
   InstallShellServices();
+  // The missions' screens: opened in the front end, leaving it to fly.
+  InstallMissionScreenServices();
 }
 
 namespace {
@@ -406,26 +408,13 @@ void CheckRunLimit() {
 void ChooseFirstMode() {
   if (CommandLine.missionFromCommandLine) {
     ApplicationTrace("CommandLineMission");
-    MountResources("*.sqs");
-    MountResourceFolder("*.sqg");
-    RegisterMissionDataPaths();
-    SetUpSession();
-    ResetMissionTables();
-    if (!ReadMissionFile(CommandLine.missionPath)) {
+    if (!ReadMissionForFlight(CommandLine.missionPath)) {
       // The reader said what was wrong with the file; without the menus
       // there is nothing to go back to.
       std::fprintf(stderr, "No flight: the mission \"%s\" could not be read.\n", CommandLine.missionPath);
       gStartFailed = true;
       PushQuitMode();
       return;
-    }
-    MissionLoaded = 1;
-    if (EntityRegistryLive()) {
-      for (SimEntity* group = FirstLocalGroup(); group; group = NextLocalGroup()) {
-        if (group->Subtype() == kArmyGroup) continue;
-        if (FlightIconCount >= FlightIconCapacity) break;
-        FlightIconTable[FlightIconCount++].group = static_cast<GroupEntity*>(group);
-      }
     }
     TheModeStack.Push(ModeIdMissionStart, EnterFlightMode, 0);
     TimeFactor = 1.0f;

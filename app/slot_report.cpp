@@ -20,6 +20,7 @@
 #include "gui/gui_system.h"
 #include "gui/inflight/in_flight_menu.h"
 #include "missions/campaign/campaign.h"
+#include "missions/screens/mission_screens.h"
 #include "missions/session/session.h"
 #include "missions/quick/quick_mission.h"
 #include "missions/session/spawning.h"
@@ -170,6 +171,17 @@ const Slot kSlots[] = {
     VH_SLOT("shell", ShellRoomSlots, forgetEditorMenu),
     VH_SLOT("shell", ShellRoomSlots, clearMissionWorld),
     VH_SLOT("shell", ShellRoomSlots, editorLoadMission),
+    VH_SLOT("screens", MissionScreenShell, openScreen),
+    VH_SLOT("screens", MissionScreenShell, leaveToMission),
+    VH_SLOT("screens", MissionScreenShell, reflyMission),
+    VH_SLOT("screens", MissionScreenShell, openDestination),
+    VH_SLOT("screens", MissionScreenShell, quitProgram),
+    VH_SLOT("screens", MissionScreenShell, createHeader),
+    VH_SLOT("screens", MissionScreenShell, createFooter),
+    VH_SLOT("screens", MissionScreenShell, createLabel),
+    VH_SLOT("screens", MissionScreenShell, previousMissionPath),
+    VH_SLOT("screens", MissionScreenShell, deletePreviousMission),
+    VH_SLOT("screens", MissionScreenShell, startedIntoNetworkGame),
 };
 
 #undef VH_SLOT

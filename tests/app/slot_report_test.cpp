@@ -23,6 +23,7 @@
 #include "missions/waypoints/waypoints.h"
 #include "core/world/entity.h"
 #include "core/world/entity_types.h"
+#include "missions/screens/mission_screens.h"
 #include "missions/files/mission_records.h"
 #include "flight/weapons/weapon_services.h"
 #include "missions/session/session.h"
@@ -55,9 +56,9 @@ const std::map<std::string, std::vector<std::string>>& StillPending() {
       {"gui", {"InFlightMenuSlots.createMapView", "InFlightMenuSlots.showMissionBriefing"}},
       // The screens of the missions subsystem, multiplayer, the mission
       // editor and the options menu land on their own branches.
-      {"shell", {"ShellRoomSlots.showMissionList", "ShellRoomSlots.showCampaign",
-                 "ShellRoomSlots.showConnection", "ShellRoomSlots.showQuickMission", "ShellRoomSlots.showKioskScreen",
-                 "ShellRoomSlots.forgetEditorMenu"}},
+      {"shell", {"ShellRoomSlots.showConnection", "ShellRoomSlots.forgetEditorMenu"}},
+      // The war room's destinations and its header, footer and labels.
+      {"screens", {}},
   };
   return pending;
 }
@@ -69,6 +70,7 @@ class ProgramSlots : public ::testing::TestWithParam<std::string> {
     WeaponHooks = {};
     AircraftMarkingSlots = {};
     MissionFlightSlots = {};
+    MissionScreenShell = {};
     RadioHooks = {};
     AudioPeers.radioTick = AudioPeers.radioInitBuffers = nullptr;
     AudioPeers.radioReportDamage = nullptr;
