@@ -41,6 +41,7 @@
 #include "core/text/settings.h"
 #include "core/base/timer.h"
 #include "editor/editor_tables.h"
+#include "editor/mission_ops.h"
 #include "gui/controls/control_sounds.h"
 #include "flight/ground/callback_object.h"
 #include "flight/ground/ground_contact.h"
@@ -294,6 +295,7 @@ void InstallProgramSlots() {
   InstallTriggerServices();
   InstallComputerPilots();
   InstallQuickMission();
+  InstallEditorServices();
   InstallDisplayDeviceLister();
   InstallObjectTypes();
   InstallCockpitServices();

@@ -1,5 +1,5 @@
-// The mission editor's tables the application spine fills. Least form until
-// the editor arrives: the flight table and the world clear.
+// The mission editor's flight table that the application spine fills with
+// the flights of a mission started from the command line.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,3 @@ struct EditorFlightTableRecord {
   int32_t rowCount;
 };
 extern EditorFlightTableRecord EditorFlightTable;
-
-// Clears the whole mission world; here the editor table and the player.
-void ClearMissionWorld();
