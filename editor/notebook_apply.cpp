@@ -176,11 +176,17 @@ int ApplyPlanePage(const NotebookPageValues& page, GroupEntity* flight, int plan
 int ApplyFlightPage(const NotebookPageValues& page, GroupEntity* flight, EditorChangeNote* note) {
   if (!flight) return 0;
   auto* info = reinterpret_cast<FlightInfo*>(flight->groupInfo);
-  // Heights are worked on above the ground.
+  // Heights are worked on above the ground. The flight is put at its start
+  // only once its height is absolute again (the start reads absolute
+  // heights), also when a later field is refused.
   flight->position[1] -= Ground(flight->position);
   struct Absolute {
     GroupEntity* f;
-    ~Absolute() { f->position[1] += Ground(f->position); }
+    bool place = false;
+    ~Absolute() {
+      f->position[1] += Ground(f->position);
+      if (place) PlaceFlightAtStart(f);
+    }
   } absolute{flight};
   bool parked = false;
   if (const NotebookFieldValue* f = page.Find(FieldSquad); Selected(f)) ReserveFlightName(flight, f->selection, 0);
@@ -223,7 +229,7 @@ int ApplyFlightPage(const NotebookPageValues& page, GroupEntity* flight, EditorC
         parked = true;
       }
     }
-    PlaceFlightAtStart(flight);
+    absolute.place = true;
   }
   if (const NotebookFieldValue* f = page.Find(FieldSpeed); !parked && Selected(f) && f->selection < SpeedOptionCount) {
     int mph = SpeedOptions[f->selection].value;
