@@ -6,12 +6,12 @@
 
 #include "ai/airfield/airbases.h"
 #include "core/base/timer.h"
-#include "tests/editor/editor_fixture.h"
+#include "tests/editor/notebook_fixture.h"
 
-namespace editor_test {
+namespace notebook_test {
 namespace {
 
-class MissionOpsTest : public EditorTest {};
+class MissionOpsTest : public NotebookFixture {};
 
 TEST_F(MissionOpsTest, ClearMissionWorldKeepsOnlyTheFixedWorld) {
   const int fixed = CountEntities();
@@ -119,4 +119,4 @@ TEST_F(MissionOpsTest, BriefingTextIsStoredWithABlankForEmpty) {
 }
 
 }  // namespace
-}  // namespace editor_test
+}  // namespace notebook_test

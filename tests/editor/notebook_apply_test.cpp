@@ -10,14 +10,14 @@
 #include "ai/brains/brains.h"
 #include "ai/pilot/pilot_brain.h"
 #include "core/world/armament.h"
-#include "tests/editor/editor_fixture.h"
+#include "tests/editor/notebook_fixture.h"
 
-namespace editor_test {
+namespace notebook_test {
 namespace {
 
 constexpr float Mph = 0.44722718f;
 
-class NotebookApplyTest : public EditorTest {
+class NotebookApplyTest : public NotebookFixture {
  protected:
   // Every airbase out of reach, or one of them near (5000, 7000).
   static void Airbases(bool one) {
@@ -296,4 +296,4 @@ TEST(NotebookHelpers, NumericTextAndHeadingSectors) {
 }
 
 }  // namespace
-}  // namespace editor_test
+}  // namespace notebook_test

@@ -10,12 +10,12 @@
 
 #include "app/application.h"
 #include "editor/trigger_pages.h"
-#include "tests/editor/editor_fixture.h"
+#include "tests/editor/notebook_fixture.h"
 
-namespace editor_test {
+namespace notebook_test {
 namespace {
 
-class TriggerPagesTest : public EditorTest {
+class TriggerPagesTest : public NotebookFixture {
  protected:
   Trigger* Create() {
     EXPECT_EQ(TriggerMenuCommand(sel_, TriggerCreate, 0), 1);
@@ -218,4 +218,4 @@ TEST_F(TriggerPagesTest, TheStartUpWiresTheMenusIntoTheReader) {
 }
 
 }  // namespace
-}  // namespace editor_test
+}  // namespace notebook_test

@@ -12,7 +12,7 @@
 #include "missions/factory/mission_objects.h"
 #include "tests/missions/mission_file_fixture.h"
 
-namespace editor_test {
+namespace notebook_test {
 
 using mission_test::ByTag;
 using mission_test::Mission;
@@ -29,7 +29,7 @@ inline std::string Flight(int tag, const std::string& side, const std::string& t
   return s;
 }
 
-class EditorTest : public mission_test::MissionFileTest {
+class NotebookFixture : public mission_test::MissionFileTest {
  protected:
   void SetUp() override {
     MissionFileTest::SetUp();
@@ -61,4 +61,4 @@ class EditorTest : public mission_test::MissionFileTest {
   int32_t savedGameType_ = 0;
 };
 
-}  // namespace editor_test
+}  // namespace notebook_test
