@@ -40,8 +40,9 @@
 #include "core/resources/resource_manager.h"
 #include "core/text/settings.h"
 #include "core/base/timer.h"
+#include "editor/editor_screen.h"
 #include "editor/editor_tables.h"
-#include "editor/mission_ops.h"
+#include "editor/map_icons.h"
 #include "gui/controls/control_sounds.h"
 #include "flight/ground/callback_object.h"
 #include "flight/ground/ground_contact.h"
@@ -280,6 +281,17 @@ void InstallAirfieldServices() {
   };
 }
 
+// The mission editor: its services in the mission code, and what its
+// screen asks of the mode stack.
+void InstallMissionEditorWiring() {
+  InstallMissionEditor();
+  EditorSlots.startMission = [] { TheModeStack.Push(ModeIdMissionStart, EnterFlightMode, 0); };
+  EditorSlots.quitProgram = [] { PushQuitMode(); };
+  EditorSlots.returnToShell = [] {
+    if (TheModeStack.Top() == ModeIdShellUi) TheModeStack.Pop();
+  };
+}
+
 void InstallProgramSlots() {
   InstallTerrainServices();
   InstallWorldEventServices();
@@ -295,7 +307,6 @@ void InstallProgramSlots() {
   InstallTriggerServices();
   InstallComputerPilots();
   InstallQuickMission();
-  InstallEditorServices();
   InstallDisplayDeviceLister();
   InstallObjectTypes();
   InstallCockpitServices();
@@ -308,6 +319,7 @@ void InstallProgramSlots() {
   CampaignServices.playMovie = ShellPlayMovie;
   InstallCampaignServices();
   InstallControlSounds();
+  InstallMissionEditorWiring();
 }
 
 namespace {
@@ -398,8 +410,8 @@ void ChooseFirstMode() {
     if (EntityRegistryLive()) {
       for (SimEntity* group = FirstLocalGroup(); group; group = NextLocalGroup()) {
         if (group->Subtype() == kArmyGroup) continue;
-        if (EditorFlightTable.rowCount >= EditorFlightTableRecord::kRows) break;
-        EditorFlightTable.rows[EditorFlightTable.rowCount++].group = group;
+        if (FlightIconCount >= FlightIconCapacity) break;
+        FlightIconTable[FlightIconCount++].group = static_cast<GroupEntity*>(group);
       }
     }
     TheModeStack.Push(ModeIdMissionStart, EnterFlightMode, 0);

@@ -1,19 +1,7 @@
-// The mission editor's flight table that the application spine fills with
-// the flights of a mission started from the command line.
+// The mission world clear that the main loop, the war room, the debrief,
+// the quick missions and the editor run before a mission is read.
 #pragma once
 
-#include <cstdint>
-
-class SimEntity;
-
-struct EditorFlightRow {
-  int32_t mapIcon;
-  SimEntity* group;
-};
-
-struct EditorFlightTableRecord {
-  static constexpr int32_t kRows = 64;
-  EditorFlightRow rows[kRows];
-  int32_t rowCount;
-};
-extern EditorFlightTableRecord EditorFlightTable;
+// Clears the whole mission world: the editor's icons (the fixed world's
+// stay), the flight and division names and counts, the player.
+void ClearMissionWorld();

@@ -6,7 +6,7 @@
 #include "core/base/timer.h"
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
-#include "editor/editor_tables.h"
+#include "editor/map_icons.h"
 #include "editor/notebook_tables.h"
 #include "missions/factory/mission_objects.h"
 #include "missions/files/mission_records.h"
@@ -26,14 +26,17 @@ void ClearMissionWorld() {
     Triggers->pendingDrops = 0;
     Triggers->unmetObjectives = 0;
   }
+  FreeWaypointIconLinks();
   FreeVehicleWaypoints();
+  ResetWaypointLetters();
   ResetMissionStatistics();
   ResetCameraSweeps();
   MissionResultsMode = 0;
   TerrainClearCaches();
+  MapClearMissionIcons();
   if (EntityRegistryLive()) PurgeEntities();
-  std::memset(&EditorFlightTable, 0, sizeof EditorFlightTable);
   ClearMissionNames();
+  EditorGroupCounts = {0, 0, 0, 0};
   PlayerEntity = nullptr;
   MissionHasPlayer = 0;
   MissionHeader.forceUnlimitedGuns = 0;
@@ -44,6 +47,7 @@ void ClearMissionWorld() {
   MissionClock = {0.0f, 0, 12, MissionClock.days};
   GameTime = 0;
   RealTime = 0;
+  WaySetCount = 0;
   ResetDivisionLosses();
   ClearAirbaseParking();
   MissionHeader.visibility = 1;
@@ -126,5 +130,3 @@ Trigger* TriggerByDisplayNumber(int32_t number) {
     if (++at == number) return n->trigger;
   return nullptr;
 }
-
-void InstallEditorServices() { MissionFileHooks.refreshTriggerLists = EditorRefreshTriggerLists; }

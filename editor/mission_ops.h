@@ -5,16 +5,18 @@
 
 #include <cstdint>
 
+#include "editor/editor_tables.h"
+
 class SimEntity;
 struct FlightWaypoint;
 struct Trigger;
 
-// Empties the mission world in a fixed order: routes, triggers, vehicle
-// paths, statistics, terrain caches, every object without the keep flag,
-// every flight and division name; then the mission time 12:00, the clock
-// at zero, visibility 1 and no player. The fixed world (objects with the
-// keep flag) stays.
-void ClearMissionWorld();
+// ClearMissionWorld (editor_tables.h) empties the mission world in a fixed
+// order: routes, triggers, vehicle paths and the map's waypoint icons,
+// statistics, terrain caches, the mission's icons and every object without
+// the keep flag, every flight and division name and count; then the
+// mission time 12:00, the clock at zero, visibility 1 and no player. The
+// fixed world (objects with the keep flag) stays with its icons.
 
 // Packs the non-empty flight way sets at the front in their old order and
 // renumbers every aircraft's way set with them; an aircraft on no set, or
@@ -51,7 +53,3 @@ bool IsEditableTrigger(const Trigger* trigger);
 void EditorRefreshTriggerLists();
 // The trigger of a display number (null when none has it).
 Trigger* TriggerByDisplayNumber(int32_t number);
-
-// Fills the mission reader's slot with the editor's trigger menus (the
-// reader rebuilds them after loading triggers). The spine calls it.
-void InstallEditorServices();

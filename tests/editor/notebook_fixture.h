@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/text/command_line.h"
+#include "editor/editor_screen.h"
 #include "editor/mission_ops.h"
 #include "editor/notebook_apply.h"
 #include "editor/notebook_tables.h"
@@ -35,7 +36,7 @@ class NotebookFixture : public mission_test::MissionFileTest {
     MissionFileTest::SetUp();
     savedGameType_ = GameType;
     GameType = 3;
-    InstallEditorServices();
+    InstallMissionEditor();
     ClearMissionNames();
   }
   void TearDown() override {

@@ -1,3 +1,0 @@
-#include "editor/editor_tables.h"
-
-EditorFlightTableRecord EditorFlightTable = {};
