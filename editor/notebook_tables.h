@@ -96,3 +96,27 @@ constexpr int32_t TriggerMenuSpan = 0x10000;
 int32_t TriggerMenuId(int32_t base, int32_t displayNumber);
 // The display number of a menu item id of that menu; 0 when it is not one.
 int32_t TriggerMenuNumber(int32_t base, int32_t id);
+
+// One field of a page: its id, control kind (1 list, 2 text, 4 read-only
+// list, 8 short text, 16 caption, 64 multi-line text), label, rectangle
+// (relative to the page) and, for lists with fixed choices, the choices
+// ending with "".
+struct NotebookFieldSpec {
+  int32_t id;
+  int32_t kind;
+  const char* label;
+  int32_t rect[4];
+  const char* const* items;  // null: filled at run time
+};
+struct NotebookPageSpec {
+  int32_t pageId;
+  int32_t count;
+  const NotebookFieldSpec* fields;
+};
+// The page of an entry (NotebookObjectKind) and page index; null when the
+// entry has no such page.
+const NotebookPageSpec* NotebookPageOf(int32_t kind, int32_t page);
+// The field of a page by id, null when none.
+const NotebookFieldSpec* NotebookFieldOf(const NotebookPageSpec* page, int32_t id);
+// The index of a choice of a field, -1 when it has none of that text.
+int NotebookChoiceIndex(const NotebookFieldSpec* field, const char* text);
