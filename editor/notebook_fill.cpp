@@ -64,12 +64,15 @@ void NotebookChoiceList::Add(const char* text, int32_t value) {
 void WaySetChoices(NotebookChoiceList* list) {
   list->count = 0;
   list->Add("None", DefaultWaypointSet);
+  // Each set shows its place among the sets with points and keeps its own
+  // number as the value, so the choice names that set also before the
+  // sets are packed.
   int k = 0;
   for (int s = 0; s < WaypointSetCount; ++s) {
     if (!FlightPoint(s, 0)) continue;
     char text[16];
-    std::snprintf(text, sizeof text, "Set %d", k + 1);
-    list->Add(text, k++);
+    std::snprintf(text, sizeof text, "Set %d", ++k);
+    list->Add(text, s);
   }
 }
 
@@ -117,7 +120,9 @@ NotebookPageValues FillFlightPage(GroupEntity* flight) {
   v.Set(22, sector, HeadingWords[sector]);
   NotebookChoiceList sets;
   WaySetChoices(&sets);
-  FromChoices(v, 25, sets, first ? first->waypointSet : DefaultWaypointSet);
+  const int32_t set = first && first->waypointSet >= 0 && first->waypointSet < WaypointSetCount ? first->waypointSet
+                                                                                               : DefaultWaypointSet;
+  FromChoices(v, 25, sets, set);
   return v;
 }
 

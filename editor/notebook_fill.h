@@ -24,7 +24,8 @@ struct NotebookChoiceList {
   void Add(const char* text, int32_t value);
 };
 
-// The Way Set list: "None" (48), then "Set k" for every set with points.
+// The Way Set list: "None" (48), then "Set k" for the k-th set with
+// points, its value the set number.
 void WaySetChoices(NotebookChoiceList* list);
 // The load-outs of an aircraft type, each with its id.
 void LoadoutChoices(int32_t subtype, NotebookChoiceList* list);
