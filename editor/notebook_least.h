@@ -2,8 +2,9 @@
 // editor screen needs until they are built in full: the notebook window
 // keeps what is selected and what kind of object it shows, adds a plane or
 // a waypoint on its commands and reports the FLY button; loading reads the
-// chosen file into a cleared world; deleting, hiding and the briefing box
-// do nothing yet.
+// chosen file into a cleared world; deleting and the briefing box do
+// nothing yet. The shown page with its apply and the hidden flag are the
+// notebook's pages (notebook_window.h, mission_ops.h).
 #pragma once
 
 #include <cstdint>

@@ -14,7 +14,7 @@ struct TriggerCondition;
 constexpr int MaxEditorTriggers = 32;
 
 enum TriggerMenuMessage : int32_t {
-  TriggerCreate = 0x2600,
+  TriggerCreate = 0x2601,
   TriggerEdit = 0x2640,
   TriggerDelete = 0x2680,
 };
