@@ -146,7 +146,6 @@ int EditorLoadMission(GUIWindow* root, const char* path) {
   return 1;
 }
 
-void EditorDeleteSelected(GUIWindow*) {}
 void EditorToggleHidden(GUIWindow*) {
   const NotebookSelection s = SelectionOf(NotebookState);
   EditorToggleHidden(s.kind, s.object, s.point);

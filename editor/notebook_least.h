@@ -2,9 +2,10 @@
 // editor screen needs until they are built in full: the notebook window
 // keeps what is selected and what kind of object it shows, adds a plane or
 // a waypoint on its commands and reports the FLY button; loading reads the
-// chosen file into a cleared world; deleting and the briefing box do
-// nothing yet. The shown page with its apply and the hidden flag are the
-// notebook's pages (notebook_window.h, mission_ops.h).
+// chosen file into a cleared world; the briefing box does nothing yet.
+// The shown page with its apply, the hidden flag and the deletion are the
+// notebook's pages and the mission operations (notebook_window.h,
+// mission_ops.h, mission_delete.cpp).
 #pragma once
 
 #include <cstdint>
