@@ -176,7 +176,7 @@ GUIMenu* FindMenu(int32_t id) {
 // the path when a file was chosen.
 int ChooseMissionFile(GUIWindow* root, int load, char* path, size_t size) {
   MissionFileRequest request;
-  request.flags = MissionFileHasFilters | MissionFileHasFolder | (load ? MissionFileLoad : 0u);
+  request.flags = load ? 13u : 14u;  // load or save, with the filter and the start folder
   std::snprintf(request.filters, sizeof request.filters, "%s", "MissionFiles,*.MIS");
   std::snprintf(request.initialFolder, sizeof request.initialFolder, "%s", MissionsFolder);
   RunMissionFileDialog(root, &request);

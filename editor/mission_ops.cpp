@@ -7,6 +7,7 @@
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
 #include "editor/map_icons.h"
+#include "editor/notebook_least.h"
 #include "editor/notebook_tables.h"
 #include "missions/factory/mission_objects.h"
 #include "missions/files/mission_records.h"
@@ -20,7 +21,9 @@
 TriggerMenuRecord TriggerMenus = {};
 
 void ClearMissionWorld() {
-  FreeFlightWaypoints();
+  // Nothing stays selected: the objects the notebook showed are gone.
+  NotebookState = {0, 0, nullptr, 0, 0};
+  FreeMissionWaypoints();
   if (Triggers) {
     FreeAllTriggers(Triggers);
     Triggers->pendingDrops = 0;

@@ -107,7 +107,19 @@ void NotebookShowPage(GUIWindow* notebook, const NotebookSelection& s) {
     const NotebookFieldSpec& f = page->fields[i];
     const gdi::Rect r{PageLeft + f.rect[0], PageTop + f.rect[1], PageLeft + f.rect[2], PageTop + f.rect[3]};
     GUIWindow* control = nullptr;
-    if (IsList(f.kind)) {
+    GUIWindow* label = nullptr;
+    if (f.label && f.kind != 16) {
+      gdi::Rect lr{PageLeft + 4, r.top, r.left - 1, r.bottom};
+      label = GUICreateLabel(notebook, &lr, f.label, 0, 0x1002, 5);
+      if (label) label->SetColors(GUIColors{0xFFFFFF, 0x808080, 0, 0, 0});
+    }
+    if (f.kind == 16) {
+      // The page title.
+      const NotebookFieldValue* v = values.Find(f.id);
+      gdi::Rect tr = r;
+      label = GUICreateLabel(notebook, &tr, v ? v->text : "", 0x1002, 0x1002, 5);
+      if (label) label->SetColors(GUIColors{0xFFFFFF, 0x808080, 0, 0, 0});
+    } else if (IsList(f.kind)) {
       control = GUICreateDropList(notebook, r, page->pageId | f.id, f.kind == 4 ? 0x20002 : 2);
       NotebookChoiceList run;
       if (RunTimeChoices(s, f.id, &run)) {
@@ -119,14 +131,17 @@ void NotebookShowPage(GUIWindow* notebook, const NotebookSelection& s) {
       control = GUICreateTextEdit(notebook, r, "Transsingleline.bmp", i + 1, f.kind == 64 ? 0x101002 : 0x10002);
       if (control) GUISendMessage(control, GUIMSG_SETLIMIT, f.kind == 8 ? 16 : 128, 0);
     }
-    if (!control) continue;
+    if (!control) {
+      if (label) Shown.fields[Shown.count++] = {f.id, f.kind, nullptr, label};
+      continue;
+    }
     if (const NotebookFieldValue* v = values.Find(f.id)) {
       if (IsList(f.kind))
         GUISendMessage(control, GUIMSG_SETSEL, uintptr_t(uint32_t(v->selection)), 0);
       else
         control->SetText(v->text);
     }
-    Shown.fields[Shown.count++] = {f.id, f.kind, control, nullptr};
+    Shown.fields[Shown.count++] = {f.id, f.kind, control, label};
   }
   --Shown.refreshing;
   Shown.filled = NotebookReadPage();

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "gui/controls/dialogs.h"
 #include "gui/controls/menus.h"
 #include "gui/gui_system.h"
+#include "missions/dialogs/mission_file_dialog.h"
 #include "missions/factory/mission_objects.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/missions/mission_file_fixture.h"
@@ -72,6 +75,8 @@ class EditorScreen : public mission_test::MissionFileTest {
     dd::ResetDrivers();
     ShellInitDirectDraw();
     GUIInit();
+    // The file chooser starts in the folder the test gives it.
+    RememberedMissionFolder[0] = RememberedMissionFileName[0] = 0;
     savedGameType_ = GameType;
     GameType = 3;
     MapAutoCenter = 1;
@@ -110,6 +115,45 @@ class EditorScreen : public mission_test::MissionFileTest {
     for (int i = 0; i < 120; ++i)
       Solid(MapIconSkinName(i), 12, 12, (i % 2 ? 0x60F0F0u : 0x2080E0u) + uint32_t(i) * 0x10000u);
     for (int i = 0; i < 38; ++i) Solid(WaySetStartSkinName(i), 12, 12, i % 2 ? 0xF0F060u : 0xC0C000u);
+    // The frames of the dialogs, lists and edits, the two button faces and
+    // the scroll bar: cells of one colour each, side by side.
+    std::vector<std::pair<std::string, int>> cells;
+    const char* frameNames[4][9] = {{"LEFT", "RGHT", "TOP", "BTTM", "TL", "TR", "BL", "BR", "FILL"},
+                                    {"LEF1", "RGT1", "TOP1", "BTM1", "TL1", "TR1", "BL1", "BR1", "FIL1"},
+                                    {"LEF2", "RGT2", "TOP2", "BTM2", "TL2", "TR2", "BL2", "BR2", "FIL2"},
+                                    {"LEF3", "RGT3", "TOP3", "BTM3", "TL3", "TR3", "BL3", "BR3", "FIL3"}};
+    for (auto& row : frameNames)
+      for (const char* n : row) cells.push_back({n, 8});
+    for (const char* n : {"HIGH", "LOW", "LOW3"}) cells.push_back({n, 8});
+    for (const char* n : {"ARW1", "ARW2"}) cells.push_back({n, 16});
+    for (const char* f : {"listbox.BMP", "listbutton.BMP", "EDITCTRL.BMP", "textsinglelin.BMP", "dialog.BMP"})
+      CellSkin(f, cells);
+    for (const char* f : {"ButBlk.bmp", "ButRed.bmp"}) CellSkin(f, {{"NORM", 40}, {"SEL", 40}, {"DIS", 40}});
+    std::vector<std::pair<std::string, int>> scroll;
+    for (const char* n : {"V1U", "V1D", "V2U", "V2D", "H1U", "H1D", "H2U", "H2D", "TMB", "DARK", "LGHT", "DRK3", "LGT3",
+                          "V1U3", "V1D3", "V2U3", "V2D3", "H1U3", "H1D3", "H2U3", "H2D3", "TMB3"})
+      scroll.push_back({n, 16});
+    CellSkin("SCROLL.BMP", scroll);
+    // A mounted mission without flights, named as a test's own file.
+    std::ofstream(skins_ / "same.mis") << ".Mission\t\t0.1\n\n.Visibility  1\n.EndMission\n";
+  }
+
+  // A bitmap of square cells, one region each, with its ".RGN".
+  void CellSkin(const std::string& file, const std::vector<std::pair<std::string, int>>& cells) {
+    int width = 0, height = 1;
+    for (const auto& c : cells) {
+      width += c.second;
+      height = std::max(height, c.second);
+    }
+    std::vector<RegionRecord> regions;
+    int x = 0;
+    for (const auto& c : cells) {
+      regions.push_back({c.first.c_str(), x, 0, x + c.second, c.second});
+      x += c.second;
+    }
+    WriteFile(skins_ / file, Bmp(width, height, [](int px, int py) { return 0x506070u + uint32_t((px / 8 + py / 8) % 2) * 0x202020u; }));
+    const size_t dot = file.find_last_of('.');
+    WriteFile(skins_ / (file.substr(0, dot) + ".RGN"), Rgn(regions));
   }
 
   // Opens the editor as the shell does: the screen mode on the mode stack
@@ -189,16 +233,10 @@ class EditorScreen : public mission_test::MissionFileTest {
   // A click on the large map at a point of its client area.
   void ClickMap(int x, int y) { Click(EditorLargeMap->rect.left + x, EditorLargeMap->rect.top + y); }
 
-  // Each frame of a modal loop: the test's script runs one step; a message
-  // box is written down ("title: text") and answered with the key the
-  // test queued (Enter, the first button, by default).
+  // Each frame of a modal loop: a new message box is written down ("title:
+  // text") and answered with the key the test queued (Enter, the first
+  // button, by default); otherwise the test's script runs one step.
   static void Poll() {
-    if (!Script.empty()) {
-      auto step = Script.front();
-      Script.erase(Script.begin());
-      step();
-      return;
-    }
     GUIWindow* box = GUIMessageBoxNow.box;
     if (GUIIsLive(box) && box != noted_) {
       noted_ = box;
@@ -208,6 +246,12 @@ class EditorScreen : public mission_test::MissionFileTest {
       if (!Answers.empty()) Answers.erase(Answers.begin());
       PushKey(key, 0, true);
       PushKey(key, 0, false);
+      return;
+    }
+    if (!Script.empty()) {
+      auto step = Script.front();
+      Script.erase(Script.begin());
+      step();
     }
   }
   static inline std::vector<std::string> Boxes;

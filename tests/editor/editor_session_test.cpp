@@ -10,6 +10,7 @@
 #include "missions/waypoints/waypoints.h"
 #include "scene/world/terrain.h"
 #include "core/world/armament.h"
+#include "platform/ddraw/surface_ops.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace {
@@ -427,6 +428,32 @@ TEST_F(EditorSession, AClickOnEmptyMapWithoutAutoCentreOnlyDropsTheSelection) {
   MapAutoCenter = 1;
   ClickMap(400, 400);
   EXPECT_NE(EditorLargeMap->viewRect.left, view.left);
+}
+
+// The editor screen with a small mission on it, compared with a reviewed
+// picture of our own, tests/data/editor/editor_screen.png
+// (VARNHOLD_WRITE_REFERENCES=<folder> writes it anew).
+TEST_F(EditorSession, TheScreenWithAMissionMatchesItsReferencePicture) {
+  OpenEditor();
+  ASSERT_NE(PlaceFlight(MenuFlightAllied, 0x1000, 150, 120), nullptr);
+  ASSERT_NE(PlaceFlight(MenuFlightAxis, 0x1005, 420, 330), nullptr);
+  Choose({MenuCreate, MenuCreateArmor, MenuArmorAllied, 0x3006});
+  ClickMap(260, 260);
+  Choose({MenuCreate, MenuWaySet, ItemWaySetForFlight});
+  ClickMap(200, 200);
+  Key(KeyW, Ctrl);
+  Key(KeyW, Ctrl);  // the set's route is drawn in black while a point is selected
+  Move(700, 560);
+  Frame();
+  Frame();
+  std::vector<uint8_t> rgb = dd::SurfaceRGB(FrontEndDisplay.primary);
+  if (const char* out = std::getenv("VARNHOLD_WRITE_REFERENCES"))
+    dd::WriteSurfacePng(FrontEndDisplay.primary, std::string(out) + "/editor_screen.png");
+  int w = 0, h = 0;
+  const std::vector<uint8_t> ref = ReferencePictureRgb("editor/editor_screen.png", &w, &h);
+  ASSERT_EQ(w, 800) << "no reference picture at " << ReferencePicturePath("editor/editor_screen.png");
+  ASSERT_EQ(h, 600);
+  EXPECT_LE(DifferingPixels(rgb, ref, 8), 200);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 
 #include "ai/airfield/airbases.h"
 #include "ai/brains/brains.h"
@@ -280,6 +281,23 @@ TEST_F(NotebookApplyTest, AppliedFlightSurvivesTheMissionFile) {
   auto* wing = static_cast<AircraftEntity*>(again->members[1]);
   EXPECT_STREQ(wing->callSign, "Red__Two");
   EXPECT_FLOAT_EQ(wing->fuelFactor, 0.75f);
+}
+
+// Every page is found by its own id: the trigger Info and Action pages too.
+TEST(NotebookHelpers, EveryPageHasAnIdOfItsOwn) {
+  std::set<int32_t> ids;
+  int pages = 0;
+  for (int32_t kind = 1; kind <= 7; ++kind)
+    for (int32_t page = 0; page < 3; ++page)
+      if (const NotebookPageSpec* p = NotebookPageOf(kind, page)) {
+        ++pages;
+        // The two flight entries share the plane page's fields, not its id.
+        ids.insert(p->pageId);
+      }
+  EXPECT_EQ(pages, 13);
+  EXPECT_EQ(ids.size(), 13u);
+  EXPECT_NE(NotebookPageOf(NotebookTrigger, 0)->pageId, NotebookPageOf(NotebookTrigger, 2)->pageId);
+  EXPECT_EQ(NotebookPageOf(NotebookAlliedDivision, 1), nullptr);
 }
 
 TEST(NotebookHelpers, NumericTextAndHeadingSectors) {
