@@ -6,6 +6,7 @@
 #include "editor/editor_tables.h"
 #include "editor/map_icons.h"
 #include "editor/map_views.h"
+#include "editor/notebook_window.h"
 #include "gui/controls/dialogs.h"
 #include "missions/factory/mission_objects.h"
 #include "missions/files/mission_reader.h"
@@ -54,6 +55,21 @@ void AddWaypoint(GUIWindow* notebook) {
   (void)notebook;
 }
 
+// What the notebook's pages work on, from the notebook's state.
+NotebookSelection SelectionOf(const NotebookStateRecord& st) {
+  NotebookSelection s;
+  s.kind = st.currentKind;
+  s.itemIndex = st.itemIndex;
+  if (st.currentKind == 3) {
+    s.point = static_cast<FlightWaypoint*>(st.selected);
+    for (int i = 0; s.point && i < FlightPointsPerSet; ++i)
+      if (FlightPoint(st.waySet, i) == s.point) s.itemIndex = i;
+  } else {
+    s.object = static_cast<SimEntity*>(st.selected);
+  }
+  return s;
+}
+
 }  // namespace
 
 int32_t NotebookProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) {
@@ -61,6 +77,7 @@ int32_t NotebookProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) {
   switch (msg) {
     case NBMSG_SELECTOBJECT:
       Select(reinterpret_cast<void*>(a), int32_t(b));
+      NotebookShowPage(w, SelectionOf(NotebookState));
       if (GUIIsLive(EditorLargeMap)) EditorLargeMap->Invalidate(nullptr);
       return 1;
     case GUIMSG_COMMAND:
@@ -78,6 +95,12 @@ int32_t NotebookProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) {
         return 1;
       }
       return 0;
+    case GUIMSG_SELCHANGE:
+    case GUIMSG_EDITDONE: {
+      NotebookSelection s = SelectionOf(NotebookState);
+      NotebookApplyShownPage(w, s);
+      return 1;
+    }
     case GUIMSG_SETSKIN:
       w->SetSkinByName(reinterpret_cast<const char*>(a), 0);
       w->Invalidate(nullptr);
@@ -92,8 +115,11 @@ GUIWindow* NotebookCreate(GUIWindow* parent, const gdi::Rect& rect) {
   return GUICreateWindow(parent, rect, NotebookProc, -1, 0, nullptr, 1);
 }
 
-void EditorApplyNotebook(GUIWindow*, NotebookStateRecord*) {}
-void EditorRefreshTriggerLists() {}
+void EditorApplyNotebook(GUIWindow* notebook, NotebookStateRecord* state) {
+  if (!state) return;
+  NotebookSelection s = SelectionOf(*state);
+  NotebookApplyShownPage(notebook, s);
+}
 
 int EditorLoadMission(GUIWindow* root, const char* path) {
   ClearMissionWorld();
@@ -120,6 +146,8 @@ int EditorLoadMission(GUIWindow* root, const char* path) {
   return 1;
 }
 
-void EditorDeleteSelected(GUIWindow*) {}
-void EditorToggleHidden(GUIWindow*) {}
+void EditorToggleHidden(GUIWindow*) {
+  const NotebookSelection s = SelectionOf(NotebookState);
+  EditorToggleHidden(s.kind, s.object, s.point);
+}
 void ShowMissionBriefing(GUIWindow*) {}

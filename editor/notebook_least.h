@@ -2,12 +2,15 @@
 // editor screen needs until they are built in full: the notebook window
 // keeps what is selected and what kind of object it shows, adds a plane or
 // a waypoint on its commands and reports the FLY button; loading reads the
-// chosen file into a cleared world; deleting, hiding and the briefing box
-// do nothing yet.
+// chosen file into a cleared world; the briefing box does nothing yet.
+// The shown page with its apply, the hidden flag and the deletion are the
+// notebook's pages and the mission operations (notebook_window.h,
+// mission_ops.h, mission_delete.cpp).
 #pragma once
 
 #include <cstdint>
 
+#include "editor/mission_ops.h"
 #include "gui/toolkit/gui_window.h"
 
 // Kinds the notebook shows: 0 nothing, 1 Allied flight, 2 Axis flight,
@@ -25,7 +28,6 @@ GUIWindow* NotebookCreate(GUIWindow* parent, const gdi::Rect& rect);
 int32_t NotebookProc(GUIWindow* notebook, uint32_t msg, uintptr_t a, uintptr_t b);
 // Writes the values shown on the notebook's page into the selection.
 void EditorApplyNotebook(GUIWindow* notebook, NotebookStateRecord* state);
-void EditorRefreshTriggerLists();
 // Reads the mission file at `path` (the file chosen, folder and all) into
 // the cleared world and adds its icons: 1 when it was read.
 int EditorLoadMission(GUIWindow* root, const char* path);

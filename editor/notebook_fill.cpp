@@ -1,0 +1,241 @@
+#include "editor/notebook_fill.h"
+
+#include <climits>
+#include <cmath>
+#include <initializer_list>
+#include <cstdio>
+#include <cstring>
+
+#include "ai/brains/brains.h"
+#include "ai/pilot/pilot_brain.h"
+#include "core/base/vector_math.h"
+#include "core/world/armament.h"
+#include "core/world/entity.h"
+#include "core/world/entity_registry.h"
+#include "core/world/entity_types.h"
+#include "editor/notebook_tables.h"
+#include "missions/files/mission_records.h"
+#include "missions/files/mission_tables.h"
+#include "missions/waypoints/waypoints.h"
+#include "scene/world/terrain.h"
+
+namespace {
+
+// The choice of a field with that text, or none.
+void Choice(NotebookPageValues& v, int32_t kind, int32_t page, int32_t id, const char* text) {
+  const int index = NotebookChoiceIndex(NotebookFieldOf(NotebookPageOf(kind, page), id), text);
+  v.Set(id, index, index >= 0 ? text : "");
+}
+
+void Text(NotebookPageValues& v, int32_t id, const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  v.Set(id, -1, text);
+}
+
+void FromChoices(NotebookPageValues& v, int32_t id, const NotebookChoiceList& list, int32_t value) {
+  for (int i = 0; i < list.count; ++i)
+    if (list.choices[i].value == value) {
+      v.Set(id, i, list.choices[i].text, value);
+      return;
+    }
+  v.Set(id, -1, "");
+}
+
+AircraftEntity* FirstPlane(GroupEntity* flight) {
+  for (int i = 0; flight && flight->members && i < flight->memberCount; ++i)
+    if (SimEntity* m = flight->members[i]; m && m->Category() == CategoryAircraft) return static_cast<AircraftEntity*>(m);
+  return nullptr;
+}
+
+float Distance(const FlightWaypoint* a, const FlightWaypoint* b) {
+  const float dx = a->x - b->x, dy = a->y - b->y, dz = a->z - b->z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+}  // namespace
+
+void NotebookChoiceList::Add(const char* text, int32_t value) {
+  if (count >= kChoices) return;
+  CopyField(choices[count].text, sizeof choices[count].text, text);
+  choices[count++].value = value;
+}
+
+void WaySetChoices(NotebookChoiceList* list) {
+  list->count = 0;
+  list->Add("None", DefaultWaypointSet);
+  // Each set shows its place among the sets with points and keeps its own
+  // number as the value, so the choice names that set also before the
+  // sets are packed.
+  int k = 0;
+  for (int s = 0; s < WaypointSetCount; ++s) {
+    if (!FlightPoint(s, 0)) continue;
+    char text[16];
+    std::snprintf(text, sizeof text, "Set %d", ++k);
+    list->Add(text, s);
+  }
+}
+
+void LoadoutChoices(int32_t subtype, NotebookChoiceList* list) {
+  list->count = 0;
+  for (const LoadOutRow* row = LoadOutTable; row->keyword && row->keyword[0]; ++row)
+    if (row->subtype == subtype) list->Add(row->label ? row->label : row->keyword, row->number);
+}
+
+NotebookPageValues FillFlightPage(GroupEntity* flight) {
+  NotebookPageValues v;
+  if (!flight) return v;
+  const int32_t kind = flight->side == 1 ? NotebookAlliedFlight : NotebookAxisFlight;
+  const bool allied = flight->side == 1;
+  AircraftEntity* first = FirstPlane(flight);
+  v.Set(1, -1, allied ? "Allied" : "AXIS");
+  if (const auto* info = reinterpret_cast<const FlightInfo*>(flight->groupInfo)) {
+    if (info->squadronIndex >= 0 && info->squadronIndex < SquadronNameCount)
+      Choice(v, kind, 0, 2, (allied ? AlliedSquadronNames : AxisSquadronNames)[info->squadronIndex]);
+    if (info->flightIndex >= 0 && info->flightIndex < FlightNameCount)
+      Choice(v, kind, 0, 3, (allied ? AlliedFlightNames : AxisFlightNames)[info->flightIndex]);
+  }
+  if (first) {
+    const char* name = GetEntityDisplayName(first);
+    Choice(v, kind, 0, 4, name ? name : "");
+  }
+  Choice(v, kind, 0, 8, allied ? (first && first->Subtype() == SpitfireSubtype ? "British" : "American") : "German");
+  Text(v, 19, "%.0f", flight->position[2]);
+  Text(v, 20, "%.0f", flight->position[0]);
+  const float above = flight->position[1] - TerrainGetHeight(flight->position, nullptr, 0);
+  const int altitude = NearestOption(AltitudeOptions, AltitudeOptionCount, FeetPerMetre * above);
+  v.Set(21, altitude, AltitudeOptions[altitude].text);
+  const float horizontal = std::sqrt(flight->velocity[0] * flight->velocity[0] + flight->velocity[2] * flight->velocity[2]);
+  const int speed = NearestOption(SpeedOptions, SpeedOptionCount, horizontal / MetresPerSecondPerMph);
+  v.Set(23, speed, SpeedOptions[speed].text);
+  if (first && first->waypointSet >= 0 && first->waypointSet < WaypointSetCount)
+    if (const FlightWaypoint* p = FlightPoint(first->waypointSet, 0)) {
+      float yaw = 0, pitch = 0, dist = 0;
+      ComputeBearing(Vector3{flight->position[0], flight->position[1], flight->position[2]}, Vector3{p->x, p->y, p->z},
+                     &yaw, &pitch, &dist);
+      if (yaw < 0) yaw += 2 * 3.14159265f;
+      flight->yaw = yaw;
+    }
+  const int sector = HeadingSector(flight->yaw);
+  v.Set(22, sector, HeadingWords[sector]);
+  NotebookChoiceList sets;
+  WaySetChoices(&sets);
+  const int32_t set = first && first->waypointSet >= 0 && first->waypointSet < WaypointSetCount ? first->waypointSet
+                                                                                               : DefaultWaypointSet;
+  FromChoices(v, 25, sets, set);
+  return v;
+}
+
+NotebookPageValues FillPlanePage(GroupEntity* flight, int index) {
+  NotebookPageValues v;
+  if (!flight || !flight->members || index < 0 || index >= flight->memberCount) return v;
+  SimEntity* m = flight->members[index];
+  if (!m || m->Category() != CategoryAircraft) return v;
+  auto* plane = static_cast<AircraftEntity*>(m);
+  int fuel = 0;
+  for (int k = 1; k < FuelOptionCount; ++k)
+    if (std::fabs(1 - 0.25f * k - plane->fuelFactor) < std::fabs(1 - 0.25f * fuel - plane->fuelFactor)) fuel = k;
+  v.Set(8, fuel, FuelOptions[fuel]);
+  v.Set(16, -1, MissionNetworkGame() ? plane->mpCallSign : plane->callSign);
+  const int pilot = (plane->flags & EntityFlagPlayerToo) ? 0 : 1;
+  v.Set(17, pilot, PilotOptions[pilot]);
+  v.Set(18, -1, "");
+  if (auto* brain = dynamic_cast<PilotBrain*>(plane->controller))
+    for (int k = 0; k < SkillOptionCount; ++k)
+      if (SkillOptions[k].value == brain->skill) v.Set(18, k, SkillOptions[k].text);
+  NotebookChoiceList loads;
+  LoadoutChoices(plane->Subtype(), &loads);
+  const Armament* arm = plane->armament;
+  FromChoices(v, 24, loads, arm && arm->loadOut != -1 ? arm->loadOut : INT32_MIN);
+  return v;
+}
+
+NotebookPageValues FillDivisionPage(GroupEntity* division) {
+  NotebookPageValues v;
+  const auto* info = division ? reinterpret_cast<const DivisionInfo*>(division->groupInfo) : nullptr;
+  if (!info) return v;
+  const bool allied = division->side == 1;
+  const int32_t kind = allied ? NotebookAlliedDivision : NotebookAxisDivision;
+  const int n = allied ? AlliedDivisionCount : AxisDivisionCount;
+  if (info->nameIndex >= 0 && info->nameIndex < n)
+    v.Set(57, info->nameIndex, (allied ? AlliedDivisionNames : AxisDivisionNames)[info->nameIndex]);
+  else
+    v.Set(57, -1, "");
+  bool british = false;
+  for (int b : {0, 4, 5, 6, 23, 24, 25}) british |= info->nameIndex == b;
+  Choice(v, kind, 0, 64, allied ? (british ? "British" : "American") : "German");
+  Text(v, 65, "%.0f", division->position[2]);
+  Text(v, 66, "%.0f", division->position[0]);
+  v.Set(67, info->stance == 1 ? 0 : 1, info->stance == 1 ? "Advance" : "Hold");
+  char health[16];
+  std::snprintf(health, sizeof health, "%d%%", static_cast<int>(info->health) / 10 * 10);
+  Choice(v, kind, 0, 69, health);
+  const int sector = HeadingSector(division->yaw);
+  v.Set(71, sector, HeadingWords[sector]);
+  return v;
+}
+
+NotebookPageValues FillUnitPage(SimEntity* object) {
+  NotebookPageValues v;
+  if (!object) return v;
+  const char* name = GetEntityDisplayName(object);
+  v.Set(145, -1, name ? name : "");
+  Text(v, 146, "%.0f", object->position[0]);
+  Text(v, 147, "%.0f", object->position[2]);
+  v.Set(148, -1, object->side == 1 ? "Allied" : "AXIS");
+  double a = std::fmod(static_cast<double>(object->yaw) + 0.39269876, 6.28318);
+  if (a < 0) a += 6.28318;
+  const int sector = static_cast<int>((a + 0.01) / 0.7853975) % HeadingWordCount;
+  v.Set(149, sector, HeadingWords[sector]);
+  const bool moving = object->velocity[0] != 0 || object->velocity[2] != 0;
+  v.Set(150, moving ? 0 : 1, moving ? "Advance" : "Hold");
+  return v;
+}
+
+NotebookPageValues FillWaypointPage(int set, int slot, int pageIndex) {
+  NotebookPageValues v;
+  const FlightWaypoint* p = FlightPoint(set, slot);
+  if (!p) return v;
+  char title[32];
+  std::snprintf(title, sizeof title, "WayPoint %d%c", set + 1, 'A' + slot);
+  v.Set(pageIndex == 1 ? 48 : 24, -1, title);
+  if (pageIndex == 0) {
+    Text(v, 25, "%.0f", p->x);
+    Text(v, 32, "%.0f", p->z);
+    if (slot >= FlightPointsPerSet - 1) {
+      v.Set(33, -1, "NA");
+    } else {
+      const FlightWaypoint* next = FlightPoint(set, slot + 1);
+      Text(v, 33, "%.1f mi", next ? Distance(p, next) * FeetPerMetre / 5280.0f : 0.0);
+    }
+    double seconds = 0;
+    for (int i = 1; i <= slot; ++i) {
+      const FlightWaypoint* a = FlightPoint(set, i - 1);
+      const FlightWaypoint* b = FlightPoint(set, i);
+      if (a && b && b->targetSpeed > 0) seconds += Distance(a, b) / (b->targetSpeed * MetresPerSecondPerMph);
+    }
+    if (seconds == 0)
+      v.Set(34, -1, "NA");
+    else
+      Text(v, 34, "%.0f min", seconds / 60);
+    v.Set(35, -1, p->notes);
+  } else if (pageIndex == 1) {
+    Choice(v, NotebookWaypoint, 1, 36, p->type >= 0 && p->type < 6 ? WaypointTypeNames[p->type] : "");
+    const int speed = NearestOption(SpeedOptions, SpeedOptionCount, p->targetSpeed);
+    v.Set(41, speed, SpeedOptions[speed].text);
+    float at[3] = {p->x, p->y, p->z};
+    const float feet = p->y >= GroundRuleFeet / FeetPerMetre ? FeetPerMetre * p->y
+                                                             : FeetPerMetre * (p->y - TerrainGetHeight(at, nullptr, 0));
+    const int altitude = NearestOption(AltitudeOptions, AltitudeOptionCount, feet);
+    v.Set(40, altitude, NotebookPageOf(NotebookWaypoint, 1)->fields[5].items[altitude]);
+  } else {
+    v.Set(49, -1, "", p->action);
+    const int altitude = NearestOption(AltitudeOptions, AltitudeOptionCount, FeetPerMetre * p->altitude);
+    v.Set(52, altitude, AltitudeOptions[altitude].text);
+    Text(v, 53, "%.0f", p->radius);
+    Text(v, 56, "%.0f", p->time);
+    v.Set(55, p->targetClass, TargetClassNames[p->targetClass >= 0 && p->targetClass < 9 ? p->targetClass : 0],
+          p->targetClass);
+  }
+  return v;
+}

@@ -1,0 +1,38 @@
+// Filling the property notebook's pages from the selection: what each
+// field of the flight, plane, waypoint, division and unit pages shows, as
+// a NotebookPageValues record (a list's row, its text and value, an edit's
+// text). The run-time choices of the Way Set and Loadout lists come with
+// it.
+#pragma once
+
+#include <cstdint>
+
+#include "editor/notebook_apply.h"
+
+class GroupEntity;
+class SimEntity;
+struct FlightWaypoint;
+
+// The choices of a list filled at run time.
+struct NotebookChoiceList {
+  static constexpr int kChoices = 64;
+  int32_t count = 0;
+  struct Choice {
+    char text[40];
+    int32_t value;
+  } choices[kChoices] = {};
+  void Add(const char* text, int32_t value);
+};
+
+// The Way Set list: "None" (48), then "Set k" for the k-th set with
+// points, its value the set number.
+void WaySetChoices(NotebookChoiceList* list);
+// The load-outs of an aircraft type, each with its id.
+void LoadoutChoices(int32_t subtype, NotebookChoiceList* list);
+
+NotebookPageValues FillFlightPage(GroupEntity* flight);
+NotebookPageValues FillPlanePage(GroupEntity* flight, int planeIndex);
+NotebookPageValues FillDivisionPage(GroupEntity* division);
+NotebookPageValues FillUnitPage(SimEntity* object);
+// Page 0 WayPoint, 1 Target, 2 Action of a point at `slot` of `set`.
+NotebookPageValues FillWaypointPage(int set, int slot, int pageIndex);

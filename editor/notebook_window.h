@@ -1,0 +1,22 @@
+// The controls of the property notebook's shown page: made from the page's
+// field table when an object is selected, filled from it, read back and
+// applied when the designer changes a field.
+#pragma once
+
+#include <cstdint>
+
+#include "editor/notebook_apply.h"
+
+class GUIWindow;
+
+// The page of the selection (its kind and page) shown in the notebook:
+// the old page's controls go, the new ones are made and filled.
+void NotebookShowPage(GUIWindow* notebook, const NotebookSelection& selection);
+// The shown page's controls as values.
+NotebookPageValues NotebookReadPage();
+// Applies the shown page to the selection, tells the editor screen (the
+// notebook's parent) which object changed and shows the page again: the
+// apply's result.
+int NotebookApplyShownPage(GUIWindow* notebook, NotebookSelection& selection);
+// The control of a field of the shown page (null when it has none).
+GUIWindow* NotebookFieldControl(int32_t fieldId);

@@ -1,0 +1,128 @@
+// The notebook's pages in the running editor, through the program's
+// wiring: an object placed with the menus and the map is shown on its
+// page, a field changed in the page's control is applied to the object and
+// the icon follows, and the mission written and read back keeps it.
+#include <cmath>
+#include <cstring>
+
+#include "ai/brains/brains.h"
+#include "core/world/entity.h"
+#include "editor/mission_ops.h"
+#include "editor/notebook_window.h"
+#include "gui/controls/list_items.h"
+#include "missions/files/mission_records.h"
+#include "tests/editor/editor_fixture.h"
+
+namespace {
+
+using namespace editortest;
+
+class NotebookSession : public EditorScreen {
+ protected:
+  void SetUp() override {
+    EditorScreen::SetUp();
+    // The page controls' skins.
+    Solid("listbutton.BMP", 100, 22, 0xC0C0C0);
+    Solid("Transsingleline.bmp", 100, 22, 0xE0E0E0);
+    ASSERT_GE(MountResourceFolder(gametest::GameFolderPattern(skins_.string().c_str(), "*.*").c_str()), 1);
+  }
+  GroupEntity* Place(std::vector<int32_t> menu, int x, int y) {
+    Choose(menu);
+    const int before = FlightIconCount;
+    ClickMap(x, y);
+    return FlightIconCount > before ? FlightIconTable[FlightIconCount - 1].group : nullptr;
+  }
+  // Chooses the row of a list field that reads `text`, as the pop-up does.
+  static void ChooseRow(int32_t field, const char* text) {
+    GUIWindow* list = NotebookFieldControl(field);
+    ASSERT_NE(list, nullptr) << field;
+    const int32_t n = GUISendMessage(list, GUIMSG_GETCOUNT, 0, 0);
+    for (int32_t i = 0; i < n; ++i) {
+      GUIListItem item{};
+      GUISendMessage(list, GUIMSG_GETITEM, uintptr_t(i), reinterpret_cast<uintptr_t>(&item));
+      if (std::strcmp(item.text, text) == 0) {
+        GUISendMessage(list, GUIMSG_SETSEL, uintptr_t(i), 0);
+        Frame();
+        return;
+      }
+    }
+    FAIL() << "no row " << text << " in field " << field;
+  }
+  // Types a text into an edit field and leaves it.
+  static void Type(int32_t field, const char* text) {
+    GUIWindow* edit = NotebookFieldControl(field);
+    ASSERT_NE(edit, nullptr) << field;
+    edit->SetText(text);
+    GUISendMessage(edit->parent, GUIMSG_EDITDONE, 0, uintptr_t(uint32_t(edit->id)));
+    Frame();
+  }
+  static std::string Shown(int32_t field) {
+    const NotebookPageValues v = NotebookReadPage();
+    const NotebookFieldValue* f = v.Find(field);
+    return f ? f->text : "<none>";
+  }
+};
+
+TEST_F(NotebookSession, FlightPageEditsReachTheFlightAndItsIcon) {
+  OpenEditor();
+  GroupEntity* flight = Place({MenuCreate, MenuCreateFlight, MenuFlightAllied, 0x1000}, 200, 150);
+  ASSERT_NE(flight, nullptr);
+  ASSERT_EQ(NotebookState.selected, flight);
+  EXPECT_EQ(Shown(1), "Allied");
+  EXPECT_EQ(Shown(4), "HH-MkII");
+  EXPECT_EQ(Shown(21), "5,000");
+
+  // A fighter flight with the player's plane cannot become bombers.
+  ChooseRow(4, "B-17E");
+  EXPECT_EQ(flight->members[0]->Subtype(), 0x1000);
+  EXPECT_EQ(Shown(4), "HH-MkII");  // the page shows the flight as it is
+
+  ChooseRow(23, "0 mph");
+  const float speed = std::hypot(flight->velocity[0], flight->velocity[2]);
+  EXPECT_NEAR(speed, 170 * 0.44722718f, 1e-3);
+  EXPECT_EQ(Shown(23), "170 mph");
+
+  GUIWindow* icon = FlightIconTable[FlightIconCount - 1].window;
+  const int iconLeft = icon->rect.left;
+  Type(20, "120000");
+  EXPECT_FLOAT_EQ(flight->position[0], 120000.0f);
+  EXPECT_NE(icon->rect.left, iconLeft);  // the icon follows
+  Type(20, "-5");
+  EXPECT_FLOAT_EQ(flight->position[0], 120000.0f);
+
+  ChooseRow(2, "Baddog");
+  ChooseRow(3, "Red");
+  char name[64];
+  GetAggregateDisplayName(name, sizeof name, flight);
+  EXPECT_STREQ(name, "Baddog Red");
+}
+
+TEST_F(NotebookSession, DivisionPageEditsAndTheHiddenFlagSurviveTheMissionFile) {
+  OpenEditor();
+  GroupEntity* division = Place({MenuCreate, MenuCreateDivision, MenuDivisionAllied}, 220, 160);
+  ASSERT_NE(division, nullptr);
+  ASSERT_EQ(NotebookState.currentKind, 4);
+  ChooseRow(57, "29th Armd Bde (B)");
+  EXPECT_EQ(Shown(64), "British");
+  ChooseRow(67, "Hold");
+  ChooseRow(71, "SW");
+  auto* info = reinterpret_cast<DivisionInfo*>(division->groupInfo);
+  EXPECT_EQ(info->stance, 2);
+  EXPECT_NEAR(division->yaw, 5 * 3.14159f / 4, 1e-5);
+  EditorToggleHidden(GUIGetRootWindow());
+  EXPECT_EQ(division->iconHidden, 1);
+
+  const std::string text = Written();
+  ClearMissionWorld();
+  ASSERT_EQ(Read(text), 1);
+  GroupEntity* again = nullptr;
+  for (SimEntity* g = FirstGroup(); g; g = NextGroup())
+    if (g->Subtype() == GroupDivision) again = static_cast<GroupEntity*>(g);
+  ASSERT_NE(again, nullptr);
+  auto* kept = reinterpret_cast<DivisionInfo*>(again->groupInfo);
+  EXPECT_EQ(kept->nameIndex, 4);
+  EXPECT_EQ(kept->stance, 2);
+  EXPECT_EQ(again->iconHidden, 1);
+}
+
+}  // namespace
