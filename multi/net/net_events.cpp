@@ -180,7 +180,10 @@ void net_set_player_info(int32_t info) {
     event.info = info;
     std::snprintf(event.callsign, sizeof event.callsign, "%s", own.callsign);
     net_notify(NetEventPlayerEntry, &event);
-  } else if (NetSession.hostSlot >= 0 && own.slot >= 0) {
+  } else if (NetSession.hostSlot >= 0) {
+    // In the lobby a joiner does not know its slot yet; the host takes the
+    // word for the player of the connection whatever the record says.
+    if (own.slot < 0) own.slot = 0;
     pkt_build_player_record(packet, PktPlayerInfo, &own);
     pkt_send(packet, NetSession.hostSlot);
   }
@@ -211,7 +214,8 @@ void SendFinishedLine(const char* line) {
 // host puts the prefix in front of it (net_host_relay_chat).
 int net_send_chat(const char* text) {
   std::lock_guard<std::recursive_mutex> lock(NetLock);
-  if (!sock_started() || NetSession.ownSlot < 0) return 0;
+  // A joiner in the lobby has no slot of its own yet, only the host's link.
+  if (!sock_started() || (NetSession.hosting ? NetSession.ownSlot < 0 : NetSession.hostSlot < 0)) return 0;
   char line[PktChatMax + 1];
   uint8_t packet[PktHeaderSize + PktChatMax + 1];
   if (NetSession.hosting) {
