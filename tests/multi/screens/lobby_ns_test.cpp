@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/memory_pools.h"
 #include "core/world/entity.h"
 #include "core/world/entity_types.h"
 #include "multi/game/player_roster.h"
@@ -117,6 +118,7 @@ std::string Verb(const std::string& line) {
   }
   if (verb == "roster") {
     // Both machines' tables: the two players on side 1, four planes.
+    if (!MemoryPoolsInitialised()) InitMemoryPools();
     PlaneType.category = CategoryAircraft;
     MpRosterResetPlayers();
     MpRosterAddPlayer("Hank", 1);
@@ -254,30 +256,30 @@ TEST_F(LobbyInNamespaces, HostAndJoinerGoThroughTheLobbyTraffic) {
   EXPECT_TRUE(Showed(host, {"chat:Jill: HOST INFO: free beer"}, &last)) << last;
   EXPECT_TRUE(Showed(joiner, {"chat:Jill: HOST INFO: free beer", "chat:Hank: hello Jill"}, &last)) << last;
 
-  // The host loads a mission: 113, then the file in three chunks.
+  // The host loads a mission: the file goes to everyone in three chunks.
   ASSERT_EQ(host.Ask("load " + sent), "ok");
-  EXPECT_TRUE(Showed(joiner, {"summary: ", "chunk:496:1/3", "chunk:496:2/3", "chunk:8:3/3",
+  EXPECT_TRUE(Showed(joiner, {"chunk:496:1/3", "chunk:496:2/3", "chunk:8:3/3",
                               "summary:No Mission Summary"}, &last)) << last;
   EXPECT_EQ(joiner.Ask("hash " + received), std::to_string(file.size()) + ":" + std::to_string(Fnv(file)));
-  // A later request gets the same answer again.
+  // A request (as a joiner makes on joining) gets 113 and the file again.
   ASSERT_EQ(joiner.Ask("request"), "ok");
   EXPECT_TRUE(joiner.AskUntil("shown", [](const std::string& s) {
     size_t n = 0;
     for (size_t at = s.find("chunk:8:3/3|"); at != std::string::npos; at = s.find("chunk:8:3/3|", at + 1)) ++n;
-    return n == 2;
+    return n == 2 && s.find("summary: |") != std::string::npos;
   }, &last)) << last;
 
   // Forged host blobs from the joiner change nothing on the host.
   ASSERT_EQ(host.Ask("keepquick"), "2");
   ASSERT_EQ(joiner.Ask("forge"), "ok");
-  EXPECT_TRUE(Showed(host, {"refused:313", "refused:200", "refused:312", "chat:Jill is Ready."}, &last)) << last;
+  EXPECT_TRUE(Showed(host, {"refused:313", "refused:200", "refused:312", "chat:Hank: Jill is Ready."}, &last)) << last;
   EXPECT_FALSE(Has(last, "briefing:Evil.mis:1")) << last;
   EXPECT_FALSE(Has(last, "quicklobby")) << last;
-  EXPECT_FALSE(Has(last, "chat:Hank is Ready.")) << last;  // the ready was Jill's, whatever it named
+  EXPECT_FALSE(Has(last, "chat:Hank: Hank is Ready.")) << last;  // the ready was Jill's, whatever it named
 
   // The quick lobby: not ready again, then a selection relayed through the host.
   ASSERT_EQ(joiner.Ask("ready 0"), "ok");
-  EXPECT_TRUE(Showed(host, {"chat:Jill is Not Ready."}, &last)) << last;
+  EXPECT_TRUE(Showed(host, {"chat:Hank: Jill is Not Ready."}, &last)) << last;
   ASSERT_EQ(joiner.Ask("quicktick"), "ok");
   ASSERT_EQ(joiner.Ask("pick 252 3"), "ok");
   EXPECT_EQ(joiner.Ask("pick 253 1"), "held");  // one relay a tick
