@@ -41,6 +41,7 @@
 #include "core/text/settings.h"
 #include "core/base/timer.h"
 #include "editor/editor_tables.h"
+#include "multi/screens/net_screens.h"
 #include "gui/controls/control_sounds.h"
 #include "flight/ground/callback_object.h"
 #include "flight/ground/ground_contact.h"
@@ -283,6 +284,8 @@ void InstallProgramSlots() {
   InstallTerrainServices();
   InstallWorldEventServices();
   InstallNetworkServices(NetMessageBox);
+  // The game settings the host's START sends, from the network screens.
+  InstallNetScreens();
   // The network motion pass of the flight frame and the roster freed at its end.
   FlightSessionSlots.netMotionUpdate = [](NetMotionState* state, SimEntity* e) { NetMotionUpdate(state, e); };
   FlightSessionSlots.netMotionReceive = NetMotionReceive;
