@@ -21,6 +21,10 @@ NetScreenSlotsRecord NetScreenSlots = {};
 
 namespace {
 
+// Commands that destroy their own screen run from a posted message, once
+// the control that reported them has finished with its own message.
+constexpr uint32_t DeferredCommand = 0x5001;
+
 GUIWindow* Header = nullptr;
 GUIWindow* Panel = nullptr;       // the connection screen's
 GUIWindow* Background = nullptr;  // the host or join screen's
@@ -208,6 +212,13 @@ int32_t ConnectionScreenProc(GUIWindow* panel, uint32_t msg, uintptr_t a, uintpt
   if (msg == GUIMSG_COMMAND) {
     const int32_t id = static_cast<int32_t>(a);
     if (id == ConnectLanId || id == ConnectInternetId || id == ConnectCancelId) {
+      GUIPostMessage(panel, DeferredCommand, a, 0, 0);
+      return 1;
+    }
+  }
+  if (msg == DeferredCommand) {
+    const int32_t id = static_cast<int32_t>(a);
+    {
       GUIWindow* root = panel->parent;
       CloseConnectionScreen();
       if (id == ConnectCancelId) {
@@ -294,6 +305,14 @@ int32_t HostScreenProc(GUIWindow* bg, uint32_t msg, uintptr_t a, uintptr_t b) {
       if (static_cast<int32_t>(b) == TitleEditId) CopyTitle();
       break;
     case GUIMSG_COMMAND:
+      switch (static_cast<int32_t>(a)) {
+        case ScreenCancelId: case ScreenPlayId: case HostRejectId: case HostLoadId: case HostQuickId:
+          GUIPostMessage(bg, DeferredCommand, a, 0, 0);
+          return 1;
+        default: break;
+      }
+      break;
+    case DeferredCommand:
       switch (static_cast<int32_t>(a)) {
         case ScreenCancelId: {
           GUISetCursor(2);
@@ -426,15 +445,21 @@ int32_t JoinScreenProc(GUIWindow* bg, uint32_t msg, uintptr_t a, uintptr_t b) {
       break;
     case GUIMSG_COMMAND:
       if (static_cast<int32_t>(a) == ScreenCancelId) {
-        SaveSettings();
-        GUISetCursor(2);
-        ReturnToLobby();
+        GUIPostMessage(bg, DeferredCommand, a, 0, 0);
         return 1;
       }
       if (static_cast<int32_t>(a) == ScreenPlayId) {
         MpScreenState.ready = !MpScreenState.ready;
         if (GUIWindow* side = GUIFindWindow(bg, SideListId)) side->SetState(GUISTATE_DISABLED, MpScreenState.ready);
         SendInfo();
+        return 1;
+      }
+      break;
+    case DeferredCommand:
+      if (static_cast<int32_t>(a) == ScreenCancelId) {
+        SaveSettings();
+        GUISetCursor(2);
+        ReturnToLobby();
         return 1;
       }
       break;
