@@ -26,6 +26,15 @@ enum : int32_t {
   PlayersListId = 57,
   SummaryEditId = 58,
   SideListId = 59,
+  LobbyCallsignId = 50,
+  LobbyGamesId = 51,
+  LobbyPlayersId = 52,
+  LobbyInfoId = 58,
+  LobbyJoinId = 2,
+  LobbyHostId = 3,
+  LobbyAddressId = 11,
+  LobbyDirectQueryId = 100,
+  LobbyAddressEditId = 0x7E01,
 };
 
 struct NetScreenSlotsRecord {
@@ -49,6 +58,21 @@ GUIWindow* ChatWindowCurrent();
 int ShowConnectionScreen(GUIWindow* parent);
 int32_t ConnectionScreenProc(GUIWindow* panel, uint32_t msg, uintptr_t a, uintptr_t b);
 void CloseConnectionScreen();
+
+// ---- Lobby ---------------------------------------------------------------------
+int ShowLobbyScreen(GUIWindow* parent);
+int32_t LobbyScreenProc(GUIWindow* background, uint32_t msg, uintptr_t a, uintptr_t b);
+void LobbyOnNetEvent(void* window, const NetEvent* event);
+// The callsign of the edit (asked for when empty, spaces made underscores)
+// stored for the session: 1, or 0 when the player cancels.
+int LobbyCheckCallsign();
+void LobbyApplyDirectQuery(int transport);
+void LobbyStopBrowsing();
+void MpHostGame(int keepBrowsing);
+void MpJoinGame(const NetListLine* game, int keepBrowsing);
+// The games found, and the title of the last described one.
+NetList* LobbyGames();
+const char* LobbyLastTitle();
 
 // ---- Host and join screens ---------------------------------------------------
 int ShowHostScreen(GUIWindow* root);
