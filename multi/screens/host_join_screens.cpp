@@ -470,6 +470,7 @@ int32_t JoinScreenProc(GUIWindow* bg, uint32_t msg, uintptr_t a, uintptr_t b) {
 }
 
 void InstallNetScreens() {
+  NetScreenSlots.openLobby = [](GUIWindow* root) { ShowLobbyScreen(root); };
   NetUiSlots.storeGameSettings = [] {
     int32_t words[15];
     MpFillGameSettings(words);

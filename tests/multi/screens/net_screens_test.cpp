@@ -4,15 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "audio/effect_table.h"
 #include "gui/controls/list_box.h"
 #include "gui/controls/text_edit.h"
+#include "multi/net/net_pkt.h"
 #include "multi/screens/chat_history.h"
 #include "multi/screens/net_screen_state.h"
 #include "multi/screens/net_screens.h"
+#include "core/base/timer.h"
+#include "core/text/settings.h"
 #include "platform/ddraw/surface_ops.h"
+#include "platform/win/clock.h"
 #include "tests/gui/controls/button_skins.h"
 
 namespace {
@@ -41,6 +46,12 @@ class NetScreens : public Controls {
     frame("HdrConnect", 0x202838, 0x304060, 0x405070, 8);
     frame("HdrHost", 0x382820, 0x604030, 0x705040, 8);
     frame("HdrJoin", 0x203828, 0x306040, 0x407050, 8);
+    frame("HdrLobby", 0x282838, 0x404060, 0x505070, 8);
+    File("CHECKBOX.bmp", Bmp(28, 14, [](int x, int y) {
+           const bool rim = (x % 14) < 1 || (x % 14) > 12 || y < 1 || y > 12;
+           return rim ? 0xD0D0D0u : (x >= 14 && x % 14 > 3 && x % 14 < 10 && y > 3 && y < 10) ? 0x20C0F0u : 0x101010u;
+         }));
+    File("CHECKBOX.RGN", Rgn({{"NORM", 0, 0, 14, 14}, {"CHCK", 14, 0, 28, 14}}));
     frame("BkGrndWindow", 0x283848, 0x3A4C60, 0x5A6E80, 8);
     frame("metalpanel", 0x505050, 0x707070, 0x909090, 4);
     frame("textsinglelin", 0x404040, 0x808080, 0xE8E8E0, 3);
@@ -187,6 +198,56 @@ TEST_F(NetScreens, JoinScreenTogglesReadyAndItsSideList) {
   GUISendMessage(ready->parent, GUIMSG_COMMAND, ScreenPlayId, 0);
   EXPECT_EQ(MpScreenState.ready, 0);
   EXPECT_EQ(side->state & GUISTATE_DISABLED, 0u);
+}
+
+// A game found by the discovery is listed and selected; when its
+// advertisement's lifetime runs out it goes, with its players and info.
+TEST_F(NetScreens, LobbyListsAGameUntilItsLifetimeRunsOut) {
+  InjectClock(1000, 1000000);
+  InitTimer();
+  NetEventQueueOpen();
+  std::snprintf(Settings.CallSign, sizeof Settings.CallSign, "Big Ace");
+  OpenWith(ShowLobbyScreen);
+  for (int id : {LobbyGamesId, LobbyPlayersId, LobbyInfoId, LobbyCallsignId, LobbyDirectQueryId, LobbyAddressId,
+                 LobbyJoinId, LobbyHostId, ScreenCancelId})
+    EXPECT_NE(GUIFindWindow(Root, id), nullptr) << id;
+  NetPlayerInfo game{};
+  game.address = NetAddressFromIp(0x0A000005, 1791);
+  std::snprintf(game.callsign, sizeof game.callsign, "Hank");
+  game.extra = 1;  // seconds to live
+  uint8_t data[NetEventDataSize] = {};  // events carry whole data blocks
+  std::memcpy(data, &game, sizeof game);
+  ASSERT_EQ(NetQueueEvent(NetEventGameFound, 0, data), 1);
+  auto tick = [] {
+    Now += 260;
+    Frame();
+  };
+  tick();
+  GUIWindow* games = GUIFindWindow(Root, LobbyGamesId);
+  ASSERT_EQ(GUISendMessage(games, GUIMSG_GETCOUNT, 0, 0), 1);
+  EXPECT_EQ(GUISendMessage(games, GUIMSG_GETSEL, 0, 0), 0);
+  NetSessionDescription d{};
+  std::memcpy(d.title, "Dawn Raid", 9);
+  std::memcpy(d.text, "Escort", 6);
+  std::memset(data, 0, sizeof data);
+  std::memcpy(data, &d, sizeof d);
+  ASSERT_EQ(NetQueueEvent(NetEventSessionDescription, 0, data), 1);
+  tick();
+  GUIWindow* info = GUIFindWindow(Root, LobbyInfoId);
+  EXPECT_EQ(std::string(info->text), "Game Title: Dawn Raid\n Mission:\n Escort\n");
+  EXPECT_STREQ(LobbyLastTitle(), "Dawn Raid");
+  Picture("lobby");
+  AdvanceInjectedCounter(600);
+  tick();
+  EXPECT_EQ(GUISendMessage(games, GUIMSG_GETCOUNT, 0, 0), 1);  // still within its second
+  AdvanceInjectedCounter(600);
+  tick();
+  EXPECT_EQ(GUISendMessage(games, GUIMSG_GETCOUNT, 0, 0), 0);
+  EXPECT_EQ(std::string(info->text), " ");
+  // The callsign is stored with underscores for spaces.
+  ASSERT_EQ(LobbyCheckCallsign(), 1);
+  EXPECT_STREQ(Settings.CallSign, "Big_Ace");
+  NetEventQueueFree();
 }
 
 }  // namespace
