@@ -387,3 +387,39 @@ void QuickLobbyReset() {
   RelayLock = 0;
   std::memset(&Kept, 0, sizeof Kept);
 }
+
+int QuickLobbyHostStart(int32_t ownPlanes) {
+  if (ownPlanes <= 0) {
+    if (MpScreenHooks.chatLine) MpScreenHooks.chatLine("HOST INFO: You must have at least 1 plane in your flight.", MpChatError);
+    return 0;
+  }
+  if (!QuickLobbyAllReady()) {
+    for (uint32_t i = 0; i < Kept.count && i < 8; ++i) {
+      if (i == Kept.ownIndex || Kept.state[i] != QuickNotReady) continue;
+      char name[31];
+      std::memcpy(name, Kept.callsign[i], 30);
+      name[30] = 0;
+      char line[96];
+      std::snprintf(line, sizeof line, "%s => %s", "HOST INFO: Player Not Ready", name);
+      if (MpScreenHooks.chatLine) MpScreenHooks.chatLine(line, MpChatError);
+    }
+    return 0;
+  }
+  net_send_chat("All Players are Ready.");
+  Busy();
+  SendCode(-2, BlobBusy);
+  net_send_chat("Loading Quick Mission...");
+  uint8_t b[BlobMaxSize];
+  Send(-2, b, BlobBuildCallsign(b, BlobQuickBuild, ""));
+  host_begin_start();
+  return 1;
+}
+
+void QuickLobbyHostCancel() {
+  Busy();
+  SendCode(-2, BlobBusy);
+  uint8_t b[BlobMaxSize];
+  Send(-2, b, BlobBuildCallsign(b, BlobQuickCancel, ""));
+  QuickLobbyReset();
+  host_advert_now();
+}

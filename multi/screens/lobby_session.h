@@ -93,3 +93,10 @@ void QuickLobbyJoinCancel();
 // 1 when every other player of the kept record is ready or has left.
 int QuickLobbyAllReady();
 void QuickLobbyReset();
+// The host's START of the quick mission, with the plane count of its own
+// flight: refused (chat lines say why) without a plane or while another
+// player is not ready; otherwise the players hear it, the mission is built
+// everywhere (205) and the net start begins. 1 when started.
+int QuickLobbyHostStart(int32_t ownPlanes);
+// The host's cancel: everyone back to their screens (100, 202).
+void QuickLobbyHostCancel();
