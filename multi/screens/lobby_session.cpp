@@ -191,6 +191,8 @@ int JoinOnBlob(const LobbyBlob& b) {
     case BlobBriefingReady:
     case BlobBriefingNotReady: BriefingStatus(b.code, b.callsign); return 1;
     case BlobHostLeftBriefing:
+      if (MpScreenHooks.briefingHostLeft) MpScreenHooks.briefingHostLeft();
+      return 1;
     case BlobQuickCancel:
       if (MpScreenHooks.quickHostCancelled) MpScreenHooks.quickHostCancelled();
       return 1;

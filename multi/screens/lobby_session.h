@@ -26,6 +26,8 @@ struct MpScreenHooksRecord {
   void (*openQuickLobby)();
   void (*quickSelection)(int32_t control, int32_t selection);
   void (*quickHostCancelled)();
+  // The host left the briefing (341): the joiner goes back to its join screen.
+  void (*briefingHostLeft)();
   void (*buildQuickMission)();
   // The player's aircraft changed (a plane assigned or given back).
   void (*playerAircraft)(SimEntity* aircraft);
