@@ -34,13 +34,17 @@
 #include "core/base/memory_pools.h"
 #include "app/mode_stack.h"
 #include "app/movie_services.h"
+#include "app/shell_services.h"
 #include "core/input/mouse.h"
 #include "core/base/random.h"
 #include "core/base/vector_math.h"
 #include "core/resources/resource_manager.h"
 #include "core/text/settings.h"
 #include "core/base/timer.h"
+#include "editor/editor_screen.h"
 #include "editor/editor_tables.h"
+#include "editor/map_icons.h"
+#include "missions/editmode/edit_mode.h"
 #include "multi/screens/net_screens.h"
 #include "gui/controls/control_sounds.h"
 #include "flight/ground/callback_object.h"
@@ -104,7 +108,6 @@ namespace {
 
 constexpr const char* kClassName = "VRNClass";
 constexpr const char* kTitle = "Varnhold";
-constexpr const char* kVersion = "1.00M";
 constexpr int32_t kArmyGroup = 0x6001;
 
 int gArgc = 0;
@@ -280,6 +283,27 @@ void InstallAirfieldServices() {
   };
 }
 
+// The mission editor: its services in the mission code, and what its
+// screen asks of the mode stack.
+void InstallMissionEditorWiring() {
+  InstallMissionEditor();
+  EditorSlots.startMission = [] { TheModeStack.Push(ModeIdMissionStart, EnterFlightMode, 0); };
+  EditorSlots.quitProgram = [] { PushQuitMode(); };
+  EditorSlots.returnToShell = [] {
+    if (TheModeStack.Top() == ModeIdShellUi) TheModeStack.Pop();
+  };
+}
+
+// The in-flight edit mode: its entry from the in-flight commands, the keys
+// and views it takes over, and the mission restart of its Exit menu.
+static void InstallEditModeServices() {
+  InstallEditMode();
+  EditModeHooks.restartMission = [](const char* missionFile) {
+    std::snprintf(RestartMissionPath, sizeof RestartMissionPath, "%s", missionFile);
+    RestartRequest = 1;
+  };
+}
+
 void InstallProgramSlots() {
   InstallTerrainServices();
   InstallWorldEventServices();
@@ -309,6 +333,9 @@ void InstallProgramSlots() {
   CampaignServices.playMovie = ShellPlayMovie;
   InstallCampaignServices();
   InstallControlSounds();
+  InstallMissionEditorWiring();
+  InstallEditModeServices();
+  InstallShellServices();
 }
 
 namespace {
@@ -399,8 +426,8 @@ void ChooseFirstMode() {
     if (EntityRegistryLive()) {
       for (SimEntity* group = FirstLocalGroup(); group; group = NextLocalGroup()) {
         if (group->Subtype() == kArmyGroup) continue;
-        if (EditorFlightTable.rowCount >= EditorFlightTableRecord::kRows) break;
-        EditorFlightTable.rows[EditorFlightTable.rowCount++].group = group;
+        if (FlightIconCount >= FlightIconCapacity) break;
+        FlightIconTable[FlightIconCount++].group = static_cast<GroupEntity*>(group);
       }
     }
     TheModeStack.Push(ModeIdMissionStart, EnterFlightMode, 0);
@@ -676,7 +703,7 @@ void WriteFrameRateLog() {
   if (!f) return;
   const FrameRateStatsRecord& s = FrameRateStats;
   double average = s.realSeconds > 0.0 ? s.frames / s.realSeconds : 0.0;
-  std::fprintf(f, "%.2f Varnhold v%s\n", average, kVersion);
+  std::fprintf(f, "%.2f Varnhold v%s\n", average, VarnholdVersion);
   std::fprintf(f, "%.2f Min\n", s.lowestFps);
   std::fprintf(f, "%.2f Max\n", s.highestFps);
   std::fclose(f);

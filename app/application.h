@@ -60,6 +60,8 @@ void InstallWeaponReadouts();
 void InstallAircraftMarkings();
 // Every slot the spine fills at start-up, in GameMain's order (the slots
 // the flight start fills come with StartMissionFlight).
+// The mission editor's services and its slots of the mode stack.
+void InstallMissionEditorWiring();
 void InstallProgramSlots();
 // Writes "fps.txt" in the gauge-test mode.
 void WriteFrameRateLog();

@@ -19,6 +19,7 @@
 #include "flight/damage/damage_fire.h"
 #include "flight/model/controls.h"
 #include "flight/weapons/ordnance.h"
+#include "missions/editmode/edit_mode.h"
 #include "missions/session/results.h"
 #include "missions/triggers/trigger_actions.h"
 #include "core/base/net_interface.h"
@@ -55,6 +56,8 @@
 #include "missions/waypoints/waypoints.h"
 #include "scene/views/views.h"
 #include "gui/gui_system.h"
+#include "gui/inflight/in_flight_menu.h"
+#include "core/input/input_queue.h"
 #include "gx/GX.h"
 #include "gx/GXContext.h"
 #include "core/resources/resource_manager.h"
@@ -98,14 +101,18 @@ int CinemaOn() { return CinemaState.cinema; }
 
 // The in-flight commands and what they reach above the scene: the mode
 // stack, audio, the AI, the mission's revives, the network and the cockpit.
-// Without the GUI toolkit's screens the exit confirmation answers YES at
-// once and the in-flight menu does not open.
+// The menu command opens the in-flight menu in the screen mode above the
+// flight; the quit command asks over the paused flight.
 void InstallCommandServices() {
   InstallFlightCommands();
   ResetFlightCommands();
   FlightCommandServices& h = FlightCommandHooks;
   h.leaveFlight = [] { TheModeStack.Push(ModeIdMissionEnd, LeaveFlightMode, 0); };
-  h.openExitConfirm = [] { AnswerExitConfirm(1); };
+  h.openExitConfirm = OpenExitConfirm;
+  h.openInFlightMenu = [] {
+    TheModeStack.Push(ModeIdShellUi, ShellUiModeHandler, 0);
+    OpenInFlightMenu();
+  };
   h.audioPause = AudioPause;
   h.audioResume = AudioResume;
   h.isBomberType = [](int32_t subtype) { return IsBomberType(subtype) ? 1 : 0; };
@@ -453,7 +460,15 @@ void FlightFrame() {
   Step("DrawScene");
   UpdateIntervalTicks();
   DrawFlightFrame();
+  UpdateEditMode();
   TextLayerDraw(GameTextLayer);
+  // A GUI screen over the running flight (the in-flight menu, the exit
+  // confirmation, the edit mode's window) takes its input and is drawn over
+  // the picture.
+  if (GUIIsOpen && GUIInFlight) {
+    Step("GUIFrameOverSim");
+    GUIFrameOverSim();
+  }
   DrawFlightFrameOverlays();
   DrawCinemaFade();
   Step("DrawFrameStats");
@@ -614,10 +629,13 @@ void InstallFlightSessionServices() {
   GUIModeSlots.closeShellUi = [] {
     if (TheModeStack.Top() == ModeIdShellUi) TheModeStack.Pop();
   };
-  GUIModeSlots.pushShellScreens = [] { TheModeStack.Push(ModeIdShellScreens, ShellFrame, 0); };
   GUIModeSlots.pumpMessages = [] { return PumpMessages(nullptr); };
   GUIModeSlots.appActive = [] { return int(AppActive); };
+  GUIModeSlots.topModeIsScreen = [] { return TheModeStack.Top() == ModeIdShellUi ? 1 : 0; };
   InstallFrontEndServices();
+  InstallInFlightMenu();
+  InFlightMenuSlots.quitProgram = [] { PushQuitMode(); };
+  InFlightMenuSlots.startedFromCommandLine = [] { return CommandLine.missionFromCommandLine || NetworkGame ? 1 : 0; };
   // Damaged parts smoke and burn from the model callbacks of the objects
   // pass, once per drawn frame.
   ObjectHooks.updateDamageEffects = UpdateDamageEffects;

@@ -18,6 +18,7 @@
 #include "flight/model/airborne.h"
 #include "flight/weapons/weapon_services.h"
 #include "gui/gui_system.h"
+#include "gui/inflight/in_flight_menu.h"
 #include "missions/campaign/campaign.h"
 #include "missions/session/session.h"
 #include "missions/quick/quick_mission.h"
@@ -146,7 +147,29 @@ const Slot kSlots[] = {
     VH_SLOT("radio", TriggerServices, radioSay),
     VH_SLOT("radio", WaypointServices, radioReportWaypoint),
     VH_SLOT("gui", GUIModeSlots, closeShellUi),
-    VH_SLOT("gui", GUIModeSlots, pushShellScreens),
+    VH_SLOT("gui", GUIModeSlots, topModeIsScreen),
+    VH_SLOT("gui", InFlightMenuSlots, createMapView),
+    VH_SLOT("gui", InFlightMenuSlots, showMissionBriefing),
+    VH_SLOT("gui", InFlightMenuSlots, quitProgram),
+    VH_SLOT("gui", InFlightMenuSlots, startedFromCommandLine),
+    VH_SLOT("shell", ShellRoomSlots, topMode),
+    VH_SLOT("shell", ShellRoomSlots, popMode),
+    VH_SLOT("shell", ShellRoomSlots, pushShellFrame),
+    VH_SLOT("shell", ShellRoomSlots, pushScreenMode),
+    VH_SLOT("shell", ShellRoomSlots, pushMissionStart),
+    VH_SLOT("shell", ShellRoomSlots, pushQuit),
+    VH_SLOT("shell", ShellRoomSlots, musicCue),
+    VH_SLOT("shell", ShellRoomSlots, musicStop),
+    VH_SLOT("shell", ShellRoomSlots, missionEditorProc),
+    VH_SLOT("shell", ShellRoomSlots, optionsMenuOpen),
+    VH_SLOT("shell", ShellRoomSlots, showMissionList),
+    VH_SLOT("shell", ShellRoomSlots, showCampaign),
+    VH_SLOT("shell", ShellRoomSlots, showConnection),
+    VH_SLOT("shell", ShellRoomSlots, showQuickMission),
+    VH_SLOT("shell", ShellRoomSlots, showKioskScreen),
+    VH_SLOT("shell", ShellRoomSlots, forgetEditorMenu),
+    VH_SLOT("shell", ShellRoomSlots, clearMissionWorld),
+    VH_SLOT("shell", ShellRoomSlots, editorLoadMission),
 };
 
 #undef VH_SLOT

@@ -1,22 +1,8 @@
-// The mission editor's tables the application spine fills. Least form until
-// the editor arrives: the flight table and the world clear.
+// The mission world clear that the main loop, the war room, the debrief,
+// the quick missions and the editor run before a mission is read.
 #pragma once
 
-#include <cstdint>
-
-class SimEntity;
-
-struct EditorFlightRow {
-  int32_t mapIcon;
-  SimEntity* group;
-};
-
-struct EditorFlightTableRecord {
-  static constexpr int32_t kRows = 64;
-  EditorFlightRow rows[kRows];
-  int32_t rowCount;
-};
-extern EditorFlightTableRecord EditorFlightTable;
-
-// Clears the whole mission world; here the editor table and the player.
+// Clears the whole mission world: its objects and waypoints, the editor's
+// icons (the fixed world's stay), the flight and division names and
+// counts, the player.
 void ClearMissionWorld();

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "gui/rooms/museum_kiosk.h"
+#include "gui/rooms/shell_navigation.h"
+#include "gui/rooms/war_room.h"
 #include "gui/shell/shell_display.h"
 #include "gui/toolkit/gui_cdib.h"
 #include "gui/toolkit/gui_driver.h"
@@ -21,6 +24,8 @@ void FrontEndActivated();
 
 // The splash dialog: ShowSplash keeps its handle here; GameMain destroys it.
 extern void* SplashWindow;
+// The lines the splash shows (label, title, version, legal notices).
+extern SplashTexts SplashShown;
 void ShowSplash(void* instance);
 void DestroySplash();
 
@@ -29,27 +34,23 @@ void DestroySplash();
 // InstallFrontEndServices.
 struct GUIModeSlotsRecord {
   void (*closeShellUi)() = nullptr;       // pops ModeIdShellUi when it is on top
-  void (*pushShellScreens)() = nullptr;   // pushes ModeIdShellScreens with ShellFrame
   int (*pumpMessages)() = nullptr;        // 1 while no quit message was seen
   int (*appActive)() = nullptr;
+  int (*topModeIsScreen)() = nullptr;     // the screen mode is on top (without it: taken as on top)
 };
 extern GUIModeSlotsRecord GUIModeSlots;
 // Hands the slots on to the screen driver and the shell's display.
 void InstallFrontEndServices();
 
-// Handlers of ModeId 1 and 2. The shell entry starts the front end's display
-// and pushes the shell screens; each shell frame shows the cursor on the
-// cleared screen and waits a moment so an idle shell does not spin.
-void ShellFrame(int32_t mode, int32_t argument);
-void ShellReenterFrame(int32_t mode, int32_t argument);
-// 1 once the shell has screens a player can use; none are built yet.
+// 1 when the shell's rooms can be shown: their first room's picture is
+// among the resources the shell mounts.
 int GUIShellAvailable();
 // Starts the front end's display when it is not up (every shell start).
 void FrontEndStart();
 
 // How often the spine's calls came, for tests.
 struct GUICallCounts {
-  int32_t frames, restoreSurface, shellRestore, shellFrames, shellStarts;
+  int32_t frames, restoreSurface, shellRestore;
   int32_t splashShown, splashDestroyed;
 };
 extern GUICallCounts GUICalls;

@@ -229,6 +229,8 @@ void ShellLoadCursor(const char* name) {
   SetBlackKey(ShellSurfaces.cursor);
 }
 
+dd::Surface* ShellCreateSurface(int width, int height, bool video) { return MakeSurface(width, height, video); }
+
 void ShellReleaseSurface(dd::Surface** slot) {
   if (slot && *slot) (*slot)->Release();
   if (slot) *slot = nullptr;

@@ -110,6 +110,9 @@ uint16_t ShellLoadBitmapSurface(const char* name, dd::Surface** slot);
 // Loads a cursor bitmap into the 16x16 cursor surface (creating it and the
 // save-unders first); a bigger bitmap is cut to 16x16.
 void ShellLoadCursor(const char* name);
+// A plain off-screen surface in the display's format (video or system
+// memory); null without a display or when it cannot be made.
+dd::Surface* ShellCreateSurface(int width, int height, bool video);
 void ShellReleaseSurface(dd::Surface** slot);
 void ShellReleaseSurfaces();
 int ShellRestoreSurfaces();

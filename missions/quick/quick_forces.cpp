@@ -21,6 +21,7 @@
 #include "missions/files/mission_records.h"
 #include "missions/files/mission_tables.h"
 #include "missions/files/mission_writer.h"
+#include "missions/factory/mission_objects.h"
 #include "missions/quick/quick_mission.h"
 #include "missions/session/spawning.h"
 #include "missions/waypoints/waypoints.h"
@@ -33,11 +34,10 @@ constexpr uint32_t GroupPlayersFlight = 0x100;
 // The mission editor's templates as the quick mission uses them: the
 // aircraft and flight templates of both nations take the last flight's
 // type and size, the vehicle templates stay.
-QuickEntityTemplate AlliedAircraftTemplate = {"P51", 1};
-QuickEntityTemplate AxisAircraftTemplate = {"BF109", 2};
-int32_t AlliedFlightSize = 1, AxisFlightSize = 1;
-const QuickEntityTemplate AlliedTankTemplate = {"SHERMANM4", 1};
-const QuickEntityTemplate AxisTankTemplate = {"STUG3", 2};
+MemberTemplate& AlliedAircraftTemplate = AlliedFlightMembers;
+MemberTemplate& AxisAircraftTemplate = AxisFlightMembers;
+const MemberTemplate& AlliedTankTemplate = AlliedDivisionMembers;
+const MemberTemplate& AxisTankTemplate = AxisDivisionMembers;
 
 float Ground(float x, float z) {
   const float p[3] = {x, 0.0f, z};
@@ -93,16 +93,6 @@ void LocalNetworkName(char* out, int size) {
   NetPlayerList players{};
   if (NetGetPlayerList(&players) && players.ownSlot >= 0 && players.ownSlot < NetMaxPlayers)
     CopyField(out, size, players.names[players.ownSlot]);
-}
-
-// The armament of a load-out (-1 the type's default), through the
-// mission reader's builder when a test put its own there.
-void GiveArmament(SimEntity* e, int32_t loadOut) {
-  auto build = MissionFileHooks.buildArmament ? MissionFileHooks.buildArmament : BuildArmament;
-  if (Armament* arm = build(loadOut, e->Subtype(), e)) {
-    e->SetArmament(arm);
-    arm->owner = e;
-  }
 }
 
 // Steps 6 and 7: the flight's two waypoints.
@@ -180,95 +170,6 @@ float QuickFlightHeading(int side, const char* situation) {
   return std::strcmp(situation, "Advantage") == 0 ? 4.72f : 1.572f;
 }
 
-SimEntity* CreateMissionEntity(const QuickEntityTemplate& from) {
-  EntityType* type = GetEntityType(from.typeName);
-  if (!type) return nullptr;
-  SimEntity* e = nullptr;
-  if (type->category == CategoryAircraft) {
-    auto* a = NewEntity<AircraftEntity>();
-    if (!a) return nullptr;
-    a->type = type;
-    BindEntityModel(a, 0);
-    a->motionModel = MissionFileHooks.motionAirborne;
-    CopyField(a->callSign, MissionCallSignSize, "Leader");
-    CopyField(a->mpCallSign, MissionCallSignSize, "Leader");
-    a->AttachBrain(0);
-    GiveArmament(a, -1);
-    if (MissionFileHooks.initFlightModel) MissionFileHooks.initFlightModel(a);
-    e = a;
-  } else if (type->category == CategoryVehicle) {
-    auto* v = NewEntity<VehicleEntity>();
-    if (!v) return nullptr;
-    v->type = type;
-    BindEntityModel(v, 0);
-    v->AttachBrain(1);
-    GiveArmament(v, -1);
-    e = v;
-  } else if (type->category == CategoryStructure) {
-    auto* s = NewEntity<StructureEntity>();
-    if (!s) return nullptr;
-    s->type = type;
-    BindEntityModel(s, 0);
-    GetTypeExtents(type->subtype, s->extents);
-    e = s;
-  } else {
-    return nullptr;
-  }
-  e->side = from.side;
-  return e;
-}
-
-int ReserveFlightName(GroupEntity* flight, int32_t squadron, int32_t name) {
-  auto* info = flight ? reinterpret_cast<FlightInfo*>(flight->groupInfo) : nullptr;
-  if (!info) return 0;
-  if (squadron >= 0 && squadron < SquadronNameCount && name >= 0 && name < FlightNameCount) {
-    info->squadronIndex = squadron;
-    info->flightIndex = name;
-    return 1;
-  }
-  bool taken[SquadronNameCount][FlightNameCount] = {};
-  for (SimEntity* e = FirstGroup(); e; e = NextGroup()) {
-    auto* g = static_cast<GroupEntity*>(e);
-    if (g == flight || g->Subtype() != GroupFlight || g->side != flight->side || !g->groupInfo) continue;
-    const auto* other = reinterpret_cast<const FlightInfo*>(g->groupInfo);
-    if (other->squadronIndex >= 0 && other->squadronIndex < SquadronNameCount && other->flightIndex >= 0 &&
-        other->flightIndex < FlightNameCount)
-      taken[other->squadronIndex][other->flightIndex] = true;
-  }
-  for (int s = 0; s < SquadronNameCount; ++s)
-    for (int f = 0; f < FlightNameCount; ++f)
-      if (!taken[s][f]) {
-        info->squadronIndex = s;
-        info->flightIndex = f;
-        return 1;
-      }
-  info->squadronIndex = info->flightIndex = 0;
-  return 0;
-}
-
-int ReserveDivisionName(GroupEntity* division, int32_t index) {
-  auto* info = division ? reinterpret_cast<DivisionInfo*>(division->groupInfo) : nullptr;
-  if (!info) return 0;
-  const int count = division->side == 2 ? AxisDivisionCount : AlliedDivisionCount;
-  if (index >= 0 && index < count) {
-    info->nameIndex = index;
-    return 1;
-  }
-  for (int candidate = 0; candidate < count; ++candidate) {
-    bool taken = false;
-    for (SimEntity* e = FirstGroup(); e && !taken; e = NextGroup()) {
-      auto* g = static_cast<GroupEntity*>(e);
-      if (g == division || g->Subtype() != GroupDivision || g->side != division->side || !g->groupInfo) continue;
-      taken = reinterpret_cast<const DivisionInfo*>(g->groupInfo)->nameIndex == candidate;
-    }
-    if (!taken) {
-      info->nameIndex = candidate;
-      return 1;
-    }
-  }
-  return 0;
-}
-
 int CreateQuickFlight(QuickMissionChoicesRecord& choices, int side, int flight, int networkFlag,
                       const QuickTarget& target) {
   const QuickFlightChoice& choice = choices.flights[side][flight];
@@ -327,14 +228,16 @@ int CreateQuickFlight(QuickMissionChoicesRecord& choices, int side, int flight, 
   }
   // 10. The aircraft from the nation's templates.
   const bool german = IsGermanAircraftName(choice.typeName);
-  QuickEntityTemplate& aircraftTemplate = german ? AxisAircraftTemplate : AlliedAircraftTemplate;
+  MemberTemplate& aircraftTemplate = german ? AxisAircraftTemplate : AlliedAircraftTemplate;
   CopyField(aircraftTemplate.typeName, sizeof aircraftTemplate.typeName, CatalogAircraftName(choice.typeName));
-  (german ? AxisFlightSize : AlliedFlightSize) = choice.planes;
+  (german ? AxisFlightTemplate : AlliedFlightTemplate).memberCount = choice.planes;
   char networkName[MissionCallSignSize] = {};
   if (networkFlag) LocalNetworkName(networkName, sizeof networkName);
   for (int i = 0; i < choice.planes && i < g->memberCapacity; ++i) {
     auto* a = dynamic_cast<AircraftEntity*>(CreateMissionEntity(aircraftTemplate));
     if (!a) break;
+    // The flight is placed unarmed; its planes get the chosen load-out after.
+    DropMissionArmament(a);
     g->members[i] = a;
     g->memberCount = i + 1;
     a->owningGroup = g;
@@ -350,7 +253,7 @@ int CreateQuickFlight(QuickMissionChoicesRecord& choices, int side, int flight, 
     if (PilotBrain* brain = PilotBrainOf(a)) brain->skill = choice.skill;
     if (choice.skill == 75) a->fuelFactor = 0.6f;
     if (choice.skill == 50) a->fuelFactor = 0.8f;
-    GiveArmament(a, choice.loadOut);
+    GiveMissionArmament(a, choice.loadOut);
     if (i == 0) {
       const char* call = (g->flags & GroupPlayersFlight) ? "Player" : "Leader";
       CopyField(a->callSign, MissionCallSignSize, call);
@@ -418,7 +321,7 @@ int32_t CreateQuickDivision(int32_t side, float x, float y, float z) {
     DestroyEntity(g, 1);
     return 0;
   }
-  const QuickEntityTemplate& tanks = side == 1 ? AlliedTankTemplate : AxisTankTemplate;
+  const MemberTemplate& tanks = side == 1 ? AlliedTankTemplate : AxisTankTemplate;
   SpawnGroupMembers(g, GetEntityType(tanks.typeName), 1, true);
   return static_cast<int32_t>(g->id);
 }
@@ -438,9 +341,7 @@ int PlaceTargetDefenses(const QuickMissionChoicesRecord& choices, const QuickTar
   }
   const char* name = TypeNameForCode(gun);
   if (!name) return 0;
-  QuickEntityTemplate from{};
-  CopyField(from.typeName, sizeof from.typeName, name);
-  from.side = 2;
+  const MemberTemplate from = MakeMemberTemplate(name, 2);
   int made = 0;
   for (int i = 0; i < 3; ++i) {
     const float a = static_cast<float>(i) * 2.094f;

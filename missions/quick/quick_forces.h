@@ -24,13 +24,6 @@ constexpr float QuickMphToMetresPerSecond = 0.44777778f;
 // than that from where the flight starts (m).
 constexpr float QuickHomeNearest = 8050.0f, QuickHomeFarthest = 150000.0f;
 
-// What a new mission object is made from: a type name and a side (the
-// mission editor's templates of aircraft, vehicles and flights).
-struct QuickEntityTemplate {
-  char typeName[32];
-  int32_t side;
-};
-
 // The planned speed (mph) of a flight at an altitude in feet: below
 // 20000 ft A / 348.83722 + 342, from 20000 ft on 402 + 0.002 t (0.0001 t - 1)
 // with t = A - 20000 (the two meet there).
@@ -52,18 +45,3 @@ int32_t CreateQuickDivision(int32_t side, float x, float y, float z);
 // enemy's guns (German when the player flies a German fighter). Any other
 // word: none. The number of guns made.
 int PlaceTargetDefenses(const QuickMissionChoicesRecord& choices, const QuickTarget& target);
-
-// A new mission object of the template's type and side, its model bound:
-// an aircraft "Leader" with a pilot brain and its default armament, a
-// structure, or a ground vehicle with its brain and motion. Null when the
-// type is unknown or there is no room. Not registered.
-SimEntity* CreateMissionEntity(const QuickEntityTemplate& from);
-
-// The first free squadron and flight name pair of the flight's side (the
-// pairs of the side's other flights are taken); the flight's info record
-// gets it. A squadron and flight given (0..9, 0..3) are taken as they are.
-// 1, or 0 when every pair of the side is taken (the info keeps 0, 0).
-int ReserveFlightName(GroupEntity* flight, int32_t squadron, int32_t name);
-// The next division name of the side that no other division of that side
-// has (index -1), or the index given; stored in the division record.
-int ReserveDivisionName(GroupEntity* division, int32_t index);

@@ -1,5 +1,7 @@
 #include "missions/quick/quick_mission.h"
 
+#include "missions/factory/mission_objects.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -381,6 +383,8 @@ int BuildQuickMission(int networkFlag) {
   EndLiveSession();
   NewSession();
   if (QuickMissionSlots.clearMissionWorld) QuickMissionSlots.clearMissionWorld();
+  // The names of the last mission's flights and divisions are free again.
+  ClearMissionNames();
   TearDownSession();
   // 2, 3. The choices.
   if (!CheckFlights(c, networkFlag)) return 0;

@@ -114,23 +114,70 @@ unsigned DictBits(unsigned dictSize) {
 
 // ---------------------------------------------------------------- explode
 
+// The stream's bytes: a whole buffer, or a read callback through a chunk
+// buffer refilled as it drains.
+class ByteSource {
+ public:
+  ByteSource(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
+  ByteSource(ReadFn read, void* param, uint8_t* chunk, size_t chunkSize)
+      : p_(chunk), end_(chunk), chunk_(chunk), chunkSize_(chunkSize), read_(read), param_(param) {}
+
+  // Moves the unread bytes to the chunk's start and fills the rest from the
+  // callback; after its end has been seen, the callback is not called again.
+  void Fetch() {
+    if (!read_) return;
+    const size_t left = static_cast<size_t>(end_ - p_);
+    std::memmove(chunk_, p_, left);
+    size_t have = left;
+    while (have < chunkSize_) {
+      unsigned want = static_cast<unsigned>(chunkSize_ - have);
+      const unsigned asked = want;
+      unsigned got = read_(reinterpret_cast<char*>(chunk_ + have), &want, param_);
+      if (got == 0) {
+        read_ = nullptr;
+        break;
+      }
+      have += std::min(got, asked);
+    }
+    p_ = chunk_;
+    end_ = chunk_ + have;
+  }
+
+  const uint8_t* p_;
+  const uint8_t* end_;
+
+ private:
+  uint8_t* chunk_ = nullptr;
+  size_t chunkSize_ = 0;
+  ReadFn read_ = nullptr;  // null once the callback's end is reached
+  void* param_ = nullptr;
+};
+
+// The bits of a ByteSource, least significant first. Kept as a local of the
+// decode loop, so that its state stays in registers.
 class BitReader {
  public:
-  BitReader(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
+  explicit BitReader(ByteSource& source) : src_(source) {}
 
   void Refill() {
-    if (end_ - p_ >= 8) {
+    const uint8_t* p = src_.p_;
+    if (src_.end_ - p < 8) {
+      src_.Fetch();
+      p = src_.p_;
+    }
+    if (src_.end_ - p >= 8) {
       uint64_t v;
-      std::memcpy(&v, p_, 8);
+      std::memcpy(&v, p, 8);
       v = ToLittle(v);
       buf_ |= v << count_;
-      p_ += (63 - count_) >> 3;
+      src_.p_ = p + ((63 - count_) >> 3);
       count_ |= 56;
     } else {
-      while (count_ <= 56 && p_ < end_) {
-        buf_ |= static_cast<uint64_t>(*p_++) << count_;
+      while (count_ <= 56 && p < src_.end_) {
+        buf_ |= static_cast<uint64_t>(*p++) << count_;
         count_ += 8;
       }
+      src_.p_ = p;
     }
   }
 
@@ -143,6 +190,35 @@ class BitReader {
     value = static_cast<unsigned>(buf_ & ((1u << n) - 1u));
     buf_ >>= n;
     count_ -= n;
+    return true;
+  }
+
+  // The unchecked forms below need Available() bits at least as many as they
+  // take; the decode loop makes sure of that once per copy or literal.
+  unsigned Available() const { return count_; }
+
+  unsigned Peek(unsigned n) const { return static_cast<unsigned>(buf_ & ((1u << n) - 1u)); }
+  void Skip(unsigned n) {
+    buf_ >>= n;
+    count_ -= n;
+  }
+
+  unsigned Take(unsigned n) {
+    unsigned value = static_cast<unsigned>(buf_ & ((1u << n) - 1u));
+    buf_ >>= n;
+    count_ -= n;
+    return value;
+  }
+
+  // Decodes one symbol with enough bits buffered; false for an unassigned code.
+  template <typename Code>
+  bool DecodeBuffered(const Code& code, unsigned& symbol) {
+    unsigned entry = code.table[buf_ & ((1u << Code::kBits) - 1u)];
+    unsigned len = entry & 15u;
+    if (len == 0) return false;
+    buf_ >>= len;
+    count_ -= len;
+    symbol = entry >> 4;
     return true;
   }
 
@@ -169,8 +245,7 @@ class BitReader {
     return v;
   }
 
-  const uint8_t* p_;
-  const uint8_t* end_;
+  ByteSource& src_;
   uint64_t buf_ = 0;
   unsigned count_ = 0;
 };
@@ -191,6 +266,9 @@ class Sink {
   uint8_t* buf_;
   size_t pos_ = 0;
   size_t cap_;
+  // Bytes up to here may be written ahead of pos_ and overwritten later:
+  // the end of our own storage (nothing for a caller's fixed buffer).
+  size_t scratchEnd_ = 0;
 
   // Makes room for n more bytes; kOk, kOutputLimit or kAbort. Afterwards
   // cap_ never lets the output pass the limit.
@@ -216,6 +294,7 @@ class Sink {
       buf_ = storage.data();
     }
     cap_ = std::min(storage.size(), limit_ - flushed_);
+    scratchEnd_ = storage.size();
     return kOk;
   }
 
@@ -246,52 +325,162 @@ class Sink {
   size_t flushed_ = 0;
 };
 
+// The most bits one literal or one copy takes: flag, length code and extra
+// bits, distance code and low bits.
+constexpr unsigned kMostBitsPerStep = 1 + 7 + 8 + 8 + 6;
+// Copies write whole blocks, up to this many bytes past their end.
+constexpr size_t kCopySlack = 32;
+
+// Copies len bytes from dist back to out (the ranges may overlap: a short
+// distance repeats a pattern). With `slack`, whole words may be written up
+// to kCopySlack bytes past the end.
+inline void CopyBack(uint8_t* out, unsigned len, size_t dist, bool slack) {
+  const uint8_t* src = out - dist;
+  if (slack && dist >= 32) {
+    // Most copies are short: one 32-byte block, without a loop.
+    std::memcpy(out, src, 32);
+    for (unsigned k = 32; k < len; k += 32) std::memcpy(out + k, src + k, 32);
+  } else if (slack && dist >= 16) {
+    // Each block read lies wholly before the one written.
+    for (unsigned k = 0; k < len; k += 16) std::memcpy(out + k, src + k, 16);
+  } else if (slack) {
+    // A short distance repeats a pattern, which also repeats at the first
+    // multiple of the distance of 16 or more: the bytes up to that multiple
+    // one by one, then blocks from that far back.
+    const unsigned step = static_cast<unsigned>(dist) * ((15 + static_cast<unsigned>(dist)) / static_cast<unsigned>(dist));
+    const unsigned head = std::min(len, step);
+    unsigned k = 0;
+    for (; k < head; ++k) out[k] = src[k];
+    for (; k < len; k += 16) std::memcpy(out + k, out + k - step, 16);
+  } else if (dist >= len) {
+    std::memcpy(out, src, len);
+  } else if (dist == 1) {
+    std::memset(out, src[0], len);
+  } else {
+    for (unsigned k = 0; k < len; ++k) out[k] = src[k];
+  }
+}
+
+unsigned DecodeSteps(ByteSource& source, Sink& sink);
+
+// Expands the stream into the sink; on failure the sink holds what was
+// expanded before the fault.
+unsigned ExplodeCore(ByteSource& source, Sink& sink) {
+  unsigned r = DecodeSteps(source, sink);
+  if (r == kOk) sink.Finish();
+  return r;
+}
+
 unsigned ExplodeCore(const uint8_t* data, size_t size, Sink& sink) {
-  if (size < 2) return kBadData;
-  unsigned mode = data[0];
-  unsigned dictBits = data[1];
+  ByteSource source(data, size);
+  return ExplodeCore(source, sink);
+}
+
+unsigned DecodeSteps(ByteSource& source, Sink& sink) {
+  BitReader in(source);
+  unsigned mode, dictBits;
+  if (!in.Bits(8, mode) || !in.Bits(8, dictBits)) return kBadData;
   if (mode > 1) return kInvalidMode;
   if (dictBits < 4 || dictBits > 6) return kInvalidDictSize;
   const LiteralCode& literals = Literals();
   const LengthCode& lengths = Lengths();
   const DistanceCode& distances = Distances();
-  BitReader in(data + 2, size - 2);
+  // The sink's state in locals: the byte stores below could otherwise alias
+  // it and force a reload after every one.
+  uint8_t* buf = sink.buf_;
+  size_t pos = sink.pos_, cap = sink.cap_, scratchEnd = sink.scratchEnd_;
+  // Hands the local state back to the sink however the loop ends.
+  struct Sync {
+    Sink& sink;
+    size_t& pos;
+    ~Sync() { sink.pos_ = pos; }
+  } sync{sink, pos};
+  auto reserve = [&](size_t n) {
+    sink.pos_ = pos;
+    unsigned r = sink.Reserve(n);
+    buf = sink.buf_;
+    pos = sink.pos_;
+    cap = sink.cap_;
+    scratchEnd = sink.scratchEnd_;
+    return r;
+  };
   for (;;) {
-    unsigned flag;
-    if (!in.Bits(1, flag)) return kBadData;
-    if (flag == 0) {
-      unsigned value;
-      if (mode == kAscii ? !in.Decode(literals, value) : !in.Bits(8, value)) return kBadData;
-      if (sink.pos_ == sink.cap_) {
-        if (unsigned r = sink.Reserve(1)) return r;
+    if (in.Available() < kMostBitsPerStep) in.Refill();
+    unsigned flag, len;
+    size_t dist;
+    if (in.Available() >= kMostBitsPerStep) {
+      // Enough bits for a whole step: no per-field checks.
+      if (mode == kBinary) {
+        // Runs of raw literals, as many as the buffered bits hold: flag 0
+        // and 8 bits each.
+        bool copy = false;
+        while (in.Available() >= 9) {
+          unsigned step = in.Peek(9);
+          if (step & 1u) {
+            copy = true;
+            break;
+          }
+          in.Skip(9);
+          if (pos == cap) {
+            if (unsigned r = reserve(1)) return r;
+          }
+          buf[pos++] = static_cast<uint8_t>(step >> 1);
+        }
+        if (!copy) continue;
+        if (in.Available() < kMostBitsPerStep) {
+          in.Refill();
+          if (in.Available() < kMostBitsPerStep) continue;  // the checked path takes it
+        }
+        in.Skip(1);
+      } else {
+        flag = in.Take(1);
+        if (flag == 0) {
+          unsigned value;
+          if (!in.DecodeBuffered(literals, value)) return kBadData;
+          if (pos == cap) {
+            if (unsigned r = reserve(1)) return r;
+          }
+          buf[pos++] = static_cast<uint8_t>(value);
+          continue;
+        }
       }
-      sink.buf_[sink.pos_++] = static_cast<uint8_t>(value);
-      continue;
-    }
-    unsigned symbol, extra;
-    if (!in.Decode(lengths, symbol)) return kBadData;
-    if (!in.Bits(kLengthExtra[symbol], extra)) return kBadData;
-    unsigned len = kLengthBase[symbol] + extra;
-    if (len == kEndLength) break;
-    unsigned lowBits = len == 2 ? 2 : dictBits;
-    unsigned high, low;
-    if (!in.Decode(distances, high)) return kBadData;
-    if (!in.Bits(lowBits, low)) return kBadData;
-    size_t dist = ((static_cast<size_t>(high) << lowBits) | low) + 1;
-    if (dist > sink.pos_) return kBadData;  // before the start of the output
-    if (sink.pos_ + len > sink.cap_) {
-      if (unsigned r = sink.Reserve(len)) return r;
-    }
-    uint8_t* dst = sink.buf_ + sink.pos_;
-    const uint8_t* src = dst - dist;
-    if (dist >= len) {
-      std::memcpy(dst, src, len);
+      unsigned symbol, high;
+      if (!in.DecodeBuffered(lengths, symbol)) return kBadData;
+      len = kLengthBase[symbol] + in.Take(kLengthExtra[symbol]);
+      if (len == kEndLength) break;
+      unsigned lowBits = len == 2 ? 2 : dictBits;
+      if (!in.DecodeBuffered(distances, high)) return kBadData;
+      dist = ((static_cast<size_t>(high) << lowBits) | in.Take(lowBits)) + 1;
     } else {
-      for (unsigned k = 0; k < len; ++k) dst[k] = src[k];
+      // The stream's last bytes: every field checked.
+      if (!in.Bits(1, flag)) return kBadData;
+      if (flag == 0) {
+        unsigned value;
+        if (mode == kAscii ? !in.Decode(literals, value) : !in.Bits(8, value)) return kBadData;
+        if (pos == cap) {
+          if (unsigned r = reserve(1)) return r;
+        }
+        buf[pos++] = static_cast<uint8_t>(value);
+        continue;
+      }
+      unsigned symbol, extra;
+      if (!in.Decode(lengths, symbol)) return kBadData;
+      if (!in.Bits(kLengthExtra[symbol], extra)) return kBadData;
+      len = kLengthBase[symbol] + extra;
+      if (len == kEndLength) break;
+      unsigned lowBits = len == 2 ? 2 : dictBits;
+      unsigned high, low;
+      if (!in.Decode(distances, high)) return kBadData;
+      if (!in.Bits(lowBits, low)) return kBadData;
+      dist = ((static_cast<size_t>(high) << lowBits) | low) + 1;
     }
-    sink.pos_ += len;
+    if (dist > pos) return kBadData;  // before the start of the output
+    if (pos + len > cap) {
+      if (unsigned r = reserve(len)) return r;
+    }
+    CopyBack(buf + pos, len, dist, pos + len + kCopySlack <= scratchEnd);
+    pos += len;
   }
-  sink.Finish();
   return kOk;
 }
 
@@ -322,7 +511,9 @@ class BitWriter {
     acc_ |= static_cast<uint64_t>(value) << count_;
     count_ += n;
     if (count_ >= 32) {
-      for (int i = 0; i < 4; ++i) out_.push_back(static_cast<uint8_t>(acc_ >> (8 * i)));
+      const uint8_t word[4] = {static_cast<uint8_t>(acc_), static_cast<uint8_t>(acc_ >> 8),
+                               static_cast<uint8_t>(acc_ >> 16), static_cast<uint8_t>(acc_ >> 24)};
+      out_.insert(out_.end(), word, word + 4);
       acc_ >>= 32;
       count_ -= 32;
     }
@@ -349,6 +540,8 @@ struct Encoder {
   std::array<uint16_t, 256> literalCost{};
   std::array<uint8_t, kMaxLength + 1> lengthSymbol{};
   std::array<uint16_t, kMaxLength + 1> lengthCost{};
+  // The cost of a copy of each length at its cheapest distance.
+  std::array<uint16_t, kMaxLength + 1> copyFloor{};
 
   Encoder(unsigned m, unsigned bits) : mode(m), dictBits(bits), dictSize(64u << bits) {
     const LiteralCode& literals = Literals();
@@ -364,12 +557,17 @@ struct Encoder {
         lengthCost[len] = static_cast<uint16_t>(1 + lengths.length[s] + kLengthExtra[s]);
       }
     }
+    for (unsigned len = kMinLength; len <= kMaxLength; ++len) {
+      copyFloor[len] = static_cast<uint16_t>(lengthCost[len] + MinDistanceCost(len));
+    }
   }
 
   unsigned DistanceCost(unsigned dist, unsigned len) const {
     unsigned low = len == 2 ? 2 : dictBits;
     return Distances().length[(dist - 1) >> low] + low;
   }
+  // The cost of the cheapest distance for a copy of this length.
+  unsigned MinDistanceCost(unsigned len) const { return DistanceCost(1, len); }
 
   void PutLiteral(BitWriter& out, uint8_t c) const {
     if (mode == kAscii) {
@@ -502,13 +700,27 @@ class Parser {
   }
 
   // The most profitable copy at i, searched before i itself is inserted.
-  Match Find(size_t i, unsigned maxChain) const {
+  // Only a copy saving more than `beat` bits counts (len 0 when none does).
+  Match Find(size_t i, unsigned maxChain, int beat = 0) const {
     Match best;
+    best.gain = beat;
     if (i + 2 > n_) return best;
     const uint8_t* cur = data_ + i;
     unsigned maxLen = static_cast<unsigned>(std::min<size_t>(kMaxLength, n_ - i));
-    unsigned longest = 1;
     const uint32_t* lit = w_.lit + (i & (kLitRing - 1));  // totals from i on
+    // Copies shorter than this cannot save more than `beat` bits even at
+    // the cheapest distance, so the search looks only for longer ones.
+    unsigned shortest = 2;
+    if (beat > 0) {
+      const uint32_t from = lit[0];
+      const uint16_t* floor = enc_.copyFloor.data();
+      while (shortest <= maxLen &&
+             static_cast<int>(lit[shortest] - from) - static_cast<int>(floor[shortest]) <= beat) {
+        ++shortest;
+      }
+      if (shortest > maxLen) return best;
+    }
+    unsigned longest = shortest - 1;
     auto consider = [&](unsigned len, unsigned dist) {
       longest = len;
       int litSum = static_cast<int>(lit[len] - lit[0]);  // literal bits of cur[0..len)
@@ -517,7 +729,7 @@ class Parser {
     };
     if (int32_t p = w_.lastPair[Pair(i)]; p != kNone && i - static_cast<size_t>(p) <= 256) {
       unsigned dist = static_cast<unsigned>(i - static_cast<size_t>(p));
-      consider(MatchLength(cur - dist, cur, 2, maxLen), dist);
+      if (unsigned len = MatchLength(cur - dist, cur, 2, maxLen); len > longest) consider(len, dist);
     }
     if (maxLen < 3 || longest == maxLen) return best;
     const size_t dictSize = enc_.dictSize;
@@ -568,14 +780,14 @@ class Parser {
     const size_t oldest = i > dictSize ? i - dictSize : 0;
     // kNone is negative, so the first test also ends the chain.
     while (tries > 0 && hops-- > 0) {
-      if (static_cast<int64_t>(p) < static_cast<int64_t>(anchor)) break;
+      // Past the window's start (or the chain's end, kNone being negative).
+      if (static_cast<int64_t>(p) < static_cast<int64_t>(anchor + oldest)) break;
       size_t q = static_cast<size_t>(p) - anchor;
       if (q < below) {
         --tries;
-        if (q < oldest) break;
         size_t dist = i - q;
         const uint8_t* cand = data_ + q;
-        if (cand[longest] == cur[longest] && cand[0] == cur[0]) {
+        if (((cand[longest] ^ cur[longest]) | (cand[0] ^ cur[0])) == 0) {
           unsigned len = MatchLength(cand, cur, 0, maxLen);
           if (len > longest && len >= 3) {
             consider(len, static_cast<unsigned>(dist));
@@ -626,9 +838,9 @@ void ImplodeCore(const uint8_t* data, size_t n, const Encoder& enc, std::vector<
       continue;
     }
     if (current.len < kNiceLength && i + 1 < n) {
-      Match next = parser.Find(i + 1, kMaxChain);
+      Match next = parser.Find(i + 1, kMaxChain, current.gain);
       parser.Insert(i + 1);
-      if (next.gain > current.gain) {
+      if (next.len != 0) {
         enc.PutLiteral(bits, data[i]);
         ++i;
         current = next;
@@ -709,12 +921,14 @@ unsigned Implode(ReadFn read, WriteFn write, char* /*work*/, void* param, unsign
 }
 
 unsigned Explode(ReadFn read, WriteFn write, char* /*work*/, void* param, size_t outputLimit) {
-  std::vector<uint8_t> input;
-  if (!ReadAll(read, param, input)) return kAbort;
+  constexpr size_t kChunk = 1u << 15;
+  std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[kChunk]);
+  if (!chunk) return kAbort;
+  ByteSource source(read, param, chunk.get(), kChunk);
   Sink sink(Sink::kStreaming, nullptr, 0, outputLimit);
   sink.write = write;
   sink.param = param;
-  return ExplodeCore(input.data(), input.size(), sink);
+  return ExplodeCore(source, sink);
 }
 
 }  // namespace dcl

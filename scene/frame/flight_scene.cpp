@@ -1,5 +1,6 @@
 #include "core/input/key_commands.h"
 #include "core/world/entity_registry.h"
+#include "objects/aircraft/gun_flashes.h"
 #include "objects/cockpit/cockpit.h"
 #include "objects/cockpit/insets.h"
 #include "objects/cockpit/sight.h"
@@ -72,6 +73,7 @@ void InstallSceneServices() {
   SightHooks.lockedTarget = Locked;
   SightHooks.drawGunsightNode = DrawGunsightNode;
   SightHooks.drawGunstaxisNode = DrawGunstaxisNode;
+  AircraftEffectHooks.drawSightNode = DrawCockpitSightNode;
   // The camera's lock check closes the window when its subject goes.
   if (!ViewHooks.closeTargetWindow) ViewHooks.closeTargetWindow = HideTargetWindow;
   // The in-flight key events: the screen commands until the other command

@@ -166,3 +166,7 @@ void DrawTankGunBlast(SimEntity* vehicle) {
 
 void DrawGunsightNode(SimEntity*, ModelNode* node) { DrawSight(node, "Gunsight"); }
 void DrawGunstaxisNode(SimEntity*, ModelNode* node) { DrawSight(node, "Gunstaxis"); }
+void DrawCockpitSightNode(SimEntity* entity, ModelNode* node, int kind) {
+  if (kind == 0) DrawGunsightNode(entity, node);
+  else DrawGunstaxisNode(entity, node);
+}

@@ -189,6 +189,9 @@ void DrawVehicleLightSpot(SimEntity* vehicle, int32_t node);
 void DrawTankGunBlast(SimEntity* vehicle);
 void DrawGunsightNode(SimEntity* entity, ModelNode* node);
 void DrawGunstaxisNode(SimEntity* entity, ModelNode* node);
+// The reticle on the sight's node of the 3D cockpit: kind 0 a reflector
+// gunsight, 1 a gun-axis sight.
+void DrawCockpitSightNode(SimEntity* entity, ModelNode* node, int kind);
 
 // The whole 3D frame of the flight: camera update, set-up, terrain, sky,
 // objects, labels and the cockpit.

@@ -23,6 +23,7 @@
 #include "core/input/keyboard.h"
 #include "core/base/memory_pools.h"
 #include "editor/editor_tables.h"
+#include "editor/map_icons.h"
 #include "missions/mission_reader.h"
 #include "objects/cockpit/cockpit.h"
 #include "scene/views.h"
@@ -171,7 +172,7 @@ TEST_F(SpineTest, RestartReloadsTheNamedMissionAndClearsTheFlightFlags) {
   std::snprintf(RestartMissionPath, sizeof RestartMissionPath, "%s", "restart.mis");
   CinemaState = {1, 1};
   AutopilotOn = 1;
-  EditorFlightTable.rowCount = 3;
+  FlightIconCount = 3;
   int loads = CockpitModelLoads;
   RestartMission();
   EXPECT_EQ(RestartRequest, 0);
@@ -180,7 +181,7 @@ TEST_F(SpineTest, RestartReloadsTheNamedMissionAndClearsTheFlightFlags) {
   EXPECT_EQ(CinemaState.cinema, 0);
   EXPECT_EQ(CinemaState.cinemaFade, 0);
   EXPECT_EQ(AutopilotOn, 0);
-  EXPECT_EQ(EditorFlightTable.rowCount, 0);  // the world was cleared first
+  EXPECT_EQ(FlightIconCount, 0);  // the world was cleared first
 }
 
 void PrintStep(const char* step) { std::fprintf(stderr, "step %s\n", step); }

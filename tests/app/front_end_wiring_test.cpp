@@ -6,7 +6,9 @@
 
 #include "app/application_flight_modes.h"
 #include "app/mode_stack.h"
+#include "app/shell_services.h"
 #include "core/base/memory_pools.h"
+#include "core/text/command_line.h"
 #include "gui/gui_system.h"
 
 namespace {
@@ -19,6 +21,8 @@ int32_t CloseAtOnce(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) {
 TEST(FrontEndWiring, TheShellEntryStartsTheDisplayAndAClosingScreenPopsItsMode) {
   InitMemoryPools();
   InstallFlightSessionServices();
+  InstallShellServices();
+  GameType = 7;  // as the start-up sets it: no activity to return to
   TheModeStack.Init();
   TheModeStack.Push(ModeIdShellEnter, ShellReenterFrame, 0);
   TheModeStack.RunTop();

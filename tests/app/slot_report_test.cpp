@@ -52,7 +52,12 @@ const std::map<std::string, std::vector<std::string>>& StillPending() {
        {"FlightFrameSlots.audioTick"}},
       {"sound", {"AmbientWorld.forceJolt"}},
       {"radio", {}},
-      {"gui", {}},
+      {"gui", {"InFlightMenuSlots.createMapView", "InFlightMenuSlots.showMissionBriefing"}},
+      // The screens of the missions subsystem, multiplayer, the mission
+      // editor and the options menu land on their own branches.
+      {"shell", {"ShellRoomSlots.showMissionList", "ShellRoomSlots.showCampaign",
+                 "ShellRoomSlots.showConnection", "ShellRoomSlots.showQuickMission", "ShellRoomSlots.showKioskScreen",
+                 "ShellRoomSlots.forgetEditorMenu"}},
   };
   return pending;
 }

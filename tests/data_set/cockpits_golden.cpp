@@ -1,7 +1,8 @@
 // The cockpit of every family in the generated game folder, drawn by the
 // cockpit pass through the OpenGL back end (headless) over a plain sky at
 // noon, compared with reference images of our own
-// (tests/data/data_set/cockpit_<family>.png): the panel, the canopy frame
+// (tests/data/data_set/cockpit_<family>.png): the panel, the canopy frame, the
+// reticle on the sight as the flight scene draws it
 // and a dial with its marks and numbers under each gauge's needles.
 #include <gtest/gtest.h>
 
@@ -22,7 +23,9 @@
 #include "objects/cockpit/cockpit.h"
 #include "objects/render/aircraft_model_state.h"
 #include "objects/render/model_tree.h"
+#include "objects/aircraft/gun_flashes.h"
 #include "objects/render/render_services.h"
+#include "scene/frame/scene_frame.h"
 #include "tests/gx_opengl/gl_fixture.h"
 #include "tests/objects/model_golden_fixture.h"
 #include "tests/support/game_folder.h"
@@ -53,6 +56,8 @@ class Cockpits : public ::testing::Test {
     ClearEntityCallbacks();
     RegisterAircraftCallbacks();
     InstallCockpitGauges();
+    // The reticle on the sight's node, as the flight scene draws it.
+    AircraftEffectHooks.drawSightNode = DrawCockpitSightNode;
     Settings.ObjectDetail = 3;
     Settings.RealSize = 0;
     GameTime = 0;
@@ -68,6 +73,7 @@ class Cockpits : public ::testing::Test {
     ObjectHooks = {};
     CockpitHooks = {};
     AircraftEffectHooks.animateCockpitNode = nullptr;
+    AircraftEffectHooks.drawSightNode = nullptr;
     CockpitModels = {};
     CockpitFamily = CockpitNone;
     ClearEntityCallbacks();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -251,6 +252,44 @@ TEST(DclCodec, ExplodeIntoRespectsTheDestination) {
   EXPECT_LE(produced, small.size());
   Bytes out;
   EXPECT_EQ(dcl::ExplodeBuffer(packed.data(), packed.size(), out, 100), dcl::kOutputLimit);
+}
+
+// Copies of every short distance (the overlapping ones repeat a pattern)
+// and of lengths around the block sizes the expander copies in, through
+// each way of expanding: a growing buffer, the caller's buffer (whose bytes
+// past the output stay as they were) and the callback pair.
+TEST(DclCodec, ShortDistancesExpandAlikeInEveryDestination) {
+  Bytes data;
+  uint32_t s = 5;
+  for (unsigned dist = 1; dist <= 40; ++dist) {
+    for (unsigned len : {2u, 3u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 33u, 100u, 518u}) {
+      for (unsigned k = 0; k < dist; ++k) data.push_back(static_cast<uint8_t>(Next(s)));
+      for (unsigned k = 0; k < len; ++k) data.push_back(data[data.size() - dist]);
+    }
+  }
+  for (unsigned type : {dcl::kBinary, dcl::kAscii}) {
+    SCOPED_TRACE("type " + std::to_string(type));
+    const Bytes packed = Implode(data, type, 4096);
+    Bytes grown;
+    ASSERT_EQ(dcl::ExplodeBuffer(packed.data(), packed.size(), grown), dcl::kOk);
+    EXPECT_EQ(grown, data);
+
+    Bytes dest(data.size() + 64, 0xEE);
+    size_t produced = 0;
+    ASSERT_EQ(dcl::ExplodeInto(packed.data(), packed.size(), dest.data(), dest.size(), &produced), dcl::kOk);
+    ASSERT_EQ(produced, data.size());
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), dest.begin()));
+    EXPECT_TRUE(std::all_of(dest.begin() + static_cast<std::ptrdiff_t>(data.size()), dest.end(),
+                            [](uint8_t b) { return b == 0xEE; }));
+
+    Pair streamed{&packed};
+    ASSERT_EQ(dcl::Explode(ReadCb, WriteCb, nullptr, &streamed), dcl::kOk);
+    EXPECT_EQ(streamed.out, data);
+    // Cut short, through the callbacks too: refused.
+    const Bytes cut(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(packed.size() / 2));
+    Pair shortened{&cut};
+    EXPECT_EQ(dcl::Explode(ReadCb, WriteCb, nullptr, &shortened), dcl::kBadData);
+  }
 }
 
 TEST(DclCodec, DictionarySizeForLength) {

@@ -65,6 +65,17 @@ class Controls : public FrontEnd {
     const size_t dot = file.find_last_of('.');
     File(file.substr(0, dot) + ".RGN", Rgn(regions));
   }
+  // The frames of the lists, edits and dialogs: four rows of nine parts,
+  // the highlight and shadow cells and the drop arrows, one skin per name.
+  void FrameSkins(const std::vector<const char*>& files) {
+    std::vector<Cell> frames;
+    for (int row = 0; row < 4; ++row) {
+      const std::vector<Cell> r = FrameCells(row, 8);
+      frames.insert(frames.end(), r.begin(), r.end());
+    }
+    frames.insert(frames.end(), {{"HIGH", 8, 8}, {"LOW", 8, 8}, {"LOW3", 8, 8}, {"ARW1", 16, 16}, {"ARW2", 16, 16}});
+    for (const char* file : files) Skin(file, frames);
+  }
   void ScrollSkin(int s = 16) {
     std::vector<Cell> cells;
     for (const char* n : {"V1U", "V1D", "V2U", "V2D", "H1U", "H1D", "H2U", "H2D", "TMB", "DARK", "LGHT", "DRK3", "LGT3",

@@ -24,14 +24,7 @@ class ListsAndEditsGallery : public Controls {
   void SetUp() override {
     Controls::SetUp();
     ScrollSkin();
-    std::vector<Cell> frames;
-    for (int row = 0; row < 4; ++row) {
-      const std::vector<Cell> r = FrameCells(row, 8);
-      frames.insert(frames.end(), r.begin(), r.end());
-    }
-    frames.insert(frames.end(), {{"HIGH", 8, 8}, {"LOW", 8, 8}, {"LOW3", 8, 8}, {"ARW1", 16, 16}, {"ARW2", 16, 16}});
-    for (const char* s : {"listbox.BMP", "listbutton.BMP", "TextMultiLin.bmp", "textsinglelin.BMP", "dialog.BMP"})
-      Skin(s, frames);
+    FrameSkins({"listbox.BMP", "listbutton.BMP", "TextMultiLin.bmp", "textsinglelin.BMP", "dialog.BMP"});
     for (const char* b : {"ButBlk.bmp", "ButRed.bmp"}) Skin(b, {{"NORM", 50, 60}, {"SEL", 50, 60}, {"DIS", 50, 60}});
     File("map.bmp", Bmp(400, 300, [](int x, int y) {
            return uint32_t(x * 255 / 400) | uint32_t(y * 255 / 300) << 8 | uint32_t(((x / 40 + y / 40) % 2) ? 0x60 : 0x90) << 16;

@@ -30,13 +30,7 @@ class XvfbControls : public Controls {
   void SetUp() override {
     Controls::SetUp();
     ScrollSkin();
-    std::vector<Cell> frames;
-    for (int row = 0; row < 4; ++row) {
-      const std::vector<Cell> r = FrameCells(row, 8);
-      frames.insert(frames.end(), r.begin(), r.end());
-    }
-    frames.insert(frames.end(), {{"HIGH", 8, 8}, {"LOW", 8, 8}, {"LOW3", 8, 8}, {"ARW1", 16, 16}, {"ARW2", 16, 16}});
-    for (const char* s : {"listbox.BMP", "textsinglelin.BMP"}) Skin(s, frames);
+    FrameSkins({"listbox.BMP", "textsinglelin.BMP"});
     // The box: a dark square, ticked in light blue when checked.
     File("CHECKBOX.BMP", Bmp(56, 14, [](int x, int y) {
            const int i = x / 14, lx = x % 14;

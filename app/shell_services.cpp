@@ -1,0 +1,42 @@
+#include "app/shell_services.h"
+
+#include "app/application.h"
+#include "app/application_flight_modes.h"
+#include "app/mode_stack.h"
+#include "audio/movie/play_movie.h"
+#include "audio/music.h"
+#include "audio/sound_effects.h"
+#include "editor/editor_screen.h"
+#include "editor/editor_tables.h"
+#include "editor/notebook_least.h"
+#include "gui/options/options.h"
+#include "gui/gui_system.h"
+#include "platform/win/window.h"
+
+void InstallShellServices() {
+  ShellRoomSlotsRecord& s = ShellRoomSlots;
+  s.topMode = [] { return TheModeStack.Top(); };
+  s.popMode = [] { TheModeStack.Pop(); };
+  s.pushShellFrame = [] { TheModeStack.Push(ModeIdShellScreens, ShellFrame, 0); };
+  s.pushScreenMode = [] { TheModeStack.Push(ModeIdShellUi, ShellUiModeHandler, 0); };
+  s.pushMissionStart = [] { TheModeStack.Push(ModeIdMissionStart, EnterFlightMode, 0); };
+  s.pushQuit = [] { PushQuitMode(); };
+  s.clearMissionWorld = ClearMissionWorld;
+  s.musicCue = [](int32_t cue, int32_t force) { MusicCue(cue, force); };
+  s.musicStop = MusicStop;
+  // The mission editor's screen and its loading of a mission, and the
+  // options menu.
+  s.missionEditorProc = MissionEditorProc;
+  s.editorLoadMission = [](GUIWindow* root, const char* file, int32_t) { return int32_t(EditorLoadMission(root, file)); };
+  s.optionsMenuOpen = OptionsMenuOpen;
+  // The shell's click sound and its movies, played into the front end's
+  // flip chain.
+  ShellServices.playEffect = [](int32_t effect) { PlayEffect(effect, nullptr, 0, 0.0f); };
+  ShellServices.quitRequested = [] { return int(QuitSeen); };
+  ShellServices.playMovie = [](const char* path, dd::Surface* surface) {
+    PlayMovie(path, MainWindow ? WinNativeWindow(MainWindow) : nullptr, surface);
+  };
+  if (!TheMovieHooks.directDraw) TheMovieHooks.directDraw = [] { return FrontEndDisplay.display; };
+  if (!TheMovieHooks.backBuffer) TheMovieHooks.backBuffer = [] { return FrontEndDisplay.back; };
+  if (!TheMovieHooks.primarySurface) TheMovieHooks.primarySurface = [] { return FrontEndDisplay.primary; };
+}

@@ -1,0 +1,34 @@
+// The least of the property notebook and of the mission operations that the
+// editor screen needs until they are built in full: the notebook window
+// keeps what is selected and what kind of object it shows, adds a plane or
+// a waypoint on its commands and reports the FLY button; loading reads the
+// chosen file into a cleared world; deleting, hiding and the briefing box
+// do nothing yet.
+#pragma once
+
+#include <cstdint>
+
+#include "gui/toolkit/gui_window.h"
+
+// Kinds the notebook shows: 0 nothing, 1 Allied flight, 2 Axis flight,
+// 3 waypoint, 4 Allied division, 5 Axis division, 6 trigger, 7 unit.
+struct NotebookStateRecord {
+  int32_t selectionKind;  // 0 none, 2 group, 3 waypoint, 4 single object
+  int32_t itemIndex;
+  void* selected;
+  int32_t currentKind;
+  int32_t waySet;  // of the selected waypoint, 0..47
+};
+extern NotebookStateRecord NotebookState;
+
+GUIWindow* NotebookCreate(GUIWindow* parent, const gdi::Rect& rect);
+int32_t NotebookProc(GUIWindow* notebook, uint32_t msg, uintptr_t a, uintptr_t b);
+// Writes the values shown on the notebook's page into the selection.
+void EditorApplyNotebook(GUIWindow* notebook, NotebookStateRecord* state);
+void EditorRefreshTriggerLists();
+// Reads the mission file at `path` (the file chosen, folder and all) into
+// the cleared world and adds its icons: 1 when it was read.
+int EditorLoadMission(GUIWindow* root, const char* path);
+void EditorDeleteSelected(GUIWindow* root);
+void EditorToggleHidden(GUIWindow* root);
+void ShowMissionBriefing(GUIWindow* root);

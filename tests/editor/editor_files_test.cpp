@@ -1,0 +1,183 @@
+// The editor's world menu and its file commands, scripted through the
+// modal loops of the weather and time dialog, the file chooser and the
+// message boxes: the dialog's values, a save that keeps failing, and a
+// load that reads the file chosen and no other of the same name.
+#include <fstream>
+
+#include "core/base/timer.h"
+#include "core/world/entity.h"
+#include "core/world/entity_registry.h"
+#include "editor/weather_time.h"
+#include "missions/dialogs/mission_file_dialog.h"
+#include "missions/files/mission_records.h"
+#include "missions/session/session.h"
+#include "tests/editor/editor_fixture.h"
+
+namespace {
+
+using namespace editortest;
+namespace fs = std::filesystem;
+
+constexpr int KeyEnter = 28, KeyEscape = 1;
+
+std::string Windows(const fs::path& p) {
+  std::string s = "C:" + p.string();
+  for (char& c : s)
+    if (c == '/') c = '\\';
+  return s;
+}
+
+class EditorFiles : public EditorScreen {
+ protected:
+  static GUIWindow* Modal() { return GUIModalStack.empty() ? nullptr : GUIModalStack.back(); }
+  static GUIWindow* Control(int32_t id) { return Modal() ? GUIFindWindow(Modal(), id) : nullptr; }
+  static int32_t Sel(int32_t id) { return Control(id) ? GUISendMessage(Control(id), GUIMSG_GETSEL, 0, 0) : -2; }
+  static void Then(std::function<void()> step) { Script.push_back(std::move(step)); }
+  static void Press(int key) {
+    Then([key] {
+      PushKey(key, 0, true);
+      PushKey(key, 0, false);
+    });
+  }
+  // In the file chooser: the name typed over, then OK.
+  static void ChooseName(const std::string& name) {
+    Then([name] {
+      GUIWindow* edit = Control(MissionDialogName);
+      ASSERT_NE(edit, nullptr) << "the file chooser is open";
+      edit->SetText(name.c_str());
+    });
+    Then([] { GUISendMessage(Modal(), GUIMSG_COMMAND, MissionDialogOk, reinterpret_cast<uintptr_t>(Control(MissionDialogOk))); });
+  }
+  GroupEntity* PlaceFighter() {
+    Choose({MenuCreate, MenuCreateFlight, MenuFlightAllied, 0x1000});
+    ClickMap(200, 150);
+    return FlightIconCount ? FlightIconTable[FlightIconCount - 1].group : nullptr;
+  }
+};
+
+TEST_F(EditorFiles, TheTimeDialogShowsTheHourAndTenMinuteStepAndOkStoresThem) {
+  OpenEditor();
+  MissionSettings.startHour = 14;
+  MissionSettings.startMinute = 37;
+  int32_t hour = -1, minutes = -1;
+  Then([&] {
+    hour = Sel(HourListId);
+    minutes = Sel(MinutesListId);
+  });
+  Press(KeyEnter);
+  Choose({MenuWorld, ItemTime});
+  EXPECT_TRUE(Script.empty());
+  EXPECT_EQ(hour, 14);
+  EXPECT_EQ(minutes, 3);  // ":30"
+  EXPECT_EQ(MissionSettings.startHour, 14);
+  EXPECT_EQ(MissionSettings.startMinute, 30);
+  // Another hour chosen, then CANCEL (Escape): nothing changes.
+  Then([] { GUISendMessage(Control(HourListId), GUIMSG_SETSEL, 5, 0); });
+  Press(KeyEscape);
+  Choose({MenuWorld, ItemTime});
+  EXPECT_EQ(MissionSettings.startHour, 14);
+}
+
+TEST_F(EditorFiles, TheWeatherDialogStoresTheChosenVisibility) {
+  OpenEditor();
+  struct Case {
+    int row;
+    int32_t visibility;
+  };
+  for (const Case c : {Case{4, 4}, Case{0, 0}, Case{2, 2}}) {
+    Then([c] { GUISendMessage(Control(VisibilityListId), GUIMSG_SETSEL, uintptr_t(c.row), 0); });
+    Press(KeyEnter);
+    Choose({MenuWorld, ItemWeather});
+    EXPECT_EQ(MissionHeader.visibility, c.visibility) << VisibilityChoices[c.row].text;
+  }
+}
+
+TEST_F(EditorFiles, OutsideTheEditorTheDialogOnlyShowsTheValues) {
+  GameType = 1;
+  OpenEditor();
+  MissionHeader.visibility = 3;
+  int32_t shown = -1;
+  Then([&] {
+    shown = Sel(VisibilityListId);
+    GUISendMessage(Control(VisibilityListId), GUIMSG_SETSEL, 4, 0);
+  });
+  Press(KeyEnter);
+  Choose({MenuWorld, ItemWeather});
+  EXPECT_EQ(shown, 3);
+  EXPECT_EQ(MissionHeader.visibility, 3);
+}
+
+TEST_F(EditorFiles, SavingWithoutAPlayerAircraftIsRefused) {
+  OpenEditor();
+  Choose({MenuFile, ItemSaveMission});
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0], "error: Create a player aircraft before saving!");
+}
+
+TEST_F(EditorFiles, AFailedSaveIsReportedOnceAndTheChooserOpensAgainUntilCancelled) {
+  OpenEditor();
+  ASSERT_NE(PlaceFighter(), nullptr);
+  // A folder stands where the file would go: the write fails.
+  fs::create_directories(skins_ / "blocked.mis");
+  std::snprintf(MissionsFolder, sizeof MissionsFolder, "%s", Windows(skins_).c_str());
+  ChooseName("blocked.mis");
+  // The "Save Failed" box comes up and is answered; then:
+  Then([] {
+    // The chooser is open again: cancelled.
+    ASSERT_NE(Control(MissionDialogName), nullptr);
+    GUISendMessage(Modal(), GUIMSG_COMMAND, MissionDialogCancel, reinterpret_cast<uintptr_t>(Control(MissionDialogCancel)));
+  });
+  Choose({MenuFile, ItemSaveMission});
+  EXPECT_TRUE(Script.empty());
+  int failed = 0;
+  for (const std::string& b : Boxes) failed += b == "save failed: Drive may be inaccessible or read-only.";
+  EXPECT_EQ(failed, 1);
+  EXPECT_TRUE(GUIModalStack.empty());
+  EXPECT_TRUE(fs::is_directory(skins_ / "blocked.mis"));
+}
+
+TEST_F(EditorFiles, LoadingReadsTheFileChosenNotAMountedMissionOfTheSameName) {
+  // A mounted mission "same.mis" without any flight.
+  OpenEditor();
+  ASSERT_NE(PlaceFighter(), nullptr);
+  // Saved elsewhere under the same name: one flight.
+  const fs::path elsewhere = skins_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  std::snprintf(MissionsFolder, sizeof MissionsFolder, "%s", Windows(elsewhere).c_str());
+  ChooseName("same.mis");
+  Choose({MenuFile, ItemSaveMission});
+  ASSERT_TRUE(fs::exists(elsewhere / "same.mis"));
+  ASSERT_TRUE(ResourceExists("same.mis")) << "the mounted one";
+  // A new mission, then the saved file loaded through the chooser.
+  Answers = {KeyEnter};
+  Choose({MenuFile, ItemNewMission});
+  const int fixedIcons = FlightIconCount;  // the airbases stay
+  for (int i = 0; i < FlightIconCount; ++i) EXPECT_EQ(FlightIconTable[i].group->Subtype(), GroupAirbase);
+  ChooseName("same.mis");
+  Choose({MenuFile, ItemLoadMission});
+  int flights = 0;
+  for (SimEntity* e = FirstGroup(); e; e = NextGroup()) flights += e->Subtype() == GroupFlight;
+  EXPECT_EQ(flights, 1);
+  EXPECT_EQ(FlightIconCount, fixedIcons + 1);
+  EXPECT_EQ(MissionHasPlayer, 1);
+}
+
+TEST_F(EditorFiles, FlyDoesNothingWithoutAPlayerAndOtherwiseAsksToSaveThenStartsTheMission) {
+  OpenEditor();
+  const int32_t depth = TheModeStack.Top();
+  GUISendMessage(EditorNotebook, GUIMSG_COMMAND, EditorFlyId, reinterpret_cast<uintptr_t>(EditorFlyButton));
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_TRUE(GUIIsOpen);
+  EXPECT_EQ(TheModeStack.Top(), depth);
+  ASSERT_NE(PlaceFighter(), nullptr);
+  Answers = {KeyEscape};  // "Save Mission?" No
+  GUISendMessage(EditorNotebook, GUIMSG_COMMAND, EditorFlyId, reinterpret_cast<uintptr_t>(EditorFlyButton));
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0], "warning: Save Mission?");
+  // The spine's slot pushed the mission start; the screen closes at its frame.
+  EXPECT_EQ(TheModeStack.Top(), ModeIdMissionStart);
+  EXPECT_FLOAT_EQ(TimeFactor, 1.0f);
+  EXPECT_TRUE(GUICloseRequested || !GUIIsOpen);
+}
+
+}  // namespace
