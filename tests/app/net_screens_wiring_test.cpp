@@ -5,6 +5,7 @@
 
 #include "app/application.h"
 #include "core/text/settings.h"
+#include "gui/rooms/shell_navigation.h"
 #include "multi/net/net_core.h"
 
 namespace {
@@ -24,6 +25,12 @@ TEST(NetScreensWiring, StartTakesTheHostsGameSettings) {
   EXPECT_EQ(NetSession.settings[12], 3);  // flak
   EXPECT_EQ(NetSession.settings[9], 1);   // revive on the joiners
   EXPECT_EQ(NetSession.settings[10], 0);  // never invulnerable
+}
+
+TEST(NetScreensWiring, TheWarRoomsMultiplayerChoiceHasTheConnectionScreen) {
+  ShellRoomSlots.showConnection = nullptr;
+  InstallProgramSlots();
+  EXPECT_NE(ShellRoomSlots.showConnection, nullptr);
 }
 
 }  // namespace

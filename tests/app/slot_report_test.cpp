@@ -56,7 +56,7 @@ const std::map<std::string, std::vector<std::string>>& StillPending() {
       // The screens of the missions subsystem, multiplayer, the mission
       // editor and the options menu land on their own branches.
       {"shell", {"ShellRoomSlots.showMissionList", "ShellRoomSlots.showCampaign",
-                 "ShellRoomSlots.showConnection", "ShellRoomSlots.showQuickMission", "ShellRoomSlots.showKioskScreen",
+                 "ShellRoomSlots.showQuickMission", "ShellRoomSlots.showKioskScreen",
                  "ShellRoomSlots.forgetEditorMenu"}},
   };
   return pending;
