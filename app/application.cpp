@@ -46,6 +46,7 @@
 #include "editor/editor_tables.h"
 #include "editor/map_icons.h"
 #include "missions/editmode/edit_mode.h"
+#include "multi/screens/net_screens.h"
 #include "gui/controls/control_sounds.h"
 #include "flight/ground/callback_object.h"
 #include "flight/ground/ground_contact.h"
@@ -307,6 +308,8 @@ void InstallProgramSlots() {
   InstallTerrainServices();
   InstallWorldEventServices();
   InstallNetworkServices(NetMessageBox);
+  // The game settings the host's START sends, from the network screens.
+  InstallNetScreens();
   // The network motion pass of the flight frame and the roster freed at its end.
   FlightSessionSlots.netMotionUpdate = [](NetMotionState* state, SimEntity* e) { NetMotionUpdate(state, e); };
   FlightSessionSlots.netMotionReceive = NetMotionReceive;

@@ -11,6 +11,7 @@
 #include "editor/notebook_least.h"
 #include "gui/options/options.h"
 #include "gui/gui_system.h"
+#include "multi/screens/net_screens.h"
 #include "platform/win/window.h"
 
 void InstallShellServices() {
@@ -29,6 +30,8 @@ void InstallShellServices() {
   s.missionEditorProc = MissionEditorProc;
   s.editorLoadMission = [](GUIWindow* root, const char* file, int32_t) { return int32_t(EditorLoadMission(root, file)); };
   s.optionsMenuOpen = OptionsMenuOpen;
+  // The war room's multiplayer choice opens the network connection screen.
+  s.showConnection = [](GUIWindow* root) { return int32_t(ShowConnectionScreen(root)); };
   // The shell's click sound and its movies, played into the front end's
   // flip chain.
   ShellServices.playEffect = [](int32_t effect) { PlayEffect(effect, nullptr, 0, 0.0f); };

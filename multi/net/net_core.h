@@ -71,6 +71,9 @@ struct NetPlayer {
   uint64_t pingAccumulated;
   int32_t joinFormat;
   NetAddress address;
+  // The chat lines the host relayed for this player in the current window.
+  uint32_t chatWindowStart;
+  uint32_t chatLines;
   // Pending game data: a type-5 packet being filled.
   int32_t pendingCount;
   uint8_t pending[4 + NetGameDataMax];
@@ -256,6 +259,19 @@ int net_notify_arg(int code, int argument, const void* data);
 void net_notify_joined(int slot, const char* callsign);
 void net_set_player_info(int32_t info);
 int net_send_chat(const char* text);
+// A chat line a joiner sent to the host: the host writes the prefix itself
+// from the player bound to the connection ("callsign: text"), strips control
+// characters and passes at most NetChatBurst lines per NetChatWindowMs of one
+// player; then it goes to every player and to the local screens. 1 when relayed.
+enum : uint32_t { NetChatBurst = 5, NetChatWindowMs = 2000 };
+int net_host_relay_chat(int slot, const char* text);
+// Lobby blob events (18) carry in their argument the sender's slot (-1 when
+// unknown) and the blob's length, so the screens can tell who sent what.
+inline uint16_t NetBlobArgument(int slot, int length) {
+  return static_cast<uint16_t>((length & 0x7FF) | (((slot + 1) & 0x1F) << 11));
+}
+inline int NetBlobSender(uint16_t argument) { return (argument >> 11) - 1; }
+inline int NetBlobLength(uint16_t argument) { return argument & 0x7FF; }
 const char* sock_error_name(int number, char* buffer, size_t size);
 const char* sock_error_text(const char* text, int severity, const char* source, int line);
 const char* sock_error_text_code(int number, const char* text, int severity, const char* source, int line);

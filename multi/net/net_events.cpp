@@ -3,6 +3,7 @@
 // lists of games and players kept up to date from events.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -179,26 +180,77 @@ void net_set_player_info(int32_t info) {
     event.info = info;
     std::snprintf(event.callsign, sizeof event.callsign, "%s", own.callsign);
     net_notify(NetEventPlayerEntry, &event);
-  } else if (NetSession.hostSlot >= 0 && own.slot >= 0) {
+  } else if (NetSession.hostSlot >= 0) {
+    // In the lobby a joiner does not know its slot yet; the host takes the
+    // word for the player of the connection whatever the record says.
+    if (own.slot < 0) own.slot = 0;
     pkt_build_player_record(packet, PktPlayerInfo, &own);
     pkt_send(packet, NetSession.hostSlot);
   }
 }
 
+namespace {
+
+// Control characters (and DEL) leave a chat text; the rest is kept.
+void StripControls(char* text) {
+  char* out = text;
+  for (const char* in = text; *in; ++in) {
+    unsigned char c = static_cast<unsigned char>(*in);
+    if (c >= 0x20 && c != 0x7F) *out++ = *in;
+  }
+  *out = 0;
+}
+
+void SendFinishedLine(const char* line) {
+  uint8_t packet[PktHeaderSize + PktChatMax + 1];
+  pkt_build_text(packet, PktChat, line);
+  net_broadcast_packet(packet);
+  net_notify(NetEventChat, line);
+}
+
+}  // namespace
+
+// The host writes its own lines whole; a joiner sends only its text, and the
+// host puts the prefix in front of it (net_host_relay_chat).
 int net_send_chat(const char* text) {
   std::lock_guard<std::recursive_mutex> lock(NetLock);
-  if (!sock_started() || NetSession.ownSlot < 0) return 0;
+  // A joiner in the lobby has no slot of its own yet, only the host's link.
+  if (!sock_started() || (NetSession.hosting ? NetSession.ownSlot < 0 : NetSession.hostSlot < 0)) return 0;
   char line[PktChatMax + 1];
-  std::snprintf(line, sizeof line, "%s: %s", NetSession.ownCallsign, text ? text : "");
   uint8_t packet[PktHeaderSize + PktChatMax + 1];
   if (NetSession.hosting) {
-    pkt_build_text(packet, PktChat, line);
-    net_broadcast_packet(packet);
-    net_notify(NetEventChat, line);
+    std::snprintf(line, sizeof line, "%s: %s", NetSession.ownCallsign, text ? text : "");
+    StripControls(line);
+    SendFinishedLine(line);
   } else {
+    std::snprintf(line, sizeof line, "%s", text ? text : "");
     pkt_build_text(packet, PktChatToHost, line);
     pkt_send(packet, NetSession.hostSlot);
   }
+  return 1;
+}
+
+int net_host_relay_chat(int slot, const char* text) {
+  std::lock_guard<std::recursive_mutex> lock(NetLock);
+  if (!NetSession.hosting || slot < 0 || slot >= NetMaxPlayers || slot == NetSession.ownSlot) return 0;
+  NetPlayer* p = net_player(slot);
+  if (!p || !text) return 0;
+  uint32_t now = NetNow();
+  if (p->chatLines == 0 || now - p->chatWindowStart >= NetChatWindowMs) {
+    p->chatWindowStart = now;
+    p->chatLines = 0;
+  }
+  if (p->chatLines >= NetChatBurst) return 0;
+  ++p->chatLines;
+  char body[PktChatMax + 1];
+  std::snprintf(body, sizeof body, "%s", text);
+  StripControls(body);
+  char callsign[31];
+  std::snprintf(callsign, sizeof callsign, "%.30s", p->callsign);
+  // The line is cut to what a chat packet holds.
+  std::string line = std::string(callsign) + ": " + body;
+  if (line.size() > PktChatMax) line.resize(PktChatMax);
+  SendFinishedLine(line.c_str());
   return 1;
 }
 

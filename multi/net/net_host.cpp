@@ -339,16 +339,12 @@ void host_dispatch_packet(const uint8_t* packet, NetSocketEntry* entry) {
       if (pkt_ping_result(packet, entry->playerSlot))
         if (NetPlayer* p = net_player(entry->playerSlot)) p->accepted = 1;
       return;
-    case PktChat: net_notify(NetEventChat, packet + PktHeaderSize); return;
-    case PktChatToHost: {
-      uint8_t line[PktHeaderSize + PktChatMax + 1];
-      std::memcpy(line, packet, static_cast<size_t>(pkt_length(packet)));
-      line[0] = PktChat;
-      line[1] = 0;
-      net_broadcast_packet(line);
-      net_notify(NetEventChat, line + PktHeaderSize);
+    // Chat lines reach the host only as texts for it to relay; a finished
+    // line (with someone's prefix) from a peer is not taken.
+    case PktChat: return;
+    case PktChatToHost:
+      net_host_relay_chat(entry->playerSlot, reinterpret_cast<const char*>(packet + PktHeaderSize));
       return;
-    }
     case PktQuery: Query(entry); return;
     case PktJoinRequest: JoinRequest(packet, entry); return;
     case PktPlayerInfo: InfoChanged(packet, entry); return;
@@ -356,7 +352,7 @@ void host_dispatch_packet(const uint8_t* packet, NetSocketEntry* entry) {
       uint8_t data[NetEventDataSize] = {};
       int n = pkt_length(packet) - PktHeaderSize;
       std::memcpy(data, packet + PktHeaderSize, static_cast<size_t>(n < NetEventDataSize ? n : NetEventDataSize));
-      net_notify(NetEventLobbyBlob, data);
+      net_notify_arg(NetEventLobbyBlob, NetBlobArgument(entry->playerSlot, n), data);
       return;
     }
     // Game settings (42) come only from the host: a joiner's are ignored.

@@ -47,16 +47,14 @@ void HandleOther(NetPlayer* p, const NetMessage& m) {
   if (!pkt_check(packet, static_cast<int>(n))) return;
   int type = pkt_type(packet);
   if (type == PktChat) {
-    net_notify(NetEventChat, packet + PktHeaderSize);
+    // Finished lines come only from the host.
+    if (!NetSession.hosting && p->slot == NetSession.hostSlot) net_notify(NetEventChat, packet + PktHeaderSize);
   } else if ((type == PktPlayerAdded || type == PktPlayerRemoved) && p->slot == NetSession.hostSlot &&
              !NetSession.hosting) {
     // A player joining the running game, announced by the host.
     slave_note_announcement(packet);
-  } else if (type == PktChatToHost) {
-    packet[0] = PktChat;
-    packet[1] = 0;
-    net_broadcast_packet(packet);
-    net_notify(NetEventChat, packet + PktHeaderSize);
+  } else if (type == PktChatToHost && NetSession.hosting) {
+    net_host_relay_chat(p->slot, reinterpret_cast<const char*>(packet + PktHeaderSize));
   }
 }
 
@@ -290,7 +288,7 @@ int net_send_blob(int slot, const void* bytes, int length) {
   net_broadcast_packet(packet);
   uint8_t data[NetEventDataSize] = {};
   std::memcpy(data, packet + PktHeaderSize, static_cast<size_t>(length < NetEventDataSize ? length : NetEventDataSize));
-  return net_notify(NetEventLobbyBlob, data);
+  return net_notify_arg(NetEventLobbyBlob, NetBlobArgument(NetSession.ownSlot, length), data);
 }
 
 void net_stream_split(NetPlayer* p, uint64_t, uint64_t) {

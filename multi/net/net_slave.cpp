@@ -374,7 +374,9 @@ void slave_dispatch_packet(const uint8_t* packet, NetSocketEntry* entry) {
         if (NetPlayer* p = net_player(entry->playerSlot)) p->accepted = 1;
       return;
     case PktAnswer19: entry->answerDeadline = 0; return;
-    case PktChat: net_notify(NetEventChat, packet + PktHeaderSize); return;
+    case PktChat:
+      if (FromHost(entry)) net_notify(NetEventChat, packet + PktHeaderSize);
+      return;
     case PktJoinAccepted: Accepted(packet, entry); return;
     case PktJoinRequest: {
       uint8_t refusal[8];
@@ -415,7 +417,7 @@ void slave_dispatch_packet(const uint8_t* packet, NetSocketEntry* entry) {
       uint8_t data[NetEventDataSize] = {};
       int n = pkt_length(packet) - PktHeaderSize;
       std::memcpy(data, packet + PktHeaderSize, static_cast<size_t>(n < NetEventDataSize ? n : NetEventDataSize));
-      net_notify(NetEventLobbyBlob, data);
+      net_notify_arg(NetEventLobbyBlob, NetBlobArgument(entry->playerSlot, n), data);
       return;
     }
     case PktGameSettings: {

@@ -56,7 +56,7 @@ const std::map<std::string, std::vector<std::string>>& StillPending() {
       {"gui", {"InFlightMenuSlots.createMapView", "InFlightMenuSlots.showMissionBriefing"}},
       // The screens of the missions subsystem, multiplayer, the mission
       // editor and the options menu land on their own branches.
-      {"shell", {"ShellRoomSlots.showConnection", "ShellRoomSlots.forgetEditorMenu"}},
+      {"shell", {"ShellRoomSlots.forgetEditorMenu"}},
       // The war room's destinations and its header, footer and labels.
       {"screens", {}},
   };

@@ -253,20 +253,33 @@ TEST_F(Loopback, WorldEventFramesThroughTheInstalledSlots) {
   EntityHooks.isNetworkGame = savedNetworkGame;
 }
 
+// Finished chat lines are taken from the host's stream only (slot 2 reads
+// what slot 1 sends): a joiner never shows a line another peer wrote.
 TEST_F(Loopback, ChatLinesInTheStreamBecomeEvents) {
   uint8_t packet[600];
   std::string longLine(600, 'c');
   int n = pkt_build_text(packet, PktChat, longLine.c_str());
   EXPECT_EQ(n, 4 + 511 + 1);
-  ASSERT_EQ(pkt_send(packet, 1), 1);
   const uint8_t frame[10] = {10, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  net_send_to(1, frame, 10, 0);
-  net_flush_to(1);
-  ASSERT_TRUE(WaitBytes(10));
-  EXPECT_EQ(net_peek(2), 10);  // the chat line ahead of the frame is handled on the way
-  ASSERT_FALSE(Events.empty());
-  EXPECT_EQ(Events.back().code, NetEventChat);
-  EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(Events.back().data)), 511u);
+  for (int host : {3, 2}) {
+    Events.clear();
+    NetSession.hostSlot = host;
+    ASSERT_EQ(pkt_send(packet, 1), 1);
+    net_send_to(1, frame, 10, 0);
+    net_flush_to(1);
+    ASSERT_TRUE(WaitBytes(10));
+    EXPECT_EQ(net_peek(2), 10);  // the chat line ahead of the frame is handled on the way
+    uint8_t got[10];
+    EXPECT_EQ(net_receive(2, got, 10, 1), 10);
+    bool chat = false;
+    for (const NetEvent& e : Events)
+      if (e.code == NetEventChat) {
+        chat = true;
+        EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(e.data)), 511u);
+      }
+    EXPECT_EQ(chat, host == 2) << "host slot " << host;
+  }
+  NetSession.hostSlot = -1;
 }
 
 // Raw bytes from the peer whose framing is broken close the connection and
