@@ -550,9 +550,12 @@ GUIWindow* GUIWindow::DispatchToTree(uint32_t msg, uintptr_t a, uintptr_t b) {
 GUIWindow* GUIWindow::DispatchAccelerator(int32_t key, int32_t mods) {
   if (state & GUISTATE_HIDDEN) return nullptr;
   const std::vector<GUIWindow*> kids = children;
-  for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
     if (GUIIsLive(*it))
       if (GUIWindow* w = (*it)->DispatchAccelerator(key, mods)) return w;
+    // A child's handler may have closed this window (a dialog's button).
+    if (!GUIIsLive(this)) return nullptr;
+  }
   if (accelKey == key && accelMods == mods && !(state & GUISTATE_DISABLED) && accelKey != 0)
     if (GUISendMessage(this, GUIMSG_ACCELERATOR, uint32_t(key), uint32_t(mods))) return this;
   return nullptr;
