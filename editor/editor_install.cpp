@@ -61,6 +61,8 @@ void InstallMissionEditor() {
   MissionFileHooks.reserveDivisionName = [](GroupEntity* g, int32_t index) { ReserveDivisionName(g, index); };
   MissionFileHooks.refreshTriggerLists = EditorRefreshTriggerLists;
   SessionSteps.clearFlightNameReservations = ClearMissionNames;
+  // A new session forgets the icon rows of objects of the last one.
+  SessionSteps.clearEditorMissionState = MapForgetDeadIcons;
   MapViewServices.placementArmed = [] { return int(EditorPlacementTool.active); };
   MapViewServices.autoCenter = [] { return int(MapAutoCenter); };
   MapViewServices.selectedRoute = SelectedRoute;

@@ -459,6 +459,25 @@ void ClearMapIconTables() {
   FlightIconCount = WaypointIconCount = ObjectIconCount = 0;
 }
 
+namespace {
+
+template <typename Entry, int N>
+void KeepLiveRows(Entry (&table)[N], int32_t& count) {
+  int kept = 0;
+  for (int i = 0; i < count && i < N; ++i)
+    if (GUIIsLive(table[i].window)) table[kept++] = table[i];
+  for (int i = kept; i < N; ++i) table[i] = {nullptr, nullptr, 0, 0};
+  count = kept;
+}
+
+}  // namespace
+
+void MapForgetDeadIcons() {
+  KeepLiveRows(FlightIconTable, FlightIconCount);
+  KeepLiveRows(WaypointIconTable, WaypointIconCount);
+  KeepLiveRows(ObjectIconTable, ObjectIconCount);
+}
+
 void MapClearMissionIcons() {
   // The icons of the fixed world (bridges and airbases) stay, packed at the
   // front of their tables.

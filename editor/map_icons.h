@@ -121,6 +121,10 @@ void MapKeepInWorld(float position[3], int flags);
 void MapPlaceAllIcons();
 // Destroys every icon of the mission (the fixed world's stay).
 void MapClearMissionIcons();
+// Forgets the rows whose icon window is gone (a closed editor, or a flight
+// table filled without a map): their objects belonged to an earlier session
+// and are never read again. Rows of a live editor map stay.
+void MapForgetDeadIcons();
 // Empties the three tables and the counts (windows are the caller's).
 void ClearMapIconTables();
 // The entry of an icon window in each table, or -1.

@@ -1,6 +1,7 @@
 // A scripted session in the panorama shell through the program's own
 // wiring, in rooms of flat colours at the shipped sizes.
 #include "audio/music.h"
+#include "missions/screens/mission_screens.h"
 #include "tests/app/shell_session.h"
 
 namespace {
@@ -177,7 +178,7 @@ TEST_F(ShellSession, AfterAFlightTheShellReturnsToTheActivity) {
   Pass();
   struct Case {
     int32_t gameType;
-    int32_t warRoom;  // -1: no screen opens
+    int32_t warRoom;  // -1: the debrief opens (a campaign flight)
     int32_t scroll;
   };
   for (const Case& c : {Case{0, 15, 2784}, Case{1, 12, 479}, Case{2, -1, -1}, Case{4, 14, 1535}}) {
@@ -194,7 +195,11 @@ TEST_F(ShellSession, AfterAFlightTheShellReturnsToTheActivity) {
       EXPECT_EQ(State(), ShellRoomWarPanorama);
       EXPECT_EQ(ShellState.scroll, c.scroll);
     } else {
-      EXPECT_EQ(TheModeStack.Top(), ModeIdShellScreens);
+      EXPECT_EQ(TheModeStack.Top(), ModeIdShellUi);
+      EXPECT_NE(GUIGetRootWindow(), nullptr);
+      if (GUIGetRootWindow()) EXPECT_EQ(GUIGetRootWindow()->proc, DebriefScreenProc);
+      GUIClose();
+      Pass();
     }
   }
 }
