@@ -97,6 +97,7 @@ TEST_F(CampaignScreen, AWonCampaignOffersNoLoad) {
 TEST_F(CampaignScreen, LoadPlaysTheIntroAndFliesTheNextMissionThroughTheProgramsStart) {
   InstallFlightSessionServices();
   InstallProgramSlots();
+  AnswerBoxes();
   SetEntityDataOpener(mission_test::OpenTable);
   CampaignServices.playMovie = [](const char* name) { Movies.emplace_back(name); };
   TheModeStack.Init();

@@ -47,6 +47,7 @@ class DebriefScreen : public ScreenTest {
   void Program() {
     InstallFlightSessionServices();
     InstallProgramSlots();
+    AnswerBoxes();
     CampaignServices.playMovie = [](const char*) {};
     TheModeStack.Init();
     TheModeStack.Push(ModeIdShellScreens, nullptr, 0);
@@ -150,8 +151,10 @@ TEST_F(DebriefScreen, DoneInACampaignSavesTheProgressOnYesAndLeavesItOnNo) {
   ClickOn(Find(DebriefDoneId));
   EXPECT_EQ(Boxes, std::vector<std::string>{"Do you wish to save your progress?"});
   EXPECT_EQ(Status("ALLIEDcmp.csd"), before);
-  EXPECT_FALSE(GUIIsOpen);
-  EXPECT_EQ(TheModeStack.Top(), ModeIdShellScreens) << "the screen's mode is gone";
+  // The debrief is gone: the shell shows the campaign's destination.
+  EXPECT_TRUE(!GUIIsOpen || GUIGetRootWindow()->proc != DebriefScreenProc);
+  // Back in the shell: its frame, or the screen of the campaign's destination.
+  EXPECT_TRUE(TheModeStack.Top() == ModeIdShellScreens || TheModeStack.Top() == ModeIdShellUi) << TheModeStack.Top();
 
   FlewCampaignMission(true);
   ASSERT_EQ(ShowDebriefScreen(), 1);
@@ -160,7 +163,8 @@ TEST_F(DebriefScreen, DoneInACampaignSavesTheProgressOnYesAndLeavesItOnNo) {
   ClickOn(Find(DebriefDoneId));
   EXPECT_NE(Status("ALLIEDcmp.csd").find(".Completed 1\n"), std::string::npos) << Status("ALLIEDcmp.csd");
   EXPECT_NE(Status("ALLIEDcmp.csd").find(".Stage1Wins 1\n"), std::string::npos);
-  EXPECT_FALSE(GUIIsOpen);
+  // The debrief is gone: the shell shows the campaign's destination.
+  EXPECT_TRUE(!GUIIsOpen || GUIGetRootWindow()->proc != DebriefScreenProc);
 }
 
 TEST_F(DebriefScreen, AStatusFileThatCannotBeWrittenIsReported) {
@@ -172,7 +176,8 @@ TEST_F(DebriefScreen, AStatusFileThatCannotBeWrittenIsReported) {
   Answers = {28, 28};  // "Yes", then "OK"
   ClickOn(Find(DebriefDoneId));
   EXPECT_EQ(Boxes, (std::vector<std::string>{"Do you wish to save your progress?", "Campaign could not be saved"}));
-  EXPECT_FALSE(GUIIsOpen);
+  // The debrief is gone: the shell shows the campaign's destination.
+  EXPECT_TRUE(!GUIIsOpen || GUIGetRootWindow()->proc != DebriefScreenProc);
 }
 
 TEST_F(DebriefScreen, ReflyFliesThePreviousMissionAgainThroughTheProgram) {

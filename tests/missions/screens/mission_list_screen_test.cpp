@@ -108,6 +108,7 @@ TEST_F(SingleMissionScreen, LoadWithoutAMissionOfTheTypeDoesNothing) {
 TEST_F(SingleMissionScreen, EnterFliesTheSelectedMissionThroughTheProgramsStart) {
   InstallFlightSessionServices();
   InstallProgramSlots();
+  AnswerBoxes();
   TheModeStack.Init();
   TheModeStack.Push(ModeIdShellScreens, nullptr, 0);
   Open();

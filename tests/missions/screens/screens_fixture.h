@@ -212,9 +212,14 @@ class ScreenTest : public FrontEnd {
     };
     Answers.clear();
     ModalFrames = 0;
-    // The keys of a message box, one a frame while it is open; a box left
-    // unanswered ends when the program "quits" after 400 frames.
     Boxes.clear();
+    AnswerBoxes();
+    Skins();
+  }
+  // The keys of a message box, one a frame while it is open; a box left
+  // unanswered ends when the program "quits" after 400 frames. Installed
+  // again after the program's wiring, which fills the same two slots.
+  static void AnswerBoxes() {
     GUIDriverServices.pollInput = [] {
       GUIWindow* box = GUIMessageBoxNow.box;
       if (!GUIIsLive(box)) return;
@@ -226,7 +231,6 @@ class ScreenTest : public FrontEnd {
       Answers.erase(Answers.begin());
     };
     GUIDriverServices.pumpMessages = [] { return GUIIsLive(GUIMessageBoxNow.box) && ++ModalFrames > 400 ? 1 : 0; };
-    Skins();
   }
   void TearDown() override {
     if (GUIIsOpen) GUIClose();
