@@ -55,9 +55,9 @@ constexpr const char* kDirectoryMember = "DIRECTORY";
 
 // Opens one bank: the directory is registered and sorted.
 int OpenBank(int kind) {
-  SoundLibResourceSpec spec;
-  AudioBankPath(kind, kDirectoryMember, &spec);
-  return SNDLIB_LoadLIBDirectory(&spec, 0, 0) == 0 && SNDLIB_SortLIBDirectory(&spec, 0) == 0;
+  SoundLibResourceSpec resource;
+  AudioBankPath(kind, kDirectoryMember, &resource);
+  return SNDLIB_LoadLIBDirectory(&resource, 0, 0) == 0 && SNDLIB_SortLIBDirectory(&resource, 0) == 0;
 }
 
 void OpenSoundBanks() {
@@ -71,13 +71,13 @@ void OpenSoundBanks() {
   Audio.effectsBankOpen = OpenBank(AudioBankSim);
   if (!Audio.effectsBankOpen) AudioLog("WARNING: Sound effects file has a problem.  Effects disabled.\n");
 
-  SoundLibResourceSpec spec;
-  AudioBankPath(AudioBankVoice, kDirectoryMember, &spec);
-  int loaded = SNDLIB_LoadLIBDirectory(&spec, 0, 0) == 0;
+  SoundLibResourceSpec resource;
+  AudioBankPath(AudioBankVoice, kDirectoryMember, &resource);
+  int loaded = SNDLIB_LoadLIBDirectory(&resource, 0, 0) == 0;
   if (!loaded) {
     Audio.useVoiceLite = 1;
-    AudioBankPath(AudioBankVoice, kDirectoryMember, &spec);
-    loaded = SNDLIB_LoadLIBDirectory(&spec, 0, 0) == 0;
+    AudioBankPath(AudioBankVoice, kDirectoryMember, &resource);
+    loaded = SNDLIB_LoadLIBDirectory(&resource, 0, 0) == 0;
     if (!loaded) {
       AudioLog("WARNING: Voice effects file has a problem.  Voice disabled.\n");
       Audio.radioReady = 0;
@@ -85,7 +85,7 @@ void OpenSoundBanks() {
       AudioLog("Using minimal install files\n");
     }
   }
-  if (loaded) SNDLIB_SortLIBDirectory(&spec, 0);
+  if (loaded) SNDLIB_SortLIBDirectory(&resource, 0);
   SNDLIB_SetPref(0, 0);
 }
 

@@ -300,20 +300,20 @@ SoundLibResourceSpec Address(const char* container, const char* name) {
 
 int32_t LoadControls(const char* container, const char* const* names) {
   for (int i = 0; names[i]; ++i) {
-    const SoundLibResourceSpec spec = Address(container, names[i]);
+    const SoundLibResourceSpec resource = Address(container, names[i]);
     uint32_t h = 0;
-    if (SNDLIB_GetMEMHandle(&spec, &h) != 0)
-      if (int32_t r = SNDLIB_LoadResource(&spec, 3, 0, &h)) return r;
+    if (SNDLIB_GetMEMHandle(&resource, &h) != 0)
+      if (int32_t r = SNDLIB_LoadResource(&resource, 3, 0, &h)) return r;
   }
   return 0;
 }
 
 // The control structure every network of a kind shares.
 int32_t MakeControlStructure(const char* name) {
-  const SoundLibResourceSpec spec = Address(name, nullptr);
+  const SoundLibResourceSpec resource = Address(name, nullptr);
   uint32_t h = 0;
-  if (SNDLIB_GetMEMHandle(&spec, &h) == 0) return 0;
-  if (int32_t r = SNDLIB_AllocMEMBuffer(&spec, 2, 96, 0, &h)) return r;
+  if (SNDLIB_GetMEMHandle(&resource, &h) == 0) return 0;
+  if (int32_t r = SNDLIB_AllocMEMBuffer(&resource, 2, 96, 0, &h)) return r;
   void* p = nullptr;
   if (int32_t r = SNDLIB_LockMEMBuffer(0, h, 2, &p)) return r;
   int32_t words[24] = {};
@@ -346,8 +346,8 @@ int32_t CreateNetwork(uint32_t* out, const char* container, int graph, int engin
   const LinkResourceSet set = LinkResourcesOf(graph == LinkGraphWind ? -1 : engineSet);
   const int32_t priorities[3] = {0, -1, 14316};
   for (int i = 0; set.samples[i]; ++i) {
-    const SoundLibResourceSpec spec = Address(container, set.samples[i]);
-    if (int32_t r = SNDLIB_LoadDOWave(&spec, 3, graph == LinkGraphWind ? nullptr : priorities)) return r;
+    const SoundLibResourceSpec resource = Address(container, set.samples[i]);
+    if (int32_t r = SNDLIB_LoadDOWave(&resource, 3, graph == LinkGraphWind ? nullptr : priorities)) return r;
   }
   if (int32_t r = LoadControls(container, set.envelopes)) return r;
   if (int32_t r = LoadControls(container, set.tables)) return r;

@@ -254,12 +254,12 @@ int StartEffectVoice(SoundEffectRow* row, SimEntity* entity, int loop, SoundEffe
   if (row->retriggerMs > 0 && now - row->lastStartMs < static_cast<uint32_t>(row->retriggerMs)) return 0;
   SoundLibVoiceParams params;
   if (!ComputeEffectMix(row, entity, &listener, &params, position, bearingOffset, nullptr)) return 0;
-  SoundLibResourceSpec spec;
-  AudioBankPath(plainFile ? AudioBankPlain : AudioBankSim, sample, &spec);
+  SoundLibResourceSpec resource;
+  AudioBankPath(plainFile ? AudioBankPlain : AudioBankSim, sample, &resource);
   const int index = ReserveVoiceSlot(row);
   if (index < 0) return 0;
   const int32_t priorities[3] = {row->priority << 15, row->priority << 16, row->priority << 9};
-  const int32_t loaded = SNDLIB_LoadDOWave(&spec, 3, priorities);
+  const int32_t loaded = SNDLIB_LoadDOWave(&resource, 3, priorities);
   if (loaded != 0) {
     if (loaded != kSoundLibMemberMissing && loaded != kSoundLibNoVoice && loaded != kSoundLibFileMissing &&
         loaded != kSoundLibKnownBad)
@@ -267,7 +267,7 @@ int StartEffectVoice(SoundEffectRow* row, SimEntity* entity, int loop, SoundEffe
     ReleaseVoiceSlot(index);
     return 0;
   }
-  if (SNDLIB_PlayDOWave(&spec, &params, EffectVoiceEnded, 1, loop ? kSoundLibLoopFlags : 0) != 0) {
+  if (SNDLIB_PlayDOWave(&resource, &params, EffectVoiceEnded, 1, loop ? kSoundLibLoopFlags : 0) != 0) {
     ReleaseVoiceSlot(index);
     return 0;
   }

@@ -64,7 +64,7 @@ struct SoundLibStreamInfo {
 constexpr int kSoundLibMultiStreamMax = 20;
 struct SoundLibMultiStreamEntry {
   int32_t pauseMs;
-  SoundLibResourceSpec spec;
+  SoundLibResourceSpec resource;
 };
 struct SoundLibMultiStreamList {
   int32_t count;
@@ -111,15 +111,15 @@ int32_t SNDLIB_GetVersion();
 void SNDLIB_GetMutex();
 void SNDLIB_ReleaseMutex();
 
-int32_t SNDLIB_LoadLIBDirectory(const SoundLibResourceSpec* spec, int32_t a, int32_t b);
-int32_t SNDLIB_SortLIBDirectory(const SoundLibResourceSpec* spec, int32_t a);
+int32_t SNDLIB_LoadLIBDirectory(const SoundLibResourceSpec* resource, int32_t a, int32_t b);
+int32_t SNDLIB_SortLIBDirectory(const SoundLibResourceSpec* resource, int32_t a);
 
-int32_t SNDLIB_LoadDOWave(const SoundLibResourceSpec* spec, int32_t mode, const int32_t* priorities);
-int32_t SNDLIB_PlayDOWave(const SoundLibResourceSpec* spec, SoundLibVoiceParams* params, SoundLibVoiceCallback ended,
+int32_t SNDLIB_LoadDOWave(const SoundLibResourceSpec* resource, int32_t mode, const int32_t* priorities);
+int32_t SNDLIB_PlayDOWave(const SoundLibResourceSpec* resource, SoundLibVoiceParams* params, SoundLibVoiceCallback ended,
                           int32_t start, int32_t flags);
 constexpr int32_t kSoundLibLoopFlags = 0x20001;
 
-int32_t SNDLIB_OpenDOStream(const SoundLibResourceSpec* spec, SoundLibVoiceParams* params, SoundLibStreamInfo* info);
+int32_t SNDLIB_OpenDOStream(const SoundLibResourceSpec* resource, SoundLibVoiceParams* params, SoundLibStreamInfo* info);
 int32_t SNDLIB_OpenDOMultiStream(const SoundLibMultiStreamList* list, SoundLibVoiceParams* params,
                                  SoundLibStreamInfo* info);
 int32_t SNDLIB_CloseDOStream(int32_t voice);
@@ -141,12 +141,12 @@ int32_t MIDIVolToMIXVol(int32_t midi);
 int32_t MIXVolToMIDIVol(int32_t volume);
 int32_t MIDIPanToMIXPan(int32_t midi);
 
-int32_t SNDLIB_AllocMEMBuffer(const SoundLibResourceSpec* spec, int32_t kind, int32_t size, int32_t a, uint32_t* handle);
+int32_t SNDLIB_AllocMEMBuffer(const SoundLibResourceSpec* resource, int32_t kind, int32_t size, int32_t a, uint32_t* handle);
 int32_t SNDLIB_LockMEMBuffer(int32_t a, uint32_t handle, int32_t mode, void** pointer);
 int32_t SNDLIB_UnlockMEMBuffer(int32_t a, uint32_t handle, int32_t mode);
 int32_t SNDLIB_FreeMEMBuffer(int32_t a, uint32_t handle);
-int32_t SNDLIB_GetMEMHandle(const SoundLibResourceSpec* spec, uint32_t* handle);  // nonzero: not loaded
-int32_t SNDLIB_LoadResource(const SoundLibResourceSpec* spec, int32_t mode, int32_t a, uint32_t* handle);
+int32_t SNDLIB_GetMEMHandle(const SoundLibResourceSpec* resource, uint32_t* handle);  // nonzero: not loaded
+int32_t SNDLIB_LoadResource(const SoundLibResourceSpec* resource, int32_t mode, int32_t a, uint32_t* handle);
 
 // Link networks: the engine and wind synthesis graphs. The game hands over
 // a node buffer {i32 count; count x SoundLibLinkNode} and a link buffer

@@ -99,16 +99,16 @@ const SoundLibBankMember* FindMember(const std::string& container, const std::st
 
 }  // namespace
 
-std::string WaveKey(const SoundLibResourceSpec* spec) {
-  return std::string(spec->container, strnlen(spec->container, kSoundLibPathSize)) + "|" +
-         Upper(spec->member, kSoundLibPathSize);
+std::string WaveKey(const SoundLibResourceSpec* resource) {
+  return std::string(resource->container, strnlen(resource->container, kSoundLibPathSize)) + "|" +
+         Upper(resource->member, kSoundLibPathSize);
 }
 
 void ForgetBanks() { L().banks.clear(); }
 
-int32_t ReadResource(const SoundLibResourceSpec* spec, std::vector<uint8_t>* bytes) {
-  const std::string container(spec->container, strnlen(spec->container, kSoundLibPathSize));
-  const std::string member = Upper(spec->member, kSoundLibPathSize);
+int32_t ReadResource(const SoundLibResourceSpec* resource, std::vector<uint8_t>* bytes) {
+  const std::string container(resource->container, strnlen(resource->container, kSoundLibPathSize));
+  const std::string member = Upper(resource->member, kSoundLibPathSize);
   if (member.empty()) {
     uint64_t size = 0;
     if (container.empty() || !FileSize(container, &size)) return kSoundLibFileMissing;
@@ -123,10 +123,10 @@ int32_t ReadResource(const SoundLibResourceSpec* spec, std::vector<uint8_t>* byt
   return SoundLibMemberBytes(*m, stored.data(), bytes) ? 0 : kSoundLibWaveDamaged;
 }
 
-int32_t GetWave(const SoundLibResourceSpec* spec, WavePtr* out) {
-  if (!spec) return kSoundLibBadArgument;
+int32_t GetWave(const SoundLibResourceSpec* resource, WavePtr* out) {
+  if (!resource) return kSoundLibBadArgument;
   Library& lib = L();
-  const std::string key = WaveKey(spec);
+  const std::string key = WaveKey(resource);
   auto it = lib.waves.find(key);
   if (it != lib.waves.end()) {
     *out = it->second;
@@ -135,7 +135,7 @@ int32_t GetWave(const SoundLibResourceSpec* spec, WavePtr* out) {
   // A wave that failed to decode is reported once, then refused quietly.
   if (lib.badWaves.count(key)) return kSoundLibKnownBad;
   std::vector<uint8_t> bytes;
-  if (int32_t r = ReadResource(spec, &bytes)) {
+  if (int32_t r = ReadResource(resource, &bytes)) {
     if (r == kSoundLibWaveDamaged) lib.badWaves[key] = 1;
     return r;
   }
@@ -158,12 +158,12 @@ int32_t GetWave(const SoundLibResourceSpec* spec, WavePtr* out) {
 
 using namespace soundlib;
 
-int32_t SNDLIB_LoadLIBDirectory(const SoundLibResourceSpec* spec, int32_t, int32_t) {
+int32_t SNDLIB_LoadLIBDirectory(const SoundLibResourceSpec* resource, int32_t, int32_t) {
   std::lock_guard<std::recursive_mutex> hold(L().mutex);
-  Record("LoadLIBDirectory " + SpecText(spec));
-  if (!spec) return kSoundLibBadArgument;
-  if (int32_t r = Fail("LoadLIBDirectory", "LoadLIBDirectory " + SpecText(spec))) return r;
-  const std::string path(spec->container, strnlen(spec->container, kSoundLibPathSize));
+  Record("LoadLIBDirectory " + SpecText(resource));
+  if (!resource) return kSoundLibBadArgument;
+  if (int32_t r = Fail("LoadLIBDirectory", "LoadLIBDirectory " + SpecText(resource))) return r;
+  const std::string path(resource->container, strnlen(resource->container, kSoundLibPathSize));
   uint64_t size = 0;
   if (path.empty() || !FileSize(path, &size)) return kSoundLibBankUnreadable;
   std::vector<uint8_t> head;
@@ -185,12 +185,12 @@ int32_t SNDLIB_LoadLIBDirectory(const SoundLibResourceSpec* spec, int32_t, int32
   return 0;
 }
 
-int32_t SNDLIB_SortLIBDirectory(const SoundLibResourceSpec* spec, int32_t) {
+int32_t SNDLIB_SortLIBDirectory(const SoundLibResourceSpec* resource, int32_t) {
   std::lock_guard<std::recursive_mutex> hold(L().mutex);
-  Record("SortLIBDirectory " + SpecText(spec));
-  if (!spec) return kSoundLibBadArgument;
-  if (int32_t r = Fail("SortLIBDirectory", "SortLIBDirectory " + SpecText(spec))) return r;
-  const std::string path(spec->container, strnlen(spec->container, kSoundLibPathSize));
+  Record("SortLIBDirectory " + SpecText(resource));
+  if (!resource) return kSoundLibBadArgument;
+  if (int32_t r = Fail("SortLIBDirectory", "SortLIBDirectory " + SpecText(resource))) return r;
+  const std::string path(resource->container, strnlen(resource->container, kSoundLibPathSize));
   auto bank = L().banks.find(path);
   if (bank == L().banks.end()) return kSoundLibBankMissing;
   std::vector<SoundLibBankMember>& list = bank->second.members;
@@ -204,21 +204,21 @@ int32_t SNDLIB_SortLIBDirectory(const SoundLibResourceSpec* spec, int32_t) {
   return 0;
 }
 
-int32_t SNDLIB_LoadDOWave(const SoundLibResourceSpec* spec, int32_t, const int32_t*) {
+int32_t SNDLIB_LoadDOWave(const SoundLibResourceSpec* resource, int32_t, const int32_t*) {
   std::lock_guard<std::recursive_mutex> hold(L().mutex);
-  Record("LoadDOWave " + SpecText(spec));
+  Record("LoadDOWave " + SpecText(resource));
   if (!L().open) return kSoundLibNotOpen;
-  if (int32_t r = Fail("LoadDOWave", "LoadDOWave " + SpecText(spec))) return r;
+  if (int32_t r = Fail("LoadDOWave", "LoadDOWave " + SpecText(resource))) return r;
   WavePtr wave;
-  return GetWave(spec, &wave);
+  return GetWave(resource, &wave);
 }
 
-int32_t SNDLIB_OpenDOStream(const SoundLibResourceSpec* spec, SoundLibVoiceParams* params, SoundLibStreamInfo* info) {
+int32_t SNDLIB_OpenDOStream(const SoundLibResourceSpec* resource, SoundLibVoiceParams* params, SoundLibStreamInfo* info) {
   std::lock_guard<std::recursive_mutex> hold(L().mutex);
-  Record("OpenDOStream " + SpecText(spec));
+  Record("OpenDOStream " + SpecText(resource));
   if (!L().open) return kSoundLibNotOpen;
   WavePtr wave;
-  if (int32_t r = GetWave(spec, &wave)) return r;
+  if (int32_t r = GetWave(resource, &wave)) return r;
   std::lock_guard<std::mutex> g(L().voiceLock);
   SoundLibVoiceParams local{};
   SoundLibVoiceParams* p = params ? params : &local;
@@ -239,7 +239,7 @@ int32_t SNDLIB_OpenDOMultiStream(const SoundLibMultiStreamList* list, SoundLibVo
   int64_t frames = 0;
   for (int i = 0; i < list->count; ++i) {
     frames += static_cast<int64_t>(std::max(0, list->entries[i].pauseMs)) * L().rate / 1000;
-    if (GetWave(&list->entries[i].spec, &parts[i]) == 0) frames += parts[i]->frames;
+    if (GetWave(&list->entries[i].resource, &parts[i]) == 0) frames += parts[i]->frames;
   }
   if (frames <= 0 || frames > kSoundMaxFrames) return kSoundLibMemberMissing;
   auto wave = std::make_shared<Wave>();
@@ -267,7 +267,7 @@ int32_t SNDLIB_OpenDOMultiStream(const SoundLibMultiStreamList* list, SoundLibVo
   return 0;
 }
 
-int32_t SNDLIB_AllocMEMBuffer(const SoundLibResourceSpec* spec, int32_t, int32_t size, int32_t, uint32_t* handle) {
+int32_t SNDLIB_AllocMEMBuffer(const SoundLibResourceSpec* resource, int32_t, int32_t size, int32_t, uint32_t* handle) {
   std::lock_guard<std::recursive_mutex> hold(L().mutex);
   if (!handle || size < 0) return kSoundLibBadArgument;
   if (!L().open) return kSoundLibNotOpen;
@@ -276,7 +276,7 @@ int32_t SNDLIB_AllocMEMBuffer(const SoundLibResourceSpec* spec, int32_t, int32_t
   if (!b.data) return kSoundLibBadArgument;
   std::memset(b.data, 0, size > 0 ? static_cast<size_t>(size) : 1);
   b.size = size;
-  if (spec) b.key = WaveKey(spec);
+  if (resource) b.key = WaveKey(resource);
   *handle = L().nextBuffer++;
   L().buffers[*handle] = b;
   return 0;
@@ -304,10 +304,10 @@ int32_t SNDLIB_FreeMEMBuffer(int32_t, uint32_t handle) {
   return 0;
 }
 
-int32_t SNDLIB_GetMEMHandle(const SoundLibResourceSpec* spec, uint32_t* handle) {
+int32_t SNDLIB_GetMEMHandle(const SoundLibResourceSpec* resource, uint32_t* handle) {
   std::lock_guard<std::recursive_mutex> hold(L().mutex);
-  if (!spec || !handle) return kSoundLibBadArgument;
-  const std::string key = WaveKey(spec);
+  if (!resource || !handle) return kSoundLibBadArgument;
+  const std::string key = WaveKey(resource);
   for (const auto& [h, b] : L().buffers)
     if (b.key == key) {
       *handle = h;
@@ -316,14 +316,14 @@ int32_t SNDLIB_GetMEMHandle(const SoundLibResourceSpec* spec, uint32_t* handle) 
   return kSoundLibNoSuchBuffer;
 }
 
-int32_t SNDLIB_LoadResource(const SoundLibResourceSpec* spec, int32_t, int32_t, uint32_t* handle) {
+int32_t SNDLIB_LoadResource(const SoundLibResourceSpec* resource, int32_t, int32_t, uint32_t* handle) {
   std::lock_guard<std::recursive_mutex> hold(L().mutex);
-  if (!spec || !handle) return kSoundLibBadArgument;
+  if (!resource || !handle) return kSoundLibBadArgument;
   if (!L().open) return kSoundLibNotOpen;
-  if (SNDLIB_GetMEMHandle(spec, handle) == 0) return 0;
+  if (SNDLIB_GetMEMHandle(resource, handle) == 0) return 0;
   std::vector<uint8_t> bytes;
-  if (int32_t r = ReadResource(spec, &bytes)) return r;
-  if (int32_t r = SNDLIB_AllocMEMBuffer(spec, 3, static_cast<int32_t>(bytes.size()), 0, handle)) return r;
+  if (int32_t r = ReadResource(resource, &bytes)) return r;
+  if (int32_t r = SNDLIB_AllocMEMBuffer(resource, 3, static_cast<int32_t>(bytes.size()), 0, handle)) return r;
   if (!bytes.empty()) std::memcpy(L().buffers[*handle].data, bytes.data(), bytes.size());
   return 0;
 }

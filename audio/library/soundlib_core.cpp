@@ -100,11 +100,11 @@ int32_t Fail(const std::string& call, const std::string& withArgument) {
   return 0;
 }
 
-std::string SpecText(const SoundLibResourceSpec* spec) {
-  if (!spec) return "(null)";
-  std::string s(spec->container, strnlen(spec->container, kSoundLibPathSize));
-  size_t m = strnlen(spec->member, kSoundLibPathSize);
-  if (m) s += "|" + std::string(spec->member, m);
+std::string SpecText(const SoundLibResourceSpec* resource) {
+  if (!resource) return "(null)";
+  std::string s(resource->container, strnlen(resource->container, kSoundLibPathSize));
+  size_t m = strnlen(resource->member, kSoundLibPathSize);
+  if (m) s += "|" + std::string(resource->member, m);
   return s;
 }
 

@@ -132,7 +132,7 @@ void Release(void* block);
 // Call log and injected failures; Fail returns the injected result or 0.
 void Record(const std::string& text);
 int32_t Fail(const std::string& call, const std::string& withArgument);
-std::string SpecText(const SoundLibResourceSpec* spec);
+std::string SpecText(const SoundLibResourceSpec* resource);
 
 // Voices (under voiceLock).
 int32_t HandleOf(int index);
@@ -148,9 +148,9 @@ void StartWorker();
 void StopWorker();
 
 // Waves and banks.
-int32_t GetWave(const SoundLibResourceSpec* spec, WavePtr* out);
-int32_t ReadResource(const SoundLibResourceSpec* spec, std::vector<uint8_t>* bytes);
-std::string WaveKey(const SoundLibResourceSpec* spec);
+int32_t GetWave(const SoundLibResourceSpec* resource, WavePtr* out);
+int32_t ReadResource(const SoundLibResourceSpec* resource, std::vector<uint8_t>* bytes);
+std::string WaveKey(const SoundLibResourceSpec* resource);
 void ForgetBanks();
 
 }  // namespace soundlib

@@ -136,16 +136,16 @@ void Evaluate(Network& n) {
 
 // The bytes of a curve resource: a loaded memory buffer, else the bank.
 int32_t LoadCurve(const SoundLibLinkNode& d, std::shared_ptr<const SoundLibCurve>* out) {
-  SoundLibResourceSpec spec{};
-  std::memcpy(spec.container, d.name, sizeof spec.container);
-  std::memcpy(spec.member, d.detail, sizeof spec.member);
-  spec.container[kSoundLibPathSize - 1] = spec.member[kSoundLibPathSize - 1] = 0;
+  SoundLibResourceSpec resource{};
+  std::memcpy(resource.container, d.name, sizeof resource.container);
+  std::memcpy(resource.member, d.detail, sizeof resource.member);
+  resource.container[kSoundLibPathSize - 1] = resource.member[kSoundLibPathSize - 1] = 0;
   std::vector<uint8_t> bytes;
   uint32_t handle = 0;
-  if (SNDLIB_GetMEMHandle(&spec, &handle) == 0) {
+  if (SNDLIB_GetMEMHandle(&resource, &handle) == 0) {
     const MemBuffer& b = L().buffers[handle];
     bytes.assign(static_cast<uint8_t*>(b.data), static_cast<uint8_t*>(b.data) + b.size);
-  } else if (int32_t r = ReadResource(&spec, &bytes)) {
+  } else if (int32_t r = ReadResource(&resource, &bytes)) {
     return r;
   }
   auto curve = std::make_shared<SoundLibCurve>();
@@ -223,15 +223,15 @@ int32_t SNDLIB_InitLNKNetwork(uint32_t network) {
     } else if (d.kind == 3 || EndsWith(detail, ".ENV") || EndsWith(detail, ".TBL")) {
       if (int32_t r = LoadCurve(d, &n->curves[i])) return r;
     } else if (d.kind == 0 && EndsWith(detail, ".WAV")) {
-      SoundLibResourceSpec spec{};
-      std::memcpy(spec.container, d.name, sizeof spec.container);
-      std::memcpy(spec.member, d.detail, sizeof spec.member);
-      if (int32_t r = GetWave(&spec, &n->waves[i])) return r;
+      SoundLibResourceSpec resource{};
+      std::memcpy(resource.container, d.name, sizeof resource.container);
+      std::memcpy(resource.member, d.detail, sizeof resource.member);
+      if (int32_t r = GetWave(&resource, &n->waves[i])) return r;
     } else if (d.kind == 0 && EndsWith(Text(d.name), ".WCS")) {
-      SoundLibResourceSpec spec{};
-      std::memcpy(spec.container, d.name, sizeof spec.container);
+      SoundLibResourceSpec resource{};
+      std::memcpy(resource.container, d.name, sizeof resource.container);
       uint32_t h = 0;
-      if (SNDLIB_GetMEMHandle(&spec, &h)) return kSoundLibMemberMissing;
+      if (SNDLIB_GetMEMHandle(&resource, &h)) return kSoundLibMemberMissing;
     }
   }
   if (n->outputNode < 0) return kSoundLibBadArgument;

@@ -253,14 +253,14 @@ int32_t WithVoice(int32_t handle, F f, bool evenEnded = false) {
 
 }  // namespace
 
-int32_t SNDLIB_PlayDOWave(const SoundLibResourceSpec* spec, SoundLibVoiceParams* params, SoundLibVoiceCallback ended,
+int32_t SNDLIB_PlayDOWave(const SoundLibResourceSpec* resource, SoundLibVoiceParams* params, SoundLibVoiceCallback ended,
                           int32_t, int32_t flags) {
-  Record("PlayDOWave " + SpecText(spec));
+  Record("PlayDOWave " + SpecText(resource));
   if (!L().open) return kSoundLibNotOpen;
-  if (int32_t r = Fail("PlayDOWave", "PlayDOWave " + SpecText(spec))) return r;
+  if (int32_t r = Fail("PlayDOWave", "PlayDOWave " + SpecText(resource))) return r;
   std::lock_guard<std::recursive_mutex> hold(L().mutex);
   WavePtr wave;
-  if (int32_t r = GetWave(spec, &wave)) return r;
+  if (int32_t r = GetWave(resource, &wave)) return r;
   std::lock_guard<std::mutex> g(L().voiceLock);
   return StartWave(wave, params, ended, (flags & kSoundLibLoopFlags) == kSoundLibLoopFlags, false);
 }

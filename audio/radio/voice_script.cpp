@@ -173,8 +173,8 @@ class Interpreter {
     if (list.count < 0 || list.count >= kRadioMaxSamples) return;
     const std::string name = ExpandSampleName(raw, voice_.voice, voice_.channel, reduced_);
     SoundLibMultiStreamEntry& e = list.entries[list.count];
-    if (resolve_) resolve_(name.c_str(), &e.spec);
-    else std::snprintf(e.spec.member, sizeof e.spec.member, "%s", name.c_str());
+    if (resolve_) resolve_(name.c_str(), &e.resource);
+    else std::snprintf(e.resource.member, sizeof e.resource.member, "%s", name.c_str());
     ++list.count;
     if (list.count < kRadioMaxSamples) list.entries[list.count].pauseMs = 0;
     AppendCaptionText(out_, p.caption.c_str());

@@ -83,12 +83,12 @@ TEST_F(AudioTest, TheReducedVoiceBankStandsInForAMissingVoiceBank) {
   Mount();
   ASSERT_EQ(AudioOpen(), 1);
   EXPECT_EQ(Audio.useVoiceLite, 1);
-  SoundLibResourceSpec spec;
-  AudioBankPath(AudioBankVoice, "v.wav", &spec);
-  EXPECT_EQ(FileOf(spec.container), "voicelite.elb");
+  SoundLibResourceSpec resource;
+  AudioBankPath(AudioBankVoice, "v.wav", &resource);
+  EXPECT_EQ(FileOf(resource.container), "voicelite.elb");
   EXPECT_EQ(LogLines, std::vector<std::string>{"Using minimal install files\n"});
   // The bank is registered: its member loads.
-  EXPECT_EQ(SNDLIB_LoadDOWave(&spec, 3, nullptr), 0);
+  EXPECT_EQ(SNDLIB_LoadDOWave(&resource, 3, nullptr), 0);
 }
 
 TEST_F(AudioTest, MissingOrDamagedBanksEachGiveOneWarningAndTheRestWorks) {
@@ -154,19 +154,19 @@ TEST_F(AudioTest, OpeningAgainAfterACloseKeepsTheLocksAndRebuildsTheSlots) {
 
 TEST_F(AudioTest, BankPathsNameTheBankFileAndTheMember) {
   OpenWithBanks();
-  SoundLibResourceSpec spec;
-  AudioBankPath(AudioBankSim, "", &spec);
-  EXPECT_EQ(FileOf(spec.container), "sim.elb");
-  std::FILE* bank = WinOpenFile(spec.container, "rb");
+  SoundLibResourceSpec resource;
+  AudioBankPath(AudioBankSim, "", &resource);
+  EXPECT_EQ(FileOf(resource.container), "sim.elb");
+  std::FILE* bank = WinOpenFile(resource.container, "rb");
   EXPECT_NE(bank, nullptr);
   if (bank) std::fclose(bank);
-  EXPECT_STREQ(spec.member, "");
-  AudioBankPath(AudioBankMusic, "vrn_1a.wav", &spec);
-  EXPECT_EQ(FileOf(spec.container), "music.elb");
-  EXPECT_STREQ(spec.member, "vrn_1a.wav");
-  AudioBankPath(AudioBankPlain, "sample.wav", &spec);
-  EXPECT_STREQ(spec.container, "sample.wav");
-  EXPECT_STREQ(spec.member, "");
+  EXPECT_STREQ(resource.member, "");
+  AudioBankPath(AudioBankMusic, "vrn_1a.wav", &resource);
+  EXPECT_EQ(FileOf(resource.container), "music.elb");
+  EXPECT_STREQ(resource.member, "vrn_1a.wav");
+  AudioBankPath(AudioBankPlain, "sample.wav", &resource);
+  EXPECT_STREQ(resource.container, "sample.wav");
+  EXPECT_STREQ(resource.member, "");
 }
 
 TEST_F(AudioTest, PauseMutesTheEffectsAndTellsThePeersAndResumeUndoesIt) {

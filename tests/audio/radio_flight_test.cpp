@@ -94,7 +94,7 @@ class RadioFlightTest : public flight_test::FlightFrameTest {
     const RadioQueueEntry* e = Radio->current;
     if (SoundLibGetVoiceState(Radio->voice, &v) && v.status == kVoicePlaying && v.frames > 0) {
       heard.insert({e->kindRow->kind, e->channel});
-      for (int s = 0; s < e->text.samples.count; ++s) samples.insert(e->text.samples.entries[s].spec.member);
+      for (int s = 0; s < e->text.samples.count; ++s) samples.insert(e->text.samples.entries[s].resource.member);
       int peak = 0;
       for (int16_t x : mix) peak = std::max(peak, std::abs(int(x)));
       loudest = std::max(loudest, peak);

@@ -68,7 +68,7 @@ TEST(VoiceData, EveryScriptSpeaksOnlySamplesTheBanksHold) {
                            nullptr);
             if (round == 0) EXPECT_GT(text.samples.count, 0) << "voice " << voice;
             for (int s = 0; s < text.samples.count; ++s) {
-              const std::string name = Upper(text.samples.entries[s].spec.member);
+              const std::string name = Upper(text.samples.entries[s].resource.member);
               EXPECT_TRUE(full.count(name)) << name;
               if (reduced) EXPECT_TRUE(lite.count(name)) << name;
             }

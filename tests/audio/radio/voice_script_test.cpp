@@ -60,7 +60,7 @@ Heard Speak(const std::string& source, std::vector<int32_t> args, RadioVoiceInfo
   if (script) RunVoiceScript(&text, *script, b.index.get(), voice, args.data(), int(args.size()), reduced, nullptr);
   Heard h;
   for (int i = 0; i < text.samples.count; ++i) {
-    h.samples.push_back(text.samples.entries[i].spec.member);
+    h.samples.push_back(text.samples.entries[i].resource.member);
     h.pauses.push_back(text.samples.entries[i].pauseMs);
   }
   h.caption = text.caption;
