@@ -35,6 +35,7 @@
 #include "core/base/memory_pools.h"
 #include "app/mode_stack.h"
 #include "app/movie_services.h"
+#include "app/session_trace.h"
 #include "app/shell_services.h"
 #include "core/input/mouse.h"
 #include "core/base/random.h"
@@ -116,6 +117,7 @@ ApplicationTraceHook gTrace = nullptr;
 int64_t gFrameLimit = 0;
 int64_t gMillisecondLimit = 0;
 int64_t gPasses = 0;
+float gFlightSecondsLimit = 0.0f;
 bool gCloseAsked = false;
 // The start could not give the player anything to do (a mission that could
 // not be read): the program ends with exit code 1.
@@ -401,7 +403,8 @@ void CheckRunLimit() {
   if (gCloseAsked || !MainWindow) return;
   bool frames = gFrameLimit > 0 && gPasses >= gFrameLimit;
   bool time = gMillisecondLimit > 0 && TimerMilliseconds() >= gMillisecondLimit;
-  if (frames || time) {
+  bool flown = gFlightSecondsLimit > 0.0f && TheModeStack.Top() == ModeIdFlight && GameTime >= gFlightSecondsLimit;
+  if (frames || time || flown) {
     gCloseAsked = true;
     WinPostMessage(MainWindow, WinMsgClose, 0, 0);
   }
@@ -441,6 +444,10 @@ void SetApplicationTraceHook(ApplicationTraceHook hook) { gTrace = hook; }
 void ApplicationTrace(const char* step) {
   if (gTrace) gTrace(step);
 }
+
+bool ApplicationTraceOn() { return gTrace != nullptr; }
+
+void SetFlightTimeLimit(float seconds) { gFlightSecondsLimit = seconds > 0.0f ? seconds : 0.0f; }
 
 void SetRunLimit(int64_t frames, int64_t milliseconds) {
   gFrameLimit = frames > 0 ? frames : 0;
@@ -485,8 +492,8 @@ int InitApplication(int argc, char** argv) {
     // unless the caller set a limit of its own.
     const char* display = std::getenv("DISPLAY");
     std::fprintf(stderr, "varnhold: no display could be opened (DISPLAY=%s): running headless%s\n",
-                 display ? display : "", gFrameLimit || gMillisecondLimit ? "" : " for 3 seconds");
-    if (!gFrameLimit && !gMillisecondLimit) gMillisecondLimit = 3000;
+                 display ? display : "", gFrameLimit || gMillisecondLimit || gFlightSecondsLimit > 0.0f ? "" : " for 3 seconds");
+    if (!gFrameLimit && !gMillisecondLimit && gFlightSecondsLimit <= 0.0f) gMillisecondLimit = 3000;
   }
   WinShowWindow(MainWindow, 1);
   ShowSplash(nullptr);
@@ -565,6 +572,8 @@ int PumpMessages(int32_t* active) {
     WinDispatchMessage(&m);
   }
   if (active) *active = AppActive;
+  // The main loop and the modal boxes' loops both come through here.
+  TraceSessionChanges();
   return QuitSeen ? 0 : 1;
 }
 

@@ -75,9 +75,15 @@ void ErrorExitShutdown();
 using ApplicationTraceHook = void (*)(const char* step);
 void SetApplicationTraceHook(ApplicationTraceHook hook);
 void ApplicationTrace(const char* step);
+// True while a trace hook is installed.
+bool ApplicationTraceOn();
 
 // Unattended runs: after this many main-loop passes (or milliseconds of
 // run time), the window is asked to close as if the player closed it.
 // 0 means no limit. main reads VARNHOLD_EXIT_AFTER_FRAMES and
 // VARNHOLD_EXIT_AFTER_SECONDS.
 void SetRunLimit(int64_t frames, int64_t milliseconds);
+// Also unattended: the window is asked to close once a flight has run this
+// many seconds of game time (0: no limit). main reads
+// VARNHOLD_EXIT_AFTER_FLIGHT_SECONDS.
+void SetFlightTimeLimit(float seconds);

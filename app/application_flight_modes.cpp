@@ -40,6 +40,7 @@
 #include "core/base/error_exit.h"
 #include "core/base/memory_pools.h"
 #include "app/mode_stack.h"
+#include "app/session_trace.h"
 #include "app/slot_report.h"
 #include "core/base/random.h"
 #include "core/base/timer.h"
@@ -436,6 +437,7 @@ void FlightFrame() {
     FlightFrameSlots.measure();
   else
     MeasureFrameTime();
+  TraceFlightTime();
   if (TimeFactor > 0.0f)
     Simulate();
   else if (NetworkGame)
@@ -555,6 +557,7 @@ int StartMissionFlight() {
   ResetFlakZones();
   FlakHooks.groupActive = GroupActive;
   ResetFrameTimer();
+  ResetFlightTimeTrace();
   FlightFramePacer.Reset();
   LastReadyAnnouncement = ReadyNeverAnnounced;
   InstallCommandServices();

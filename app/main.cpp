@@ -4,10 +4,16 @@
 // to play):
 //   VARNHOLD_EXIT_AFTER_FRAMES=n   close the window after n main-loop passes
 //   VARNHOLD_EXIT_AFTER_SECONDS=s  close the window after s seconds
+//   VARNHOLD_EXIT_AFTER_FLIGHT_SECONDS=s  close the window once a flight has
+//                                  run s seconds of game time
 //   VARNHOLD_TRACE=1               name each start-up and shut-down step on
 //                                  the error stream
 //   VARNHOLD_FRAME_CAP=n           hold flight frames to n a second instead
 //                                  of the display's refresh; 0 runs unpaced
+//   VARNHOLD_FIXED_STEP=s          every flight frame counts as s seconds of
+//                                  game time and runs unpaced (unless
+//                                  VARNHOLD_FRAME_CAP says otherwise): a
+//                                  flight goes faster than real time
 // A closed window ends the game through the normal shut-down, so the
 // settings file and the key map are written as after a player's quit.
 #include <cstdio>
@@ -15,6 +21,7 @@
 
 #include "app/application.h"
 #include "app/frame_pacer.h"
+#include "core/base/timer.h"
 #include "gx/d3d/GXD3D.h"
 #include "gx/glide/GXGlide.h"
 #include "gx/opengl/GXOpenGL.h"
@@ -54,6 +61,25 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "varnhold: ignoring VARNHOLD_EXIT_AFTER_SECONDS=\"%s\" (not a positive number)\n", seconds);
   }
   SetRunLimit(frames, milliseconds);
+  if (const char* flight = std::getenv("VARNHOLD_EXIT_AFTER_FLIGHT_SECONDS"); flight && flight[0]) {
+    char* end = nullptr;
+    double value = std::strtod(flight, &end);
+    if (end != flight && *end == 0 && value > 0)
+      SetFlightTimeLimit(static_cast<float>(value));
+    else
+      std::fprintf(stderr, "varnhold: ignoring VARNHOLD_EXIT_AFTER_FLIGHT_SECONDS=\"%s\" (not a positive number)\n",
+                   flight);
+  }
+  if (const char* step = std::getenv("VARNHOLD_FIXED_STEP"); step && step[0]) {
+    char* end = nullptr;
+    double value = std::strtod(step, &end);
+    if (end != step && *end == 0 && value > 0 && value <= 0.2) {
+      SetFixedFrameTime(static_cast<float>(value));
+      SetFlightFrameCap(0);
+    } else {
+      std::fprintf(stderr, "varnhold: ignoring VARNHOLD_FIXED_STEP=\"%s\" (not a number of seconds above 0, up to 0.2)\n", step);
+    }
+  }
   if (const char* cap = std::getenv("VARNHOLD_FRAME_CAP"); cap && cap[0]) {
     char* end = nullptr;
     long value = std::strtol(cap, &end, 10);

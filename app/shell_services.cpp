@@ -1,5 +1,7 @@
 #include "app/shell_services.h"
 
+#include <string>
+
 #include "app/application.h"
 #include "app/application_flight_modes.h"
 #include "app/mode_stack.h"
@@ -37,6 +39,7 @@ void InstallShellServices() {
   ShellServices.playEffect = [](int32_t effect) { PlayEffect(effect, nullptr, 0, 0.0f); };
   ShellServices.quitRequested = [] { return int(QuitSeen); };
   ShellServices.playMovie = [](const char* path, dd::Surface* surface) {
+    ApplicationTrace((std::string("Movie ") + path).c_str());
     PlayMovie(path, MainWindow ? WinNativeWindow(MainWindow) : nullptr, surface);
   };
   if (!TheMovieHooks.directDraw) TheMovieHooks.directDraw = [] { return FrontEndDisplay.display; };

@@ -31,6 +31,7 @@ namespace {
 int64_t counterFrequency = 0;
 float counterFrequencyF = 0.0f;
 int64_t lastCounter = 0;
+float fixedFrameTime = 0.0f;
 
 constexpr float kSinglePlayerMaxStep = 0.2f;
 constexpr float kNetworkMaxStep = 0.5f;
@@ -67,6 +68,7 @@ int64_t MeasureFrameTime() {
   // Before InitTimer there is no frequency to divide by: the frame counts as 0.
   FrameTime = counterFrequency > 0 ? static_cast<float>(now - lastCounter) / counterFrequencyF : 0.0f;
   lastCounter = now;
+  if (fixedFrameTime > 0.0f) FrameTime = fixedFrameTime;
 
   RealTime += FrameTime;
   GameTime += FrameStep;  // the previous frame's step
@@ -101,6 +103,8 @@ int64_t MeasureFrameTime() {
   LastFrameMilliseconds = static_cast<int32_t>(ms);
   return ms;
 }
+
+void SetFixedFrameTime(float seconds) { fixedFrameTime = seconds > 0.0f ? seconds : 0.0f; }
 
 int64_t TimerMilliseconds() { return CountsToMilliseconds(QueryCounter() - TimerStartCounter); }
 

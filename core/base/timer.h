@@ -86,6 +86,10 @@ extern FrameClampFlags FrameClamp;
 // InitTimer. Long frames are clamped to 0.2 s in single player and 0.5 s in
 // network games, where the NoMinFPS setting turns the clamp off.
 int64_t MeasureFrameTime();
+// A fixed frame time in place of the measured one (seconds; 0 measures the
+// real clock again): every frame then counts as that long, whatever it took,
+// so a flight advances alike on any machine.
+void SetFixedFrameTime(float seconds);
 
 // Milliseconds since InitTimer.
 int64_t TimerMilliseconds();

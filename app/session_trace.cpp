@@ -1,0 +1,115 @@
+#include "app/session_trace.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/application.h"
+#include "app/mode_stack.h"
+#include "core/base/timer.h"
+#include "editor/editor_screen.h"
+#include "gui/controls/dialogs.h"
+#include "gui/inflight/in_flight_menu.h"
+#include "gui/options/options.h"
+#include "gui/rooms/museum_kiosk.h"
+#include "gui/rooms/shell_navigation.h"
+#include "gui/rooms/war_room.h"
+#include "gui/toolkit/gui_driver.h"
+#include "gui/toolkit/gui_window.h"
+#include "missions/dialogs/mission_file_dialog.h"
+#include "missions/screens/mission_screens.h"
+#include "missions/screens/quick_screen.h"
+#include "multi/screens/net_screens.h"
+
+namespace {
+
+struct NamedScreen {
+  GUIWindowProc proc;
+  const char* name;
+};
+
+// The windows a player knows as a screen or a dialog of its own.
+const NamedScreen kScreens[] = {
+    {WarRoomProc, "WarRoom"},
+    {MissionListScreenProc, "MissionList"},
+    {SingleMissionScreenProc, "SingleMission"},
+    {CampaignScreenProc, "Campaign"},
+    {DebriefScreenProc, "Debrief"},
+    {QuickMissionPanelProc, "QuickMission"},
+    {MissionEditorProc, "Editor"},
+    {MissionFileDialogProc, "MissionFileDialog"},
+    {OptionsMenuProc, "Options"},
+    {ThreeDSetupProc, "ThreeDSetup"},
+    {ThreeDOptionsProc, "ThreeDOptions"},
+    {SoundOptionsProc, "SoundOptions"},
+    {GameplayOptionsProc, "GameplayOptions"},
+    {ControllersProc, "Controllers"},
+    {ConnectionScreenProc, "Connection"},
+    {HostScreenProc, "Host"},
+    {JoinScreenProc, "Join"},
+    {LobbyScreenProc, "Lobby"},
+    {MuseumKioskProc, "Kiosk"},
+    {DocViewerProc, "Documents"},
+    {InFlightMenuProc, "InFlightMenu"},
+    {ExitConfirmProc, "ExitConfirm"},
+    {ShellShortcutProc, "Shortcuts"},
+    {GUIMessageDialogProc, "MessageBox"},
+};
+
+void CollectNames(const GUIWindow* window, std::string* out) {
+  for (const NamedScreen& s : kScreens)
+    if (window->proc == s.proc) {
+      if (!out->empty()) *out += ' ';
+      *out += s.name;
+    }
+  for (const GUIWindow* child : window->children) CollectNames(child, out);
+}
+
+int32_t gLastMode = -1;
+int32_t gLastRoom = -1;
+std::string gLastScreens;
+int32_t gLastFlightTens = 0;
+
+}  // namespace
+
+std::string OpenScreenNames() {
+  std::string names;
+  if (GUIIsOpen)
+    if (const GUIWindow* root = GUIGetRootWindow()) CollectNames(root, &names);
+  return names;
+}
+
+void TraceSessionChanges() {
+  if (!ApplicationTraceOn()) return;
+  char line[64];
+  const int32_t mode = TheModeStack.Top();
+  if (mode != gLastMode) {
+    gLastMode = mode;
+    std::snprintf(line, sizeof line, "Mode %d", mode);
+    ApplicationTrace(line);
+  }
+  const int32_t room = mode == ModeIdShellScreens ? ShellNavigation.loadedState : 0;
+  if (room != gLastRoom) {
+    gLastRoom = room;
+    if (room) {
+      std::snprintf(line, sizeof line, "Room %d", room);
+      ApplicationTrace(line);
+    }
+  }
+  std::string screens = OpenScreenNames();
+  if (screens != gLastScreens) {
+    gLastScreens = screens;
+    ApplicationTrace(("Screen " + (screens.empty() ? std::string("none") : screens)).c_str());
+  }
+}
+
+void ResetFlightTimeTrace() { gLastFlightTens = 0; }
+
+void TraceFlightTime() {
+  if (!ApplicationTraceOn()) return;
+  const int32_t tens = static_cast<int32_t>(std::floor(GameTime / 10.0f));
+  if (tens <= gLastFlightTens) return;
+  gLastFlightTens = tens;
+  char line[32];
+  std::snprintf(line, sizeof line, "FlightTime %d", tens * 10);
+  ApplicationTrace(line);
+}

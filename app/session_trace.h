@@ -1,0 +1,20 @@
+// What a player sees change, named to the program's trace (VARNHOLD_TRACE):
+// the mode on top of the mode stack, the shell's room, the front end's
+// screens and dialogs open, the movies played and each ten seconds of a
+// flight's game time. A script driving the real program waits on these
+// lines before it sends the next input; nothing else reads them.
+#pragma once
+
+#include <string>
+
+// Compares the mode, the room and the open screens with what was traced
+// last and names what changed ("Mode 8", "Room 5", "Screen WarRoom
+// QuickMission"). Cheap when nothing changed; does nothing untraced.
+void TraceSessionChanges();
+// Names each new whole ten seconds of the flight's game time
+// ("FlightTime 10"); the count starts again with every flight.
+void TraceFlightTime();
+void ResetFlightTimeTrace();
+// The names of the known screens in the open window tree, in tree order,
+// separated by blanks ("" when no screen is open).
+std::string OpenScreenNames();
