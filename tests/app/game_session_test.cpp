@@ -1,0 +1,146 @@
+// Scripted sessions on the real program in a real window, as a player goes
+// through the game: the shell, its screens, flights and back.
+#include "tests/app/program_session.h"
+
+namespace {
+
+using namespace sessiontest;
+
+// Start with the intro skipped, the war room, a quick mission built and
+// flown for a minute, its debrief, back to the war room, the editor opening
+// the sample dogfight, an option changed, and the quit: the option is kept
+// in vrn.ini and the exit code is 0.
+TEST(GameSession, FromTheIntroThroughAQuickMissionTheEditorAndTheOptionsToTheQuit) {
+  Player p("whole");
+  ASSERT_TRUE(p.Start()) << "Xvfb did not start";
+  ASSERT_TRUE(p.WaitFor("Movie movies\\VRNINTRO.WVE")) << p.Output();
+  ASSERT_TRUE(p.Key("space"));  // the movie player's skip key
+  ASSERT_TRUE(p.WaitFor("Room 5")) << p.Output();
+  ASSERT_TRUE(p.SyncPointer());
+  p.ExpectScreen("info_room");
+
+  // The info room's war-room doorway, the desk's quick mission, its kiosk
+  // in the war room.
+  ASSERT_TRUE(p.Click(760, 200));
+  ASSERT_TRUE(p.WaitFor("Room 3")) << p.Output();
+  p.ExpectScreen("war_room_desk");
+  ASSERT_TRUE(p.Click(640, 235));
+  ASSERT_TRUE(p.WaitFor("Room 2")) << p.Output();
+  ASSERT_TRUE(p.Click(610, 480));
+  ASSERT_TRUE(p.WaitFor("Screen WarRoom QuickMission")) << p.Output();
+  p.ExpectScreen("quick_mission");
+
+  // FLY with the screen's mission: a minute of flight, then Shift+Q and yes.
+  ASSERT_TRUE(p.Click(630, 388));
+  ASSERT_TRUE(p.WaitFor("EnterFlightMode")) << p.Output();
+  ASSERT_TRUE(p.WaitFor("FlightTime 60", std::chrono::seconds(900))) << p.Output();
+  ASSERT_TRUE(p.Key("shift+q"));
+  ASSERT_TRUE(p.WaitFor("Screen ExitConfirm")) << p.Output();
+  ASSERT_TRUE(p.Key("Return"));
+  ASSERT_TRUE(p.WaitFor("LeaveFlightMode")) << p.Output();
+  ASSERT_TRUE(p.WaitFor("Screen Debrief")) << p.Output();
+  // The front end puts its cursor in the middle again after a flight.
+  ASSERT_TRUE(p.SyncPointer());
+  p.ExpectScreen("quick_debrief");
+
+  // DONE leads back to the quick mission's screen; CANCEL to the war room.
+  ASSERT_TRUE(p.Click(600, 431));
+  ASSERT_TRUE(p.WaitFor("Screen WarRoom QuickMission")) << p.Output();
+  ASSERT_TRUE(p.Click(717, 388));
+  ASSERT_TRUE(p.WaitFor("Screen none")) << p.Output();
+
+  // The mission builder from the shortcut screen; its file menu's load
+  // dialog opens the sample dogfight; the exit menu's previous screen,
+  // without saving.
+  ASSERT_TRUE(p.Click(20, 20));
+  ASSERT_TRUE(p.WaitFor("Screen Shortcuts")) << p.Output();
+  ASSERT_TRUE(p.Click(295, 287));
+  ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
+  ASSERT_TRUE(p.Click(75, 30));
+  ASSERT_TRUE(p.MoveTo(75, 56));
+  ASSERT_TRUE(p.Click(75, 77));
+  ASSERT_TRUE(p.WaitFor("Screen Editor MissionFileDialog")) << p.Output();
+  p.ExpectScreen("editor_load_dialog");
+  ASSERT_TRUE(p.Click(470, 289));
+  ASSERT_TRUE(p.Click(428, 338));
+  ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
+  p.ExpectScreen("editor_dogfight");
+  ASSERT_TRUE(p.Click(421, 30));
+  ASSERT_TRUE(p.MoveTo(421, 56));
+  ASSERT_TRUE(p.Click(421, 56));
+  ASSERT_TRUE(p.WaitFor("Screen Editor MessageBox")) << p.Output();
+  ASSERT_TRUE(p.Key("Escape"));
+  ASSERT_TRUE(p.WaitFor("Screen none")) << p.Output();
+
+  // The gameplay options: revive turned on, OK, BACK.
+  ASSERT_TRUE(p.Click(20, 20));
+  ASSERT_TRUE(p.WaitFor("Screen Shortcuts")) << p.Output();
+  ASSERT_TRUE(p.Click(290, 416));
+  ASSERT_TRUE(p.WaitFor("Screen Shortcuts Options")) << p.Output();
+  ASSERT_TRUE(p.Click(150, 264));
+  ASSERT_TRUE(p.WaitFor("Screen Shortcuts Options GameplayOptions")) << p.Output();
+  ASSERT_TRUE(p.Click(380, 228));
+  p.ExpectScreen("gameplay_options");
+  ASSERT_TRUE(p.Click(745, 538));
+  ASSERT_TRUE(p.WaitFor("Screen Shortcuts Options")) << p.Output();
+  ASSERT_TRUE(p.Click(357, 508));
+  ASSERT_TRUE(p.WaitFor("Screen none")) << p.Output();
+
+  // Exit Game, and yes.
+  ASSERT_TRUE(p.Click(20, 20));
+  ASSERT_TRUE(p.WaitFor("Screen Shortcuts")) << p.Output();
+  ASSERT_TRUE(p.Click(290, 443));
+  ASSERT_TRUE(p.WaitFor("Screen Shortcuts MessageBox")) << p.Output();
+  p.ExpectScreen("exit_question");
+  ASSERT_TRUE(p.Key("Return"));
+  EXPECT_EQ(p.Wait(), 0) << p.Output();
+  const std::string ini = Slurp(p.Root() / "bin" / "vrn.ini");
+  EXPECT_NE(ini.find(".PlayerRevive            Yes\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find(".Width                   800\n"), std::string::npos) << ini;
+}
+
+// The first two missions of the Allied campaign in a row, from the campaign
+// screen: each flown to the end its triggers give it, its progress saved
+// from the debrief, and the status file advances by one mission each time.
+TEST(GameSession, TheFirstTwoAlliedCampaignMissionsInARowAdvanceItsStatus) {
+  Player p("campaign");
+  ASSERT_TRUE(p.Start()) << "Xvfb did not start";
+  ASSERT_TRUE(p.WaitFor("Room 5")) << p.Output();
+  ASSERT_TRUE(p.SyncPointer());
+  ASSERT_TRUE(p.Click(20, 20));
+  ASSERT_TRUE(p.WaitFor("Screen Shortcuts")) << p.Output();
+  ASSERT_TRUE(p.Click(280, 206));
+  ASSERT_TRUE(p.WaitFor("Screen WarRoom Campaign")) << p.Output();
+  p.ExpectScreen("campaign_start");
+  const fs::path status = p.Root() / "data" / "campaigns" / "ALLIEDcmp.csd";
+  EXPECT_NE(Slurp(status).find(".Completed  0\n"), std::string::npos) << Slurp(status);
+
+  for (int mission = 1; mission <= 2; ++mission) {
+    SCOPED_TRACE("mission " + std::to_string(mission));
+    ASSERT_TRUE(p.Click(397, 364));  // LOAD: the campaign's next mission
+    ASSERT_TRUE(p.WaitFor("EnterFlightMode")) << p.Output();
+    ASSERT_TRUE(p.WaitFor("LeaveFlightMode", std::chrono::seconds(900))) << p.Output();
+    ASSERT_TRUE(p.WaitFor("Screen Debrief")) << p.Output();
+    ASSERT_TRUE(p.SyncPointer());
+    ASSERT_TRUE(p.Click(600, 431));  // DONE, and yes to saving the progress
+    ASSERT_TRUE(p.WaitFor("Screen Debrief MessageBox")) << p.Output();
+    ASSERT_TRUE(p.Key("Return"));
+    ASSERT_TRUE(p.WaitFor("Screen WarRoom Campaign")) << p.Output();
+    const std::string text = Slurp(status);
+    EXPECT_NE(text.find(".Completed " + std::to_string(mission) + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(".Stage1Wins " + std::to_string(mission) + "\n"), std::string::npos) << text;
+  }
+  p.ExpectScreen("campaign_third");
+
+  // CANCEL, then Exit Game from the shortcut screen.
+  ASSERT_TRUE(p.Click(477, 364));
+  ASSERT_TRUE(p.WaitFor("Screen none")) << p.Output();
+  ASSERT_TRUE(p.Click(20, 20));
+  ASSERT_TRUE(p.WaitFor("Screen Shortcuts")) << p.Output();
+  ASSERT_TRUE(p.Click(290, 443));
+  ASSERT_TRUE(p.WaitFor("Screen Shortcuts MessageBox")) << p.Output();
+  ASSERT_TRUE(p.Key("Return"));
+  EXPECT_EQ(p.Wait(), 0) << p.Output();
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// A player's session with the real varnhold in a real window: the program
+// runs from a game installation of the test's own on an X server of its own
+// (Xvfb, 800 x 600, so the window and the front end's picture match pixel
+// for pixel), xdotool moves the pointer, clicks and types, and the script
+// waits on the lines the program's trace names (a mode, a room, a screen,
+// ten seconds of flight) before it sends the next input. Pictures of the
+// screen are taken with ffmpeg's X11 grabber and compared with reviewed
+// reference pictures of our own in tests/data/app/;
+// VARNHOLD_WRITE_REFERENCES=<folder> writes them anew as PNG files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/gui/gui_fixture.h"
+#include "tests/gui/x_server.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_path.h"
+
+namespace sessiontest {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 800, kHeight = 600;
+
+// A player's installation of the generated game: the program and its loose
+// files in bin/, links to the archives, movies and fonts, and the missions
+// and campaigns as links in folders of the installation's own (what the
+// program writes there, results and campaign status, stays here).
+inline void InstallGame(const fs::path& root) {
+  const fs::path game = VARNHOLD_GAME_DIR;
+  fs::create_directories(root / "bin");
+  for (const auto& entry : fs::directory_iterator(game)) {
+    const std::string name = entry.path().filename().string();
+    if (name != "bin" && name != "data") fs::create_symlink(entry.path(), root / name);
+  }
+  for (const auto& entry : fs::directory_iterator(game / "data")) {
+    const fs::path to = root / "data" / entry.path().filename();
+    if (entry.is_directory()) {
+      fs::create_directories(to);
+      for (const auto& file : fs::directory_iterator(entry.path())) fs::create_symlink(file.path(), to / file.path().filename());
+    } else {
+      fs::create_directories(to.parent_path());
+      fs::create_symlink(entry.path(), to);
+    }
+  }
+  for (const auto& entry : fs::directory_iterator(game / "bin")) fs::copy_file(entry.path(), root / "bin" / entry.path().filename());
+  fs::copy_file(VARNHOLD_PROGRAM, root / "bin" / "varnhold");
+  // The flight at the front end's size, so the window keeps one size.
+  std::ofstream(root / "bin" / "vrn.ini") << ".Width 800\n.Height 600\n";
+}
+
+inline std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// One running program on its own X server.
+class Player {
+ public:
+  explicit Player(std::string tag) : tag_(std::move(tag)) {}
+  ~Player() {
+    run_.reset();
+    std::error_code ec;
+    if (!::testing::Test::HasFailure()) fs::remove_all(root_, ec);
+  }
+  // Xvfb, the installation, then the program with its trace on.
+  bool Start(const std::string& arguments = "", const std::string& environment = "") {
+    if (!x_.Start(std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24")) return false;
+    root_ = UniqueTempPath(("vh_session_" + tag_).c_str());
+    InstallGame(root_);
+    run_ = std::make_unique<BackgroundRun>(
+        "cd '" + (root_ / "bin").string() + "' && DISPLAY=" + x_.Name() +
+            " SDL_VIDEODRIVER=x11 VARNHOLD_TRACE=1 VARNHOLD_FIXED_STEP=0.05 " + environment +
+            " exec ./varnhold " + arguments,
+        (root_ / "output.txt").string());
+    return true;
+  }
+  // Waits until the trace names `step` after what was waited on before (a
+  // generous deadline for a loaded machine).
+  bool WaitFor(const std::string& step, std::chrono::seconds deadline = std::chrono::seconds(180)) {
+    const std::string line = "varnhold: " + step + "\n";
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+      const std::string out = run_->Output();
+      const size_t at = out.find(line, seen_);
+      if (at != std::string::npos) {
+        seen_ = at + line.size();
+        return true;
+      }
+      // A program that ended (or failed a sanitizer) will not say more.
+      if (std::chrono::steady_clock::now() > end || out.find("varnhold: End\n", seen_) != std::string::npos ||
+          out.find("ERROR: AddressSanitizer") != std::string::npos)
+        return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  // xdotool on this player's display.
+  int Xdo(const std::vector<std::string>& commands) {
+    std::vector<std::string> args = {"env", "DISPLAY=" + x_.Name(), "xdotool"};
+    args.insert(args.end(), commands.begin(), commands.end());
+    return guitest::RunToEnd(args);
+  }
+  // The game's cursor follows the pointer's movement: the pointer goes to
+  // the far corner and back to the origin, where the cursor then stops too,
+  // and from there both move alike.
+  bool SyncPointer() {
+    return Xdo({"search", "--sync", "--name", "Varnhold", "windowfocus", "--sync", "%1", "mousemove", "--sync",
+                std::to_string(kWidth - 1), std::to_string(kHeight - 1), "mousemove", "--sync", "0", "0"}) == 0;
+  }
+  bool MoveTo(int x, int y) { return Xdo({"mousemove", "--sync", std::to_string(x), std::to_string(y)}) == 0; }
+  bool Click(int x, int y) { return MoveTo(x, y) && Xdo({"click", "1"}) == 0; }
+  bool Key(const std::string& key) { return Xdo({"key", key}) == 0; }
+  // The screen as RGB triples.
+  std::vector<uint8_t> Screen() {
+    const fs::path raw = root_ / "screen.rgb";
+    guitest::RunToEnd({"ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size",
+              std::to_string(kWidth) + "x" + std::to_string(kHeight), "-i", x_.Name(), "-frames:v", "1", "-f",
+              "rawvideo", "-pix_fmt", "rgb24", raw.string()});
+    const std::string bytes = Slurp(raw);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+  }
+  // The screen against the reference picture tests/data/app/<name>.png.
+  void ExpectScreen(const std::string& name, int allowedPixels = kWidth * kHeight / 100) {
+    SCOPED_TRACE("the picture " + name);
+    const std::vector<uint8_t> shown = Screen();
+    ASSERT_EQ(shown.size(), size_t(kWidth) * kHeight * 3) << "no picture of the screen";
+    if (const char* out = std::getenv("VARNHOLD_WRITE_REFERENCES"))
+      guitest::RunToEnd({"ffmpeg", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size",
+                std::to_string(kWidth) + "x" + std::to_string(kHeight), "-i", (root_ / "screen.rgb").string(),
+                std::string(out) + "/" + name + ".png"});
+    int w = 0, h = 0;
+    const std::vector<uint8_t> ref = guitest::ReferencePictureRgb("app/" + name + ".png", &w, &h);
+    ASSERT_EQ(w, kWidth) << "no reference picture at " << guitest::ReferencePicturePath("app/" + name + ".png");
+    EXPECT_LE(guitest::DifferingPixels(shown, ref, 24), allowedPixels);
+  }
+  // The program's exit code once it ended by itself (-1 when it did not).
+  int Wait() { return run_->Wait(std::chrono::seconds(600)); }
+  std::string Output() const { return run_->Output(); }
+  const fs::path& Root() const { return root_; }
+
+ private:
+  std::string tag_;
+  guitest::XServer x_;
+  fs::path root_;
+  std::unique_ptr<BackgroundRun> run_;
+  size_t seen_ = 0;
+};
+
+}  // namespace sessiontest
