@@ -118,6 +118,7 @@ int64_t gFrameLimit = 0;
 int64_t gMillisecondLimit = 0;
 int64_t gPasses = 0;
 float gFlightSecondsLimit = 0.0f;
+int32_t gStartSeed = -1;
 bool gCloseAsked = false;
 // The start could not give the player anything to do (a mission that could
 // not be read): the program ends with exit code 1.
@@ -447,6 +448,8 @@ void ApplicationTrace(const char* step) {
 
 bool ApplicationTraceOn() { return gTrace != nullptr; }
 
+void SetStartSeed(int32_t seed) { gStartSeed = seed; }
+
 void SetFlightTimeLimit(float seconds) { gFlightSecondsLimit = seconds > 0.0f ? seconds : 0.0f; }
 
 void SetRunLimit(int64_t frames, int64_t milliseconds) {
@@ -590,7 +593,7 @@ int GameMain() {
   ApplicationTrace("InitTimer");
   FrameClamp = {&NetworkGame, &Settings.NoMinFPS};
   InitTimer();
-  SeedRandom(static_cast<int16_t>(TimerStartCounter & 0xFFFF));
+  SeedRandom(static_cast<int16_t>(gStartSeed >= 0 ? gStartSeed : TimerStartCounter & 0xFFFF));
   TheModeStack.Init();
   AppActive = 1;
   TheInputServices.currentMode = CurrentMode;

@@ -87,3 +87,6 @@ void SetRunLimit(int64_t frames, int64_t milliseconds);
 // many seconds of game time (0: no limit). main reads
 // VARNHOLD_EXIT_AFTER_FLIGHT_SECONDS.
 void SetFlightTimeLimit(float seconds);
+// Replays: the random numbers start from this seed instead of the clock's
+// low bits (a negative value gives the clock back). main reads VARNHOLD_SEED.
+void SetStartSeed(int32_t seed);

@@ -6,6 +6,8 @@
 //   VARNHOLD_EXIT_AFTER_SECONDS=s  close the window after s seconds
 //   VARNHOLD_EXIT_AFTER_FLIGHT_SECONDS=s  close the window once a flight has
 //                                  run s seconds of game time
+//   VARNHOLD_SEED=n                start the random numbers from n (0 to
+//                                  65535) instead of the clock
 //   VARNHOLD_TRACE=1               name each start-up and shut-down step on
 //                                  the error stream
 //   VARNHOLD_FRAME_CAP=n           hold flight frames to n a second instead
@@ -69,6 +71,14 @@ int main(int argc, char** argv) {
     else
       std::fprintf(stderr, "varnhold: ignoring VARNHOLD_EXIT_AFTER_FLIGHT_SECONDS=\"%s\" (not a positive number)\n",
                    flight);
+  }
+  if (const char* seed = std::getenv("VARNHOLD_SEED"); seed && seed[0]) {
+    char* end = nullptr;
+    long value = std::strtol(seed, &end, 10);
+    if (end != seed && *end == 0 && value >= 0 && value <= 0xFFFF)
+      SetStartSeed(static_cast<int32_t>(value));
+    else
+      std::fprintf(stderr, "varnhold: ignoring VARNHOLD_SEED=\"%s\" (not a whole number from 0 to 65535)\n", seed);
   }
   if (const char* step = std::getenv("VARNHOLD_FIXED_STEP"); step && step[0]) {
     char* end = nullptr;

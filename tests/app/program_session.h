@@ -80,7 +80,7 @@ class Player {
     InstallGame(root_);
     run_ = std::make_unique<BackgroundRun>(
         "cd '" + (root_ / "bin").string() + "' && DISPLAY=" + x_.Name() +
-            " SDL_VIDEODRIVER=x11 VARNHOLD_TRACE=1 VARNHOLD_FIXED_STEP=0.05 " + environment +
+            " SDL_VIDEODRIVER=x11 VARNHOLD_TRACE=1 VARNHOLD_FIXED_STEP=0.05 VARNHOLD_SEED=1944 " + environment +
             " exec ./varnhold " + arguments,
         (root_ / "output.txt").string());
     return true;
@@ -129,19 +129,46 @@ class Player {
     const std::string bytes = Slurp(raw);
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
   }
-  // The screen against the reference picture tests/data/app/<name>.png.
+  // The screen against the reference picture tests/data/app/<name>.png. A
+  // screen is drawn a frame or two after the trace names it: the picture is
+  // taken again until it matches, within a generous deadline. Writing a
+  // reference waits until two pictures in a row are alike.
   void ExpectScreen(const std::string& name, int allowedPixels = kWidth * kHeight / 100) {
     SCOPED_TRACE("the picture " + name);
-    const std::vector<uint8_t> shown = Screen();
-    ASSERT_EQ(shown.size(), size_t(kWidth) * kHeight * 3) << "no picture of the screen";
-    if (const char* out = std::getenv("VARNHOLD_WRITE_REFERENCES"))
-      guitest::RunToEnd({"ffmpeg", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size",
-                std::to_string(kWidth) + "x" + std::to_string(kHeight), "-i", (root_ / "screen.rgb").string(),
-                std::string(out) + "/" + name + ".png"});
+    const char* out = std::getenv("VARNHOLD_WRITE_REFERENCES");
     int w = 0, h = 0;
     const std::vector<uint8_t> ref = guitest::ReferencePictureRgb("app/" + name + ".png", &w, &h);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::vector<uint8_t> shown = Screen(), before;
+    int differing = 0;
+    for (;;) {
+      if (out) {
+        if (!before.empty() && shown == before && !SingleColour(shown)) break;
+      } else {
+        differing = guitest::DifferingPixels(shown, ref, 24);
+        if (differing <= allowedPixels) break;
+      }
+      if (std::chrono::steady_clock::now() > end) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      before = std::move(shown);
+      shown = Screen();
+    }
+    ASSERT_EQ(shown.size(), size_t(kWidth) * kHeight * 3) << "no picture of the screen";
+    if (out) {
+      std::ofstream(root_ / "screen.rgb", std::ios::binary).write(reinterpret_cast<const char*>(shown.data()),
+                                                                   std::streamsize(shown.size()));
+      guitest::RunToEnd({"ffmpeg", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size",
+                         std::to_string(kWidth) + "x" + std::to_string(kHeight), "-i", (root_ / "screen.rgb").string(),
+                         std::string(out) + "/" + name + ".png"});
+      return;
+    }
     ASSERT_EQ(w, kWidth) << "no reference picture at " << guitest::ReferencePicturePath("app/" + name + ".png");
-    EXPECT_LE(guitest::DifferingPixels(shown, ref, 24), allowedPixels);
+    EXPECT_LE(differing, allowedPixels);
+  }
+  static bool SingleColour(const std::vector<uint8_t>& rgb) {
+    for (size_t i = 3; i + 2 < rgb.size(); i += 3)
+      if (rgb[i] != rgb[0] || rgb[i + 1] != rgb[1] || rgb[i + 2] != rgb[2]) return false;
+    return true;
   }
   // The program's exit code once it ended by itself (-1 when it did not).
   int Wait() { return run_->Wait(std::chrono::seconds(600)); }

@@ -28,6 +28,9 @@
 #include "flight/weapons/weapon_services.h"
 #include "missions/session/session.h"
 #include "objects/render/aircraft_model_state.h"
+#include "tests/support/game_install.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_path.h"
 
 namespace {
 
@@ -139,6 +142,28 @@ TEST(ProgramSlotsList, MarkingsComeFromTheMissionsSquadronAndTheKillTally) {
   far.owningGroup = &flight;
   EXPECT_EQ(ModelStateOf(&far)->squadIndex, -1);
   ResetModelStates();
+}
+
+// The real program at a flight's start names exactly the slots still
+// pending: its own wiring, not this test's, fills the rest.
+TEST(ProgramSlotsList, TheRunningProgramNamesOnlyThePendingSlotsAtTheFlightStart) {
+  const std::filesystem::path root = UniqueTempPath("vh_slot_report");
+  MakeGameInstall(root, VARNHOLD_GAME_DIR, VARNHOLD_PROGRAM);
+  const RunResult run = RunCommand("cd '" + (root / "bin").string() +
+                                   "' && VARNHOLD_TRACE=1 VARNHOLD_EXIT_AFTER_FRAMES=5 timeout 900 ./varnhold -Mfreeflight");
+  EXPECT_EQ(run.status, 0) << run.output;
+  ASSERT_NE(run.output.find("varnhold: EnterFlightMode"), std::string::npos) << run.output;
+  std::vector<std::string> named, expected;
+  const std::string prefix = "varnhold: EmptySlot ";
+  for (size_t at = run.output.find(prefix); at != std::string::npos; at = run.output.find(prefix, at + 1)) {
+    const size_t end = run.output.find('\n', at);
+    named.push_back(run.output.substr(at + prefix.size(), end - at - prefix.size()));
+  }
+  for (const std::string& subsystem : SlotSubsystems())
+    for (const std::string& slot : StillPending().at(subsystem)) expected.push_back(subsystem + ": " + slot);
+  EXPECT_THAT(named, ::testing::UnorderedElementsAreArray(expected));
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
 }
 
 }  // namespace
