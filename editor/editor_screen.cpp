@@ -24,6 +24,7 @@
 #include "missions/files/mission_records.h"
 #include "missions/files/mission_writer.h"
 #include "missions/session/session.h"
+#include "missions/triggers/trigger_actions.h"
 
 PlacementToolRecord EditorPlacementTool = {0, 0, 0, 0, 0, -1};
 int32_t EditorViewFilter[5] = {1, 1, 1, 1, 0};
@@ -322,6 +323,11 @@ void LeaveScreen(GUIWindow* root) {
   TearDownSession();
   ForgetSelection();
   FreeIconLetters();
+  // A next mission a trigger asked for and a cinema it started belong to
+  // the mission left behind.
+  LoadNextMissionPending = 0;
+  NextMissionPath[0] = 0;
+  CinemaRunning = 0;
   if (EditorSlots.returnToShell) EditorSlots.returnToShell();
   if (GameType == 1 || GameType == 2) {
     GUIClose();

@@ -381,8 +381,11 @@ gdi::DC* GUIWindow::BeginPaint(int32_t originAtWindow) {
 
 int32_t GUIWindow::EndPaint(gdi::DC* dc) { return GUIReleaseWindowDC(dc); }
 
-void GUISetCursor(int32_t kind) {
-  gCursor = kind == 2 ? GUIBusyCursor : GUIArrowCursor;
+namespace {
+
+// Makes the bitmap the cursor and shows it at the mouse at once.
+void ShowCursorBitmap(GUICdib* bitmap) {
+  gCursor = bitmap;
   if (!gCursor) return;
   int x = 0, y = 0;
   MousePosition(&x, &y);
@@ -390,6 +393,12 @@ void GUISetCursor(int32_t kind) {
   if (!GUIInFlight && FrontEndDisplay.primary)
     gCursor->BlitToSurface(FrontEndDisplay.primary, x, y, x + gCursor->Width(), y + gCursor->Height(), nullptr, 0, nullptr);
 }
+
+}  // namespace
+
+void GUISetCursor(int32_t kind) { ShowCursorBitmap(kind == 2 ? GUIBusyCursor : GUIArrowCursor); }
+
+void GUISetCursorBitmap(GUICdib* bitmap) { ShowCursorBitmap(bitmap ? bitmap : GUIArrowCursor); }
 
 int GUIIsBusyCursor() { return gCursor && gCursor == GUIBusyCursor; }
 GUICdib* GUICurrentCursor() { return gCursor; }

@@ -59,6 +59,10 @@ gdi::DC* GUIGetSurfaceDC();
 gdi::DC* GUIGetWindowDC(GUIWindow* window);
 int GUIReleaseWindowDC(gdi::DC* dc);
 void GUISetCursor(int32_t kind);
+// Any bitmap as the cursor, drawn from the mouse position (null: the arrow).
+// The caller keeps the bitmap alive while it is the cursor and sets the
+// arrow back before it lets it go; closing the screen drops it.
+void GUISetCursorBitmap(GUICdib* bitmap);
 int GUIIsBusyCursor();
 GUICdib* GUICurrentCursor();
 void GUIFrame();
