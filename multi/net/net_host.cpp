@@ -289,33 +289,9 @@ int host_open_game(const char* callsign, const char* gameId) {
 
 void host_socket_event(int socket, uint32_t event, int error, NetSocketEntry* entry) {
   std::lock_guard<std::recursive_mutex> lock(NetLock);
-  if (entry->kind == NetKindListening) {
-    if (event == NetSysEvAccept && !error) Accept(socket);
-    return;
-  }
-  switch (event) {
-    case NetSysEvRead: {
-      if (error) {
-        Lose(socket, entry);
-        return;
-      }
-      uint8_t packet[NetMaxPacket];
-      int r = pkt_sock_read(packet, socket, entry);
-      if (r == 1)
-        host_dispatch_packet(packet, entry);
-      else if (r == 0)
-        Lose(socket, entry);
-      return;
-    }
-    case NetSysEvWrite:
-      if (!error) pkt_drain_ring_sock(entry);
-      return;
-    case NetSysEvClose:
-      Lose(socket, entry);
-      return;
-    default:
-      return;
-  }
+  static const NetSessionHandlers handlers = {Accept, host_dispatch_packet, Lose};
+  if (sock_session_event(socket, event, error, entry, handlers)) return;
+  if (event == NetSysEvClose) Lose(socket, entry);
 }
 
 void host_dispatch_packet(const uint8_t* packet, NetSocketEntry* entry) {
