@@ -254,6 +254,8 @@ struct NetSessionHandlers {
   NetLostHandler lost;
 };
 int sock_session_event(int socket, uint32_t event, int error, NetSocketEntry* entry, const NetSessionHandlers& on);
+// A lobby blob from the player in `slot` handed on as its network event.
+void pkt_notify_lobby_blob(const uint8_t* packet, int slot);
 void pkt_ping_reply(const uint8_t* packet, int slot);
 int pkt_ping_result(const uint8_t* packet, int slot);
 

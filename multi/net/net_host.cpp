@@ -324,13 +324,7 @@ void host_dispatch_packet(const uint8_t* packet, NetSocketEntry* entry) {
     case PktQuery: Query(entry); return;
     case PktJoinRequest: JoinRequest(packet, entry); return;
     case PktPlayerInfo: InfoChanged(packet, entry); return;
-    case PktLobbyBlob: {
-      uint8_t data[NetEventDataSize] = {};
-      int n = pkt_length(packet) - PktHeaderSize;
-      std::memcpy(data, packet + PktHeaderSize, static_cast<size_t>(n < NetEventDataSize ? n : NetEventDataSize));
-      net_notify_arg(NetEventLobbyBlob, NetBlobArgument(entry->playerSlot, n), data);
-      return;
-    }
+    case PktLobbyBlob: pkt_notify_lobby_blob(packet, entry->playerSlot); return;
     // Game settings (42) come only from the host: a joiner's are ignored.
     default: return;
   }

@@ -527,3 +527,10 @@ int sock_session_event(int socket, uint32_t event, int error, NetSocketEntry* en
   }
   return 0;
 }
+
+void pkt_notify_lobby_blob(const uint8_t* packet, int slot) {
+  uint8_t data[NetEventDataSize] = {};
+  const int n = pkt_length(packet) - PktHeaderSize;
+  std::memcpy(data, packet + PktHeaderSize, static_cast<size_t>(n < NetEventDataSize ? n : NetEventDataSize));
+  net_notify_arg(NetEventLobbyBlob, NetBlobArgument(slot, n), data);
+}

@@ -391,13 +391,7 @@ void slave_dispatch_packet(const uint8_t* packet, NetSocketEntry* entry) {
     case PktSessionDesc:
       if (FromHost(entry)) NotifyDescription(packet);
       return;
-    case PktLobbyBlob: {
-      uint8_t data[NetEventDataSize] = {};
-      int n = pkt_length(packet) - PktHeaderSize;
-      std::memcpy(data, packet + PktHeaderSize, static_cast<size_t>(n < NetEventDataSize ? n : NetEventDataSize));
-      net_notify_arg(NetEventLobbyBlob, NetBlobArgument(entry->playerSlot, n), data);
-      return;
-    }
+    case PktLobbyBlob: pkt_notify_lobby_blob(packet, entry->playerSlot); return;
     case PktGameSettings: {
       if (!FromHost(entry)) return;
       int32_t words[PktSettingsWords];
