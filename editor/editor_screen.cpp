@@ -554,7 +554,8 @@ int32_t MissionEditorProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) 
       if (b & 0xC00) {
         if (a == 17 && NotebookState.currentKind == 3 && GUIIsLive(EditorNotebook))
           GUISendMessage(EditorNotebook, GUIMSG_COMMAND, 11, 0);
-        if (a == 32) EditorDuplicateSelected();
+        // The briefings show the mission as it is to be flown: no copies.
+        if (a == 32 && EditorMode()) EditorDuplicateSelected();
         return 1;
       }
       return 0;

@@ -281,6 +281,13 @@ TEST_F(EditorSession, CtrlDDuplicatesAFlightOneStepEastAndNorthAndNeverAsThePlay
   EXPECT_NEAR(copy->members[0]->position[0] - flight->members[0]->position[0], 2000.0f, 0.01f);
   EXPECT_EQ(Info(copy)->flightIndex, 1);  // a name of its own
   EXPECT_EQ(EditorGroupCounts.alliedFlights, 2);
+  // The briefings have no "object" menu, and Ctrl+D copies nothing there.
+  for (int32_t briefing : {1, 2, 4}) {
+    GameType = briefing;
+    Key(KeyD, Ctrl);
+    EXPECT_EQ(FlightIconCount, icons + 1) << briefing;
+  }
+  GameType = 3;
 }
 
 TEST_F(EditorSession, CtrlDCopiesAGroundObjectOrStructureBesideItAsANewPlacedObject) {
