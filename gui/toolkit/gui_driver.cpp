@@ -31,6 +31,19 @@ namespace {
 
 GUICdib* gCursor = nullptr;
 bool gCursorMoved = false;
+
+// A bitmap made the cursor by GUISetCursorBitmap keeps one reference of the
+// cursor's own, so that it lives while it is shown even when its owner
+// gives it up (a dragged icon re-skinned under the mouse).
+GUICdib* gHeldCursor = nullptr;
+
+void HoldCursor(GUICdib* bitmap) {
+  if (bitmap == gHeldCursor) return;
+  if (bitmap) ++bitmap->refCount;
+  if (gHeldCursor) GUIReleaseSkin(gHeldCursor);
+  gHeldCursor = bitmap;
+}
+
 GUIWindow* gHoverFrame = nullptr;
 GUIWindow* gHoverOverSim = nullptr;
 
@@ -303,6 +316,7 @@ int GUIClose() {
     if (GUIIsLive(root)) root->Destroy(1);
   }
   DeleteDirty();
+  HoldCursor(nullptr);
   GUIReleaseSkin(GUIArrowCursor);
   GUIReleaseSkin(GUIBusyCursor);
   GUIArrowCursor = GUIBusyCursor = gCursor = nullptr;
@@ -396,9 +410,15 @@ void ShowCursorBitmap(GUICdib* bitmap) {
 
 }  // namespace
 
-void GUISetCursor(int32_t kind) { ShowCursorBitmap(kind == 2 ? GUIBusyCursor : GUIArrowCursor); }
+void GUISetCursor(int32_t kind) {
+  HoldCursor(nullptr);
+  ShowCursorBitmap(kind == 2 ? GUIBusyCursor : GUIArrowCursor);
+}
 
-void GUISetCursorBitmap(GUICdib* bitmap) { ShowCursorBitmap(bitmap ? bitmap : GUIArrowCursor); }
+void GUISetCursorBitmap(GUICdib* bitmap) {
+  HoldCursor(bitmap);
+  ShowCursorBitmap(bitmap ? bitmap : GUIArrowCursor);
+}
 
 int GUIIsBusyCursor() { return gCursor && gCursor == GUIBusyCursor; }
 GUICdib* GUICurrentCursor() { return gCursor; }

@@ -59,9 +59,9 @@ gdi::DC* GUIGetSurfaceDC();
 gdi::DC* GUIGetWindowDC(GUIWindow* window);
 int GUIReleaseWindowDC(gdi::DC* dc);
 void GUISetCursor(int32_t kind);
-// Any bitmap as the cursor, drawn from the mouse position (null: the arrow).
-// The caller keeps the bitmap alive while it is the cursor and sets the
-// arrow back before it lets it go; closing the screen drops it.
+// Any bitmap of the skin cache as the cursor, drawn from the mouse position
+// (null: the arrow). The cursor holds a reference of its own until another
+// cursor is set or the screen closes.
 void GUISetCursorBitmap(GUICdib* bitmap);
 int GUIIsBusyCursor();
 GUICdib* GUICurrentCursor();
