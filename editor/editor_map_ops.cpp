@@ -190,6 +190,8 @@ void EditorStartDrag(GUIWindow* root, GUIWindow* icon) {
   if (!GUIIsLive(icon) || !GUISendMessage(icon, MAPICON_ISDRAGGABLE, 0, 0)) return;
   if (!EditorMode() || !GUIIsLive(EditorLargeMap)) return;
   GUISendMessage(root, EDMSG_SELECT, reinterpret_cast<uintptr_t>(icon), 0);
+  // The mouse carries the icon while it is dragged.
+  GUISetCursorBitmap(icon->skin);
   EditorDragState = {};
   EditorDragState.mapRect = EditorLargeMap->rect;
   EditorDragState.icon = icon;
@@ -406,9 +408,39 @@ void MapLockOtherSideFlights(int32_t side) {
   EditorSetMenuItem(MenuView, ItemViewFlights, 0);
 }
 
+namespace {
+
+// A copy of the selected vehicle or structure one step east and north (back
+// inside the world's edge), on the ground, with its own entry and icon, as
+// a placed object; it becomes the selection. The fixed world's bridges and
+// airbases are not mission objects and are not copied.
+void DuplicateSingleObject() {
+  auto* source = static_cast<SimEntity*>(NotebookState.selected);
+  if (!source || NotebookState.selectionKind != 4 || (source->flags & EntityFlagKeep)) return;
+  if (ObjectIconCount >= ObjectIconCapacity) {
+    LimitBox("Mission Error", "Too Many Flights and Divisions");
+    return;
+  }
+  SimEntity* copy = CopySingleObject(source);
+  if (!copy) return;
+  float p[3] = {source->position[0], source->position[1], source->position[2]};
+  MapKeepInWorld(p, 0);
+  gdi::Point mp{};
+  WorldToMapPoint(p, &mp);
+  const int entry = MapAddNewObject(EditorLargeMap, copy, p[0], p[2], mp);
+  if (entry < 0) return;
+  if (GUIWindow* root = GUIGetRootWindow()) GUISendMessage(root, EDMSG_SELECT, reinterpret_cast<uintptr_t>(copy), 4);
+}
+
+}  // namespace
+
 void EditorDuplicateSelected() {
-  if (FlightIconCount >= FlightIconCapacity) return;
   const int32_t kind = NotebookState.currentKind;
+  if (kind == 7) {
+    DuplicateSingleObject();
+    return;
+  }
+  if (FlightIconCount >= FlightIconCapacity) return;
   auto* source = static_cast<GroupEntity*>(NotebookState.selected);
   if (!source || kind < 1 || kind > 5 || kind == 3) return;
   const bool flight = kind == 1 || kind == 2;

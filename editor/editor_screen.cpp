@@ -24,6 +24,7 @@
 #include "missions/files/mission_records.h"
 #include "missions/files/mission_writer.h"
 #include "missions/session/session.h"
+#include "missions/triggers/trigger_actions.h"
 
 PlacementToolRecord EditorPlacementTool = {0, 0, 0, 0, 0, -1};
 int32_t EditorViewFilter[5] = {1, 1, 1, 1, 0};
@@ -322,6 +323,11 @@ void LeaveScreen(GUIWindow* root) {
   TearDownSession();
   ForgetSelection();
   FreeIconLetters();
+  // A next mission a trigger asked for and a cinema it started belong to
+  // the mission left behind.
+  LoadNextMissionPending = 0;
+  NextMissionPath[0] = 0;
+  CinemaRunning = 0;
   if (EditorSlots.returnToShell) EditorSlots.returnToShell();
   if (GameType == 1 || GameType == 2) {
     GUIClose();
@@ -548,7 +554,8 @@ int32_t MissionEditorProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) 
       if (b & 0xC00) {
         if (a == 17 && NotebookState.currentKind == 3 && GUIIsLive(EditorNotebook))
           GUISendMessage(EditorNotebook, GUIMSG_COMMAND, 11, 0);
-        if (a == 32) EditorDuplicateSelected();
+        // The briefings show the mission as it is to be flown: no copies.
+        if (a == 32 && EditorMode()) EditorDuplicateSelected();
         return 1;
       }
       return 0;

@@ -214,17 +214,23 @@ int MapPlaceObject(GUIWindow* map, const gdi::Point& point, const MemberTemplate
   MapPointToWorld(point, p);
   SimEntity* e = CreateMissionEntity(from);
   if (!e) return 0;
-  if (!RegisterEntity(e, 1, -1)) {
+  const int entry = MapAddNewObject(map, e, p[0], p[2], point);
+  return entry >= 0 ? entry : 0;
+}
+
+int MapAddNewObject(GUIWindow* map, SimEntity* e, float x, float z, const gdi::Point& point) {
+  if (!e) return -1;
+  if (ObjectIconCount >= ObjectIconCapacity || !RegisterEntity(e, 1, -1)) {
     DestroyEntity(e, 1);
-    return 0;
+    return -1;
   }
   e->owningGroup = nullptr;
-  e->position[0] = p[0];
-  e->position[2] = p[2];
+  e->position[0] = x;
+  e->position[2] = z;
   e->position[1] = GroundUnder(e->position);
   if (auto* s = dynamic_cast<StructureEntity*>(e)) {
-    s->tileX = static_cast<uint8_t>(1.0f + p[0] / 4004.0f);
-    s->tileZ = static_cast<uint8_t>(1.0f + p[2] / 4004.0f);
+    s->tileX = static_cast<uint8_t>(1.0f + x / 4004.0f);
+    s->tileZ = static_cast<uint8_t>(1.0f + z / 4004.0f);
   }
   if (e->Subtype() == TroopsSubtype && MissionFileHooks.initTroopGroupMembers) {
     if (auto* v = dynamic_cast<VehicleEntity*>(e)) MissionFileHooks.initTroopGroupMembers(v, TroopMemberCount);

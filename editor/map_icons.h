@@ -87,6 +87,11 @@ void MapAddWaypointLetterIcon(GUIWindow* map, const gdi::Point& point);
 // A new single object of the template at the map point, registered, on the
 // ground: its entry's index, 0 when the table is full or it cannot be made.
 int MapPlaceObject(GUIWindow* map, const gdi::Point& point, const MemberTemplate& from);
+// Registers a new single object (not yet registered), stands it on the
+// ground at world (x, z), out of any group and at rest, and gives it the
+// next entry with its icon at the map point: the entry's index, or -1 when
+// the table is full or it cannot be registered (the object is then freed).
+int MapAddNewObject(GUIWindow* map, SimEntity* object, float x, float z, const gdi::Point& point);
 void MapSetIconSkin(GUIWindow* icon, int32_t* entrySkin, int32_t index);
 
 void MapClearWaypointMarks();

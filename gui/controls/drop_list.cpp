@@ -156,26 +156,19 @@ int32_t GUIDropListPopupProc(GUIWindow* p, uint32_t msg, uintptr_t a, uintptr_t 
   }
 }
 
+namespace {
+
+const GUIListKind DropListKind = {"listbutton.BMP", false, RenewArrow,
+                                  [] { return reinterpret_cast<uintptr_t>(new GUIDropListState()); },
+                                  [](GUIWindow* w) { return &GUIDropListStateOf(w)->selected; }};
+
+}  // namespace
+
 int32_t GUIDropListProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) {
+  int32_t answer = 0;
+  if (GUIListPreamble(w, DropListKind, msg, a, b, &answer)) return answer;
   GUIDropListState* s = GUIDropListStateOf(w);
   GUIItemList* list = GUIListItemsOf(w);
-  if (msg == GUIMSG_CREATED) {
-    w->SetSkinByName("listbutton.BMP", 0);
-    if (!w->skin || !GUIIsLive(w)) return 0;
-    GUISetWindowFont(w, 2);
-    w->SetColors(GUIListColors());
-    w->userSlots[0] = reinterpret_cast<uintptr_t>(new GUIDropListState());
-    w->userSlots[1] = reinterpret_cast<uintptr_t>(new GUIItemList());
-    RenewArrow(w);
-    return 1;
-  }
-  if (!s || !list) {
-    if (msg == GUIMSG_GETSEL) return -1;
-    return 0;
-  }
-  int32_t answer = 0;
-  const GUIListControl c{list, &s->selected, false, RenewArrow};
-  if (GUIListHandleItemMessage(w, c, msg, a, b, &answer)) return answer;
   const int32_t x = int32_t(uint32_t(a)), y = int32_t(uint32_t(b));
   switch (msg) {
     case GUIMSG_SELCHANGE:  // from the pop-up as it goes

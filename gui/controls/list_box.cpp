@@ -139,27 +139,19 @@ void GUIListBoxLayout(GUIWindow* box) {
   }
 }
 
+namespace {
+
+const GUIListKind ListBoxKind = {"listbox.BMP", true, GUIListBoxLayout,
+                                 [] { return reinterpret_cast<uintptr_t>(new GUIListBoxState()); },
+                                 [](GUIWindow* w) { return &GUIListBoxStateOf(w)->selected; }};
+
+}  // namespace
+
 int32_t GUIListBoxProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) {
+  int32_t answer = 0;
+  if (GUIListPreamble(w, ListBoxKind, msg, a, b, &answer)) return answer;
   GUIListBoxState* s = GUIListBoxStateOf(w);
   GUIItemList* list = GUIListItemsOf(w);
-  if (msg == GUIMSG_CREATED) {
-    w->SetSkinByName("listbox.BMP", 0);
-    if (!w->skin || !GUIIsLive(w)) return 0;
-    GUISetWindowFont(w, 2);
-    w->SetColors(GUIListColors());
-    w->userSlots[0] = reinterpret_cast<uintptr_t>(new GUIListBoxState());
-    w->userSlots[1] = reinterpret_cast<uintptr_t>(new GUIItemList());
-    GUIListBoxLayout(w);
-    return 1;
-  }
-  if (!s || !list) {
-    // Without the skin: no items, no selection, nothing painted.
-    if (msg == GUIMSG_GETSEL) return -1;
-    return 0;
-  }
-  int32_t answer = 0;
-  const GUIListControl c{list, &s->selected, true, GUIListBoxLayout};
-  if (GUIListHandleItemMessage(w, c, msg, a, b, &answer)) return answer;
   switch (msg) {
     case GUIMSG_SETSEL: {
       const int32_t index = int32_t(uint32_t(a));

@@ -65,6 +65,30 @@ void GUIListReport(GUIWindow* control, int32_t index) {
     GUISendMessage(control->parent, GUIMSG_SELCHANGE, uintptr_t(uint32_t(index)), uintptr_t(uint32_t(control->id)));
 }
 
+int32_t GUIListPreamble(GUIWindow* w, const GUIListKind& kind, uint32_t msg, uintptr_t a, uintptr_t b,
+                        int32_t* answer) {
+  if (msg == GUIMSG_CREATED) {
+    w->SetSkinByName(kind.skin, 0);
+    *answer = 0;
+    if (!w->skin || !GUIIsLive(w)) return 1;
+    GUISetWindowFont(w, 2);
+    w->SetColors(GUIListColors());
+    w->userSlots[0] = kind.newState();
+    w->userSlots[1] = reinterpret_cast<uintptr_t>(new GUIItemList());
+    kind.renew(w);
+    *answer = 1;
+    return 1;
+  }
+  auto* list = reinterpret_cast<GUIItemList*>(w->userSlots[1]);
+  if (!w->userSlots[0] || !list) {
+    // Without the skin: no items, no selection, nothing painted.
+    *answer = msg == GUIMSG_GETSEL ? -1 : 0;
+    return 1;
+  }
+  const GUIListControl c{list, kind.selected(w), kind.isListBox, kind.renew};
+  return GUIListHandleItemMessage(w, c, msg, a, b, answer);
+}
+
 int32_t GUIListHandleItemMessage(GUIWindow* w, const GUIListControl& c, uint32_t msg, uintptr_t a, uintptr_t b,
                                  int32_t* answer) {
   GUIItemList* list = c.list;

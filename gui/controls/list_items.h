@@ -51,5 +51,23 @@ struct GUIListControl {
 int32_t GUIListHandleItemMessage(GUIWindow* control, const GUIListControl& c, uint32_t msg, uintptr_t a, uintptr_t b,
                                  int32_t* answer);
 void GUIListReport(GUIWindow* control, int32_t index);
+
+// What makes each of the two controls: its skin, its own state record (kept
+// in user slot 0, the item list in slot 1) and where that keeps the
+// selection.
+struct GUIListKind {
+  const char* skin;
+  bool isListBox;
+  void (*renew)(GUIWindow* control);
+  uintptr_t (*newState)();
+  int32_t* (*selected)(GUIWindow* control);
+};
+// The start of both controls' procedures: GUIMSG_CREATED sets the skin
+// (without it the control stays empty), font 2, the list colours, the state
+// and the item list, then renews the control; a control without them
+// answers GETSEL with -1 and everything else with 0; then the shared item
+// messages. 1 and the answer in *answer when the message was answered here.
+int32_t GUIListPreamble(GUIWindow* control, const GUIListKind& kind, uint32_t msg, uintptr_t a, uintptr_t b,
+                        int32_t* answer);
 // The default colours of the list controls: all text black, disabled grey.
 GUIColors GUIListColors();

@@ -31,6 +31,19 @@ namespace {
 
 GUICdib* gCursor = nullptr;
 bool gCursorMoved = false;
+
+// A bitmap made the cursor by GUISetCursorBitmap keeps one reference of the
+// cursor's own, so that it lives while it is shown even when its owner
+// gives it up (a dragged icon re-skinned under the mouse).
+GUICdib* gHeldCursor = nullptr;
+
+void HoldCursor(GUICdib* bitmap) {
+  if (bitmap == gHeldCursor) return;
+  if (bitmap) ++bitmap->refCount;
+  if (gHeldCursor) GUIReleaseSkin(gHeldCursor);
+  gHeldCursor = bitmap;
+}
+
 GUIWindow* gHoverFrame = nullptr;
 GUIWindow* gHoverOverSim = nullptr;
 
@@ -303,6 +316,7 @@ int GUIClose() {
     if (GUIIsLive(root)) root->Destroy(1);
   }
   DeleteDirty();
+  HoldCursor(nullptr);
   GUIReleaseSkin(GUIArrowCursor);
   GUIReleaseSkin(GUIBusyCursor);
   GUIArrowCursor = GUIBusyCursor = gCursor = nullptr;
@@ -381,14 +395,29 @@ gdi::DC* GUIWindow::BeginPaint(int32_t originAtWindow) {
 
 int32_t GUIWindow::EndPaint(gdi::DC* dc) { return GUIReleaseWindowDC(dc); }
 
-void GUISetCursor(int32_t kind) {
-  gCursor = kind == 2 ? GUIBusyCursor : GUIArrowCursor;
+namespace {
+
+// Makes the bitmap the cursor and shows it at the mouse at once.
+void ShowCursorBitmap(GUICdib* bitmap) {
+  gCursor = bitmap;
   if (!gCursor) return;
   int x = 0, y = 0;
   MousePosition(&x, &y);
   GUIAddDirty({x, y, x + gCursor->Width(), y + gCursor->Height()});
   if (!GUIInFlight && FrontEndDisplay.primary)
     gCursor->BlitToSurface(FrontEndDisplay.primary, x, y, x + gCursor->Width(), y + gCursor->Height(), nullptr, 0, nullptr);
+}
+
+}  // namespace
+
+void GUISetCursor(int32_t kind) {
+  HoldCursor(nullptr);
+  ShowCursorBitmap(kind == 2 ? GUIBusyCursor : GUIArrowCursor);
+}
+
+void GUISetCursorBitmap(GUICdib* bitmap) {
+  HoldCursor(bitmap);
+  ShowCursorBitmap(bitmap ? bitmap : GUIArrowCursor);
 }
 
 int GUIIsBusyCursor() { return gCursor && gCursor == GUIBusyCursor; }

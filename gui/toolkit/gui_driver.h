@@ -59,6 +59,10 @@ gdi::DC* GUIGetSurfaceDC();
 gdi::DC* GUIGetWindowDC(GUIWindow* window);
 int GUIReleaseWindowDC(gdi::DC* dc);
 void GUISetCursor(int32_t kind);
+// Any bitmap of the skin cache as the cursor, drawn from the mouse position
+// (null: the arrow). The cursor holds a reference of its own until another
+// cursor is set or the screen closes.
+void GUISetCursorBitmap(GUICdib* bitmap);
 int GUIIsBusyCursor();
 GUICdib* GUICurrentCursor();
 void GUIFrame();

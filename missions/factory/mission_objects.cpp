@@ -404,6 +404,28 @@ int CopyGroup(GroupEntity* copy, GroupEntity* source) {
   return 1;
 }
 
+SimEntity* CopySingleObject(const SimEntity* source) {
+  SimEntity* copy = nullptr;
+  if (auto* s = dynamic_cast<const StructureEntity*>(source)) {
+    auto* c = NewEntity<StructureEntity>();
+    if (!c) return nullptr;
+    CopyEntity(c, s, CategoryStructure);
+    c->scale = s->scale;
+    for (int k = 0; k < 3; ++k) c->extents[k] = s->extents[k];
+    CopyField(c->cityName, int(sizeof c->cityName), s->cityName);
+    copy = c;
+  } else if (dynamic_cast<const VehicleEntity*>(source)) {
+    auto* c = NewEntity<VehicleEntity>();
+    if (!c) return nullptr;
+    CopyEntity(c, source, CategoryVehicle);
+    copy = c;
+  } else {
+    return nullptr;
+  }
+  copy->owningGroup = nullptr;
+  return copy;
+}
+
 int IsBridge(const SimEntity* s) {
   const int32_t t = s ? s->Subtype() : 0;
   return t == 0x2000 || t == 0x2002 || t == 0x2004;

@@ -106,6 +106,11 @@ void InitDivisionInfo(DivisionInfo* info);
 // brain and copies of its vehicles. The caller registers the copied group.
 void CopyEntity(SimEntity* copy, const SimEntity* source, int32_t kind);
 int CopyGroup(GroupEntity* copy, GroupEntity* source);
+// A copy of a single vehicle or structure, of the source's own class, out of
+// any group and not registered: CopyEntity's copy and, for a structure, its
+// extents, scale and town name. Null for anything else (a group, an
+// aircraft) or when the pool is full.
+SimEntity* CopySingleObject(const SimEntity* source);
 
 // 1 for the three bridge types (0x2000, 0x2002, 0x2004).
 int IsBridge(const SimEntity* structure);

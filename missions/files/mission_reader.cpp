@@ -1028,7 +1028,10 @@ int ReadMissionFile(const char* path) {
 
   MissionRead m;
   m.file = path ? path : "";
-  if (!path || (!m.reader.Open(path, 0) && !m.reader.Open(path, 1))) {
+  // The archives first, but only for a name that can be one of theirs: a
+  // longer path was chosen on disk and is read from there without a word.
+  const bool archiveName = path && std::strlen(path) < size_t(RESOURCE_NAME_SIZE);
+  if (!path || (!(archiveName && m.reader.Open(path, 0)) && !m.reader.Open(path, 1))) {
     NotFound(path);
     return 0;
   }

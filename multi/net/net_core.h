@@ -238,6 +238,24 @@ int net_send_blob(int slot, const void* bytes, int length);
 void net_game_socket_event(int socket, uint32_t event, int error, NetSocketEntry* entry);
 void net_stream_split(NetPlayer* player, uint64_t start, uint64_t count);
 int pkt_sock_read(uint8_t* destination, int socket, NetSocketEntry* entry);
+using NetPacketHandler = void (*)(const uint8_t* packet, NetSocketEntry* entry);
+using NetLostHandler = void (*)(int socket, NetSocketEntry* entry);
+// A read event of a connection: a whole packet goes to `dispatch`; an error
+// or a connection that closed or sent a bad packet goes to `lost`; part of
+// a packet waits for the next read.
+void pkt_read_event(int socket, int error, NetSocketEntry* entry, NetPacketHandler dispatch, NetLostHandler lost);
+// What the host's and the joiner's sockets do alike: a connection coming to
+// the listening socket (`accept`), the reads of packets and the writes of
+// what waits in a connection's ring. 1 when the event was one of these,
+// else 0 for the caller's own handling (connect and close).
+struct NetSessionHandlers {
+  void (*accept)(int listening);
+  NetPacketHandler dispatch;
+  NetLostHandler lost;
+};
+int sock_session_event(int socket, uint32_t event, int error, NetSocketEntry* entry, const NetSessionHandlers& on);
+// A lobby blob from the player in `slot` handed on as its network event.
+void pkt_notify_lobby_blob(const uint8_t* packet, int slot);
 void pkt_ping_reply(const uint8_t* packet, int slot);
 int pkt_ping_result(const uint8_t* packet, int slot);
 

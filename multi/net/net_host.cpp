@@ -289,33 +289,9 @@ int host_open_game(const char* callsign, const char* gameId) {
 
 void host_socket_event(int socket, uint32_t event, int error, NetSocketEntry* entry) {
   std::lock_guard<std::recursive_mutex> lock(NetLock);
-  if (entry->kind == NetKindListening) {
-    if (event == NetSysEvAccept && !error) Accept(socket);
-    return;
-  }
-  switch (event) {
-    case NetSysEvRead: {
-      if (error) {
-        Lose(socket, entry);
-        return;
-      }
-      uint8_t packet[NetMaxPacket];
-      int r = pkt_sock_read(packet, socket, entry);
-      if (r == 1)
-        host_dispatch_packet(packet, entry);
-      else if (r == 0)
-        Lose(socket, entry);
-      return;
-    }
-    case NetSysEvWrite:
-      if (!error) pkt_drain_ring_sock(entry);
-      return;
-    case NetSysEvClose:
-      Lose(socket, entry);
-      return;
-    default:
-      return;
-  }
+  static const NetSessionHandlers handlers = {Accept, host_dispatch_packet, Lose};
+  if (sock_session_event(socket, event, error, entry, handlers)) return;
+  if (event == NetSysEvClose) Lose(socket, entry);
 }
 
 void host_dispatch_packet(const uint8_t* packet, NetSocketEntry* entry) {
@@ -348,13 +324,7 @@ void host_dispatch_packet(const uint8_t* packet, NetSocketEntry* entry) {
     case PktQuery: Query(entry); return;
     case PktJoinRequest: JoinRequest(packet, entry); return;
     case PktPlayerInfo: InfoChanged(packet, entry); return;
-    case PktLobbyBlob: {
-      uint8_t data[NetEventDataSize] = {};
-      int n = pkt_length(packet) - PktHeaderSize;
-      std::memcpy(data, packet + PktHeaderSize, static_cast<size_t>(n < NetEventDataSize ? n : NetEventDataSize));
-      net_notify_arg(NetEventLobbyBlob, NetBlobArgument(entry->playerSlot, n), data);
-      return;
-    }
+    case PktLobbyBlob: pkt_notify_lobby_blob(packet, entry->playerSlot); return;
     // Game settings (42) come only from the host: a joiner's are ignored.
     default: return;
   }

@@ -498,3 +498,39 @@ int pkt_ping_result(const uint8_t*, int slot) {
   p->averagePing = static_cast<int32_t>(p->pingAccumulated * 1000 / p->pingFrequency / 5);
   return 1;
 }
+
+void pkt_read_event(int socket, int error, NetSocketEntry* entry, NetPacketHandler dispatch, NetLostHandler lost) {
+  if (error) {
+    lost(socket, entry);
+    return;
+  }
+  uint8_t packet[NetMaxPacket];
+  const int r = pkt_sock_read(packet, socket, entry);
+  if (r == 1)
+    dispatch(packet, entry);
+  else if (r == 0)
+    lost(socket, entry);
+}
+
+int sock_session_event(int socket, uint32_t event, int error, NetSocketEntry* entry, const NetSessionHandlers& on) {
+  if (entry->kind == NetKindListening) {
+    if (event == NetSysEvAccept && !error) on.accept(socket);
+    return 1;
+  }
+  if (event == NetSysEvRead) {
+    pkt_read_event(socket, error, entry, on.dispatch, on.lost);
+    return 1;
+  }
+  if (event == NetSysEvWrite) {
+    if (!error) pkt_drain_ring_sock(entry);
+    return 1;
+  }
+  return 0;
+}
+
+void pkt_notify_lobby_blob(const uint8_t* packet, int slot) {
+  uint8_t data[NetEventDataSize] = {};
+  const int n = pkt_length(packet) - PktHeaderSize;
+  std::memcpy(data, packet + PktHeaderSize, static_cast<size_t>(n < NetEventDataSize ? n : NetEventDataSize));
+  net_notify_arg(NetEventLobbyBlob, NetBlobArgument(slot, n), data);
+}

@@ -305,37 +305,15 @@ int slave_connect_host(NetSessionParams* params, const NetAddress* host, const c
 
 void slave_socket_event(int socket, uint32_t event, int error, NetSocketEntry* entry) {
   std::lock_guard<std::recursive_mutex> lock(NetLock);
-  if (entry->kind == NetKindListening) {
-    if (event == NetSysEvAccept && !error) sock_accept(socket, slave_socket_event);
-    return;
-  }
-  switch (event) {
-    case NetSysEvRead: {
-      if (entry->kind != NetKindData) return;
-      if (error) {
-        Lost(socket, entry);
-        return;
-      }
-      uint8_t packet[NetMaxPacket];
-      int r = pkt_sock_read(packet, socket, entry);
-      if (r == 1)
-        slave_dispatch_packet(packet, entry);
-      else if (r == 0)
-        Lost(socket, entry);
-      return;
-    }
-    case NetSysEvWrite:
-      if (!error) pkt_drain_ring_sock(entry);
-      return;
-    case NetSysEvConnect:
-      if (error)
-        ConnectFailed(socket, entry);
-      else
-        Connected(entry);
-      return;
-    case NetSysEvClose: ConnectFailed(socket, entry); return;
-    default: return;
-  }
+  // Packets are read only once the connection is made.
+  if (event == NetSysEvRead && entry->kind != NetKindData && entry->kind != NetKindListening) return;
+  static const NetSessionHandlers handlers = {[](int listening) { sock_accept(listening, slave_socket_event); },
+                                              slave_dispatch_packet, Lost};
+  if (sock_session_event(socket, event, error, entry, handlers)) return;
+  if (event == NetSysEvConnect && !error)
+    Connected(entry);
+  else if (event == NetSysEvConnect || event == NetSysEvClose)
+    ConnectFailed(socket, entry);
 }
 
 void slave_dispatch_packet(const uint8_t* packet, NetSocketEntry* entry) {
@@ -413,13 +391,7 @@ void slave_dispatch_packet(const uint8_t* packet, NetSocketEntry* entry) {
     case PktSessionDesc:
       if (FromHost(entry)) NotifyDescription(packet);
       return;
-    case PktLobbyBlob: {
-      uint8_t data[NetEventDataSize] = {};
-      int n = pkt_length(packet) - PktHeaderSize;
-      std::memcpy(data, packet + PktHeaderSize, static_cast<size_t>(n < NetEventDataSize ? n : NetEventDataSize));
-      net_notify_arg(NetEventLobbyBlob, NetBlobArgument(entry->playerSlot, n), data);
-      return;
-    }
+    case PktLobbyBlob: pkt_notify_lobby_blob(packet, entry->playerSlot); return;
     case PktGameSettings: {
       if (!FromHost(entry)) return;
       int32_t words[PktSettingsWords];
@@ -550,20 +522,9 @@ void slave_query_event(int socket, uint32_t event, int error, NetSocketEntry* en
       set_wsaselect(socket);
       return;
     }
-    case NetSysEvRead: {
-      if (entry->kind != NetKindData) return;
-      if (error) {
-        QueryFailed(socket, entry);
-        return;
-      }
-      uint8_t packet[NetMaxPacket];
-      int r = pkt_sock_read(packet, socket, entry);
-      if (r == 1)
-        slave_query_packet(packet, entry);
-      else if (r == 0)
-        QueryFailed(socket, entry);
+    case NetSysEvRead:
+      if (entry->kind == NetKindData) pkt_read_event(socket, error, entry, slave_query_packet, QueryFailed);
       return;
-    }
     case NetSysEvClose: QueryFailed(socket, entry); return;
     default: return;
   }

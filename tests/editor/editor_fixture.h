@@ -29,6 +29,7 @@
 #include "missions/dialogs/mission_file_dialog.h"
 #include "missions/factory/mission_objects.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/gui/input_script.h"
 #include "tests/missions/mission_file_fixture.h"
 
 namespace editortest {
@@ -70,6 +71,7 @@ class EditorScreen : public mission_test::MissionFileTest {
     Script.clear();
     ModalFrames = 0;
     GUIDriverServices.pollInput = Poll;
+    InputHost = {[](int x, int y) { MouseX = x, MouseY = y; }, [] { Frame(); }};
     // A modal loop that the test does not end in 500 frames ends as at a quit.
     GUIDriverServices.pumpMessages = [] { return ++ModalFrames > 500 ? 1 : 0; };
     dd::ResetDrivers();
@@ -165,42 +167,6 @@ class EditorScreen : public mission_test::MissionFileTest {
     ASSERT_NE(EditorLargeMap, nullptr);
   }
   static void Frame() { TheModeStack.RunTop(); }
-  static void Move(int x, int y) {
-    MouseX = x, MouseY = y;
-    PushMouse(9, x, y);
-    Frame();
-  }
-  static void Down(int x, int y) {
-    Move(x, y);
-    PushMouse(1, x, y);
-    Frame();
-  }
-  static void Up(int x, int y) {
-    MouseX = x, MouseY = y;
-    PushMouse(9, x, y);
-    PushMouse(2, x, y);
-    Frame();
-  }
-  static void Click(int x, int y) {
-    Down(x, y);
-    Up(x, y);
-  }
-  static void RightDown(int x, int y) {
-    Move(x, y);
-    PushMouse(3, x, y);
-    Frame();
-  }
-  static void RightUp(int x, int y) {
-    MouseX = x, MouseY = y;
-    PushMouse(9, x, y);
-    PushMouse(4, x, y);
-    Frame();
-  }
-  static void Key(int scan, int mods = 0) {
-    PushKey(scan, mods, true);
-    PushKey(scan, mods, false);
-    Frame();
-  }
   static gdi::Point Centre(const GUIWindow* w) {
     return {(w->rect.left + w->rect.right) / 2, (w->rect.top + w->rect.bottom) / 2};
   }

@@ -7,6 +7,7 @@
 #include "core/world/entity_registry.h"
 #include "missions/files/mission_records.h"
 #include "missions/files/mission_tables.h"
+#include "missions/triggers/trigger_actions.h"
 #include "missions/waypoints/waypoints.h"
 #include "scene/world/terrain.h"
 #include "core/world/armament.h"
@@ -280,6 +281,89 @@ TEST_F(EditorSession, CtrlDDuplicatesAFlightOneStepEastAndNorthAndNeverAsThePlay
   EXPECT_NEAR(copy->members[0]->position[0] - flight->members[0]->position[0], 2000.0f, 0.01f);
   EXPECT_EQ(Info(copy)->flightIndex, 1);  // a name of its own
   EXPECT_EQ(EditorGroupCounts.alliedFlights, 2);
+  // The briefings have no "object" menu, and Ctrl+D copies nothing there.
+  for (int32_t briefing : {1, 2, 4}) {
+    GameType = briefing;
+    Key(KeyD, Ctrl);
+    EXPECT_EQ(FlightIconCount, icons + 1) << briefing;
+  }
+  GameType = 3;
+}
+
+TEST_F(EditorSession, CtrlDCopiesAGroundObjectOrStructureBesideItAsANewPlacedObject) {
+  OpenEditor();
+  struct Case {
+    std::vector<int32_t> menu;
+    int32_t subtype;
+    const char* copySkin;
+  };
+  const Case cases[] = {{{MenuCreate, MenuCreateArmor, MenuArmorAxis, 0x3000}, 0x3000, "AX_armorHi.BMP"},
+                        {{MenuCreate, MenuCreateStructures, 8490, 0x2034}, 0x2034, "AL_bldgHi.BMP"}};
+  int x = 150;
+  for (const Case& c : cases) {
+    Choose(c.menu);
+    ClickMap(x, 200);
+    x += 100;
+    ASSERT_GE(ObjectIconCount, 1);
+    const int n = ObjectIconCount;
+    SimEntity* source = ObjectIconTable[n - 1].object;
+    ASSERT_NE(source, nullptr);
+    if (auto* s = dynamic_cast<StructureEntity*>(source)) CopyField(s->cityName, 32, "Aachen");
+    Key(KeyD, Ctrl);
+    ASSERT_EQ(ObjectIconCount, n + 1) << c.subtype;
+    const ObjectIconEntry& e = ObjectIconTable[n];
+    SimEntity* copy = e.object;
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy, source);
+    EXPECT_EQ(copy->Subtype(), c.subtype);
+    EXPECT_EQ(copy->side, source->side);
+    EXPECT_EQ(copy->Category(), source->Category());
+    EXPECT_NE(copy->id, source->id);  // registered as an object of its own
+    EXPECT_EQ(FindEntity(copy->id), copy);
+    EXPECT_NEAR(copy->position[0] - source->position[0], 2000.0f, 0.01f);  // 6000 / zoom 3
+    EXPECT_NEAR(copy->position[2] - source->position[2], 2000.0f, 0.01f);
+    EXPECT_FLOAT_EQ(copy->position[1], TerrainGetHeight(copy->position, nullptr, 0));
+    EXPECT_STREQ(SkinOf(e.window), c.copySkin);  // the copy is the marked selection
+    EXPECT_EQ(NotebookState.selected, copy);
+    EXPECT_EQ(NotebookState.currentKind, 7);
+    if (auto* s = dynamic_cast<StructureEntity*>(copy)) {
+      const auto* from = dynamic_cast<StructureEntity*>(source);
+      ASSERT_NE(from, nullptr);
+      EXPECT_STREQ(s->cityName, "Aachen");
+      for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(s->extents[k], from->extents[k]);
+      EXPECT_EQ(s->tileX, uint8_t(1.0f + copy->position[0] / 4004.0f));  // the tile it stands on now
+    } else {
+      ASSERT_NE(copy->GetArmament(), nullptr);
+      EXPECT_NE(copy->GetArmament(), source->GetArmament());
+    }
+  }
+  // A full table refuses the copy with the placement's text.
+  Boxes.clear();
+  const int objects = ObjectIconCount;
+  ObjectIconCount = ObjectIconCapacity;
+  Key(KeyD, Ctrl);
+  ObjectIconCount = objects;
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0], "mission error: Too Many Flights and Divisions");
+  // The fixed world's bridges are not mission objects: never copied.
+  SimEntity* last = ObjectIconTable[objects - 1].object;
+  last->flags |= EntityFlagKeep;
+  Key(KeyD, Ctrl);
+  EXPECT_EQ(ObjectIconCount, objects);
+  last->flags &= ~EntityFlagKeep;
+}
+
+TEST_F(EditorSession, LeavingTheEditorForgetsTheNextMissionAndTheCinemaOfItsMission) {
+  OpenEditor();
+  LoadNextMissionPending = 1;
+  CopyField(NextMissionPath, NextMissionPathSize, "next.mis");
+  CinemaRunning = 1;
+  Choose({MenuExit, ItemPreviousScreen});
+  EXPECT_FALSE(GUIIsOpen);
+  EXPECT_NE(TheModeStack.Top(), ModeIdShellUi);
+  EXPECT_EQ(LoadNextMissionPending, 0);
+  EXPECT_STREQ(NextMissionPath, "");
+  EXPECT_EQ(CinemaRunning, 0);
 }
 
 TEST_F(EditorSession, ACopyNearTheWorldsEdgeStepsBackInside) {
@@ -306,9 +390,12 @@ TEST_F(EditorSession, RightDragMovesAFlightInsideTheMapAndPutsItBackOutside) {
   EXPECT_EQ(EditorDragState.dragging, 1);
   EXPECT_EQ(EditorDragState.kind, 1);
   EXPECT_TRUE(icon->state & GUISTATE_HIDDEN);
+  ASSERT_NE(icon->skin, nullptr);
+  EXPECT_EQ(GUICurrentCursor(), icon->skin);  // the mouse carries the icon
   Move(650, 300);
   RightUp(650, 300);
   EXPECT_EQ(EditorDragState.dragging, 0);
+  EXPECT_EQ(GUICurrentCursor(), GUIArrowCursor);
   EXPECT_FALSE(icon->state & GUISTATE_HIDDEN);
   for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(flight->position[k], start[k]) << k;
   EXPECT_FLOAT_EQ(flight->members[0]->position[0], planeStart);

@@ -1,6 +1,7 @@
 // The screen driver: a frame is presented only when something is dirty or
-// the cursor moved, a busy cursor shows at once, modal loops run until their
-// window has gone, and closing an in-flight screen pops its mode, resumes
+// the cursor moved, a busy cursor or any bitmap shows as the cursor at once
+// (kept alive while it is the cursor), modal loops run until their window
+// has gone, and closing an in-flight screen pops its mode, resumes
 // the sound and ends the flight when asked.
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@ class GuiDriver : public FrontEnd {
     FrontEnd::SetUp();
     File("guimouse.bmp", Bmp(16, 16, [](int x, int y) { return x > y ? 0xFFFFFFu : 0x0000FFu; }));
     File("busymouse.bmp", Bmp(16, 16, [](int, int) { return 0x00FF00u; }));
+    File("icon.bmp", Bmp(32, 32, [](int, int) { return 0xFF0000u; }));
     Mount();
     StartDisplay();
   }
@@ -51,6 +53,41 @@ TEST_F(GuiDriver, TheBusyCursorShowsOnTheScreenAtOnce) {
   EXPECT_EQ(dd::ReadPixel(FrontEndDisplay.primary, 55, 65), Rgb565(0x00FF00));
   GUISetCursor(1);
   EXPECT_FALSE(GUIIsBusyCursor());
+}
+
+TEST_F(GuiDriver, AnyBitmapCanBeTheCursorUntilTheArrowIsSetBack) {
+  GUIOpen(nullptr, 0);
+  GUICdib* icon = GUIAcquireSkin("icon.bmp", 3);
+  ASSERT_NE(icon, nullptr);
+  MouseX = 100;
+  MouseY = 120;
+  GUISetCursorBitmap(icon);
+  EXPECT_EQ(GUICurrentCursor(), icon);
+  EXPECT_EQ(dd::ReadPixel(FrontEndDisplay.primary, 125, 145), Rgb565(0xFF0000));  // shown at once, all 32 x 32
+  // Its owner lets it go (an icon re-skinned while dragged): the cursor
+  // keeps it alive until another cursor is set.
+  GUIReleaseSkin(icon);
+  MouseX = 300;
+  MouseY = 200;
+  PushMouse(9, 300, 200);
+  GUIFrame();
+  EXPECT_EQ(dd::ReadPixel(FrontEndDisplay.primary, 300, 205), Rgb565(0xFF0000));  // follows the mouse
+  GUISetCursorBitmap(nullptr);
+  EXPECT_EQ(GUICurrentCursor(), GUIArrowCursor);
+  GUIFrame();
+  EXPECT_EQ(dd::ReadPixel(FrontEndDisplay.primary, 300, 205), Rgb565(0x0000FF));
+  EXPECT_EQ(dd::ReadPixel(FrontEndDisplay.primary, 325, 225), 0u);  // the big cursor's trail is gone
+}
+
+TEST_F(GuiDriver, ClosingTheScreenLetsABitmapCursorGo) {
+  GUIOpen(nullptr, 0);
+  GUICdib* icon = GUIAcquireSkin("icon.bmp", 3);
+  ASSERT_NE(icon, nullptr);
+  GUISetCursorBitmap(icon);
+  GUIReleaseSkin(icon);
+  GUIClose();  // the cursor's reference goes with the screen (the leak check sees the rest)
+  EXPECT_EQ(GUICurrentCursor(), nullptr);
+  EXPECT_EQ(GUISkinCacheSize(), 0u);
 }
 
 int32_t GoneOnSecondTimer(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) {

@@ -381,6 +381,22 @@ TEST_F(MissionReaderTest, MissingFileIsNotRead) {
   EXPECT_TRUE(AnyMessage("Cannot find the mission file \""));
 }
 
+TEST_F(MissionReaderTest, ALongDiskPathIsReadWithoutAWordFromTheArchives) {
+  static std::vector<std::string> archive;
+  archive.clear();
+  SetResourceMessageHandler([](const char* text) { archive.emplace_back(text); });
+  const std::string path = File("mission", Mission(".Visibility 3\n"));
+  ASSERT_GT(path.size(), 31u);
+  EXPECT_EQ(ReadMissionFile(path.c_str()), 1);
+  EXPECT_EQ(MissionHeader.visibility, 3);
+  EXPECT_TRUE(archive.empty()) << archive.front();
+  // A resource name really asked for is still refused with its message.
+  EXPECT_EQ(ReadNetworkMissionFile(path.c_str(), 0), 0);
+  SetResourceMessageHandler(nullptr);
+  ASSERT_FALSE(archive.empty());
+  EXPECT_NE(archive.front().find("Resource name longer than 31 characters refused"), std::string::npos);
+}
+
 TEST_F(MissionReaderTest, SummaryKeepsLinesAndQuotesAndIsBounded) {
   ASSERT_EQ(Read(Mission(".MissionSummary\n\nDate: 1 May 1945\nSay \"hello there\" now\n\n.EndMissionSummary\n")), 1);
   EXPECT_STREQ(MissionSummary, "Date: 1 May 1945 \nSay \"hello there\" now ");  // the framing line feeds go

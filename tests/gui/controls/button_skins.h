@@ -12,6 +12,7 @@
 #include "gui/controls/hotspot_button.h"
 #include "gui/controls/label_panel.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/gui/input_script.h"
 
 namespace ctltest {
 
@@ -68,6 +69,7 @@ class Controls : public FrontEnd {
     Screen::onCommand = nullptr;
     Now = 1000;
     GUIClock = [] { return Now; };
+    InputHost = {[](int x, int y) { MouseX = x, MouseY = y; }, [] { GUIFrame(); }};
   }
   // Mounts the files written so far, starts the display and opens the
   // screen, running its first frame (the posted fitting).
@@ -81,32 +83,6 @@ class Controls : public FrontEnd {
     Effects.clear();
   }
   static void Frame() { GUIFrame(); }
-  static void Down(int x, int y) {
-    MouseX = x, MouseY = y;
-    PushMouse(9, x, y);
-    PushMouse(1, x, y);
-    GUIFrame();
-  }
-  static void Move(int x, int y) {
-    MouseX = x, MouseY = y;
-    PushMouse(9, x, y);
-    GUIFrame();
-  }
-  static void Up(int x, int y) {
-    MouseX = x, MouseY = y;
-    PushMouse(9, x, y);
-    PushMouse(2, x, y);
-    GUIFrame();
-  }
-  static void Click(int x, int y) {
-    Down(x, y);
-    Up(x, y);
-  }
-  static void Key(int scan, int mods = 0) {
-    PushKey(scan, mods, true);
-    PushKey(scan, mods, false);
-    GUIFrame();
-  }
   // A skin of `w` x `h` in one colour (or a painter) with its regions.
   void Skin(const std::string& name, int w, int h, const Colour& colour, const std::vector<RegionRecord>& regions) {
     File(name + ".bmp", Bmp(w, h, colour));

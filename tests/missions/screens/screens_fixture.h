@@ -24,6 +24,7 @@
 #include "missions/screens/mission_screens.h"
 #include "platform/ddraw/surface_ops.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/gui/input_script.h"
 
 namespace screentest {
 
@@ -61,32 +62,10 @@ inline void Frame() {
   Now += 67;
   GUIFrame();
 }
-inline void Down(int x, int y) {
-  PointerX = x, PointerY = y;
-  PushMouse(9, x, y);
-  PushMouse(1, x, y);
-  Frame();
-}
-inline void Move(int x, int y) {
-  PointerX = x, PointerY = y;
-  PushMouse(9, x, y);
-  Frame();
-}
-inline void Up(int x, int y) {
-  PointerX = x, PointerY = y;
-  PushMouse(9, x, y);
-  PushMouse(2, x, y);
-  Frame();
-}
-inline void Click(int x, int y) {
-  Down(x, y);
-  Up(x, y);
-}
-inline void Key(int scan) {
-  PushKey(scan, 0, true);
-  PushKey(scan, 0, false);
-  Frame();
-}
+// The screens' input: the mouse at PointerX, PointerY and their frames, in
+// every program that includes this fixture.
+inline const InputHostRecord ScreenInput = {[](int x, int y) { PointerX = x, PointerY = y; }, Frame};
+inline const bool ScreenInputInUse = (InputHost = ScreenInput, true);
 // Clicks the middle of a window.
 inline void ClickOn(const GUIWindow* w) {
   ASSERT_NE(w, nullptr);
@@ -206,6 +185,7 @@ class ScreenTest : public FrontEnd {
     Now = 1000;
     GUIClock = [] { return Now; };
     PointerX = PointerY = 0;
+    InputHost = ScreenInput;
     GUIDriverServices.mousePosition = [](int* x, int* y) {
       *x = PointerX;
       *y = PointerY;
