@@ -48,9 +48,8 @@ case "${1:-}" in
     mkdir -p build/game/bin
     cp build/bin/varnhold build/game/bin/varnhold
     cd build/game/bin
-    # Until the front end's screens exist, the game starts on the sample
-    # dogfight; any arguments given replace that.
-    [ $# -eq 0 ] && set -- -M dogfight
+    # The game starts at the shell; arguments (such as -M dogfight) go to
+    # the program.
     exec ./varnhold "$@"
     ;;
   test)
