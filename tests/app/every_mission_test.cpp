@@ -4,10 +4,17 @@
 // minute of game time on each 3D back end. The fixed frame step lets the
 // flight run faster than real time; under the sanitizers a leak or a bad
 // access makes the exit code non-zero. One case per mission and back end,
-// so ctest runs them side by side.
+// so ctest runs them side by side; the program run whole flies a few of
+// them at a time itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <future>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <cstdlib>
 #include <ostream>
 #include <filesystem>
@@ -16,7 +23,6 @@
 #include <tuple>
 #include <vector>
 
-#include "tests/support/game_install.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_path.h"
 
@@ -68,58 +74,157 @@ std::string Slurp(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class EveryMission : public ::testing::TestWithParam<std::tuple<char, Mission>> {
- protected:
-  void SetUp() override {
-    root = UniqueTempPath("vh_every_mission");
-    MakeGameInstall(root, VARNHOLD_GAME_DIR, VARNHOLD_PROGRAM);
-    // The board library and the loose files beside the program.
-    for (const auto& entry : fs::directory_iterator(fs::path(VARNHOLD_GAME_DIR) / "bin"))
-      fs::copy_file(entry.path(), root / "bin" / entry.path().filename(), fs::copy_options::skip_existing);
-    // The sound banks, so the flight plays its sounds as a player's would.
-    for (const auto& entry : fs::directory_iterator(fs::path(VARNHOLD_GAME_DIR) / "data"))
-      if (entry.path().extension() == ".elb") fs::create_symlink(entry.path(), root / "data" / entry.path().filename());
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-  RunResult Run(const std::string& environment, const std::string& arguments) {
-    return RunCommand("cd '" + (root / "bin").string() + "' && " + environment +
-                      " VARNHOLD_TRACE=1 timeout 1200 ./varnhold " + arguments);
-  }
-  fs::path root;
+using Case = std::tuple<char, Mission>;
+
+std::string CaseName(const Case& c) {
+  static const char* kApi[] = {"Direct3D", "Glide", "OpenGL"};
+  std::string name = std::string(kApi[std::get<0>(c) - '0']) + "_" + std::get<1>(c).file;
+  for (char& ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name;
+}
+
+std::vector<Case> AllCases() {
+  std::vector<Case> cases;
+  for (char api : {'0', '1', '2'})
+    for (const Mission& m : GameMissions()) cases.push_back({api, m});
+  return cases;
+}
+
+// One case's flight in a game installation of its own.
+struct Flight {
+  std::string name;     // the mission's name on the command line
+  fs::path source;      // the mission file
+  std::string problem;  // the back end was not the case's
+  RunResult run;
 };
 
-TEST_P(EveryMission, FliesAMinuteAndEndsCleanly) {
-  const auto& [api, mission] = GetParam();
+Flight Fly(const Case& c) {
+  const auto& [api, mission] = c;
+  Flight f;
+  const fs::path root = UniqueTempPath(("vh_every_mission_" + CaseName(c)).c_str());
+  // A player's installation (as MakeGameInstall lays it out), the program
+  // linked rather than copied: a copy's file, open for writing while
+  // another case's flight starts, would be held open by that flight and
+  // could not be run ("text file busy").
+  fs::create_directories(root / "bin");
+  fs::create_directories(root / "data" / "missions");
+  for (const auto& entry : fs::directory_iterator(VARNHOLD_GAME_DIR))
+    if (entry.path().extension() == ".sqi") fs::create_symlink(entry.path(), root / entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(fs::path(VARNHOLD_GAME_DIR) / "data" / "missions"))
+    if (entry.path().extension() == ".mis")
+      fs::create_symlink(entry.path(), root / "data" / "missions" / entry.path().filename());
+  std::error_code linked;
+  fs::create_hard_link(VARNHOLD_PROGRAM, root / "bin" / "varnhold", linked);
+  if (linked) {
+    static std::mutex copying;
+    std::lock_guard<std::mutex> lock(copying);
+    fs::copy_file(VARNHOLD_PROGRAM, root / "bin" / "varnhold");
+  }
+  // The board library and the loose files beside the program; the sound
+  // banks, so the flight plays its sounds as a player's would.
+  for (const auto& entry : fs::directory_iterator(fs::path(VARNHOLD_GAME_DIR) / "bin"))
+    fs::copy_file(entry.path(), root / "bin" / entry.path().filename(), fs::copy_options::skip_existing);
+  for (const auto& entry : fs::directory_iterator(fs::path(VARNHOLD_GAME_DIR) / "data"))
+    if (entry.path().extension() == ".elb") fs::create_symlink(entry.path(), root / "data" / entry.path().filename());
+  auto run = [&](const std::string& environment, const std::string& arguments) {
+    return RunCommand("cd '" + (root / "bin").string() + "' && " + environment +
+                      " VARNHOLD_TRACE=1 timeout 1200 ./varnhold " + arguments);
+  };
   // The command line names missions by their ".mis" name: the others (and
   // the campaigns') are flown from the missions folder under one.
-  std::string name = mission.file.substr(0, mission.file.rfind('.'));
-  const fs::path source = fs::path(VARNHOLD_GAME_DIR) / "data" / mission.folder / mission.file;
+  f.name = mission.file.substr(0, mission.file.rfind('.'));
+  f.source = fs::path(VARNHOLD_GAME_DIR) / "data" / mission.folder / mission.file;
   if (mission.folder != "missions" || mission.file.substr(mission.file.size() - 4) != ".mis") {
-    name += "_flown";
-    fs::copy_file(source, root / "data" / "missions" / (name + ".mis"));
+    f.name += "_flown";
+    fs::copy_file(f.source, root / "data" / "missions" / (f.name + ".mis"));
   }
-  // The first run writes the settings' defaults; then the case's back end.
-  RunResult first = Run("VARNHOLD_EXIT_AFTER_FRAMES=2", "");
-  ASSERT_EQ(first.status, 0) << first.output;
-  std::string ini = Slurp(root / "bin" / "vrn.ini");
-  const std::string key = ".API                     ";
-  const size_t at = ini.find(key);
-  ASSERT_NE(at, std::string::npos) << ini;
-  ini[at + key.size()] = api;
-  std::ofstream(root / "bin" / "vrn.ini", std::ios::binary) << ini;
+  // The case's back end; the program takes the defaults for the rest.
+  std::ofstream(root / "bin" / "vrn.ini") << ".API " << api << "\n";
+  f.run = run("VARNHOLD_FIXED_STEP=0.05 VARNHOLD_EXIT_AFTER_FLIGHT_SECONDS=60", "-M" + f.name);
+  if (Slurp(root / "bin" / "vrn.ini").find(std::string(".API                     ") + api + "\n") == std::string::npos)
+    f.problem = "the back end was not kept: " + Slurp(root / "bin" / "vrn.ini");
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  return f;
+}
 
-  const RunResult run = Run("VARNHOLD_FIXED_STEP=0.05 VARNHOLD_EXIT_AFTER_FLIGHT_SECONDS=60", "-M" + name);
+// The flights of every case that runs in this process, a few at a time
+// from the first case on: one case under ctest flies alone, the whole
+// program flies them side by side instead of one after the other.
+class FlightPool {
+ public:
+  static FlightPool& Get() {
+    static FlightPool pool;
+    return pool;
+  }
+  Flight Wait(const Case& c) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const std::string name = CaseName(c);
+    if (!flights_.count(name)) flights_[name] = std::async(std::launch::async, [c, this] {
+      Slot slot(*this);
+      return Fly(c);
+    });
+    std::shared_future<Flight> f = flights_[name];
+    lock.unlock();
+    return f.get();
+  }
+
+ private:
+  FlightPool() {
+    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    free_ = int(std::min(6u, cores / 2));
+    std::set<std::string> selected;
+    const ::testing::UnitTest* unit = ::testing::UnitTest::GetInstance();
+    for (int i = 0; i < unit->total_test_suite_count(); ++i) {
+      const ::testing::TestSuite* suite = unit->GetTestSuite(i);
+      for (int j = 0; j < suite->total_test_count(); ++j) {
+        const ::testing::TestInfo* info = suite->GetTestInfo(j);
+        const std::string n = info->name();
+        if (info->should_run() && n.find('/') != std::string::npos) selected.insert(n.substr(n.find('/') + 1));
+      }
+    }
+    for (const Case& c : AllCases())
+      if (selected.count(CaseName(c)))
+        flights_[CaseName(c)] = std::async(std::launch::async, [c, this] {
+          Slot slot(*this);
+          return Fly(c);
+        });
+  }
+  // A place among the flights running at once.
+  struct Slot {
+    explicit Slot(FlightPool& p) : pool(p) {
+      std::unique_lock<std::mutex> lock(pool.slots_);
+      pool.changed_.wait(lock, [&] { return pool.free_ > 0; });
+      --pool.free_;
+    }
+    ~Slot() {
+      std::lock_guard<std::mutex> lock(pool.slots_);
+      ++pool.free_;
+      pool.changed_.notify_one();
+    }
+    FlightPool& pool;
+  };
+  std::mutex mutex_, slots_;
+  std::condition_variable changed_;
+  int free_ = 1;
+  std::map<std::string, std::shared_future<Flight>> flights_;
+};
+
+class EveryMission : public ::testing::TestWithParam<Case> {};
+
+TEST_P(EveryMission, FliesAMinuteAndEndsCleanly) {
+  const Flight f = FlightPool::Get().Wait(GetParam());
+  const RunResult& run = f.run;
+  EXPECT_TRUE(f.problem.empty()) << f.problem;
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output.find("No 3D device"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("could not be read"), std::string::npos) << run.output;
-  EXPECT_EQ(run.output.find(name + ".mis:"), std::string::npos) << run.output;  // the reader's complaints
+  EXPECT_EQ(run.output.find(f.name + ".mis:"), std::string::npos) << run.output;  // the reader's complaints
   EXPECT_NE(run.output.find("varnhold: EnterFlightMode"), std::string::npos) << run.output;
   // A whole minute flown, or the mission flown to the end its own trigger
   // gives it (the campaigns' short samples) and left through its results.
-  const float ownEnd = OwnEndTime(Slurp(source));
+  const float ownEnd = OwnEndTime(Slurp(f.source));
   const int flown = ownEnd > 0.0f && ownEnd < 60.0f ? int(ownEnd) / 10 * 10 : 60;
   if (flown > 0)
     EXPECT_NE(run.output.find("varnhold: FlightTime " + std::to_string(flown) + "\n"), std::string::npos) << run.output;
@@ -127,16 +232,8 @@ TEST_P(EveryMission, FliesAMinuteAndEndsCleanly) {
   EXPECT_NE(run.output.find("varnhold: End"), std::string::npos) << run.output;
 }
 
-std::string CaseName(const ::testing::TestParamInfo<std::tuple<char, Mission>>& info) {
-  static const char* kApi[] = {"Direct3D", "Glide", "OpenGL"};
-  std::string name = std::string(kApi[std::get<0>(info.param) - '0']) + "_" + std::get<1>(info.param).file;
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
-}
-
 INSTANTIATE_TEST_SUITE_P(GameFolder, EveryMission,
-                         ::testing::Combine(::testing::Values('0', '1', '2'), ::testing::ValuesIn(GameMissions())),
-                         CaseName);
+                         ::testing::ValuesIn(AllCases()),
+                         [](const ::testing::TestParamInfo<Case>& info) { return CaseName(info.param); });
 
 }  // namespace
