@@ -100,6 +100,26 @@ TEST_F(TimerTest, GameTimeLagsOneStepAndRealTimeIsUnclamped) {
   EXPECT_FLOAT_EQ(RealTime, 1.15f);
 }
 
+// A fixed frame time stands in for the measured one, however long the
+// frame took; with time compression the step follows it, and 0 gives the
+// real clock back.
+TEST_F(TimerTest, AFixedFrameTimeCountsEveryFrameAlike) {
+  SetFixedFrameTime(0.05f);
+  Frame(400);
+  EXPECT_FLOAT_EQ(FrameTime, 0.05f);
+  EXPECT_FLOAT_EQ(FrameStep, 0.05f);
+  Frame(1);
+  EXPECT_FLOAT_EQ(GameTime, 0.05f);
+  EXPECT_FLOAT_EQ(MissionClock.seconds, 0.1f);
+  TimeFactor = 2.0f;
+  Frame(0);
+  EXPECT_FLOAT_EQ(FrameStep, 0.1f);
+  SetFixedFrameTime(0.0f);
+  TimeFactor = 1.0f;
+  Frame(30);
+  EXPECT_FLOAT_EQ(FrameTime, 0.03f);
+}
+
 TEST_F(TimerTest, ResetFrameTimerRestartsTheMeasurement) {
   Frame(100);
   Frame(100);
