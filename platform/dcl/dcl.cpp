@@ -775,34 +775,43 @@ class Parser {
       return w_.head[Hash3(cur + anchor)];
     };
     int32_t p = follow();
-    unsigned tries = maxChain, hops = 4 * maxChain;
+    unsigned tries = maxChain, hops = 3 * maxChain;
     // The oldest candidate within the dictionary.
     const size_t oldest = i > dictSize ? i - dictSize : 0;
-    // kNone is negative, so the first test also ends the chain.
-    while (tries > 0 && hops-- > 0) {
-      // Past the window's start (or the chain's end, kNone being negative).
-      if (static_cast<int64_t>(p) < static_cast<int64_t>(anchor + oldest)) break;
-      size_t q = static_cast<size_t>(p) - anchor;
-      if (q < below) {
+    for (;;) {
+      // A chain runs from newer positions to older ones: first past the
+      // candidates examined already (those from `below` on), ...
+      const int64_t newest = static_cast<int64_t>(below + anchor);
+      while (static_cast<int64_t>(p) >= newest) {
+        if (hops-- == 0) return best;
+        int32_t next = w_.chain[static_cast<size_t>(p) & (kRing - 1)];
+        if (next >= p) return best;  // a link overwritten by a newer position
+        p = next;
+      }
+      // ... then through the new ones down to the window's start (or the
+      // chain's end, kNone being negative).
+      const int64_t floor = static_cast<int64_t>(anchor + oldest);
+      bool found = false;
+      while (tries > 0 && static_cast<int64_t>(p) >= floor) {
         --tries;
-        size_t dist = i - q;
-        const uint8_t* cand = data_ + q;
+        const uint8_t* cand = data_ + (static_cast<size_t>(p) - anchor);
         if (((cand[longest] ^ cur[longest]) | (cand[0] ^ cur[0])) == 0) {
           unsigned len = MatchLength(cand, cur, 0, maxLen);
           if (len > longest && len >= 3) {
-            consider(len, static_cast<unsigned>(dist));
-            if (len >= kNiceLength || len == maxLen) break;
-            below = q;
+            consider(len, static_cast<unsigned>(cur - cand));
+            if (len >= kNiceLength || len == maxLen) return best;
+            below = static_cast<size_t>(cand - data_);
             p = follow();
-            continue;
+            found = true;
+            break;
           }
         }
+        int32_t next = w_.chain[static_cast<size_t>(p) & (kRing - 1)];
+        if (next >= p) return best;  // a link overwritten by a newer position
+        p = next;
       }
-      int32_t next = w_.chain[static_cast<size_t>(p) & (kRing - 1)];
-      if (next >= p) break;  // a link overwritten by a newer position
-      p = next;
+      if (!found) return best;
     }
-    return best;
   }
 
  private:
@@ -815,6 +824,34 @@ class Parser {
   size_t counted_ = 0;  // literal-bit totals are known up to position counted_
 };
 
+// Whether the lookahead (lazy) search is worth its time. It runs after
+// every copy while it pays off often enough; on data where a copy at the
+// next position almost never beats the one in hand (as in text of whole
+// words), it runs after a sample of the copies only, and those keep
+// watching whether that changes.
+class LazyGate {
+ public:
+  bool Open() {
+    if (tried_ < kLearn || won_ * kRare >= tried_) return true;
+    return ++skipped_ % kSample == 0;
+  }
+  void Record(bool won) {
+    ++tried_;
+    won_ += won ? 1u : 0u;
+    if (tried_ == kWindow) {  // recent copies weigh more than old ones
+      tried_ /= 2;
+      won_ /= 2;
+    }
+  }
+
+ private:
+  static constexpr unsigned kLearn = 64;    // searches always made first
+  static constexpr unsigned kRare = 64;     // under 1 win in this many: sample
+  static constexpr unsigned kSample = 8;    // then 1 copy in this many searched
+  static constexpr unsigned kWindow = 1024;
+  unsigned tried_ = 0, won_ = 0, skipped_ = 0;
+};
+
 void ImplodeCore(const uint8_t* data, size_t n, const Encoder& enc, std::vector<uint8_t>& out) {
   out.push_back(static_cast<uint8_t>(enc.mode));
   out.push_back(static_cast<uint8_t>(enc.dictBits));
@@ -825,6 +862,7 @@ void ImplodeCore(const uint8_t* data, size_t n, const Encoder& enc, std::vector<
   size_t i = 0;
   Match current;
   bool pending = false;  // current already holds the search at i
+  LazyGate lazy;
   while (i < n) {
     parser.CountLiterals(i + 2 + kMaxLength);
     if (!pending) {
@@ -837,9 +875,10 @@ void ImplodeCore(const uint8_t* data, size_t n, const Encoder& enc, std::vector<
       ++i;
       continue;
     }
-    if (current.len < kNiceLength && i + 1 < n) {
+    if (current.len < kNiceLength && i + 1 < n && lazy.Open()) {
       Match next = parser.Find(i + 1, kMaxChain, current.gain);
       parser.Insert(i + 1);
+      lazy.Record(next.len != 0);
       if (next.len != 0) {
         enc.PutLiteral(bits, data[i]);
         ++i;
