@@ -192,6 +192,26 @@ TEST(DclCodec, CompressesAtLeastAsWellAsThePackagedImplementation) {
   }
 }
 
+// On mission text a copy starting one byte later almost never beats the
+// one in hand, so the encoder stops looking for one; on pixels after such
+// text it pays again, and the encoder looks again: the two compress
+// together about as well as apart.
+TEST(DclCodec, LookaheadResumesWhereItPaysAgain) {
+  const Bytes text = dclcorpus::TextLike(200000);
+  const Bytes image = dclcorpus::BitmapLike(200000);
+  Bytes both = text;
+  both.insert(both.end(), image.begin(), image.end());
+  for (unsigned type : {dcl::kBinary, dcl::kAscii}) {
+    SCOPED_TRACE("type " + std::to_string(type));
+    const size_t apart = Implode(text, type, 4096).size() + Implode(image, type, 4096).size();
+    const Bytes packed = Implode(both, type, 4096);
+    EXPECT_LE(packed.size(), apart + 64);
+    Bytes out;
+    ASSERT_EQ(dcl::ExplodeBuffer(packed.data(), packed.size(), out), dcl::kOk);
+    EXPECT_EQ(out, both);
+  }
+}
+
 TEST(DclCodec, CallbackInterfaceStreamsLargeOutput) {
   const Bytes data = TextData(300000);
   Pair in{&data};
