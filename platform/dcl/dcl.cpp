@@ -103,6 +103,32 @@ const DistanceCode& Distances() {
   return code;
 }
 
+// Copy lengths in one lookup, for the decoder: a table indexed by the next
+// kBits stream bits whose entry is length << 4 | bits taken (the length code
+// and its extra bits), 0 where they do not fit in kBits (lengths from 40 on,
+// and the end code: those go the two-step way).
+struct FullLengthTable {
+  static constexpr unsigned kBits = 10;
+  std::array<uint16_t, 1u << kBits> table{};
+};
+
+const FullLengthTable& FullLengths() {
+  static const FullLengthTable full = [] {
+    FullLengthTable t;
+    const LengthCode& code = Lengths();
+    for (unsigned idx = 0; idx < t.table.size(); ++idx) {
+      const unsigned entry = code.table[idx & ((1u << LengthCode::kBits) - 1u)];
+      const unsigned codeLen = entry & 15u, symbol = entry >> 4;
+      const unsigned bits = codeLen + kLengthExtra[symbol];
+      if (codeLen == 0 || bits > FullLengthTable::kBits) continue;
+      const unsigned len = kLengthBase[symbol] + ((idx >> codeLen) & ((1u << kLengthExtra[symbol]) - 1u));
+      t.table[idx] = static_cast<uint16_t>(len << 4 | bits);
+    }
+    return t;
+  }();
+  return full;
+}
+
 unsigned DictBits(unsigned dictSize) {
   switch (dictSize) {
     case 1024: return 4;
@@ -385,6 +411,7 @@ unsigned DecodeSteps(ByteSource& source, Sink& sink) {
   const LiteralCode& literals = Literals();
   const LengthCode& lengths = Lengths();
   const DistanceCode& distances = Distances();
+  const FullLengthTable& fullLengths = FullLengths();
   // The sink's state in locals: the byte stores below could otherwise alias
   // it and force a reload after every one.
   uint8_t* buf = sink.buf_;
@@ -444,11 +471,17 @@ unsigned DecodeSteps(ByteSource& source, Sink& sink) {
           continue;
         }
       }
-      unsigned symbol, high;
-      if (!in.DecodeBuffered(lengths, symbol)) return kBadData;
-      len = kLengthBase[symbol] + in.Take(kLengthExtra[symbol]);
-      if (len == kEndLength) break;
-      unsigned lowBits = len == 2 ? 2 : dictBits;
+      if (unsigned entry = fullLengths.table[in.Peek(FullLengthTable::kBits)]) {
+        in.Skip(entry & 15u);
+        len = entry >> 4;
+      } else {
+        unsigned symbol;
+        if (!in.DecodeBuffered(lengths, symbol)) return kBadData;
+        len = kLengthBase[symbol] + in.Take(kLengthExtra[symbol]);
+        if (len == kEndLength) break;
+      }
+      const unsigned lowBits = len == 2 ? 2 : dictBits;
+      unsigned high;
       if (!in.DecodeBuffered(distances, high)) return kBadData;
       dist = ((static_cast<size_t>(high) << lowBits) | in.Take(lowBits)) + 1;
     } else {
