@@ -613,15 +613,22 @@ struct Encoder {
 
   void PutCopy(BitWriter& out, unsigned len, unsigned dist) const {
     const LengthCode& lengths = Lengths();
+    // The whole copy in one word: at most 1 + 7 + 8 + 8 + 6 bits.
     unsigned s = len == kEndLength ? 15 : lengthSymbol[len];
-    out.Put(1u | static_cast<unsigned>(lengths.pattern[s]) << 1, 1u + lengths.length[s]);
-    out.Put(len - kLengthBase[s], kLengthExtra[s]);
-    if (len == kEndLength) return;
-    unsigned low = len == 2 ? 2 : dictBits;
-    unsigned d = dist - 1;
-    const DistanceCode& distances = Distances();
-    out.Put(distances.pattern[d >> low], distances.length[d >> low]);
-    out.Put(d & ((1u << low) - 1u), low);
+    uint32_t word = 1u | static_cast<uint32_t>(lengths.pattern[s]) << 1;
+    unsigned bits = 1u + lengths.length[s];
+    word |= static_cast<uint32_t>(len - kLengthBase[s]) << bits;
+    bits += kLengthExtra[s];
+    if (len != kEndLength) {
+      unsigned low = len == 2 ? 2 : dictBits;
+      unsigned d = dist - 1;
+      const DistanceCode& distances = Distances();
+      word |= static_cast<uint32_t>(distances.pattern[d >> low]) << bits;
+      bits += distances.length[d >> low];
+      word |= static_cast<uint32_t>(d & ((1u << low) - 1u)) << bits;
+      bits += low;
+    }
+    out.Put(word, bits);
   }
 };
 
@@ -699,11 +706,22 @@ class Parser {
     if (end <= counted_) return;
     const size_t to = std::min(n_, end + kLitBlock);
     uint32_t total = w_.lit[counted_ & (kLitRing - 1)];
-    for (size_t k = counted_; k < to; ++k) {
-      total += enc_.literalCost[data_[k]];
-      size_t at = (k + 1) & (kLitRing - 1);
-      w_.lit[at] = total;
-      if (at <= kMaxLength) w_.lit[at + kLitRing] = total;
+    for (size_t k = counted_; k < to;) {
+      // The totals up to the ring's end (or the block's), then the part
+      // that falls in the ring's first entries once more past its end.
+      const size_t at = (k + 1) & (kLitRing - 1);
+      const size_t count = std::min(to - k, kLitRing - at);
+      uint32_t* out = w_.lit + at;
+      const uint8_t* in = data_ + k;
+      for (size_t j = 0; j < count; ++j) {
+        total += enc_.literalCost[in[j]];
+        out[j] = total;
+      }
+      if (at <= kMaxLength) {
+        const size_t repeated = std::min(count, kMaxLength + 1 - at);
+        std::memcpy(w_.lit + kLitRing + at, out, repeated * sizeof(uint32_t));
+      }
+      k += count;
     }
     counted_ = to;
   }
