@@ -649,9 +649,19 @@ constexpr unsigned kLitBlock = 1024;
 constexpr unsigned kLitRing = 4096;
 static_assert(kLitRing >= kLitBlock + 2 * kMaxLength + 8);
 
+// The hash of 3 bytes given as p[0] << 16 | p[1] << 8 | p[2].
+inline unsigned Hash3Of(uint32_t v) { return (v * 2654435761u) >> (32 - kHashBits); }
+
 inline unsigned Hash3(const uint8_t* p) {
-  uint32_t v = static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
-  return (v * 2654435761u) >> (32 - kHashBits);
+  return Hash3Of(static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2]);
+}
+
+// The 4 bytes at p, p[0] in the top byte.
+inline uint32_t Load4High(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
+  return v;
 }
 
 inline unsigned MatchLength(const uint8_t* a, const uint8_t* b, unsigned from, unsigned max) {
@@ -735,15 +745,15 @@ class Parser {
     w_.head[h] = static_cast<int32_t>(i);
   }
 
-  // Insert for each of [from, to); the positions with 3 bytes ahead skip
-  // the end checks.
+  // Insert for each of [from, to); the positions with 4 bytes ahead skip
+  // the end checks and read their bytes in one load.
   void InsertRange(size_t from, size_t to) {
-    const size_t whole = std::min(to, n_ >= 3 ? n_ - 2 : 0);  // 3 bytes ahead of each
+    const size_t whole = std::min(to, n_ >= 4 ? n_ - 3 : 0);  // 4 bytes ahead of each
     size_t i = from;
     for (; i < whole; ++i) {
-      const uint8_t* p = data_ + i;
-      w_.lastPair[static_cast<unsigned>(p[0]) << 8 | p[1]] = static_cast<int32_t>(i);
-      unsigned h = Hash3(p);
+      const uint32_t v = Load4High(data_ + i);
+      w_.lastPair[v >> 16] = static_cast<int32_t>(i);
+      unsigned h = Hash3Of(v >> 8);
       w_.chain[i & (kRing - 1)] = w_.head[h];
       w_.head[h] = static_cast<int32_t>(i);
     }
