@@ -275,14 +275,15 @@ TEST(DclCodec, ExplodeIntoRespectsTheDestination) {
 }
 
 // Copies of every short distance (the overlapping ones repeat a pattern)
-// and of lengths around the block sizes the expander copies in, through
+// and of lengths around the block sizes the expander copies in and around
+// the longest it decodes in one lookup (39), through
 // each way of expanding: a growing buffer, the caller's buffer (whose bytes
 // past the output stay as they were) and the callback pair.
 TEST(DclCodec, ShortDistancesExpandAlikeInEveryDestination) {
   Bytes data;
   uint32_t s = 5;
   for (unsigned dist = 1; dist <= 40; ++dist) {
-    for (unsigned len : {2u, 3u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 33u, 100u, 518u}) {
+    for (unsigned len : {2u, 3u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 33u, 39u, 40u, 100u, 518u}) {
       for (unsigned k = 0; k < dist; ++k) data.push_back(static_cast<uint8_t>(Next(s)));
       for (unsigned k = 0; k < len; ++k) data.push_back(data[data.size() - dist]);
     }
