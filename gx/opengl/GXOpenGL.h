@@ -7,6 +7,7 @@
 // before its creation, SDL_WINDOW_OPENGL among its flags), otherwise on a
 // window of its own of the display size.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "gx/GXContext.h"
@@ -26,6 +27,9 @@ struct GXGLState {
   int32_t compiledArrays;  // 1 when LockArrays/UnlockArrays are bound
   int32_t fogCoordinates;  // 1 when fog is measured by each vertex's distance
   GLSurfaceInfo surface;   // the pixel format the driver gave
+  GLuint streamBuffer;     // the buffer object triangles are streamed through, 0 without
+  size_t streamCapacity;   // its size in bytes
+  size_t streamUsed;       // bytes written since it last got new storage
 };
 
 // A texture of this back end: the GX record followed by the back end's part.
@@ -36,6 +40,7 @@ struct GXGLTexture {
   GLenum glFormat;   // format of the uploads
   GLuint glName;     // the texture object, 0 while none
   uint8_t* pixels;   // every level, largest first, bytesPerPixel x size x size each
+  int32_t opaqueTexels;  // 1 when no texel of the uploaded levels has alpha below 255
 };
 
 // Joins GX's device enumeration and start-up as api 2. Call once at program
@@ -85,6 +90,19 @@ void GXSetTextureColorKeyGL(GXTexture* texture, uint32_t key);
 int GXLoadVideoTextureGL(GXTexture* texture, int lastLevel, int firstLevel);
 int GXUnloadVideoTextureGL(GXTexture* texture);
 void GXFreeTextureGL(GXTexture* texture);
+
+// The triangle stream: GXDrawTrianglesGL gathers batches and GXFlushGL
+// draws everything gathered, in one draw per colour pass. Every other slot
+// that changes or reads what the driver holds flushes first.
+void GXFlushGL();
+// The texture object the back end binds (0: none) and whether its texels are
+// all opaque; a different one flushes first.
+void GXStreamTextureGL(GLuint name, int opaque);
+GLuint GXStreamBoundTextureGL();
+// The stream of a context just made current (buffer objects where the
+// driver has them), and its end before the context goes.
+void GXStreamStartGL(GXGLState* state);
+void GXStreamStopGL(GXGLState* state);
 
 // The device's one pixel format (id 71: bytes red, green, blue, alpha).
 void GXDeviceFormatGL(GXPixelFormat* format);

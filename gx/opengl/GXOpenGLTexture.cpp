@@ -33,6 +33,24 @@ int64_t LevelOffset(const GXTexture* t, int level) {
   return offset;
 }
 
+// 1 when every texel of an uploaded level has alpha 255 (red, green, blue,
+// alpha bytes); other upload formats count as translucent.
+bool OpaqueTexels(GLenum format, const GXImage& image) {
+  if (format != GL_RGBA || image.format.bytesPerPixel != 4 || !image.pixels) return false;
+  const size_t texels = size_t(image.width) * size_t(image.height);
+  for (size_t i = 0; i < texels; ++i)
+    if (image.pixels[i * 4 + 3] != 255) return false;
+  return true;
+}
+
+// A texture object about to be deleted: what waits to be drawn with it is
+// drawn first, and the driver falls back to no texture when it was bound.
+void Forget(GXGLTexture* g) {
+  if (!g->glName) return;
+  GXFlushGL();
+  if (GXStreamBoundTextureGL() == g->glName) GXStreamTextureGL(0, 1);
+}
+
 }  // namespace
 
 GLenum GXGLFormatOf(int id) {
@@ -161,12 +179,14 @@ int GXLoadVideoTextureGL(GXTexture* t, int lastLevel, int firstLevel) {
   GXC* c = GXCurrent;
   if (!t) return 0;
   if (t->lockBits) return 6;
+  GXFlushGL();
   GXGLTexture* g = GL(t);
   if (g->glName) gl.DeleteTextures(1, &g->glName);
   g->glName = 0;
   gl.GenTextures(1, &g->glName);
   if (lastLevel < 1) lastLevel = 1;
   int uploaded = 0;
+  bool opaque = true;
   for (int level = firstLevel; level >= lastLevel; --level) {
     gl.BindTexture(GL_TEXTURE_2D, g->glName);
     GXImage image{};
@@ -181,6 +201,7 @@ int GXLoadVideoTextureGL(GXTexture* t, int lastLevel, int firstLevel) {
     gl.PixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     gl.TexImage2D(GL_TEXTURE_2D, uploaded, 4, image.width, image.height, 0, g->glFormat ? g->glFormat : GL_RGBA,
                   GL_UNSIGNED_BYTE, image.pixels);
+    opaque = opaque && OpaqueTexels(g->glFormat, image);
     c->unlockTexture(t, level);
     ++uploaded;
   }
@@ -189,12 +210,16 @@ int GXLoadVideoTextureGL(GXTexture* t, int lastLevel, int firstLevel) {
   if (uploaded > 0) gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, uploaded - 1);
   t->backEndHandle = uploaded;
   t->residentLevel = firstLevel;
+  g->opaqueTexels = opaque ? 1 : 0;
+  // The new texture object is left bound.
+  GXStreamTextureGL(g->glName, g->opaqueTexels);
   return -1;
 }
 
 int GXUnloadVideoTextureGL(GXTexture* t) {
   if (!t) return -1;
   GXGLTexture* g = GL(t);
+  Forget(g);
   if (g->glName) gl.DeleteTextures(1, &g->glName);
   g->glName = 0;
   t->residentLevel = 0;
@@ -206,6 +231,7 @@ void GXFreeTextureGL(GXTexture* t) {
   GXC* c = GXCurrent;
   if (!t) return;
   GXGLTexture* g = GL(t);
+  Forget(g);
   if (g->glName && gl.DeleteTextures) gl.DeleteTextures(1, &g->glName);
   g->glName = 0;
   if (g->pixels) c->free(g->pixels);
@@ -215,10 +241,13 @@ void GXFreeTextureGL(GXTexture* t) {
 int GXSelectTextureGL(GXTexture* t) {
   GXC* c = GXCurrent;
   if (!t || t->serial == 0) {
+    // No texture image: the vertex colours alone, as from an opaque texture.
+    GXStreamTextureGL(0, 1);
     gl.BindTexture(GL_TEXTURE_2D, 0);
     return -1;
   }
   if (t->lockBits) return 6;
+  GXStreamTextureGL(GL(t)->glName, GL(t)->opaqueTexels);
   gl.BindTexture(GL_TEXTURE_2D, GL(t)->glName);
   GXStatRingAdd(&c->statRings[GXRingStateChanges], 1);
   if (t->format.id == GXFormatPal4 || t->format.id == GXFormatPal8)

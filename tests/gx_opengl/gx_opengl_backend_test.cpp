@@ -179,27 +179,81 @@ TEST_F(GLBackEnd, KeyedBlendDrawsOnlyTexelsAboveAlphaPointSix) {
   }
 }
 
-TEST_F(GLBackEnd, TrianglesWithSpecularColourAreDrawnTwiceInOpaqueModes) {
+size_t Traced(const char* name) { return size_t(std::count(traced.begin(), traced.end(), std::string(name))); }
+
+// The specular colour is added on top of the diffuse one in the opaque
+// modes: in the same draw where that gives the same picture (no fog, a
+// depth test that passes on equal depth, no channel above 255), else in an
+// added second draw, which a strict depth test then hides.
+TEST_F(GLBackEnd, SpecularColourJoinsTheDrawOrIsAddedInASecondOne) {
   struct Case {
-    int blend;
+    const char* name;
+    int blend, fog, compare;
     uint32_t specular;
     size_t draws;
+    uint32_t pixel;
   };
-  const Case cases[] = {{0, 0, 1}, {0, 0x00400000u, 2}, {1, 0x00000001u, 2}, {2, 0x00FFFFFFu, 1},
-                        {0, 0xFF000000u, 1}};  // a fog factor alone is no colour
+  const Case cases[] = {
+      {"no specular", 0, 0, 4, 0, 1, 0x808080u},
+      {"joined", 0, 0, 4, 0x00400000u, 1, 0xC08080u},
+      {"joined, keyed", 1, 0, 4, 0x00000010u, 1, 0x808090u},
+      {"fog", 0, 1, 4, 0x00400000u, 2, 0xC08080u},
+      {"past 255", 0, 0, 4, 0x00FF0000u, 2, 0xFF8080u},
+      {"strict depth", 0, 0, 2, 0x00400000u, 2, 0x808080u},
+      {"translucent mode", 2, 0, 4, 0x00FFFFFFu, 1, 0x808080u},
+      {"fog factor alone", 0, 0, 4, 0xFF000000u, 1, 0x808080u},
+  };
   Untextured();
+  GXBeginSceneGL(0, 0, 640, 480);
   for (const Case& c : cases) {
+    GXClearGL(0, 3);
     GXSetState(GXStateBlendMode, c.blend);
+    GXSetState(GXStateDepthCompare, c.compare);
     GXApplyStateGL(0);
-    Quad q(0, 0, 10, 10, 0.5f, 0xFF808080u);
-    q.v[2].specular = c.specular;
+    // Linear fog that ends far behind the quad leaves its colour as it is.
+    GXSetFogGL(c.fog, 0.0f, 0.0f, 1.0f, 1000.0f, 2000.0f, 0.0f);
+    Quad q(0, 0, 100, 100, 0.5f, 0xFF808080u, c.specular);
     traced.clear();
     GLTraceStart(Observe);
-    GXDrawTrianglesGL(q.v, 4, q.idx, 3);  // the first triangle holds vertex 2
+    q.Draw();
+    GXFlushGL();
     GLTraceStop();
-    EXPECT_EQ(std::count(traced.begin(), traced.end(), std::string("glDrawArrays")), long(c.draws))
-        << "blend " << c.blend << " specular " << std::hex << c.specular;
+    EXPECT_EQ(Traced("glDrawElements"), c.draws) << c.name;
+    auto frame = gltest::ReadFrame(&gx);
+    const uint32_t pixel = gltest::PixelAt(frame, 640, 50, 50);
+    for (int shift : {16, 8, 0})
+      EXPECT_NEAR(int((pixel >> shift) & 255u), int((c.pixel >> shift) & 255u), 1) << c.name << std::hex << " " << pixel;
   }
+  GXSetFogGL(0, 0, 0, 0, 0, 0, 0);
+}
+
+// Batches between two changes of state or texture are one draw; a change,
+// and every slot that reads the picture, draws what waits first.
+TEST_F(GLBackEnd, BatchesUnderOneStateAndTextureShareADraw) {
+  Untextured();
+  GXBeginSceneGL(0, 0, 640, 480);
+  GXClearGL(0, 3);
+  traced.clear();
+  GLTraceStart(Observe);
+  Quad(0, 0, 10, 10, 0.5f, 0xFFFF0000u).Draw();
+  Quad(20, 0, 30, 10, 0.5f, 0xFF00FF00u).Draw();
+  Quad(40, 0, 50, 10, 0.5f, 0xFF0000FFu).Draw();
+  EXPECT_EQ(Traced("glDrawElements"), 0u) << "nothing drawn before a change";
+  GXSetState(GXStateDepthCompare, 8);
+  GXApplyStateGL(0);
+  EXPECT_EQ(Traced("glDrawElements"), 1u) << "a change of state draws the three batches at once";
+  Quad(60, 0, 70, 10, 0.5f, 0xFFFFFFFFu).Draw();
+  GXApplyStateGL(0);  // nothing changed: still waiting
+  EXPECT_EQ(Traced("glDrawElements"), 1u);
+  GXSelectTextureGL(&gx.nullTexture);  // the texture bound already
+  EXPECT_EQ(Traced("glDrawElements"), 1u);
+  GLTraceStop();
+  auto frame = gltest::ReadFrame(&gx);  // reading draws what waits
+  EXPECT_EQ(gltest::PixelAt(frame, 640, 5, 5), 0xFF0000u);
+  EXPECT_EQ(gltest::PixelAt(frame, 640, 25, 5), 0x00FF00u);
+  EXPECT_EQ(gltest::PixelAt(frame, 640, 45, 5), 0x0000FFu);
+  EXPECT_EQ(gltest::PixelAt(frame, 640, 65, 5), 0xFFFFFFu);
+  EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(GLBackEnd, LinesAndPointsAreDrawnAtOnceAndAgainInTheirSpecularColour) {
@@ -261,22 +315,23 @@ TEST_F(GLBackEnd, FogModesSetTheDriverAndTheContext) {
 }
 
 std::vector<int> drawnCounts;
-void (*realDrawArrays)(GLenum, GLint, GLsizei);
-void CountingDrawArrays(GLenum mode, GLint first, GLsizei count) {
+void (*realDrawElements)(GLenum, GLsizei, GLenum, const GLvoid*);
+void CountingDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices) {
   drawnCounts.push_back(count);
-  realDrawArrays(mode, first, count);
+  realDrawElements(mode, count, type, indices);
 }
 
-TEST_F(GLBackEnd, TwoThousandTrianglesAreOneDrawOfSixThousandVertices) {
+TEST_F(GLBackEnd, TwoThousandTrianglesAreOneDrawOfSixThousandIndices) {
   std::vector<GXVertex> v(3000);
   std::vector<int16_t> idx(6000);
   for (int i = 0; i < 3000; ++i) v[size_t(i)] = GXVertex{float(i % 600), float(i / 600), 0.5f, 1, 0xFF0000FFu, 0, 0, 0};
   for (int i = 0; i < 6000; ++i) idx[size_t(i)] = int16_t(i % 3000);
-  realDrawArrays = gl.DrawArrays;
-  gl.DrawArrays = CountingDrawArrays;
+  realDrawElements = gl.DrawElements;
+  gl.DrawElements = CountingDrawElements;
   drawnCounts.clear();
   GXDrawTrianglesGL(v.data(), 3000, idx.data(), 6000);
-  gl.DrawArrays = realDrawArrays;
+  GXFlushGL();
+  gl.DrawElements = realDrawElements;
   EXPECT_EQ(drawnCounts, std::vector<int>{6000});
 }
 

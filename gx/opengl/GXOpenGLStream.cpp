@@ -1,0 +1,253 @@
+// OpenGL back end: the triangle stream. Batches handed to GXDrawTrianglesGL
+// are not drawn at once: their vertices are converted into one list and
+// their triangles into index lists, and everything that waits is drawn with
+// one glDrawElements (and one more for the specular colours) when the next
+// slot changes state, texture, fog, buffers or reads the picture. Batches
+// between two such changes share one draw.
+//
+// Stream vertex, 36 bytes: position x, y, 1 - z (3 floats); colour red,
+// green, blue, alpha (4 bytes); texture coordinate u*rhw, v*rhw, 0, rhw
+// (4 floats); eye distance for fog coordinates (1 float). The vertices and
+// then the 32-bit indices of a flush go into one buffer object that lives on
+// the device, written front to back through the frame; when it is full it is
+// given new storage of at least twice the size and writing starts again at
+// its front (the driver keeps the old storage for draws still in flight).
+// Without buffer objects the same lists are drawn from client memory.
+#include <cstring>
+#include <vector>
+
+#include "gx/GXState.h"
+#include "gx/opengl/GXOpenGL.h"
+
+namespace {
+
+struct StreamVertex {
+  float x, y, z;
+  uint8_t rgba[4];
+  float s, t, r, q;
+  float fog;
+};
+static_assert(sizeof(StreamVertex) == 36, "36-byte stream vertices");
+
+enum : size_t { kFirstCapacity = size_t(1) << 20 };
+
+struct Pending {
+  GXGLState* owner = nullptr;  // the back-end state the waiting geometry belongs to
+  std::vector<StreamVertex> vertices;
+  std::vector<uint32_t> main;      // triangles in their diffuse colour (or diffuse + specular)
+  std::vector<uint32_t> specular;  // triangles drawn again, added, in their specular colour
+  // Per batch: where each batch vertex went in `vertices`, for each colour.
+  std::vector<int32_t> remap[3];
+  GLuint boundTexture = 0;    // the texture object bound by the back end
+  int32_t boundOpaque = 1;    // 1 when none of its texels has alpha below 255
+  // 1 when a waiting triangle has a specular colour under an opaque blend
+  // mode: after it the blend no longer weighs by alpha (see GXFlushGL).
+  int32_t specularSeen = 0;
+};
+Pending pending;
+
+enum { kDiffuse = 0, kSummed = 1, kSpecular = 2 };
+
+int Field(int32_t word, int shift, int bits) { return int((uint32_t(word) >> shift) & ((1u << bits) - 1u)); }
+
+uint32_t Sum(uint32_t a, uint32_t b) {
+  return (((a >> 16) & 255u) + ((b >> 16) & 255u)) << 16 | (((a >> 8) & 255u) + ((b >> 8) & 255u)) << 8 |
+         ((a & 255u) + (b & 255u));
+}
+
+// 1 when no channel of a + b passes 255.
+bool SumFits(uint32_t a, uint32_t b) {
+  return ((a >> 16) & 255u) + ((b >> 16) & 255u) <= 255u && ((a >> 8) & 255u) + ((b >> 8) & 255u) <= 255u &&
+         (a & 255u) + (b & 255u) <= 255u;
+}
+
+uint32_t Vertex(const GXVertex& v, int vertexIndex, int kind, bool opaqueAlpha) {
+  int32_t& slot = pending.remap[kind][size_t(vertexIndex)];
+  if (slot >= 0) return uint32_t(slot);
+  const uint32_t colour = kind == kDiffuse ? v.colour : kind == kSpecular ? v.specular : Sum(v.colour, v.specular);
+  StreamVertex out;
+  out.x = v.x;
+  out.y = v.y;
+  out.z = 1.0f - v.z;
+  out.rgba[0] = uint8_t(colour >> 16);
+  out.rgba[1] = uint8_t(colour >> 8);
+  out.rgba[2] = uint8_t(colour);
+  out.rgba[3] = opaqueAlpha ? 255 : uint8_t(v.colour >> 24);
+  out.s = v.u * v.w;
+  out.t = v.v * v.w;
+  out.r = 0.0f;
+  out.q = v.w;
+  out.fog = v.w > 0.0f ? 1.0f / v.w : 0.0f;
+  slot = int32_t(pending.vertices.size());
+  pending.vertices.push_back(out);
+  return uint32_t(slot);
+}
+
+// The specular term can join the diffuse one in a single draw where adding
+// it to the vertex colour gives what the added second draw gives: no fog
+// (the second draw is not fogged), a texture without translucent texels
+// (the second draw is not weighted by alpha), and a depth test that lets the
+// second draw through exactly where the first one wrote.
+bool SpecularJoinsDiffuse(const GXC* c) {
+  if (c->fogMode != 0 || !pending.boundOpaque) return false;
+  const int32_t w = c->appliedState[1];
+  if (!Field(w, 9, 1)) return false;
+  const int compare = Field(w, 10, 4);
+  return compare == 3 || compare == 4 || compare == 7;  // equal, less or equal, greater or equal
+}
+
+bool ValidIndex(int i, int vertexCount) { return i >= 0 && i < vertexCount; }
+
+// Where a flush's lists are read from: offsets in the stream buffer, or
+// client memory without buffer objects.
+struct Source {
+  const uint8_t* vertices;
+  const uint8_t* main;
+  const uint8_t* specular;
+};
+
+void Pointers(const uint8_t* base) {
+  const GLsizei stride = sizeof(StreamVertex);
+  gl.VertexPointer(3, GL_FLOAT, stride, base + offsetof(StreamVertex, x));
+  gl.ColorPointer(4, GL_UNSIGNED_BYTE, stride, base + offsetof(StreamVertex, rgba));
+  gl.TexCoordPointer(4, GL_FLOAT, stride, base + offsetof(StreamVertex, s));
+  if (gl.FogCoordPointer) gl.FogCoordPointer(GL_FLOAT, stride, base + offsetof(StreamVertex, fog));
+}
+
+const uint8_t* Offset(size_t at) { return static_cast<const uint8_t*>(nullptr) + at; }
+
+// Writes the waiting lists into the stream buffer (bound until the flush
+// ends) and says where they are.
+Source Upload(GXGLState* s) {
+  const size_t vertexBytes = pending.vertices.size() * sizeof(StreamVertex);
+  const size_t mainBytes = pending.main.size() * sizeof(uint32_t);
+  const size_t specularBytes = pending.specular.size() * sizeof(uint32_t);
+  if (!s->streamBuffer) {
+    return Source{reinterpret_cast<const uint8_t*>(pending.vertices.data()),
+                  reinterpret_cast<const uint8_t*>(pending.main.data()),
+                  reinterpret_cast<const uint8_t*>(pending.specular.data())};
+  }
+  const size_t bytes = vertexBytes + mainBytes + specularBytes;
+  gl.BindBuffer(GL_ARRAY_BUFFER, s->streamBuffer);
+  gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, s->streamBuffer);
+  if (s->streamUsed + bytes > s->streamCapacity) {
+    size_t capacity = s->streamCapacity ? 2 * s->streamCapacity : size_t(kFirstCapacity);
+    while (capacity < bytes) capacity *= 2;
+    gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(capacity), nullptr, GL_STREAM_DRAW);
+    s->streamCapacity = capacity;
+    s->streamUsed = 0;
+  }
+  // Every part stays 4-byte aligned: vertices are 36 bytes, indices 4.
+  const size_t at = s->streamUsed;
+  gl.BufferSubData(GL_ARRAY_BUFFER, GLintptr(at), GLsizeiptr(vertexBytes), pending.vertices.data());
+  if (mainBytes)
+    gl.BufferSubData(GL_ARRAY_BUFFER, GLintptr(at + vertexBytes), GLsizeiptr(mainBytes), pending.main.data());
+  if (specularBytes)
+    gl.BufferSubData(GL_ARRAY_BUFFER, GLintptr(at + vertexBytes + mainBytes), GLsizeiptr(specularBytes),
+                     pending.specular.data());
+  s->streamUsed = at + bytes;
+  return Source{Offset(at), Offset(at + vertexBytes), Offset(at + vertexBytes + mainBytes)};
+}
+
+void Reset() {
+  pending.vertices.clear();
+  pending.main.clear();
+  pending.specular.clear();
+  pending.specularSeen = 0;
+  pending.owner = nullptr;
+}
+
+}  // namespace
+
+void GXFlushGL() {
+  GXC* c = GXCurrent;
+  GXGLState* s = GXGetGLState();
+  const bool drawable =
+      c && s && s == pending.owner && s->renderContext && !pending.vertices.empty() && gl.DrawElements;
+  if (!drawable) {
+    Reset();
+    return;
+  }
+  const Source from = Upload(s);
+  Pointers(from.vertices);
+  const GLsizei vertexCount = GLsizei(pending.vertices.size());
+  const bool locked = !s->streamBuffer && s->compiledArrays && gl.LockArrays && gl.UnlockArrays;
+  if (locked) gl.LockArrays(0, vertexCount);
+  if (!pending.main.empty()) gl.DrawElements(GL_TRIANGLES, GLsizei(pending.main.size()), GL_UNSIGNED_INT, from.main);
+  if (s->opaqueBlend && !pending.specular.empty()) {
+    // The specular colours added on top, unfogged.
+    gl.BlendFunc(GL_ONE, GL_ONE);
+    gl.ShadeModel(GL_SMOOTH);
+    gl.Disable(GL_FOG);
+    gl.DrawElements(GL_TRIANGLES, GLsizei(pending.specular.size()), GL_UNSIGNED_INT, from.specular);
+    if (c->fogMode != 0) gl.Enable(GL_FOG);
+  }
+  // After specular colours the opaque modes draw unweighted by alpha until
+  // the next change of blend mode, also where the specular term went into
+  // the vertex colours instead of a draw of its own.
+  if (s->opaqueBlend && pending.specularSeen) gl.BlendFunc(GL_ONE, GL_ZERO);
+  if (locked) gl.UnlockArrays();
+  if (s->streamBuffer) {
+    // Code drawing from client arrays after the back end finds no buffer bound.
+    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  }
+  Reset();
+}
+
+void GXDrawTrianglesGL(const GXVertex* vertices, int vertexCount, const int16_t* indices, int indexCount) {
+  GXC* c = GXCurrent;
+  GXGLState* s = GXGetGLState();
+  if (!vertices || !indices || !c || !s || vertexCount <= 0) return;
+  if (pending.owner != s) GXFlushGL();
+  // After specular colours the blend ignores alpha: a batch of a translucent
+  // texture must see that, so it does not join the draw before it.
+  if (pending.specularSeen && !pending.boundOpaque) GXFlushGL();
+  pending.owner = s;
+  const int blend = Field(c->appliedState[1], 4, 4);
+  const bool opaque = blend == 0 || blend == 1;
+  const bool specularPass = s->opaqueBlend != 0;
+  const bool join = specularPass && SpecularJoinsDiffuse(c);
+  for (auto& r : pending.remap) r.assign(size_t(vertexCount), -1);
+  for (int i = 0; i + 3 <= indexCount; i += 3) {
+    const int k[3] = {indices[i], indices[i + 1], indices[i + 2]};
+    if (!ValidIndex(k[0], vertexCount) || !ValidIndex(k[1], vertexCount) || !ValidIndex(k[2], vertexCount)) continue;
+    const GXVertex* tri[3] = {&vertices[k[0]], &vertices[k[1]], &vertices[k[2]]};
+    bool specular = false, fits = true;
+    for (const GXVertex* v : tri) {
+      specular = specular || (v->specular & 0x00FFFFFFu) != 0;
+      fits = fits && SumFits(v->colour, v->specular);
+    }
+    const int kind = specular && join && fits ? kSummed : kDiffuse;
+    if (specular && specularPass) pending.specularSeen = 1;
+    for (int j = 0; j < 3; ++j) pending.main.push_back(Vertex(*tri[j], k[j], kind, opaque));
+    if (specular && specularPass && kind == kDiffuse)
+      for (int j = 0; j < 3; ++j) pending.specular.push_back(Vertex(*tri[j], k[j], kSpecular, opaque));
+  }
+}
+
+void GXStreamTextureGL(GLuint name, int opaque) {
+  if (name != pending.boundTexture) GXFlushGL();
+  pending.boundTexture = name;
+  pending.boundOpaque = opaque;
+}
+
+GLuint GXStreamBoundTextureGL() { return pending.boundTexture; }
+
+void GXStreamStartGL(GXGLState* s) {
+  Reset();
+  pending.boundTexture = 0;
+  pending.boundOpaque = 1;
+  s->streamBuffer = 0;
+  s->streamCapacity = 0;
+  s->streamUsed = 0;
+  if (GLBindBufferObjects()) gl.GenBuffers(1, &s->streamBuffer);
+}
+
+void GXStreamStopGL(GXGLState* s) {
+  if (pending.owner == s) Reset();
+  if (s->streamBuffer && s->renderContext && gl.DeleteBuffers) gl.DeleteBuffers(1, &s->streamBuffer);
+  s->streamBuffer = 0;
+  s->streamCapacity = 0;
+  s->streamUsed = 0;
+}
