@@ -30,6 +30,7 @@ struct GXGLState {
   GLuint streamBuffer;     // the buffer object triangles are streamed through, 0 without
   size_t streamCapacity;   // its size in bytes
   size_t streamUsed;       // bytes written since it last got new storage
+  uint64_t drawCalls;      // triangle draws sent to the driver since start-up
 };
 
 // A texture of this back end: the GX record followed by the back end's part.

@@ -173,13 +173,17 @@ void GXFlushGL() {
   const GLsizei vertexCount = GLsizei(pending.vertices.size());
   const bool locked = !s->streamBuffer && s->compiledArrays && gl.LockArrays && gl.UnlockArrays;
   if (locked) gl.LockArrays(0, vertexCount);
-  if (!pending.main.empty()) gl.DrawElements(GL_TRIANGLES, GLsizei(pending.main.size()), GL_UNSIGNED_INT, from.main);
+  if (!pending.main.empty()) {
+    gl.DrawElements(GL_TRIANGLES, GLsizei(pending.main.size()), GL_UNSIGNED_INT, from.main);
+    ++s->drawCalls;
+  }
   if (s->opaqueBlend && !pending.specular.empty()) {
     // The specular colours added on top, unfogged.
     gl.BlendFunc(GL_ONE, GL_ONE);
     gl.ShadeModel(GL_SMOOTH);
     gl.Disable(GL_FOG);
     gl.DrawElements(GL_TRIANGLES, GLsizei(pending.specular.size()), GL_UNSIGNED_INT, from.specular);
+    ++s->drawCalls;
     if (c->fogMode != 0) gl.Enable(GL_FOG);
   }
   // After specular colours the opaque modes draw unweighted by alpha until
