@@ -41,7 +41,14 @@ struct GXGLTexture {
   GLenum glFormat;   // format of the uploads
   GLuint glName;     // the texture object, 0 while none
   uint8_t* pixels;   // every level, largest first, bytesPerPixel x size x size each
-  int32_t opaqueTexels;  // 1 when no texel of the uploaded levels has alpha below 255
+  int32_t alphaClass;  // GXGLAlpha... of the uploaded levels
+};
+
+// What the alpha of a texture's texels can do to the picture.
+enum {
+  GXGLAlphaTranslucent = 0,  // some texel between 0 and 255: blends with what lies behind
+  GXGLAlphaCutOut = 1,       // every texel 0 or 255, some 0: holes under the alpha test
+  GXGLAlphaOpaque = 2,       // every texel 255
 };
 
 // Joins GX's device enumeration and start-up as api 2. Call once at program
@@ -96,9 +103,9 @@ void GXFreeTextureGL(GXTexture* texture);
 // draws everything gathered, in one draw per colour pass. Every other slot
 // that changes or reads what the driver holds flushes first.
 void GXFlushGL();
-// The texture object the back end binds (0: none) and whether its texels are
-// all opaque; a different one flushes first.
-void GXStreamTextureGL(GLuint name, int opaque);
+// The texture object the back end binds (0: none) and its alpha class; a
+// different one flushes first unless both may wait together.
+void GXStreamTextureGL(GLuint name, int alphaClass);
 GLuint GXStreamBoundTextureGL();
 // The stream of a context just made current (buffer objects where the
 // driver has them), and its end before the context goes.

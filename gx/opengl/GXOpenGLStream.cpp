@@ -14,6 +14,7 @@
 // its front (the driver keeps the old storage for draws still in flight).
 // Without buffer objects the same lists are drawn from client memory.
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "gx/GXState.h"
@@ -31,18 +32,44 @@ static_assert(sizeof(StreamVertex) == 36, "36-byte stream vertices");
 
 enum : size_t { kFirstCapacity = size_t(1) << 20 };
 
+// The triangles of one texture: in their diffuse colour (or diffuse plus
+// specular), and drawn again, added, in their specular colour.
+struct Bucket {
+  GLuint texture;
+  std::vector<uint32_t> main;
+  std::vector<uint32_t> specular;
+};
+
 struct Pending {
   GXGLState* owner = nullptr;  // the back-end state the waiting geometry belongs to
   std::vector<StreamVertex> vertices;
-  std::vector<uint32_t> main;      // triangles in their diffuse colour (or diffuse + specular)
-  std::vector<uint32_t> specular;  // triangles drawn again, added, in their specular colour
+  // One bucket, or where the order of batches cannot show in the picture
+  // (see Sortable), one for each texture, drawn in the order first used.
+  std::vector<Bucket> buckets;
+  size_t bucketsInUse = 0;
+  size_t current = 0;  // the bucket of the bound texture
+  bool sortable = true;  // every waiting batch came under a sortable state and texture
   // Per batch: where each batch vertex went in `vertices`, for each colour.
   std::vector<int32_t> remap[3];
   GLuint boundTexture = 0;    // the texture object bound by the back end
-  int32_t boundOpaque = 1;    // 1 when none of its texels has alpha below 255
+  int32_t boundAlpha = GXGLAlphaOpaque;  // the alpha class of its texels
   // 1 when a waiting triangle has a specular colour under an opaque blend
   // mode: after it the blend no longer weighs by alpha (see GXFlushGL).
   int32_t specularSeen = 0;
+
+  bool Empty() const { return bucketsInUse == 0; }
+  Bucket& Current() { return buckets[current]; }
+  // The bucket of `texture`, opened when it has none.
+  size_t Open(GLuint texture) {
+    for (size_t i = 0; i < bucketsInUse; ++i)
+      if (buckets[i].texture == texture) return i;
+    if (bucketsInUse == buckets.size()) buckets.emplace_back();
+    Bucket& b = buckets[bucketsInUse];
+    b.texture = texture;
+    b.main.clear();
+    b.specular.clear();
+    return bucketsInUse++;
+  }
 };
 Pending pending;
 
@@ -89,22 +116,34 @@ uint32_t Vertex(const GXVertex& v, int vertexIndex, int kind, bool opaqueAlpha) 
 // (the second draw is not weighted by alpha), and a depth test that lets the
 // second draw through exactly where the first one wrote.
 bool SpecularJoinsDiffuse(const GXC* c) {
-  if (c->fogMode != 0 || !pending.boundOpaque) return false;
+  if (c->fogMode != 0 || pending.boundAlpha != GXGLAlphaOpaque) return false;
   const int32_t w = c->appliedState[1];
   if (!Field(w, 9, 1)) return false;
   const int compare = Field(w, 10, 4);
   return compare == 3 || compare == 4 || compare == 7;  // equal, less or equal, greater or equal
 }
 
-bool ValidIndex(int i, int vertexCount) { return i >= 0 && i < vertexCount; }
+// Whether the texels' alpha can weigh a fragment against what lies behind
+// it: not for opaque textures, nor for cut-outs under the keyed mode's alpha
+// test, which drops their holes. (Filtering can give a cut-out's edge texels
+// an alpha between the test and 255; the few edge pixels so blended may
+// differ a little with the order of drawing.)
+bool AlphaHides(const GXC* c, int alphaClass) {
+  const int blend = Field(c->appliedState[1], 4, 4);
+  return alphaClass == GXGLAlphaOpaque || (blend == 1 && alphaClass == GXGLAlphaCutOut);
+}
 
-// Where a flush's lists are read from: offsets in the stream buffer, or
-// client memory without buffer objects.
-struct Source {
-  const uint8_t* vertices;
-  const uint8_t* main;
-  const uint8_t* specular;
-};
+// Batches of textures whose alpha hides under an opaque blend mode with
+// depth writes and a less (or less-or-equal) depth test leave the nearest
+// surface at every pixel whatever order they come in: waiting batches of
+// several such textures are drawn texture by texture.
+bool Sortable(const GXC* c, int alphaClass) {
+  const int32_t w = c->appliedState[1];
+  const int blend = Field(w, 4, 4), compare = Field(w, 10, 4);
+  return (blend == 0 || blend == 1) && AlphaHides(c, alphaClass) && Field(w, 9, 1) && (compare == 2 || compare == 4);
+}
+
+bool ValidIndex(int i, int vertexCount) { return i >= 0 && i < vertexCount; }
 
 void Pointers(const uint8_t* base) {
   const GLsizei stride = sizeof(StreamVertex);
@@ -116,18 +155,20 @@ void Pointers(const uint8_t* base) {
 
 const uint8_t* Offset(size_t at) { return static_cast<const uint8_t*>(nullptr) + at; }
 
-// Writes the waiting lists into the stream buffer (bound until the flush
-// ends) and says where they are.
-Source Upload(GXGLState* s) {
+// Every bucket's index lists one after the other, in drawing order.
+std::vector<uint32_t> allIndices;
+
+// Writes the vertices and allIndices into the stream buffer (bound until
+// the flush ends); where the vertices are and where the indices start:
+// offsets in the buffer, or client memory without buffer objects.
+std::pair<const uint8_t*, const uint8_t*> Upload(GXGLState* s) {
   const size_t vertexBytes = pending.vertices.size() * sizeof(StreamVertex);
-  const size_t mainBytes = pending.main.size() * sizeof(uint32_t);
-  const size_t specularBytes = pending.specular.size() * sizeof(uint32_t);
+  const size_t indexBytes = allIndices.size() * sizeof(uint32_t);
   if (!s->streamBuffer) {
-    return Source{reinterpret_cast<const uint8_t*>(pending.vertices.data()),
-                  reinterpret_cast<const uint8_t*>(pending.main.data()),
-                  reinterpret_cast<const uint8_t*>(pending.specular.data())};
+    return {reinterpret_cast<const uint8_t*>(pending.vertices.data()),
+            reinterpret_cast<const uint8_t*>(allIndices.data())};
   }
-  const size_t bytes = vertexBytes + mainBytes + specularBytes;
+  const size_t bytes = vertexBytes + indexBytes;
   gl.BindBuffer(GL_ARRAY_BUFFER, s->streamBuffer);
   gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, s->streamBuffer);
   if (s->streamUsed + bytes > s->streamCapacity) {
@@ -137,24 +178,27 @@ Source Upload(GXGLState* s) {
     s->streamCapacity = capacity;
     s->streamUsed = 0;
   }
-  // Every part stays 4-byte aligned: vertices are 36 bytes, indices 4.
+  // Both parts stay 4-byte aligned: vertices are 36 bytes, indices 4.
   const size_t at = s->streamUsed;
   gl.BufferSubData(GL_ARRAY_BUFFER, GLintptr(at), GLsizeiptr(vertexBytes), pending.vertices.data());
-  if (mainBytes)
-    gl.BufferSubData(GL_ARRAY_BUFFER, GLintptr(at + vertexBytes), GLsizeiptr(mainBytes), pending.main.data());
-  if (specularBytes)
-    gl.BufferSubData(GL_ARRAY_BUFFER, GLintptr(at + vertexBytes + mainBytes), GLsizeiptr(specularBytes),
-                     pending.specular.data());
+  gl.BufferSubData(GL_ARRAY_BUFFER, GLintptr(at + vertexBytes), GLsizeiptr(indexBytes), allIndices.data());
   s->streamUsed = at + bytes;
-  return Source{Offset(at), Offset(at + vertexBytes), Offset(at + vertexBytes + mainBytes)};
+  return {Offset(at), Offset(at + vertexBytes)};
 }
 
 void Reset() {
   pending.vertices.clear();
-  pending.main.clear();
-  pending.specular.clear();
+  pending.bucketsInUse = 0;
+  pending.current = 0;
+  pending.sortable = true;
   pending.specularSeen = 0;
   pending.owner = nullptr;
+}
+
+void DrawRange(GXGLState* s, const uint8_t* indices, size_t first, size_t count) {
+  if (count == 0) return;
+  gl.DrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT, indices + first * sizeof(uint32_t));
+  ++s->drawCalls;
 }
 
 }  // namespace
@@ -168,28 +212,40 @@ void GXFlushGL() {
     Reset();
     return;
   }
-  const Source from = Upload(s);
-  Pointers(from.vertices);
-  const GLsizei vertexCount = GLsizei(pending.vertices.size());
-  const bool locked = !s->streamBuffer && s->compiledArrays && gl.LockArrays && gl.UnlockArrays;
-  if (locked) gl.LockArrays(0, vertexCount);
-  if (!pending.main.empty()) {
-    gl.DrawElements(GL_TRIANGLES, GLsizei(pending.main.size()), GL_UNSIGNED_INT, from.main);
-    ++s->drawCalls;
+  allIndices.clear();
+  for (size_t i = 0; i < pending.bucketsInUse; ++i) {
+    const Bucket& b = pending.buckets[i];
+    allIndices.insert(allIndices.end(), b.main.begin(), b.main.end());
+    allIndices.insert(allIndices.end(), b.specular.begin(), b.specular.end());
   }
-  if (s->opaqueBlend && !pending.specular.empty()) {
-    // The specular colours added on top, unfogged.
-    gl.BlendFunc(GL_ONE, GL_ONE);
-    gl.ShadeModel(GL_SMOOTH);
-    gl.Disable(GL_FOG);
-    gl.DrawElements(GL_TRIANGLES, GLsizei(pending.specular.size()), GL_UNSIGNED_INT, from.specular);
-    ++s->drawCalls;
-    if (c->fogMode != 0) gl.Enable(GL_FOG);
+  const auto [vertices, indices] = Upload(s);
+  Pointers(vertices);
+  const bool locked = !s->streamBuffer && s->compiledArrays && gl.LockArrays && gl.UnlockArrays;
+  if (locked) gl.LockArrays(0, GLsizei(pending.vertices.size()));
+  const bool several = pending.bucketsInUse > 1;
+  size_t at = 0;
+  for (size_t i = 0; i < pending.bucketsInUse; ++i) {
+    const Bucket& b = pending.buckets[i];
+    if (several) gl.BindTexture(GL_TEXTURE_2D, b.texture);
+    DrawRange(s, indices, at, b.main.size());
+    at += b.main.size();
+    if (s->opaqueBlend && !b.specular.empty()) {
+      // The specular colours added on top, unfogged.
+      gl.BlendFunc(GL_ONE, GL_ONE);
+      gl.ShadeModel(GL_SMOOTH);
+      gl.Disable(GL_FOG);
+      DrawRange(s, indices, at, b.specular.size());
+      if (c->fogMode != 0) gl.Enable(GL_FOG);
+      gl.BlendFunc(GL_ONE, GL_ZERO);
+    }
+    at += b.specular.size();
   }
   // After specular colours the opaque modes draw unweighted by alpha until
   // the next change of blend mode, also where the specular term went into
   // the vertex colours instead of a draw of its own.
   if (s->opaqueBlend && pending.specularSeen) gl.BlendFunc(GL_ONE, GL_ZERO);
+  // Texture parameters set next go to the texture bound last.
+  if (several) gl.BindTexture(GL_TEXTURE_2D, pending.boundTexture);
   if (locked) gl.UnlockArrays();
   if (s->streamBuffer) {
     // Code drawing from client arrays after the back end finds no buffer bound.
@@ -206,8 +262,15 @@ void GXDrawTrianglesGL(const GXVertex* vertices, int vertexCount, const int16_t*
   if (pending.owner != s) GXFlushGL();
   // After specular colours the blend ignores alpha: a batch of a translucent
   // texture must see that, so it does not join the draw before it.
-  if (pending.specularSeen && !pending.boundOpaque) GXFlushGL();
+  if (pending.specularSeen && !AlphaHides(c, pending.boundAlpha)) GXFlushGL();
+  // A batch that must come after everything before it does not go into an
+  // earlier texture's bucket.
+  const bool sortable = Sortable(c, pending.boundAlpha);
+  if (!sortable && pending.bucketsInUse > 1) GXFlushGL();
+  if (pending.Empty()) pending.current = pending.Open(pending.boundTexture);
+  pending.sortable = pending.sortable && sortable;
   pending.owner = s;
+  Bucket& bucket = pending.Current();
   const int blend = Field(c->appliedState[1], 4, 4);
   const bool opaque = blend == 0 || blend == 1;
   const bool specularPass = s->opaqueBlend != 0;
@@ -224,16 +287,23 @@ void GXDrawTrianglesGL(const GXVertex* vertices, int vertexCount, const int16_t*
     }
     const int kind = specular && join && fits ? kSummed : kDiffuse;
     if (specular && specularPass) pending.specularSeen = 1;
-    for (int j = 0; j < 3; ++j) pending.main.push_back(Vertex(*tri[j], k[j], kind, opaque));
+    for (int j = 0; j < 3; ++j) bucket.main.push_back(Vertex(*tri[j], k[j], kind, opaque));
     if (specular && specularPass && kind == kDiffuse)
-      for (int j = 0; j < 3; ++j) pending.specular.push_back(Vertex(*tri[j], k[j], kSpecular, opaque));
+      for (int j = 0; j < 3; ++j) bucket.specular.push_back(Vertex(*tri[j], k[j], kSpecular, opaque));
   }
 }
 
-void GXStreamTextureGL(GLuint name, int opaque) {
-  if (name != pending.boundTexture) GXFlushGL();
+void GXStreamTextureGL(GLuint name, int alphaClass) {
+  if (name != pending.boundTexture && !pending.Empty()) {
+    GXC* c = GXCurrent;
+    if (pending.sortable && c && Sortable(c, alphaClass)) {
+      pending.current = pending.Open(name);
+    } else {
+      GXFlushGL();
+    }
+  }
   pending.boundTexture = name;
-  pending.boundOpaque = opaque;
+  pending.boundAlpha = alphaClass;
 }
 
 GLuint GXStreamBoundTextureGL() { return pending.boundTexture; }
@@ -241,7 +311,7 @@ GLuint GXStreamBoundTextureGL() { return pending.boundTexture; }
 void GXStreamStartGL(GXGLState* s) {
   Reset();
   pending.boundTexture = 0;
-  pending.boundOpaque = 1;
+  pending.boundAlpha = GXGLAlphaOpaque;
   s->streamBuffer = 0;
   s->streamCapacity = 0;
   s->streamUsed = 0;
