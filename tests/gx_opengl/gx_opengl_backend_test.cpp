@@ -256,6 +256,70 @@ TEST_F(GLBackEnd, BatchesUnderOneStateAndTextureShareADraw) {
   EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
 }
 
+// A 1 x 1 texture of one texel, uploaded.
+GXTexture* OneTexel(const char* name, uint32_t rgba) {
+  GXTexture* t = GXCreateTextureRecord(name, 71, 0, 1, sizeof(GXGLTexture));
+  if (!t || GXCreateTextureGL(t) != -1) return nullptr;
+  GXImage level{};
+  if (GXLockTextureGL(&level, t, 2, 1) != -1) return nullptr;
+  const uint8_t texel[4] = {uint8_t(rgba >> 24), uint8_t(rgba >> 16), uint8_t(rgba >> 8), uint8_t(rgba)};
+  std::memcpy(level.pixels, texel, 4);
+  GXUnlockTextureGL(t, 1);
+  return GXLoadVideoTextureGL(t, 1, 1) == -1 ? t : nullptr;
+}
+
+// Batches of two textures taking turns share one draw per texture where the
+// texels' alpha cannot show in which order they were drawn; else each turn
+// is a draw of its own. Either way the nearer surface stays in front.
+TEST_F(GLBackEnd, TexturesTakingTurnsAreDrawnTextureByTextureWhereTheOrderCannotShow) {
+  struct Case {
+    const char* name;
+    int blend, compare;
+    uint8_t alpha;  // of the second texture's texel
+    size_t draws;
+  };
+  const Case cases[] = {
+      {"opaque", 0, 4, 255, 2},        {"cut-out, keyed", 1, 4, 0, 2},  {"opaque, less", 1, 2, 255, 2},
+      {"cut-out, not keyed", 0, 4, 0, 3}, {"translucent", 1, 4, 200, 3}, {"no depth test", 0, 8, 255, 3},
+  };
+  GXBeginSceneGL(0, 0, 640, 480);
+  for (const Case& c : cases) {
+    GXTexture* red = OneTexel("red", 0xFF0000FFu);
+    GXTexture* green = OneTexel("green", 0x00FF0000u | c.alpha);
+    ASSERT_TRUE(red && green);
+    GXClearGL(0, 3);
+    GXSetState(GXStateBlendMode, c.blend);
+    GXSetState(GXStateDepthCompare, c.compare);
+    GXApplyStateGL(0);
+    traced.clear();
+    GLTraceStart(Observe);
+    GXSelectTextureGL(red);
+    Quad(0, 0, 100, 100, 0.2f, 0xFFFFFFFFu).Draw();  // near
+    GXSelectTextureGL(green);
+    Quad(50, 0, 150, 100, 0.6f, 0xFFFFFFFFu).Draw();  // far, half behind the first
+    GXSelectTextureGL(red);
+    Quad(200, 0, 300, 100, 0.5f, 0xFFFFFFFFu).Draw();
+    GXFlushGL();
+    GLTraceStop();
+    EXPECT_EQ(Traced("glDrawElements"), c.draws) << c.name;
+    auto frame = gltest::ReadFrame(&gx);
+    EXPECT_EQ(gltest::PixelAt(frame, 640, 75, 50), c.compare == 8 && c.alpha == 255 ? 0x00FF00u : 0xFF0000u) << c.name;
+    EXPECT_EQ(gltest::PixelAt(frame, 640, 250, 50), 0xFF0000u) << c.name;
+    // Where the second quad lies alone: its texel, or nothing through a hole.
+    const uint32_t alone = gltest::PixelAt(frame, 640, 125, 50);
+    if (c.alpha == 255) {
+      EXPECT_EQ(alone, 0x00FF00u) << c.name;
+    } else if (c.alpha == 0) {
+      EXPECT_EQ(alone, 0u) << c.name;
+    }
+    for (GXTexture* t : {red, green}) {
+      GXFreeTextureGL(t);
+      gx.free(t);
+    }
+  }
+  EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(GLBackEnd, LinesAndPointsAreDrawnAtOnceAndAgainInTheirSpecularColour) {
   Untextured();
   GXBeginSceneGL(0, 0, 640, 480);
