@@ -9,9 +9,8 @@
 // green, blue, alpha (4 bytes); texture coordinate u*rhw, v*rhw, 0, rhw
 // (4 floats); eye distance for fog coordinates (1 float). The vertices and
 // then the 32-bit indices of a flush go into one buffer object that lives on
-// the device, written front to back through the frame; when it is full it is
-// given new storage of at least twice the size and writing starts again at
-// its front (the driver keeps the old storage for draws still in flight).
+// the device, written front to back and round again; it grows (doubling)
+// only when one flush needs more than it holds.
 // Without buffer objects the same lists are drawn from client memory.
 #include <cstring>
 #include <utility>
@@ -171,11 +170,16 @@ std::pair<const uint8_t*, const uint8_t*> Upload(GXGLState* s) {
   const size_t bytes = vertexBytes + indexBytes;
   gl.BindBuffer(GL_ARRAY_BUFFER, s->streamBuffer);
   gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, s->streamBuffer);
-  if (s->streamUsed + bytes > s->streamCapacity) {
-    size_t capacity = s->streamCapacity ? 2 * s->streamCapacity : size_t(kFirstCapacity);
+  if (bytes > s->streamCapacity) {
+    size_t capacity = s->streamCapacity ? s->streamCapacity : size_t(kFirstCapacity);
     while (capacity < bytes) capacity *= 2;
     gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(capacity), nullptr, GL_STREAM_DRAW);
     s->streamCapacity = capacity;
+    s->streamUsed = 0;
+  } else if (s->streamUsed + bytes > s->streamCapacity) {
+    // Round to the front again: the driver waits for (or copies) what draws
+    // still read there, and a renderer that took the vertices at the draw
+    // call has nothing to wait for.
     s->streamUsed = 0;
   }
   // Both parts stay 4-byte aligned: vertices are 36 bytes, indices 4.
