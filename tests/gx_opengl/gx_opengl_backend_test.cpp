@@ -399,6 +399,55 @@ TEST_F(GLBackEnd, TwoThousandTrianglesAreOneDrawOfSixThousandIndices) {
   EXPECT_EQ(drawnCounts, std::vector<int>{6000});
 }
 
+// The stream buffer takes a flush larger than it is (it grows) and, full,
+// goes round to its front: every flush still draws its own triangles.
+TEST_F(GLBackEnd, TheStreamBufferGrowsAndGoesRoundWithoutLosingTriangles) {
+  GXGLState* s = GXGetGLState();
+  ASSERT_NE(s->streamBuffer, 0u) << "the driver has buffer objects";
+  Untextured();
+  GXBeginSceneGL(0, 0, 640, 480);
+  GXClearGL(0, 3);
+  GXSetState(GXStateDepthCompare, 8);
+  GXApplyStateGL(0);
+  // A strip of 1,000 tiny triangles under each quad, so that one flush
+  // carries far more than the first storage when many batches wait.
+  std::vector<GXVertex> filler(3000);
+  std::vector<int16_t> fillerIndices(3000);
+  for (int i = 0; i < 3000; ++i) {
+    filler[size_t(i)] = GXVertex{float(600 + i % 3), float(470 + (i / 3) % 2), 0.5f, 1, 0xFF000000u, 0, 0, 0};
+    fillerIndices[size_t(i)] = int16_t(i);
+  }
+  auto drawColumn = [&](int x, uint32_t colour) {
+    Quad(float(x), 0, float(x + 8), 50, 0.5f, colour).Draw();
+    GXDrawTrianglesGL(filler.data(), 3000, fillerIndices.data(), 3000);
+  };
+  // 60 batches in one flush: about 3.6 MB against 1 MB of first storage.
+  for (int i = 0; i < 30; ++i) drawColumn(i * 10, 0xFF0000FFu);
+  GXFlushGL();
+  const size_t grown = s->streamCapacity;
+  EXPECT_GT(grown, size_t(1) << 20);
+  // Then many small flushes, each after a change of state, more in all than
+  // the buffer holds.
+  const size_t flushBytes = 3004 * 36 + 3006 * 4;
+  const int rounds = int(2 * grown / flushBytes) + 1;
+  uint32_t expected[30] = {};
+  for (int i = 0; i < rounds; ++i) {
+    const uint32_t colour = i % 2 ? 0xFF00FF00u : 0xFFFF0000u;
+    drawColumn(300 + (i % 30) * 10, colour);
+    expected[i % 30] = colour & 0xFFFFFFu;
+    GXSetState(GXStateDither, i % 2);
+    GXApplyStateGL(0);
+  }
+  EXPECT_EQ(s->streamCapacity, grown) << "small flushes need no new storage";
+  auto frame = gltest::ReadFrame(&gx);
+  for (int i = 0; i < 30; ++i) {
+    EXPECT_EQ(gltest::PixelAt(frame, 640, i * 10 + 4, 25), 0x0000FFu) << "column " << i;
+    // The last round that drew a column gave it its colour.
+    EXPECT_EQ(gltest::PixelAt(frame, 640, 300 + i * 10 + 4, 25), expected[i]) << "column " << i;
+  }
+  EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(GLBackEnd, FrameBufferRowsCountFromTheTop) {
   Untextured();
   GXBeginSceneGL(0, 0, 640, 480);
