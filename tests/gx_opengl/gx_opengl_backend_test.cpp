@@ -320,6 +320,45 @@ TEST_F(GLBackEnd, TexturesTakingTurnsAreDrawnTextureByTextureWhereTheOrderCannot
   EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
 }
 
+// Waiting triangles are drawn before what would change them: their texture
+// freed or uploaded again, and lines drawn at once over them.
+TEST_F(GLBackEnd, WaitingTrianglesAreDrawnBeforeTheirTextureGoesOrLinesCrossThem) {
+  GXBeginSceneGL(0, 0, 640, 480);
+  GXClearGL(0, 3);
+  GXSetState(GXStateDepthCompare, 8);
+  GXApplyStateGL(0);
+  GXTexture* red = OneTexel("red", 0xFF0000FFu);
+  GXTexture* blue = OneTexel("blue", 0x0000FFFFu);
+  ASSERT_TRUE(red && blue);
+  GXSelectTextureGL(red);
+  Quad(0, 0, 100, 100, 0.5f, 0xFFFFFFFFu).Draw();
+  GXFreeTextureGL(red);
+  gx.free(red);
+  GXSelectTextureGL(blue);
+  Quad(100, 0, 200, 100, 0.5f, 0xFFFFFFFFu).Draw();
+  GXImage level{};
+  ASSERT_EQ(GXLockTextureGL(&level, blue, 2, 1), -1);
+  const uint8_t green[4] = {0, 255, 0, 255};
+  std::memcpy(level.pixels, green, 4);
+  GXUnlockTextureGL(blue, 1);
+  ASSERT_EQ(GXLoadVideoTextureGL(blue, 1, 1), -1);
+  Quad(200, 0, 300, 100, 0.5f, 0xFFFFFFFFu).Draw();
+  Untextured();
+  Quad(300, 0, 400, 100, 0.5f, 0xFFFFFFFFu).Draw();
+  GXVertex line[2] = {{300, 50.5f, 0.5f, 1, 0xFF000000u, 0, 0, 0}, {400, 50.5f, 0.5f, 1, 0xFF000000u, 0, 0, 0}};
+  const int16_t lineIndices[2] = {0, 1};
+  GXDrawLinesGL(line, 2, lineIndices, 2);
+  auto frame = gltest::ReadFrame(&gx);
+  EXPECT_EQ(gltest::PixelAt(frame, 640, 50, 50), 0xFF0000u);
+  EXPECT_EQ(gltest::PixelAt(frame, 640, 150, 50), 0x0000FFu);
+  EXPECT_EQ(gltest::PixelAt(frame, 640, 250, 50), 0x00FF00u);
+  EXPECT_EQ(gltest::PixelAt(frame, 640, 350, 20), 0xFFFFFFu);
+  EXPECT_EQ(gltest::PixelAt(frame, 640, 350, 50), 0u) << "the line lies over the quad";
+  GXFreeTextureGL(blue);
+  gx.free(blue);
+  EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(GLBackEnd, LinesAndPointsAreDrawnAtOnceAndAgainInTheirSpecularColour) {
   Untextured();
   GXBeginSceneGL(0, 0, 640, 480);
