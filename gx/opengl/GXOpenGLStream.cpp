@@ -1,9 +1,10 @@
 // OpenGL back end: the triangle stream. Batches handed to GXDrawTrianglesGL
 // are not drawn at once: their vertices are converted into one list and
-// their triangles into index lists, and everything that waits is drawn with
-// one glDrawElements (and one more for the specular colours) when the next
-// slot changes state, texture, fog, buffers or reads the picture. Batches
-// between two such changes share one draw.
+// their triangles into index lists, and everything that waits is drawn when
+// the next slot changes state, fog or buffers, reads the picture, or binds a
+// texture that cannot wait with the others: one glDrawElements per texture
+// (and one more where its specular colours are added in a second draw).
+// Batches between two such changes share those draws.
 //
 // Stream vertex, 36 bytes: position x, y, 1 - z (3 floats); colour red,
 // green, blue, alpha (4 bytes); texture coordinate u*rhw, v*rhw, 0, rhw
