@@ -227,7 +227,7 @@ struct TileQuads {
     };
     GUIGXOps.drawVertexBuffer = [](int32_t, const void* v, int, const int16_t*, int) {
       const float* f = static_cast<const float*>(v);  // 8 floats a vertex, corners 0 and 2
-      if (pending.find("MapTile") != std::string::npos) quads[pending] = {f[0], f[1], f[16], f[17]};
+      if (pending.find("MapTile") != std::string::npos) quads[pending] = {f[0], f[1], f[16], f[17], f[2]};
     };
   }
 };
@@ -248,7 +248,10 @@ TEST_F(InFlightMenu, TheTilesAndTheIconsShareOneMapping) {
     for (int row = 0; row < 4; ++row)
       for (int column = 0; column < 6; ++column) {
         const std::vector<float>& q = TileQuads::quads["3dMapTile" + std::to_string(row) + std::to_string(column)];
-        ASSERT_EQ(q.size(), 4u);
+        ASSERT_EQ(q.size(), 5u);
+        // In front, as every overlay quad: a depth at the near plane would
+        // put the map behind the flight's picture.
+        EXPECT_EQ(q[4], 0.0f);
         if (q[0] < view.left || q[0] >= view.right || q[1] < view.top || q[1] >= view.bottom) continue;
         ++inside;
         const float corner[3] = {FlightMapWorldWidth * column / 6, 0, FlightMapWorldDepth * (1 - row / 4.0f)};
