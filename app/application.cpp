@@ -45,6 +45,8 @@
 #include "editor/editor_screen.h"
 #include "editor/editor_tables.h"
 #include "editor/map_icons.h"
+#include "editor/mission_ops.h"
+#include "gui/inflight/in_flight_menu.h"
 #include "missions/editmode/edit_mode.h"
 #include "multi/screens/net_screens.h"
 #include "gui/controls/control_sounds.h"
@@ -292,6 +294,8 @@ void InstallMissionEditorWiring() {
   EditorSlots.returnToShell = [] {
     if (TheModeStack.Top() == ModeIdShellUi) TheModeStack.Pop();
   };
+  // The in-flight menu's "briefing" opens the editor's briefing dialog.
+  InFlightMenuSlots.showMissionBriefing = [] { ShowMissionBriefing(); };
 }
 
 // The in-flight edit mode: its entry from the in-flight commands, the keys

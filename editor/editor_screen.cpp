@@ -450,7 +450,7 @@ int32_t EditorMenuDispatch(GUIWindow* root, int32_t menu, int32_t item) {
       return 1;
     case MenuView:
       if (item == ItemViewBriefing) {
-        ShowMissionBriefing(root);
+        ShowMissionBriefing();
       } else if (item == ItemViewAutoCenter) {
         MapAutoCenter = !MapAutoCenter;
         EditorSetMenuItem(MenuView, ItemViewAutoCenter, MapAutoCenter ? 3 : 1);

@@ -150,4 +150,3 @@ void EditorToggleHidden(GUIWindow*) {
   const NotebookSelection s = SelectionOf(NotebookState);
   EditorToggleHidden(s.kind, s.object, s.point);
 }
-void ShowMissionBriefing(GUIWindow*) {}

@@ -2,7 +2,7 @@
 // editor screen needs until they are built in full: the notebook window
 // keeps what is selected and what kind of object it shows, adds a plane or
 // a waypoint on its commands and reports the FLY button; loading reads the
-// chosen file into a cleared world; the briefing box does nothing yet.
+// chosen file into a cleared world.
 // The shown page with its apply, the hidden flag and the deletion are the
 // notebook's pages and the mission operations (notebook_window.h,
 // mission_ops.h, mission_delete.cpp).
@@ -33,4 +33,3 @@ void EditorApplyNotebook(GUIWindow* notebook, NotebookStateRecord* state);
 int EditorLoadMission(GUIWindow* root, const char* path);
 void EditorDeleteSelected(GUIWindow* root);
 void EditorToggleHidden(GUIWindow* root);
-void ShowMissionBriefing(GUIWindow* root);
