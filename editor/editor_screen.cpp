@@ -12,6 +12,7 @@
 #include "editor/map_icons.h"
 #include "editor/map_views.h"
 #include "editor/notebook_least.h"
+#include "editor/notebook_window.h"
 #include "editor/weather_time.h"
 #include "gui/controls/dialogs.h"
 #include "gui/controls/hotspot_button.h"
@@ -34,6 +35,7 @@ GUIWindow* EditorNotebook = nullptr;
 GUIHotspotSelector* EditorZoomSelector = nullptr;
 GUIHotspotSelector* EditorScrollSelector = nullptr;
 GUIWindow* EditorFlyButton = nullptr;
+GUIWindow* EditorChatWindow = nullptr;
 EditorDragStateRecord EditorDragState = {};
 EditorSlotsRecord EditorSlots;
 
@@ -307,13 +309,7 @@ void AfterOpenAdjust() {
 
 void LeaveScreen(GUIWindow* root) {
   if (MissionNetworkGame()) {
-    DestroyWorldEventQueues();
-    TearDownSession();
-    ForgetSelection();
-    FreeIconLetters();
-    GUISetTimer(root, 0);
-    GUIClose();
-    if (EditorSlots.openWarRoom) EditorSlots.openWarRoom(14);
+    ExitBriefingToFrontEnd();
     return;
   }
   if (EditorMode() && MissionHasPlayer) AskSaveMission(root);
@@ -491,6 +487,23 @@ int32_t EditorMenuDispatch(GUIWindow* root, int32_t menu, int32_t item) {
   return 1;
 }
 
+void EditorEnableControls(int enable) {
+  for (GUIWindow* w : {static_cast<GUIWindow*>(EditorMenuBar), static_cast<GUIWindow*>(EditorLargeMap),
+                       EditorFlyButton, EditorChatWindow})
+    if (GUIIsLive(w)) w->SetState(GUISTATE_DISABLED, enable ? 0 : 1);
+  NotebookEnablePage(enable);
+}
+
+void ExitBriefingToFrontEnd() {
+  DestroyWorldEventQueues();
+  TearDownSession();
+  ForgetSelection();
+  FreeIconLetters();
+  if (GUIWindow* root = GUIGetRootWindow()) GUISetTimer(root, 0);
+  GUIClose();
+  if (EditorSlots.openWarRoom) EditorSlots.openWarRoom(14);
+}
+
 int32_t MissionEditorProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) {
   if (!GUIIsLive(w)) return 0;
   switch (msg) {
@@ -539,7 +552,10 @@ int32_t MissionEditorProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) 
       if (EditorDragState.dragging) EditorDragMove(int32_t(a), int32_t(b));
       return 0;
     case GUIMSG_LBUTTONDOWN:
-      if (EditorPlacementTool.active) EditorPlaceAt(w, int32_t(a), int32_t(b));
+      // A click on the map reaches the screen itself; a held (disabled)
+      // map places nothing.
+      if (EditorPlacementTool.active && !(GUIIsLive(EditorLargeMap) && (EditorLargeMap->state & GUISTATE_DISABLED)))
+        EditorPlaceAt(w, int32_t(a), int32_t(b));
       return 0;
     case GUIMSG_RBUTTONUP:
       if (EditorDragState.dragging) EditorDrop(w, int32_t(a), int32_t(b));

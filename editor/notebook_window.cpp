@@ -28,6 +28,7 @@ struct ShownPage {
   int32_t count = 0;
   ShownField fields[NotebookPageValues::kFields] = {};
   int32_t refreshing = 0;
+  int32_t disabled = 0;  // the network briefing holds the page
   NotebookPageValues filled;  // what the page showed, to find the fields the designer changed
 } Shown;
 
@@ -145,6 +146,7 @@ void NotebookShowPage(GUIWindow* notebook, const NotebookSelection& s) {
   }
   --Shown.refreshing;
   Shown.filled = NotebookReadPage();
+  if (Shown.disabled) NotebookEnablePage(0);
   notebook->Invalidate(nullptr);
 }
 
@@ -186,4 +188,11 @@ int NotebookApplyShownPage(GUIWindow* notebook, NotebookSelection& s) {
     GUISendMessage(notebook->parent, uint32_t(note.message), reinterpret_cast<uintptr_t>(note.object), 0);
   NotebookShowPage(notebook, s);
   return result;
+}
+
+void NotebookEnablePage(int enable) {
+  Shown.disabled = enable ? 0 : 1;
+  for (int i = 0; i < Shown.count; ++i)
+    for (GUIWindow* w : {Shown.fields[i].control, Shown.fields[i].label})
+      if (GUIIsLive(w)) w->SetState(GUISTATE_DISABLED, Shown.disabled);
 }

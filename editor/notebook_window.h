@@ -20,3 +20,6 @@ NotebookPageValues NotebookReadPage();
 int NotebookApplyShownPage(GUIWindow* notebook, NotebookSelection& selection);
 // The control of a field of the shown page (null when it has none).
 GUIWindow* NotebookFieldControl(int32_t fieldId);
+// Enables or disables the shown page's controls; a page shown later
+// keeps the state.
+void NotebookEnablePage(int enable);
