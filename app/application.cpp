@@ -297,6 +297,7 @@ void InstallMissionEditorWiring() {
   };
   // Leaving a briefing goes back to the war room it came from.
   EditorSlots.openWarRoom = [](int32_t room) { WarRoomOpen(room); };
+  EditorSlots.topModeIsFlight = [] { return TheModeStack.Top() == ModeIdFlight ? 1 : 0; };
   // The in-flight menu's "briefing" opens the editor's briefing dialog.
   InFlightMenuSlots.showMissionBriefing = [] { ShowMissionBriefing(); };
 }

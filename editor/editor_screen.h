@@ -110,6 +110,8 @@ struct EditorSlotsRecord {
   // The war room of a game type's activity (12 single missions, 13
   // campaigns, 14 multiplayer).
   void (*openWarRoom)(int32_t room) = nullptr;
+  // 1 while the flight mode is on top of the mode stack.
+  int (*topModeIsFlight)() = nullptr;
 };
 extern EditorSlotsRecord EditorSlots;
 
