@@ -25,6 +25,7 @@
 #include "missions/files/mission_records.h"
 #include "missions/files/mission_writer.h"
 #include "missions/session/session.h"
+#include "missions/triggers/triggers.h"
 
 PlacementToolRecord EditorPlacementTool = {0, 0, 0, 0, 0, -1};
 int32_t EditorViewFilter[5] = {1, 1, 1, 1, 0};
@@ -485,6 +486,30 @@ int32_t EditorMenuDispatch(GUIWindow* root, int32_t menu, int32_t item) {
   // The division commands.
   Arm(ToolDivision, 0, menu == MenuDivisionAllied ? 1 : 2);
   return 1;
+}
+
+void EditorShowTriggerMenus() {
+  struct Cascade {
+    int32_t menu;
+    bool edit;
+  };
+  for (const Cascade c : {Cascade{MenuTriggerDelete, false}, Cascade{MenuTriggerEdit, true}}) {
+    GUIMenu* m = FindMenu(c.menu);
+    if (!m) continue;
+    m->DeleteAllItems();
+    for (int i = 0; i < TriggerMenus.count; ++i) {
+      const TriggerMenuRow& row = TriggerMenus.rows[i];
+      GUIWindow* item = GUICreateWindow(m, gdi::Rect{0, 0, 60, 10}, nullptr, c.edit ? row.editId : row.deleteId,
+                                        0x1200 | GUISTYLE_LEFT | GUISTYLE_HOVER, nullptr, m->font);
+      if (!item) continue;
+      item->SetText(row.trigger->name);
+      item->SetColors(GUIColors{0xA9A9A9, 0xFFFFFF, 0x565656, 0x1E3A36, 0x226257});
+      GUISendMessage(item, GUIMSG_FIT, 0, 0);  // its size from its text, before the menu measures it
+      m->AddItem(item, -1);
+    }
+    GUISendMessage(m, GUIMSG_FIT, 0, 0);  // the new items laid out
+    EditorSetMenuItem(MenuTrigger, c.menu, TriggerMenus.count ? 1 : 0);
+  }
 }
 
 void EditorEnableControls(int enable) {

@@ -119,6 +119,9 @@ extern EditorSlotsRecord EditorSlots;
 // the large map, the FLY button, the notebook's page and the chat window
 // take no input.
 void EditorEnableControls(int enable);
+// The trigger menu's "delete" and "edit" cascades made anew from the
+// editable triggers (TriggerMenus), each disabled while it has no item.
+void EditorShowTriggerMenus();
 // Leaves the network briefing for the front end: the world's event queues
 // and the session go, the selection and the way-set letters are forgotten,
 // the screen's timer stops, the screen closes and the multiplayer war room

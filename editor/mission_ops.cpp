@@ -12,6 +12,7 @@
 #include "editor/map_views.h"
 #include "editor/notebook_least.h"
 #include "editor/notebook_tables.h"
+#include "gui/controls/menus.h"
 #include "missions/factory/mission_objects.h"
 #include "missions/files/mission_records.h"
 #include "missions/session/results.h"
@@ -142,6 +143,9 @@ void EditorRefreshTriggerLists() {
     TriggerMenus.rows[TriggerMenus.count++] = {n->trigger, number, TriggerMenuId(TriggerEditMenuBase, number),
                                                TriggerMenuId(TriggerDeleteMenuBase, number)};
   }
+  // The menus on the mission editor's screen, outside a flight.
+  if (EditorMode() && GUIIsLive(EditorMenuBar) && !(EditorSlots.topModeIsFlight && EditorSlots.topModeIsFlight()))
+    EditorShowTriggerMenus();
 }
 
 Trigger* TriggerByDisplayNumber(int32_t number) {
