@@ -3,8 +3,9 @@
 // button and the shortcut screen's entries, the options menu's entries and
 // a museum document, and presses Escape; the program's main-loop passes
 // (its window messages, its input update, the top mode) take the events.
-// Each screen the window then shows is compared with a reviewed reference
-// picture of our own in tests/data/gui/ (xvfb_*.png):
+// Each screen the window then shows, read back from the X server, is
+// compared with a reviewed reference picture of our own in tests/data/gui/
+// (xvfb_*.png):
 // the war room, a museum document, the options menu and its five screens.
 // Every wait is on the program's state, with a generous deadline.
 // VARNHOLD_WRITE_REFERENCES=<folder> writes the pictures anew.
@@ -25,6 +26,8 @@
 #include "tests/app/shell_session.h"
 #include "tests/gui/x_server.h"
 #include "tests/support/game_folder.h"
+// Last: the X headers.
+#include "tests/gui/x_capture.h"
 
 namespace {
 
@@ -140,13 +143,13 @@ class ShellUnderX : public ShellSession {
     GUIWindow* panel = WindowWithProc(ShellShortcutPanelProc);
     ASSERT_TRUE(ClickWindow(WithId(entry, panel))) << "entry " << entry;
   }
-  // What the window shows, against the reference picture.
+  // What the X server shows in the window, against the reference picture.
   static void ExpectWindow(const std::string& name) {
     ASSERT_TRUE(Park());
     LoopPass();
     LoopPass();
     int w = 0, h = 0;
-    const std::vector<uint8_t> shown = ShellPresenter().ReadWindow(&w, &h);
+    const std::vector<uint8_t> shown = guitest::CaptureXWindow(WinNativeWindow(MainWindow), &w, &h);
     ASSERT_EQ(w, 800);
     ASSERT_EQ(h, 600);
     if (const char* out = std::getenv("VARNHOLD_WRITE_REFERENCES"))

@@ -24,9 +24,13 @@ inline std::vector<uint8_t> CaptureXWindow(void* sdlWindow, int* width, int* hei
   Display* display = info.info.x11.display;
   XSync(display, False);
   XWindowAttributes a{};
-  if (!XGetWindowAttributes(display, info.info.x11.window, &a)) return rgb;
+  if (!XGetWindowAttributes(display, info.info.x11.window, &a) || a.map_state != IsViewable) return rgb;
+  // A failed read is an empty result, not the end of the test program.
+  XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   XImage* image = XGetImage(display, info.info.x11.window, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes,
                             ZPixmap);
+  XSync(display, False);
+  XSetErrorHandler(previous);
   if (!image) return rgb;
   auto shift = [](unsigned long mask) {
     int s = 0;

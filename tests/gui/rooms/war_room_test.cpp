@@ -12,6 +12,9 @@
 #include "platform/ddraw/surface_ops.h"
 #include "platform/win/window.h"
 #include "tests/gui/controls/controls_fixture.h"
+#include "tests/gui/x_server.h"
+// Last: the X headers.
+#include "tests/gui/x_capture.h"
 
 namespace {
 
@@ -140,6 +143,39 @@ TEST(Splash, ItIsShownAtOnceInTheProgramsWindowAndGoesWithTheStartUp) {
   EXPECT_TRUE(next.Attach(WinNativeWindow(window), 800, 600));
   next.Close();
   WinShutdownVideo();
+}
+
+TEST(Splash, UnderAnXServerTheProgramsWindowShowsIt) {
+  XServer x;
+  ASSERT_TRUE(x.Start("800x600x24")) << "Xvfb did not start";
+  setenv("DISPLAY", x.Name().c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  // The window and the video go before the server, whatever fails.
+  struct Restore {
+    ~Restore() {
+      DestroySplash();
+      WinShutdownVideo();
+      setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    }
+  } restore;
+  ASSERT_EQ(WinRegisterClass("VRNClass", [](WinWindow* w, uint32_t m, uintptr_t a, intptr_t b) {
+              return WinDefWindowProc(w, m, a, b);
+            }), 1);
+  WinWindow* window = WinCreateWindow("VRNClass", "Varnhold splash under X");
+  ASSERT_NE(window, nullptr);
+  WinShowWindow(window, 1);
+  DestroySplash();
+  ShowSplash(nullptr);
+  // What the X server holds in the window: the same picture as the
+  // splash's own, the dialog centred on black.
+  int w = 0, h = 0;
+  const std::vector<uint8_t> shown = CaptureXWindow(WinNativeWindow(window), &w, &h);
+  ASSERT_EQ(w, 800);
+  ASSERT_EQ(h, 600);
+  int rw = 0, rh = 0;
+  const std::vector<uint8_t> ref = ReferencePictureRgb("gui/splash.png", &rw, &rh);
+  ASSERT_EQ(rw, 800);
+  EXPECT_LE(DifferingPixels(shown, ref, 16), 100);
 }
 
 }  // namespace
