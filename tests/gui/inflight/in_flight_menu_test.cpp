@@ -205,7 +205,7 @@ TEST_F(InFlightMenu, TheTiledMapsArrowKeysScrollItAndTheIconsFollow) {
   EXPECT_EQ(map->imageHeight, 400);
   const gdi::Point before[2] = {IconCentre(0), IconCentre(1)};
   const int32_t left = map->viewRect.left;
-  EXPECT_EQ(map->HandleMessage(GUIMSG_KEYDOWN, 205, 0), 205);  // right
+  Key(205);  // right, through the GUI's input
   ASSERT_EQ(map->viewRect.left, left + 10);
   // Ten map pixels at zoom 3 (800 screen pixels over the view's width).
   const int32_t shift = 10 * map->rect.Width() / map->viewRect.Width();
