@@ -2,7 +2,8 @@
 // (Xvfb): the sample dogfight flies in the window through the program's
 // display start (OpenGL on the window), xdotool presses the menu key and
 // the keyboard device takes it in the flight's input update, the menu's
-// frames draw into the window, and Escape flies on. The window's picture is
+// frames draw into the window, a right click of the real pointer on a
+// waypoint's icon shows its data, and Escape flies on. The window's picture is
 // read back from the X server and compared with a reviewed reference
 // picture of our own, tests/data/gui/xvfb_in_flight_menu.png
 // (VARNHOLD_WRITE_REFERENCES=<folder> writes it as
@@ -21,6 +22,7 @@
 #include "core/input/key_commands.h"
 #include "core/input/key_map.h"
 #include "core/input/keyboard.h"
+#include "core/input/mouse.h"
 #include "core/text/settings.h"
 #include "editor/map_views.h"
 #include "gui/inflight/in_flight_menu.h"
@@ -70,6 +72,7 @@ class InFlightMenuUnderX : public FlightFrameTest {
     GXRegisterOpenGL();
     GXResetDeviceTable();
     ASSERT_EQ(CreateKeyboardDevice(), 1);
+    ASSERT_EQ(CreateMouseDevice(), 1);
     ASSERT_EQ(StartDisplay(), 1);
     GUIInit();
     Begin("dogfight.mis");
@@ -84,6 +87,7 @@ class InFlightMenuUnderX : public FlightFrameTest {
     FlightFrameSlots = {};
     StopDisplay();
     ReleaseKeyboardDevice();
+    ReleaseMouseDevice();
     WinShutdownVideo();
     MainWindow = nullptr;
     for (int api = 0; api < 3; ++api) GXUnregisterBackEnd(api);
@@ -139,6 +143,28 @@ TEST_F(InFlightMenuUnderX, TheMenuKeyOpensTheMenuOverTheFlightInTheWindow) {
   const std::vector<uint8_t> ref = guitest::ReferencePictureRgb("gui/xvfb_in_flight_menu.png", &rw, &rh);
   ASSERT_EQ(rw, 800) << "no reference picture at " << guitest::ReferencePicturePath("gui/xvfb_in_flight_menu.png");
   EXPECT_LE(guitest::DifferingPixels(shown, ref, 8), 300);
+  // The real pointer: into the window (its first movement there places our
+  // cursor), then a right click on the first waypoint's icon shows its
+  // data and leaves the map where it is.
+  ASSERT_EQ(Xdo({"mousemove", "--window", "%1", "--sync", "20", "20", "mousemove", "--window", "%1", "--sync", "400",
+                 "300"}),
+            0);
+  ASSERT_TRUE(PassUntil([] { return Mouse.x != 0 || Mouse.y != 0; }));
+  SetMousePosition(400, 300, 0);
+  int waypoint = -1;
+  for (int i = 0; i < FlightMapIconTable.count && waypoint < 0; ++i)
+    if (!FlightMapIconTable.icons[i].isAircraft && FlightMapIconTable.icons[i].waypointIndex == 0) waypoint = i;
+  ASSERT_GE(waypoint, 0);
+  const gdi::Rect icon = FlightMapIconTable.icons[waypoint].icon->rect;
+  const gdi::Rect before = InFlightMenuData.mapView->viewRect;
+  const int x = (icon.left + icon.right) / 2, y = (icon.top + icon.bottom) / 2;
+  ASSERT_EQ(Xdo({"mousemove", "--window", "%1", "--sync", std::to_string(x), std::to_string(y), "click", "3"}), 0);
+  ASSERT_TRUE(PassUntil([=] { return InFlightMenuData.selectedIcon == waypoint; }));
+  EXPECT_EQ(InFlightMenuData.mapView->viewRect.left, before.left);
+  EXPECT_EQ(InFlightMenuData.mapView->viewRect.top, before.top);
+  ASSERT_NE(InFlightMenuData.dataWindow, nullptr);
+  ASSERT_FALSE(InFlightMenuData.dataWindow->children.empty());
+  EXPECT_STREQ(InFlightMenuData.dataWindow->children[0]->text, "WAYPOINT A");
   // Escape again: back to the flight, which runs on.
   ASSERT_EQ(Xdo({"key", "--window", "%1", "Escape"}), 0);
   ASSERT_TRUE(PassUntil([] { return !GUIIsOpen; }));
