@@ -45,6 +45,9 @@
 #include "editor/editor_screen.h"
 #include "editor/editor_tables.h"
 #include "editor/map_icons.h"
+#include "editor/mission_ops.h"
+#include "gui/inflight/in_flight_menu.h"
+#include "gui/rooms/war_room.h"
 #include "missions/editmode/edit_mode.h"
 #include "multi/screens/net_screens.h"
 #include "gui/controls/control_sounds.h"
@@ -292,6 +295,11 @@ void InstallMissionEditorWiring() {
   EditorSlots.returnToShell = [] {
     if (TheModeStack.Top() == ModeIdShellUi) TheModeStack.Pop();
   };
+  // Leaving a briefing goes back to the war room it came from.
+  EditorSlots.openWarRoom = [](int32_t room) { WarRoomOpen(room); };
+  EditorSlots.topModeIsFlight = [] { return TheModeStack.Top() == ModeIdFlight ? 1 : 0; };
+  // The in-flight menu's "briefing" opens the editor's briefing dialog.
+  InFlightMenuSlots.showMissionBriefing = [] { ShowMissionBriefing(); };
 }
 
 // The in-flight edit mode: its entry from the in-flight commands, the keys

@@ -12,6 +12,7 @@
 #include "editor/map_icons.h"
 #include "editor/map_views.h"
 #include "editor/notebook_least.h"
+#include "editor/notebook_window.h"
 #include "editor/weather_time.h"
 #include "gui/controls/dialogs.h"
 #include "gui/controls/hotspot_button.h"
@@ -25,6 +26,7 @@
 #include "missions/files/mission_writer.h"
 #include "missions/session/session.h"
 #include "missions/triggers/trigger_actions.h"
+#include "missions/triggers/triggers.h"
 
 PlacementToolRecord EditorPlacementTool = {0, 0, 0, 0, 0, -1};
 int32_t EditorViewFilter[5] = {1, 1, 1, 1, 0};
@@ -35,6 +37,7 @@ GUIWindow* EditorNotebook = nullptr;
 GUIHotspotSelector* EditorZoomSelector = nullptr;
 GUIHotspotSelector* EditorScrollSelector = nullptr;
 GUIWindow* EditorFlyButton = nullptr;
+GUIWindow* EditorChatWindow = nullptr;
 EditorDragStateRecord EditorDragState = {};
 EditorSlotsRecord EditorSlots;
 
@@ -308,13 +311,7 @@ void AfterOpenAdjust() {
 
 void LeaveScreen(GUIWindow* root) {
   if (MissionNetworkGame()) {
-    DestroyWorldEventQueues();
-    TearDownSession();
-    ForgetSelection();
-    FreeIconLetters();
-    GUISetTimer(root, 0);
-    GUIClose();
-    if (EditorSlots.openWarRoom) EditorSlots.openWarRoom(14);
+    ExitBriefingToFrontEnd();
     return;
   }
   if (EditorMode() && MissionHasPlayer) AskSaveMission(root);
@@ -456,7 +453,7 @@ int32_t EditorMenuDispatch(GUIWindow* root, int32_t menu, int32_t item) {
       return 1;
     case MenuView:
       if (item == ItemViewBriefing) {
-        ShowMissionBriefing(root);
+        ShowMissionBriefing();
       } else if (item == ItemViewAutoCenter) {
         MapAutoCenter = !MapAutoCenter;
         EditorSetMenuItem(MenuView, ItemViewAutoCenter, MapAutoCenter ? 3 : 1);
@@ -495,6 +492,47 @@ int32_t EditorMenuDispatch(GUIWindow* root, int32_t menu, int32_t item) {
   // The division commands.
   Arm(ToolDivision, 0, menu == MenuDivisionAllied ? 1 : 2);
   return 1;
+}
+
+void EditorShowTriggerMenus() {
+  struct Cascade {
+    int32_t menu;
+    bool edit;
+  };
+  for (const Cascade c : {Cascade{MenuTriggerDelete, false}, Cascade{MenuTriggerEdit, true}}) {
+    GUIMenu* m = FindMenu(c.menu);
+    if (!m) continue;
+    m->DeleteAllItems();
+    for (int i = 0; i < TriggerMenus.count; ++i) {
+      const TriggerMenuRow& row = TriggerMenus.rows[i];
+      GUIWindow* item = GUICreateWindow(m, gdi::Rect{0, 0, 60, 10}, nullptr, c.edit ? row.editId : row.deleteId,
+                                        0x1200 | GUISTYLE_LEFT | GUISTYLE_HOVER, nullptr, m->font);
+      if (!item) continue;
+      item->SetText(row.trigger->name);
+      item->SetColors(GUIColors{0xA9A9A9, 0xFFFFFF, 0x565656, 0x1E3A36, 0x226257});
+      GUISendMessage(item, GUIMSG_FIT, 0, 0);  // its size from its text, before the menu measures it
+      m->AddItem(item, -1);
+    }
+    GUISendMessage(m, GUIMSG_FIT, 0, 0);  // the new items laid out
+    EditorSetMenuItem(MenuTrigger, c.menu, TriggerMenus.count ? 1 : 0);
+  }
+}
+
+void EditorEnableControls(int enable) {
+  for (GUIWindow* w : {static_cast<GUIWindow*>(EditorMenuBar), static_cast<GUIWindow*>(EditorLargeMap),
+                       EditorFlyButton, EditorChatWindow})
+    if (GUIIsLive(w)) w->SetState(GUISTATE_DISABLED, enable ? 0 : 1);
+  NotebookEnablePage(enable);
+}
+
+void ExitBriefingToFrontEnd() {
+  DestroyWorldEventQueues();
+  TearDownSession();
+  ForgetSelection();
+  FreeIconLetters();
+  if (GUIWindow* root = GUIGetRootWindow()) GUISetTimer(root, 0);
+  GUIClose();
+  if (EditorSlots.openWarRoom) EditorSlots.openWarRoom(14);
 }
 
 int32_t MissionEditorProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) {
@@ -545,7 +583,10 @@ int32_t MissionEditorProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) 
       if (EditorDragState.dragging) EditorDragMove(int32_t(a), int32_t(b));
       return 0;
     case GUIMSG_LBUTTONDOWN:
-      if (EditorPlacementTool.active) EditorPlaceAt(w, int32_t(a), int32_t(b));
+      // A click on the map reaches the screen itself; a held (disabled)
+      // map places nothing.
+      if (EditorPlacementTool.active && !(GUIIsLive(EditorLargeMap) && (EditorLargeMap->state & GUISTATE_DISABLED)))
+        EditorPlaceAt(w, int32_t(a), int32_t(b));
       return 0;
     case GUIMSG_RBUTTONUP:
       if (EditorDragState.dragging) EditorDrop(w, int32_t(a), int32_t(b));

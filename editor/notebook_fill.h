@@ -15,7 +15,7 @@ struct FlightWaypoint;
 
 // The choices of a list filled at run time.
 struct NotebookChoiceList {
-  static constexpr int kChoices = 64;
+  static constexpr int kChoices = 160;
   int32_t count = 0;
   struct Choice {
     char text[40];
@@ -36,3 +36,16 @@ NotebookPageValues FillDivisionPage(GroupEntity* division);
 NotebookPageValues FillUnitPage(SimEntity* object);
 // Page 0 WayPoint, 1 Target, 2 Action of a point at `slot` of `set`.
 NotebookPageValues FillWaypointPage(int set, int slot, int pageIndex);
+
+// The flights (or divisions) of the map's icon table by display name, each
+// with its object id: after "None" and "Select From Map" unless appending.
+void GroupChoices(int32_t subtype, NotebookChoiceList* list, int append = 0);
+
+// The trigger pages (Info, Check and Action, by the selection's page and
+// tab): the field ids of their rows in order (0 a gap), the choices of a
+// list field (false for a field without run-time choices), and what each
+// field shows. Showing a check or action writes the defaults of its empty
+// argument slots into the trigger.
+int TriggerPageRows(const NotebookSelection& selection, int32_t* ids, int capacity);
+bool TriggerFieldChoices(const NotebookSelection& selection, int32_t id, NotebookChoiceList* list);
+NotebookPageValues FillTriggerPage(const NotebookSelection& selection);

@@ -319,6 +319,13 @@ int WriteEntity(FILE* f, SimEntity* e) {
   return 1;
 }
 
+// A group without a nation writes no ".Nation" key: the key with nothing
+// after it would make a reader take the next key as the nation.
+static void WriteGroupNation(FILE* f, const GroupEntity* g) {
+  const char* nation = GroupNationText(g);
+  if (nation[0]) std::fprintf(f, ".Nation\t %s\n", nation);
+}
+
 int WriteFlightAggregate(FILE* f, GroupEntity* g) {
   if (!g || (g->flags & EntityFlagNotSaved)) return 0;
   const SimEntity* place = g;
@@ -329,7 +336,7 @@ int WriteFlightAggregate(FILE* f, GroupEntity* g) {
   if (g->brainSwitch == 0) std::fprintf(f, ".BrainOff\n");
   WriteGroupPlace(f, place, g);
   std::fprintf(f, ".Side = %s\n", SideName(g->side));
-  std::fprintf(f, ".Nation\t %s\n", GroupNationText(g));
+  WriteGroupNation(f, g);
   if (g->iconHidden) std::fprintf(f, ".ICONHIDDEN\n");
   if (g->reservedAirbase != -1) std::fprintf(f, ".AirBaseIndex   %d\n", g->reservedAirbase);
   std::fprintf(f, ".Info\n");
@@ -360,7 +367,7 @@ int WriteDivisionAggregate(FILE* f, GroupEntity* g) {
   std::fprintf(f, ".TagIdentifier %u\n", TagOf(g));
   WriteGroupPlace(f, g, g);
   std::fprintf(f, ".SIDE = %s\n", SideName(g->side));
-  std::fprintf(f, ".Nation\t %s\n", GroupNationText(g));
+  WriteGroupNation(f, g);
   if (g->iconHidden) std::fprintf(f, ".ICONHIDDEN\n");
   if (army)
     WriteArmyGroupInfo(f, g);
