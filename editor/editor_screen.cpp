@@ -24,6 +24,8 @@
 #include "missions/files/mission_records.h"
 #include "missions/files/mission_writer.h"
 #include "missions/session/session.h"
+#include "multi/screens/net_screen_state.h"
+#include "multi/screens/net_screens.h"
 
 PlacementToolRecord EditorPlacementTool = {0, 0, 0, 0, 0, -1};
 int32_t EditorViewFilter[5] = {1, 1, 1, 1, 0};
@@ -278,8 +280,7 @@ void Open(GUIWindow* root) {
   // 16.
   if (MissionNetworkGame()) {
     GUISetTimer(root, 250);
-    for (GUIWindow* w : {static_cast<GUIWindow*>(EditorMenuBar), static_cast<GUIWindow*>(EditorLargeMap), EditorFlyButton})
-      if (GUIIsLive(w)) w->SetState(GUISTATE_DISABLED, 1);
+    EditorEnableControls(0);
   }
   // 17, 18, 19.
   if (GameType != 4 && GameType != 8)
@@ -307,13 +308,8 @@ void AfterOpenAdjust() {
 
 void LeaveScreen(GUIWindow* root) {
   if (MissionNetworkGame()) {
-    DestroyWorldEventQueues();
-    TearDownSession();
-    ForgetSelection();
-    FreeIconLetters();
-    GUISetTimer(root, 0);
-    GUIClose();
-    if (EditorSlots.openWarRoom) EditorSlots.openWarRoom(14);
+    ExitBriefingToFrontEnd();
+    if (EditorSlots.briefingCancel) EditorSlots.briefingCancel();
     return;
   }
   if (EditorMode() && MissionHasPlayer) AskSaveMission(root);
@@ -334,7 +330,10 @@ int32_t MenuCommand(GUIWindow* root, int32_t menu, int32_t item) {
     if (!MissionHasPlayer) return 1;
     if (EditorMode()) AskSaveMission(root);
     FreeIconLetters();
-    if (MissionNetworkGame()) return 1;
+    if (MissionNetworkGame()) {
+      if (EditorSlots.briefingReady) EditorSlots.briefingReady();
+      return 1;
+    }
     if (EditorSlots.startMission) EditorSlots.startMission();
     TimeFactor = 1.0f;
     GUIRequestClose();
@@ -382,6 +381,37 @@ void Arm(int32_t kind, int32_t code, int32_t side) { EditorPlacementTool = {1, k
 }  // namespace
 
 int EditorMode() { return GameType == 3; }
+
+void EditorEnableControls(int enable) {
+  const int disabled = enable ? 0 : 1;
+  for (GUIWindow* w : {static_cast<GUIWindow*>(EditorMenuBar), static_cast<GUIWindow*>(EditorLargeMap), EditorFlyButton,
+                       ChatWindowCurrent()})
+    if (GUIIsLive(w)) w->SetState(GUISTATE_DISABLED, disabled);
+  // The notebook's shown page: its controls, not the small map and the map
+  // buttons that stand beside them.
+  if (!GUIIsLive(EditorNotebook)) return;
+  for (GUIWindow* c : EditorNotebook->children) {
+    if (!GUIIsLive(c) || c == EditorSmallMap || c == EditorZoomSelector || c == EditorScrollSelector) continue;
+    c->SetState(GUISTATE_DISABLED, disabled);
+  }
+}
+
+void ExitBriefingToFrontEnd() {
+  GUIWindow* root = GUIGetRootWindow();
+  DestroyWorldEventQueues();
+  TearDownSession();
+  ForgetSelection();
+  FreeIconLetters();
+  if (GUIIsLive(root)) GUISetTimer(root, 0);
+  GUIClose();
+  if (EditorSlots.openWarRoom) EditorSlots.openWarRoom(14);
+}
+
+void EditorNetworkTick(GUIWindow* root) {
+  NetDrainEvents(root, MpScreenState.hosting ? HostScreenOnNetEvent : JoinScreenOnNetEvent);
+  // A handler may have closed the screen (the host left, the network start).
+  if (GUIIsLive(root) && EditorLargeMap) RunWorldEvents();
+}
 
 GUIWindow* EditorMenuItem(int32_t menu, int32_t item) {
   GUIMenu* m = FindMenu(menu);
@@ -498,7 +528,7 @@ int32_t MissionEditorProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) 
       Open(w);
       return 1;
     case GUIMSG_TIMER:
-      if (MissionNetworkGame()) RunWorldEvents();
+      if (MissionNetworkGame()) EditorNetworkTick(w);
       return 1;
     case GUIMSG_COMMAND:
       if ((a == EditorScrollId || a == EditorZoomId) && GUIIsLive(EditorLargeMap)) {

@@ -108,8 +108,24 @@ struct EditorSlotsRecord {
   // The war room of a game type's activity (12 single missions, 13
   // campaigns, 14 multiplayer).
   void (*openWarRoom)(int32_t room) = nullptr;
+  // The network briefing's READY (the fly command of a network game) and
+  // its cancel (leaving the screen), filled by the network briefing.
+  void (*briefingReady)() = nullptr;
+  void (*briefingCancel)() = nullptr;
 };
 extern EditorSlotsRecord EditorSlots;
+
+// The network briefing's hold on the screen: the menu bar, the large map,
+// the fly button, the notebook's current page and the chat window are
+// disabled while it waits and enabled again when the plane roster is in.
+void EditorEnableControls(int enable);
+// Leaves a network briefing for the multiplayer war room: the world event
+// queues and the session torn down, the selection forgotten, the timer
+// stopped and the screen closed.
+void ExitBriefingToFrontEnd();
+// The briefing timer of a network game: the network events drained with
+// the host's or the joiner's handler, then the world events dispatched.
+void EditorNetworkTick(GUIWindow* root);
 
 int32_t MissionEditorProc(GUIWindow* window, uint32_t msg, uintptr_t a, uintptr_t b);
 int32_t EditorMenuDispatch(GUIWindow* window, int32_t menu, int32_t item);

@@ -32,6 +32,9 @@ struct MpScreenHooksRecord {
   // The player's aircraft changed (a plane assigned or given back).
   void (*playerAircraft)(SimEntity* aircraft);
   void (*planeRefused)(const char* text);
+  // A roster entry (322) for the briefing to apply: when empty, the entry
+  // and its plane are only recorded in the roster.
+  void (*rosterEntry)(int32_t entry, const char* callsign, int32_t side, int32_t plane, int32_t state);
 };
 extern MpScreenHooksRecord MpScreenHooks;
 

@@ -1,0 +1,104 @@
+// The network start of a loaded mission: every machine keeps the part of
+// the mission it will simulate (the plan of mission_trim.h applied to each
+// flight), writes it to "MultiPlayer.mis", reads it back and flies.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/base/timer.h"
+#include "core/world/entity.h"
+#include "core/world/entity_registry.h"
+#include "editor/editor_screen.h"
+#include "editor/editor_tables.h"
+#include "editor/notebook_least.h"
+#include "gui/toolkit/gui_driver.h"
+#include "missions/files/mission_reader.h"
+#include "missions/files/mission_records.h"
+#include "missions/files/mission_writer.h"
+#include "multi/briefing/network_briefing.h"
+#include "multi/net/net_core.h"
+#include "multi/screens/lobby_session.h"
+#include "multi/screens/mission_transfer.h"
+#include "multi/screens/mission_trim.h"
+
+namespace {
+
+// The plan applied to one group: dropped members flagged and moved behind
+// the kept ones, the count lowered, the group placed or moved as planned.
+void ApplyTrim(GroupEntity* g, const TrimPlan& plan) {
+  const int n = g->memberCount;
+  std::vector<bool> dropped(static_cast<size_t>(n), false);
+  for (int i : plan.dropped)
+    if (i >= 0 && i < n) dropped[static_cast<size_t>(i)] = true;
+  std::vector<SimEntity*> kept, gone;
+  for (int i = 0; i < n; ++i) {
+    SimEntity* m = g->members[i];
+    if (!m) continue;
+    if (dropped[static_cast<size_t>(i)]) {
+      m->flags |= EntityFlagNotSaved;
+      gone.push_back(m);
+    } else {
+      kept.push_back(m);
+    }
+  }
+  int k = 0;
+  for (SimEntity* m : kept) g->members[k++] = m;
+  for (SimEntity* m : gone) g->members[k++] = m;
+  g->memberCount = static_cast<int32_t>(kept.size());
+  if (plan.dropGroup || kept.empty()) {
+    g->flags |= EntityFlagNotSaved;
+    g->memberCount = 0;
+    return;
+  }
+  if (plan.placeAtFirst) {
+    g->position[0] = kept[0]->position[0];
+    g->position[2] = kept[0]->position[2];
+  }
+  if (plan.move2000) {
+    g->position[0] += 2000.0f;
+    g->position[2] += 2000.0f;
+    for (SimEntity* m : kept) {
+      m->position[0] += 2000.0f;
+      m->position[2] += 2000.0f;
+    }
+  }
+}
+
+}  // namespace
+
+void MpDropVehicles(int hosting) {
+  if (hosting) return;
+  for (SimEntity* e = FirstEntity(); e; e = NextEntity())
+    if (e->Category() == CategoryVehicle) e->flags |= EntityFlagNotSaved;
+  for (SimEntity* e = FirstGroup(); e; e = NextGroup()) {
+    auto* g = static_cast<GroupEntity*>(e);
+    if (g->Subtype() == GroupDivision || g->Subtype() == GroupArmy) g->flags |= EntityFlagNotSaved;
+  }
+}
+
+int MpStartNetworkMission() {
+  const bool hosting = NetSession.hosting != 0;
+  SetEntityIdBase(static_cast<uint32_t>(NetSession.ownSlot < 0 ? 0 : NetSession.ownSlot) << 24);
+  for (SimEntity* e = FirstGroup(); e; e = NextGroup()) {
+    auto* g = static_cast<GroupEntity*>(e);
+    if (g->Subtype() != GroupFlight || !g->members || g->memberCount < 1) continue;
+    std::vector<TrimMember> members;
+    for (int i = 0; i < g->memberCount; ++i) {
+      const SimEntity* m = g->members[i];
+      members.push_back({m && (m->flags & EntityFlagPlayerToo) != 0, m && m == PlayerEntity});
+    }
+    ApplyTrim(g, MpPlanGroupTrim(members, hosting));
+  }
+  MpDropVehicles(hosting ? 1 : 0);
+  const std::string path = MpReceivedMissionPath();
+  int read = 0;
+  if (WriteMissionFile(path.c_str())) {
+    ClearMissionWorld();
+    read = ReadMissionFile(path.c_str());
+  }
+  NotebookState = {0, 0, nullptr, 0, 0};
+  if (EditorSlots.startMission) EditorSlots.startMission();
+  TimeFactor = 0.0f;
+  GUIRequestClose();
+  return read;
+}
