@@ -39,6 +39,8 @@ void Chain(GUIWindow* w, GUIWindowProc proc) {
 }
 
 int32_t PassOn(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) {
+  // A handler may have closed the screen (the briefing opens from a blob).
+  if (!GUIIsLive(w)) return 1;
   auto old = reinterpret_cast<GUIWindowProc>(w->userSlots[0]);
   return old ? old(w, msg, a, b) : w->HandleMessage(msg, a, b);
 }
@@ -65,7 +67,9 @@ void SetSummary(const char* text) {
   }
 }
 
-void ChatLine(const char* text, int sound) { ChatWindowAddLine(Chat, text, sound); }
+// The screen's chat window, or the current one once the screen gave way to
+// the briefing (which drains the network events with these handlers).
+void ChatLine(const char* text, int sound) { ChatWindowAddLine(GUIIsLive(Chat) ? Chat : nullptr, text, sound); }
 
 // The players list box refilled from the kept lines.
 void RefreshPlayers() {
@@ -487,6 +491,7 @@ int OpenHostScreenFromCommandLine() {
   CloseConnectionScreen();
   MpScreenState.networkGame = 1;
   MpScreenState.side = 0;
+  MpScreenState.ready = 1;
   NetSessionDescription description{};
   std::memcpy(description.title, Settings.GameTitle, sizeof description.title - 1);
   net_set_session_desc(&description);
