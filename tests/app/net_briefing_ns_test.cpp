@@ -220,6 +220,13 @@ std::string Verb(const std::string& line) {
              std::to_string(players->lines[i].info.info & 0xFF);
     return out.empty() ? "-" : out;
   }
+  if (verb == "summary") {
+    GUIWindow* bg = ScreenBackground();
+    GUIWindow* edit = bg ? GUIFindWindow(bg, SummaryEditId) : nullptr;
+    std::string text = edit && edit->text ? edit->text : "";
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text.empty() ? "-" : text;
+  }
   if (verb == "editor") return EditorState();
   if (verb == "chat") return ChatText();
   if (verb == "mode") return std::to_string(TheModeStack.Top());
@@ -276,6 +283,10 @@ TEST_F(NetBriefingInNamespaces, LoadedMissionFromHostScreensThroughBriefingToEac
   ASSERT_EQ(host.Ask("load " + mission), "ok");
   EXPECT_TRUE(joiner.AskUntil("outline", [](const std::string& o) { return o.rfind("Flight[B17", 0) == 0; }, &last))
       << last;
+  // Both show the mission's summary.
+  EXPECT_TRUE(Has(host.Ask("summary"), "Four B-17s bomb the rail yard")) << host.Ask("summary");
+  EXPECT_TRUE(joiner.AskUntil("summary", [](const std::string& t) { return t.find("Four B-17s") != std::string::npos; },
+                              &last)) << last;
   ASSERT_EQ(joiner.Ask("press 6"), "ok");
   ASSERT_TRUE(host.AskUntil("players", [](const std::string& p) { return p.find("Jill:1") != std::string::npos; }, &last))
       << last;
