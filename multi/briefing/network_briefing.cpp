@@ -325,6 +325,11 @@ void InstallNetworkBriefing() {
   EditorSlots.briefingCancel = MpBriefingCancel;
   MissionFileHooks.isHost = [] { return NetSession.hosting ? 1 : 0; };
   NetScreenSlots.networkStart = [] {
-    if (BriefingOpen) MpStartNetworkMission();
+    if (BriefingOpen) {
+      BriefingOpen = 0;
+      MpStartNetworkMission();
+    } else if (QuickLobbyIsOpen()) {
+      MpStartQuickMission();
+    }
   };
 }

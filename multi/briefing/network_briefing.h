@@ -34,6 +34,10 @@ void JoinOnBriefingCancelled();
 // Net event 10 during the briefing: the mission trimmed, written, read back
 // and the mission start pushed. 1 when the trimmed mission was read.
 int MpStartNetworkMission();
+// Net event 10 in the quick-mission lobby: the built quick mission read,
+// the map's flight table made from it, a player plane chosen where none
+// is, and the mission start pushed. 1 when the mission was read.
+int MpStartQuickMission();
 // Flags every vehicle to be left out of the written mission (joiners only).
 void MpDropVehicles(int hosting);
 // The briefing's hooks in the network screens and the editor screen, and

@@ -10,16 +10,22 @@
 #include "core/world/entity_registry.h"
 #include "editor/editor_screen.h"
 #include "editor/editor_tables.h"
+#include "editor/map_icons.h"
+#include "editor/map_views.h"
 #include "editor/notebook_least.h"
 #include "gui/toolkit/gui_driver.h"
 #include "missions/files/mission_reader.h"
 #include "missions/files/mission_records.h"
 #include "missions/files/mission_writer.h"
+#include "missions/factory/mission_objects.h"
+#include "missions/quick/quick_mission.h"
+#include "missions/triggers/triggers.h"
 #include "multi/briefing/network_briefing.h"
 #include "multi/net/net_core.h"
 #include "multi/screens/lobby_session.h"
 #include "multi/screens/mission_transfer.h"
 #include "multi/screens/mission_trim.h"
+#include "multi/screens/net_screens.h"
 
 namespace {
 
@@ -97,6 +103,30 @@ int MpStartNetworkMission() {
     read = ReadMissionFile(path.c_str());
   }
   NotebookState = {0, 0, nullptr, 0, 0};
+  if (EditorSlots.startMission) EditorSlots.startMission();
+  TimeFactor = 0.0f;
+  GUIRequestClose();
+  return read;
+}
+
+int MpStartQuickMission() {
+  SetEntityIdBase(static_cast<uint32_t>(NetSession.ownSlot < 0 ? 0 : NetSession.ownSlot) << 24);
+  if (Triggers) FreeAllTriggers(Triggers);
+  PurgeEntities();
+  char path[260];
+  const int read = QuickMissionPath(path, sizeof path) && ReadMissionFile(path);
+  // The map's flight table from the local groups (army groups aside), for
+  // the in-flight map; a player plane wherever one is free.
+  FlightIconCount = 0;
+  for (SimEntity* e = FirstGroup(); e && FlightIconCount < FlightIconCapacity; e = NextGroup()) {
+    auto* g = static_cast<GroupEntity*>(e);
+    if (g->Subtype() == GroupArmy) continue;
+    FlightIconTable[FlightIconCount] = {nullptr, g, 0, 0};
+    ++FlightIconCount;
+  }
+  for (int i = 0; i < FlightIconCount && !PlayerEntity; ++i)
+    if (FlightIconTable[i].group && SetPlayerPlane(FlightIconTable[i].group, -1)) MissionHasPlayer = 1;
+  QuickLobbyClose();
   if (EditorSlots.startMission) EditorSlots.startMission();
   TimeFactor = 0.0f;
   GUIRequestClose();

@@ -181,6 +181,8 @@ void ApplyCommonEvent(const NetEvent* e) {
 
 NetList* NetScreenPlayers() { return &Players; }
 
+void CloseHostJoinScreen() { DestroyScreen(); }
+
 int GUIDestroyWindowIfAny(GUIWindow* window) {
   if (!window || !GUIIsLive(window)) return 0;
   window->Destroy(1);
@@ -515,6 +517,7 @@ void InstallNetScreens() {
   NetScreenSlots.openLobby = [](GUIWindow* root) { ShowLobbyScreen(root); };
   NetUiSlots.openHostScreen = OpenHostScreenFromCommandLine;
   NetUiSlots.openJoinScreen = OpenJoinScreenFromCommandLine;
+  InstallQuickLobby();
   NetUiSlots.storeGameSettings = [] {
     int32_t words[15];
     MpFillGameSettings(words);

@@ -355,6 +355,23 @@ void QuickLobbyBuildPlayers(QuickLobbyPlayers* out) {
   out->hostFlag = NetSession.hosting ? 1 : 0;
 }
 
+void QuickLobbyPlayersFromList(const NetList* list, QuickLobbyPlayers* out) {
+  std::memset(out, 0, sizeof *out);
+  char own[31];
+  OwnCallsign(own);
+  for (int i = 0; list && i < list->count && out->count < 8; ++i) {
+    const NetPlayerInfo& info = list->lines[i].info;
+    char name[31];
+    std::snprintf(name, sizeof name, "%.30s", info.callsign);
+    const uint32_t n = out->count++;
+    out->side[n] = MpInfoSide(info.info) == 1 ? 1 : 0;
+    BlobWriteCallsign(reinterpret_cast<uint8_t*>(out->callsign[n]), name);
+    out->state[n] = QuickNotReady;
+    if (std::strcmp(name, own) == 0) out->ownIndex = n;
+  }
+  out->hostFlag = NetSession.hosting ? 1 : 0;
+}
+
 void QuickLobbyKeepPlayers(const QuickLobbyPlayers* record) {
   if (!record) return;
   Kept = *record;

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -38,6 +39,8 @@
 #include "gui/gui_system.h"
 #include "gui/rooms/shell_navigation.h"
 #include "gui/toolkit/gui_driver.h"
+#include "missions/quick/quick_mission.h"
+#include "missions/screens/quick_screen.h"
 #include "missions/session/session.h"
 #include "multi/screens/mission_transfer.h"
 #include "multi/screens/lobby_session.h"
@@ -110,6 +113,7 @@ std::string Screen() {
   GUIWindow* root = GUIGetRootWindow();
   if (!root) return "-";
   if (root->proc == MissionEditorProc) return "briefing";
+  if (GUIFindWindow(root, QuickMainPanelId)) return "quick";
   if (WithProc(root, HostScreenProc)) return "host";
   if (WithProc(root, JoinScreenProc)) return "join";
   return "other";
@@ -193,6 +197,36 @@ std::string Verb(const std::string& line) {
     return NetStartFromCommandLine() ? "ok" : "fail";
   }
   if (verb == "screen") return Screen();
+  if (verb == "quickpick" || verb == "quicksel" || verb == "quickpress") {
+    // The quick-mission lobby: a player's choice in a list (as the list
+    // reports it), a list's selection, or a button.
+    GUIWindow* main = GUIGetRootWindow() ? GUIFindWindow(GUIGetRootWindow(), QuickMainPanelId) : nullptr;
+    if (!main) return "no lobby";
+    std::istringstream words(rest);
+    int id = 0, index = 0;
+    words >> id >> index;
+    if (verb == "quickpress") {
+      GUISendMessage(main, GUIMSG_COMMAND, static_cast<uintptr_t>(id), 0);
+      return "ok";
+    }
+    GUIWindow* list = GUIFindWindow(main, id);
+    if (!list) return "no list";
+    if (verb == "quicksel") return std::to_string(GUISendMessage(list, GUIMSG_GETSEL, 0, 0));
+    // The list reports the change to its panel as a player's choice would.
+    GUISendMessage(list, GUIMSG_SETSEL, static_cast<uintptr_t>(index), 0);
+    return "ok";
+  }
+  if (verb == "quickplanes") {
+    std::string out;
+    for (int s = 0; s < 2; ++s)
+      for (int f = 0; f < 4; ++f)
+        out += std::to_string(QuickMissionChoice(s, f));
+    return out;
+  }
+  if (verb == "quickoutline") {
+    char path[260];
+    return QuickMissionPath(path, sizeof path) ? Outline(path) : "no path";
+  }
   if (verb == "load") {
     const std::string name = fs::path(rest).filename().string();
     return HostChooseMissionFile(rest.c_str(), name.c_str()) ? "ok" : "fail";
@@ -255,29 +289,53 @@ class NetBriefingInNamespaces : public ::testing::Test {
     });
   }
   static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+  // Both machines set up and started as the command line starts them, each
+  // with its screen over the war room and the other player in its list.
+  void StartBoth(const std::string& lanName) {
+    lan = std::make_unique<Lan>(2, lanName, Subnet);
+    ASSERT_TRUE(lan->ok) << "could not make the namespaces";
+    dir = fs::temp_directory_path() / ("vh_" + lanName + "_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    ASSERT_TRUE(Start(&host, *lan, 0));
+    ASSERT_TRUE(Start(&joiner, *lan, 1));
+    ASSERT_EQ(host.Ask("setup " + (dir / "host").string(), 120), "ok");
+    ASSERT_EQ(joiner.Ask("setup " + (dir / "joiner").string(), 120), "ok");
+    ASSERT_EQ(host.Ask("cmdhost Hank"), "ok");
+    EXPECT_EQ(host.Ask("screen"), "host");
+    ASSERT_EQ(joiner.Ask("cmdjoin Jill " + lan->Address(0)), "ok");
+    EXPECT_EQ(joiner.Ask("screen"), "join");
+    std::string last;
+    EXPECT_TRUE(host.AskUntil("chat", [](const std::string& c) { return c.find("HOST INFO: Select Side") != std::string::npos; },
+                              &last)) << last;
+    EXPECT_TRUE(host.AskUntil("players", [](const std::string& p) { return p.find("Jill:") != std::string::npos; }, &last))
+        << last;
+  }
+  // READY on the join screen, then PLAY once the host sees it.
+  void ReadyAndPlay() {
+    std::string last;
+    ASSERT_EQ(joiner.Ask("press 6"), "ok");
+    ASSERT_TRUE(host.AskUntil("players", [](const std::string& p) { return p.find("Jill:1") != std::string::npos; }, &last))
+        << last;
+    ASSERT_EQ(host.Ask("press 6"), "ok");
+  }
+  void TearDown() override {
+    host.Stop(true);
+    joiner.Stop(true);
+    std::error_code ec;
+    if (!dir.empty()) fs::remove_all(dir, ec);
+  }
+  std::unique_ptr<Lan> lan;
+  fs::path dir;
+  Node host, joiner;
 };
 
 TEST_F(NetBriefingInNamespaces, LoadedMissionFromHostScreensThroughBriefingToEachMachinesMission) {
-  Lan lan(2, "vhbrief", Subnet);
-  ASSERT_TRUE(lan.ok) << "could not make the namespaces";
-  const fs::path dir = fs::temp_directory_path() / ("vh_briefing_ns_" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  Node host, joiner;
-  ASSERT_TRUE(Start(&host, lan, 0));
-  ASSERT_TRUE(Start(&joiner, lan, 1));
+  StartBoth("vhbrief");
+  if (HasFatalFailure()) return;
   std::string last;
-  ASSERT_EQ(host.Ask("setup " + (dir / "host").string(), 120), "ok");
-  ASSERT_EQ(joiner.Ask("setup " + (dir / "joiner").string(), 120), "ok");
   const std::string mission = (dir / "host" / "Escort2.mis").string();
   ASSERT_EQ(host.Ask("writemission " + mission), "ok");
-
-  // The command-line starts: each machine's screen over the war room.
-  ASSERT_EQ(host.Ask("cmdhost Hank"), "ok");
-  EXPECT_EQ(host.Ask("screen"), "host");
-  ASSERT_EQ(joiner.Ask("cmdjoin Jill " + lan.Address(0)), "ok");
-  EXPECT_EQ(joiner.Ask("screen"), "join");
-  EXPECT_TRUE(host.AskUntil("chat", [](const std::string& c) { return c.find("HOST INFO: Select Side") != std::string::npos; },
-                            &last)) << last;
 
   // The host's mission reaches the joiner; READY, then PLAY.
   ASSERT_EQ(host.Ask("load " + mission), "ok");
@@ -287,10 +345,8 @@ TEST_F(NetBriefingInNamespaces, LoadedMissionFromHostScreensThroughBriefingToEac
   EXPECT_TRUE(Has(host.Ask("summary"), "Four B-17s bomb the rail yard")) << host.Ask("summary");
   EXPECT_TRUE(joiner.AskUntil("summary", [](const std::string& t) { return t.find("Four B-17s") != std::string::npos; },
                               &last)) << last;
-  ASSERT_EQ(joiner.Ask("press 6"), "ok");
-  ASSERT_TRUE(host.AskUntil("players", [](const std::string& p) { return p.find("Jill:1") != std::string::npos; }, &last))
-      << last;
-  ASSERT_EQ(host.Ask("press 6"), "ok");
+  ReadyAndPlay();
+  if (HasFatalFailure()) return;
   EXPECT_TRUE(host.AskUntil("screen", "briefing", &last)) << host.Ask("chat") << " " << host.Ask("players");
 
   // The briefing on the editor's screen, trimmed for a network game: the
@@ -317,11 +373,49 @@ TEST_F(NetBriefingInNamespaces, LoadedMissionFromHostScreensThroughBriefingToEac
   // flight; the joiner its own flight alone, without the ground forces.
   EXPECT_EQ(host.Ask("outline"), "Flight[B17,B17,B17,B17] Flight[P51,P51] Flight[BF109,BF109] GMCTRUCK");
   EXPECT_EQ(joiner.Ask("outline"), "Flight[P51,P51]");
+}
 
-  host.Stop(true);
-  joiner.Stop(true);
-  std::error_code ec;
-  fs::remove_all(dir, ec);
+TEST_F(NetBriefingInNamespaces, QuickMissionLobbyRelaysChoicesAndStartsOnBothMachines) {
+  StartBoth("vhquick");
+  if (HasFatalFailure()) return;
+  std::string last;
+  ASSERT_EQ(host.Ask("press 12"), "ok");  // QUICK MISSION
+  EXPECT_TRUE(joiner.AskUntil("summary", "Quick Mission.", &last)) << last;
+  ReadyAndPlay();
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(host.AskUntil("screen", "quick", &last)) << last;
+  EXPECT_TRUE(joiner.AskUntil("screen", "quick", &last)) << last;
+
+  // The joiner flies the friends' second flight: its aircraft type goes to
+  // the host and comes back, one relay a tick.
+  constexpr int JoinerType = 222, JoinerPlanes = 220;  // 210 + 10 x flight + column
+  const std::string p51 = std::to_string(5);          // P51 in the fighters' list
+  // The lobby relays nothing before its first tick.
+  ASSERT_EQ(joiner.Ask("tick 300"), "ok");
+  ASSERT_EQ(host.Ask("tick 300"), "ok");
+  ASSERT_EQ(joiner.Ask("mode"), std::to_string(ModeIdShellUi));  // a pass ran since
+  ASSERT_EQ(joiner.Ask("quickpick " + std::to_string(JoinerType) + " " + p51), "ok");
+  EXPECT_TRUE(host.AskUntil("quicksel " + std::to_string(JoinerType), p51, &last)) << last;
+  EXPECT_EQ(joiner.Ask("quicksel " + std::to_string(JoinerType)), p51);
+  EXPECT_EQ(joiner.Ask("quicksel " + std::to_string(JoinerPlanes)), "1") << joiner.Ask("quickplanes") << " "
+                                                                         << host.Ask("quickplanes");
+
+  // The host's START waits for the joiner's READY.
+  ASSERT_EQ(host.Ask("quickpress " + std::to_string(QuickFlyId)), "ok");
+  EXPECT_TRUE(host.AskUntil("chat", [](const std::string& c) { return c.find("Player Not Ready => Jill") != std::string::npos; },
+                            &last)) << last;
+  ASSERT_EQ(joiner.Ask("quickpress " + std::to_string(QuickFlyId)), "ok");
+  EXPECT_TRUE(host.AskUntil("chat", [](const std::string& c) {
+    return c.find("Jill is Ready.") != std::string::npos && c.find("All Players are Ready.") != std::string::npos;
+  }, &last)) << last;
+  ASSERT_EQ(host.Ask("quickpress " + std::to_string(QuickFlyId)), "ok");
+
+  // Both build the quick mission and start it.
+  const std::string missionStart = std::to_string(ModeIdMissionStart);
+  EXPECT_TRUE(host.AskUntil("mode", missionStart, &last)) << last;
+  EXPECT_TRUE(joiner.AskUntil("mode", missionStart, &last)) << last;
+  EXPECT_TRUE(Has(joiner.Ask("quickoutline"), "P51")) << joiner.Ask("quickoutline");
+  EXPECT_NE(host.Ask("quickoutline"), "none");
 }
 
 }  // namespace
