@@ -9,6 +9,9 @@
 
 #include <cstdint>
 
+#include "multi/screens/mission_trim.h"
+
+class GroupEntity;
 class SimEntity;
 
 // Opens the briefing on the mission at `missionPath` for side + 1 (1
@@ -38,6 +41,11 @@ int MpStartNetworkMission();
 // the map's flight table made from it, a player plane chosen where none
 // is, and the mission start pushed. 1 when the mission was read.
 int MpStartQuickMission();
+// A trim plan applied to a group: the members left out flagged (kept out of
+// the written mission) and moved behind the kept ones, which keep their
+// order; the member count lowered; the group flagged when nobody is left,
+// else placed at its new first member or moved by 2000 in x and z.
+void MpApplyGroupTrim(GroupEntity* group, const TrimPlan& plan);
 // Flags every vehicle to be left out of the written mission (joiners only).
 void MpDropVehicles(int hosting);
 // The briefing's hooks in the network screens and the editor screen, and

@@ -27,11 +27,8 @@
 #include "multi/screens/mission_trim.h"
 #include "multi/screens/net_screens.h"
 
-namespace {
-
-// The plan applied to one group: dropped members flagged and moved behind
-// the kept ones, the count lowered, the group placed or moved as planned.
-void ApplyTrim(GroupEntity* g, const TrimPlan& plan) {
+void MpApplyGroupTrim(GroupEntity* g, const TrimPlan& plan) {
+  if (!g || !g->members) return;
   const int n = g->memberCount;
   std::vector<bool> dropped(static_cast<size_t>(n), false);
   for (int i : plan.dropped)
@@ -70,8 +67,6 @@ void ApplyTrim(GroupEntity* g, const TrimPlan& plan) {
   }
 }
 
-}  // namespace
-
 void MpDropVehicles(int hosting) {
   if (hosting) return;
   for (SimEntity* e = FirstEntity(); e; e = NextEntity())
@@ -93,7 +88,7 @@ int MpStartNetworkMission() {
       const SimEntity* m = g->members[i];
       members.push_back({m && (m->flags & EntityFlagPlayerToo) != 0, m && m == PlayerEntity});
     }
-    ApplyTrim(g, MpPlanGroupTrim(members, hosting));
+    MpApplyGroupTrim(g, MpPlanGroupTrim(members, hosting));
   }
   MpDropVehicles(hosting ? 1 : 0);
   const std::string path = MpReceivedMissionPath();
