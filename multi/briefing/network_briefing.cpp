@@ -18,6 +18,7 @@
 #include "missions/factory/mission_objects.h"
 #include "missions/files/mission_records.h"
 #include "missions/session/session.h"
+#include "missions/triggers/triggers.h"
 #include "multi/game/player_roster.h"
 #include "multi/net/net_core.h"
 #include "multi/screens/lobby_blob.h"
@@ -101,6 +102,29 @@ void AddPlaneSlots(GroupEntity* g) {
     if (SimEntity* m = g->members[i]; Fighter(m) && MpRosterFindPlane(m) < 0) MpRosterAddPlane(m);
 }
 
+// What a trigger wakes later cannot be chosen in the briefing: the object
+// of every "awake object" action goes inactive, a flight with all its
+// members, an aircraft with its whole flight.
+void HoldBackAwakenedObjects() {
+  if (!Triggers) return;
+  for (TriggerNode* n = Triggers->triggers; n; n = n->next) {
+    Trigger* t = n->trigger;
+    for (int k = 0; t && k < 2; ++k) {
+      const TriggerAction* a = t->actions[k];
+      if (!a || a->kind != ActAwakeObj) continue;
+      const uint32_t id = (a->waiting & 1) ? IdOfMissionTag(a->param1) : static_cast<uint32_t>(a->param1);
+      SimEntity* e = id ? FindEntityOrInactive(id, 1) : nullptr;
+      if (!e) continue;
+      auto* flight = dynamic_cast<GroupEntity*>(e->Category() == CategoryAircraft ? e->owningGroup : e);
+      e->inactive = 1;
+      if (!flight || flight->Subtype() != GroupFlight) continue;
+      flight->inactive = 1;
+      for (int i = 0; flight->members && i < flight->memberCount; ++i)
+        if (SimEntity* m = flight->members[i]) m->inactive = 1;
+    }
+  }
+}
+
 // The host's roster: one entry per connected player, planes given out.
 void HostBuildRoster() {
   MpRosterResetPlayers();
@@ -162,6 +186,7 @@ int MpBriefingOpen(const char* missionPath, int sidePlusOne) {
       if (SimEntity* m = g->members[i]) m->flags &= ~EntityFlagPlayerToo;
   }
   MapShowSideFlights(BriefingSide);
+  HoldBackAwakenedObjects();
   MapLockOtherSideFlights(BriefingSide);
   GUIWindow* chat = ChatWindowCreate(root, {0, 470, 574, 600}, 1);
   if (chat) GUISetTimer(chat, 250);
