@@ -32,6 +32,7 @@
 #include "core/resources/resource_manager.h"
 #include "core/text/command_line.h"
 #include "core/text/settings.h"
+#include "core/world/entity.h"
 #include "core/world/entity_registry.h"
 #include "editor/editor_screen.h"
 #include "editor/map_views.h"
@@ -42,6 +43,7 @@
 #include "missions/quick/quick_mission.h"
 #include "missions/screens/quick_screen.h"
 #include "missions/session/session.h"
+#include "multi/game/player_roster.h"
 #include "multi/screens/mission_transfer.h"
 #include "multi/screens/lobby_session.h"
 #include "multi/screens/net_screens.h"
@@ -58,7 +60,7 @@ using netns::Node;
 constexpr int Subnet = 87;
 
 // The escort mission of the sample game with a truck of the ground forces
-// among its objects.
+// among its objects, and the Axis flight (tag 9) woken by a trigger.
 std::string EscortWithATruck() {
   std::ifstream in(fs::path(VARNHOLD_GAME_DIR) / "data" / "missions" / "escort.mis", std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), {});
@@ -68,6 +70,10 @@ std::string EscortWithATruck() {
               ".Entity\n\t.TypeName GMCTRUCK\n\t.TagIdentifier 99\n\t.VehicleAI  1\n\t.PositionX 90700.00\n"
               "\t.PositionY 0.00\n\t.PositionZ 63200.00\n\t.Yaw 0.00000\n\t.Pitch 0.00000\n\t.Roll 0.00000\n"
               "\t.Speed 0.000\n\t.Side = Allied\n\t.WeaponLoadOut  NONE\n.EndEntity\n");
+  const size_t summary = text.find(".MissionSummary");
+  if (summary == std::string::npos) return {};
+  text.insert(summary, ".Trigger\n\t.Name Late Axis .EndString\n\t.Check\n\t\t.TIME 60.000000\n\t.EndCheck\n"
+                       "\t.Action\n\t\t.AWAKEOBJ\n\t\t\t.TagIdentifier 9\n\t.EndAction\n.EndTrigger\n");
   return text;
 }
 
@@ -261,6 +267,13 @@ std::string Verb(const std::string& line) {
     std::replace(text.begin(), text.end(), '\n', ' ');
     return text.empty() ? "-" : text;
   }
+  if (verb == "held") {
+    // The roster's planes that the briefing holds back (woken later).
+    int held = 0;
+    for (int i = 0; i < MpRosterPlaneCount(); ++i)
+      if (SimEntity* a = MpRosterPlaneEntity(i); a && a->inactive) ++held;
+    return std::to_string(held) + "/" + std::to_string(MpRosterPlaneCount());
+  }
   if (verb == "editor") return EditorState();
   if (verb == "chat") return ChatText();
   if (verb == "mode") return std::to_string(TheModeStack.Top());
@@ -355,6 +368,10 @@ TEST_F(NetBriefingInNamespaces, LoadedMissionFromHostScreensThroughBriefingToEac
   EXPECT_TRUE(host.AskUntil("editor", "items=3 map=38-470 fly=FLY chat=on player=yes", &last)) << last;
   EXPECT_TRUE(joiner.AskUntil("editor", "items=3 map=38-470 fly=READY chat=on player=yes", &last)) << last;
   EXPECT_TRUE(Has(host.Ask("chat"), "HOST INFO: Select plane and Press Ready.")) << host.Ask("chat");
+  // The Axis flight a trigger wakes later cannot be chosen; the joiner's
+  // copy of the escort adds two planes to the four of the mission.
+  EXPECT_EQ(host.Ask("held"), "2/6");
+  EXPECT_EQ(joiner.Ask("held"), "2/6");
   EXPECT_TRUE(Has(joiner.Ask("chat"), "JOIN INFO: Select plane and Press Ready.")) << joiner.Ask("chat");
 
   // READY on the joiner, then on the host: the game starts.
