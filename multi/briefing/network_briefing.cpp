@@ -270,6 +270,9 @@ SimEntity* MpBriefingCreateFlight(int32_t side, int32_t n) {
 
 void MpApplyRosterEntry(int32_t entry, const char* callsign, int32_t side, int32_t plane, int32_t state) {
   MpRosterSetPlayer(entry, callsign, side, plane, state);
+  // Entries still on their way when the briefing closed name aircraft of a
+  // session that is gone.
+  if (!BriefingOpen) return;
   if (plane >= 0) {
     MpRosterAssignPlane(callsign, plane);
     if (IsOwn(callsign)) {
@@ -306,8 +309,18 @@ void MpBriefingReady() {
   host_begin_start();
 }
 
-void MpBriefingCancel() {
+namespace {
+
+// The briefing is over: its plane slots named the session's aircraft.
+void CloseBriefing() {
   BriefingOpen = 0;
+  MpRosterResetPlanes();
+}
+
+}  // namespace
+
+void MpBriefingCancel() {
+  CloseBriefing();
   GUIWindow* root = GUIGetRootWindow();
   // The multiplayer war room opened under the cancel shows its connection
   // screen: the network game goes on, so that screen gives way.
@@ -328,7 +341,7 @@ void MpBriefingCancel() {
 }
 
 void JoinOnBriefingCancelled() {
-  BriefingOpen = 0;
+  CloseBriefing();
   ExitBriefingToFrontEnd();
   CloseConnectionScreen();
   if (GUIWindow* root = GUIGetRootWindow()) ShowJoinScreen(root);

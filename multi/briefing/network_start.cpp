@@ -21,6 +21,7 @@
 #include "missions/quick/quick_mission.h"
 #include "missions/triggers/triggers.h"
 #include "multi/briefing/network_briefing.h"
+#include "multi/game/player_roster.h"
 #include "multi/net/net_core.h"
 #include "multi/screens/lobby_session.h"
 #include "multi/screens/mission_transfer.h"
@@ -94,6 +95,8 @@ int MpStartNetworkMission() {
   const std::string path = MpReceivedMissionPath();
   int read = 0;
   if (WriteMissionFile(path.c_str())) {
+    // The plane slots named the aircraft the clear takes away.
+    MpRosterResetPlanes();
     ClearMissionWorld();
     read = ReadMissionFile(path.c_str());
   }

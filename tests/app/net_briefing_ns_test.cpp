@@ -121,6 +121,7 @@ std::string Screen() {
   if (root->proc == MissionEditorProc) return "briefing";
   if (GUIFindWindow(root, QuickMainPanelId)) return "quick";
   if (WithProc(root, HostScreenProc)) return "host";
+  if (WithProc(root, LobbyScreenProc)) return "lobby";
   if (WithProc(root, JoinScreenProc)) return "join";
   return "other";
 }
@@ -273,6 +274,13 @@ std::string Verb(const std::string& line) {
     for (int i = 0; i < MpRosterPlaneCount(); ++i)
       if (SimEntity* a = MpRosterPlaneEntity(i); a && a->inactive) ++held;
     return std::to_string(held) + "/" + std::to_string(MpRosterPlaneCount());
+  }
+  if (verb == "leave") {
+    // The briefing's "exit" > "previous screen".
+    GUIWindow* root = GUIGetRootWindow();
+    if (!root || root->proc != MissionEditorProc) return "no briefing";
+    GUISendMessage(root, GUIMSG_MENUCOMMAND, MenuExit, ItemPreviousScreen);
+    return "ok";
   }
   if (verb == "editor") return EditorState();
   if (verb == "chat") return ChatText();
@@ -433,6 +441,33 @@ TEST_F(NetBriefingInNamespaces, QuickMissionLobbyRelaysChoicesAndStartsOnBothMac
   EXPECT_TRUE(joiner.AskUntil("mode", missionStart, &last)) << last;
   EXPECT_TRUE(Has(joiner.Ask("quickoutline"), "P51")) << joiner.Ask("quickoutline");
   EXPECT_NE(host.Ask("quickoutline"), "none");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NetBriefingInNamespaces, TheHostLeavingTheBriefingTakesEveryoneBackToTheirScreens) {
+  StartBoth("vhleave");
+  if (HasFatalFailure()) return;
+  std::string last;
+  const std::string mission = (dir / "host" / "Escort2.mis").string();
+  ASSERT_EQ(host.Ask("writemission " + mission), "ok");
+  ASSERT_EQ(host.Ask("load " + mission), "ok");
+  EXPECT_TRUE(joiner.AskUntil("summary", [](const std::string& t) { return t.find("Four B-17s") != std::string::npos; },
+                              &last)) << last;
+  ReadyAndPlay();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(host.AskUntil("screen", "briefing", &last)) << last;
+  ASSERT_TRUE(joiner.AskUntil("screen", "briefing", &last)) << last;
+
+  // The host's "previous screen": its host screen again, the joiners back
+  // on their join screens, and the game announced again.
+  ASSERT_EQ(host.Ask("leave"), "ok");
+  EXPECT_TRUE(host.AskUntil("screen", "host", &last)) << last;
+  EXPECT_TRUE(joiner.AskUntil("screen", "join", &last)) << last;
+  EXPECT_EQ(host.Ask("mode"), std::to_string(ModeIdShellUi));
+  EXPECT_EQ(joiner.Ask("mode"), std::to_string(ModeIdShellUi));
 }
 
 }  // namespace
