@@ -241,7 +241,12 @@ void HostCancelled() {
   if (root) ShowJoinScreen(root);
 }
 
-void Build() { BuildQuickMission(1); }
+// 205: the mission built from the screen as it stands now, with every
+// choice relayed so far.
+void Build() {
+  ReadQuickMissionScreen();
+  BuildQuickMission(1);
+}
 
 }  // namespace
 
