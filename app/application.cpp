@@ -34,6 +34,7 @@
 #include "core/input/keyboard.h"
 #include "core/base/memory_pools.h"
 #include "app/mode_stack.h"
+#include "app/net_screen_services.h"
 #include "app/movie_services.h"
 #include "app/shell_services.h"
 #include "core/input/mouse.h"
@@ -316,8 +317,8 @@ void InstallProgramSlots() {
   InstallTerrainServices();
   InstallWorldEventServices();
   InstallNetworkServices(NetMessageBox);
-  // The game settings the host's START sends, from the network screens.
-  InstallNetScreens();
+  // The network screens, their mission dialog and the network briefing.
+  InstallNetScreenServices();
   // The network motion pass of the flight frame and the roster freed at its end.
   FlightSessionSlots.netMotionUpdate = [](NetMotionState* state, SimEntity* e) { NetMotionUpdate(state, e); };
   FlightSessionSlots.netMotionReceive = NetMotionReceive;

@@ -27,6 +27,8 @@
 #include "missions/session/session.h"
 #include "missions/triggers/trigger_actions.h"
 #include "missions/triggers/triggers.h"
+#include "multi/screens/net_screen_state.h"
+#include "multi/screens/net_screens.h"
 
 PlacementToolRecord EditorPlacementTool = {0, 0, 0, 0, 0, -1};
 int32_t EditorViewFilter[5] = {1, 1, 1, 1, 0};
@@ -282,8 +284,7 @@ void Open(GUIWindow* root) {
   // 16.
   if (MissionNetworkGame()) {
     GUISetTimer(root, 250);
-    for (GUIWindow* w : {static_cast<GUIWindow*>(EditorMenuBar), static_cast<GUIWindow*>(EditorLargeMap), EditorFlyButton})
-      if (GUIIsLive(w)) w->SetState(GUISTATE_DISABLED, 1);
+    EditorEnableControls(0);
   }
   // 17, 18, 19.
   if (GameType != 4 && GameType != 8)
@@ -312,6 +313,7 @@ void AfterOpenAdjust() {
 void LeaveScreen(GUIWindow* root) {
   if (MissionNetworkGame()) {
     ExitBriefingToFrontEnd();
+    if (EditorSlots.briefingCancel) EditorSlots.briefingCancel();
     return;
   }
   if (EditorMode() && MissionHasPlayer) AskSaveMission(root);
@@ -337,7 +339,10 @@ int32_t MenuCommand(GUIWindow* root, int32_t menu, int32_t item) {
     if (!MissionHasPlayer) return 1;
     if (EditorMode()) AskSaveMission(root);
     FreeIconLetters();
-    if (MissionNetworkGame()) return 1;
+    if (MissionNetworkGame()) {
+      if (EditorSlots.briefingReady) EditorSlots.briefingReady();
+      return 1;
+    }
     if (EditorSlots.startMission) EditorSlots.startMission();
     TimeFactor = 1.0f;
     GUIRequestClose();
@@ -385,6 +390,12 @@ void Arm(int32_t kind, int32_t code, int32_t side) { EditorPlacementTool = {1, k
 }  // namespace
 
 int EditorMode() { return GameType == 3; }
+
+void EditorNetworkTick(GUIWindow* root) {
+  NetDrainEvents(root, MpScreenState.hosting ? HostScreenOnNetEvent : JoinScreenOnNetEvent);
+  // A handler may have closed the screen (the host left, the network start).
+  if (GUIIsLive(root) && EditorLargeMap) RunWorldEvents();
+}
 
 GUIWindow* EditorMenuItem(int32_t menu, int32_t item) {
   GUIMenu* m = FindMenu(menu);
@@ -519,8 +530,10 @@ void EditorShowTriggerMenus() {
 }
 
 void EditorEnableControls(int enable) {
+  // The chat window is the network screens' live one when a briefing runs.
+  GUIWindow* chat = ChatWindowCurrent() ? ChatWindowCurrent() : EditorChatWindow;
   for (GUIWindow* w : {static_cast<GUIWindow*>(EditorMenuBar), static_cast<GUIWindow*>(EditorLargeMap),
-                       EditorFlyButton, EditorChatWindow})
+                       EditorFlyButton, chat})
     if (GUIIsLive(w)) w->SetState(GUISTATE_DISABLED, enable ? 0 : 1);
   NotebookEnablePage(enable);
 }
@@ -530,7 +543,7 @@ void ExitBriefingToFrontEnd() {
   TearDownSession();
   ForgetSelection();
   FreeIconLetters();
-  if (GUIWindow* root = GUIGetRootWindow()) GUISetTimer(root, 0);
+  if (GUIWindow* root = GUIGetRootWindow(); GUIIsLive(root)) GUISetTimer(root, 0);
   GUIClose();
   if (EditorSlots.openWarRoom) EditorSlots.openWarRoom(14);
 }
@@ -542,7 +555,7 @@ int32_t MissionEditorProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) 
       Open(w);
       return 1;
     case GUIMSG_TIMER:
-      if (MissionNetworkGame()) RunWorldEvents();
+      if (MissionNetworkGame()) EditorNetworkTick(w);
       return 1;
     case GUIMSG_COMMAND:
       if ((a == EditorScrollId || a == EditorZoomId) && GUIIsLive(EditorLargeMap)) {

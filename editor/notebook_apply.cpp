@@ -21,6 +21,8 @@
 #include "missions/files/mission_tables.h"
 #include "missions/session/spawning.h"
 #include "missions/waypoints/waypoints.h"
+#include "multi/game/player_roster.h"
+#include "multi/screens/lobby_session.h"
 #include "scene/world/terrain.h"
 
 namespace {
@@ -160,9 +162,11 @@ int ApplyPlanePage(const NotebookPageValues& page, GroupEntity* flight, int plan
     if (!network) {
       if (PlayerEntity) PlayerEntity->flags &= ~(EntityFlagPlayer | EntityFlagPlayerToo);
       SetPlayerPlane(flight, planeIndex);
+    } else if (const int slot = MpRosterFindPlane(plane); slot >= 0) {
+      // In a network game the plane is asked for through the network
+      // briefing, which owns the roster.
+      MpSelectPlane(slot);
     }
-    // In a network game the plane is asked for through the network
-    // briefing, which owns the roster (planes 0 and 2 of a flight only).
   }
   if (const NotebookFieldValue* f = page.Find(FieldRating); f && !network) {
     if (auto* pilot = dynamic_cast<PilotBrain*>(plane->controller))
