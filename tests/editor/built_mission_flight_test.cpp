@@ -2,9 +2,10 @@
 // program's wiring (menus, map clicks, the notebook's pages, the trigger
 // pages, the briefing and the file chooser, all with scripted input),
 // saved, and then flown by the program itself: `varnhold -M` on a game
-// installation of the test's own, headless for a minute of flight, ending
-// with exit code 0 (under the sanitizers a leak or a bad access makes it
-// non-zero).
+// installation of the test's own, headless, until the mission's own
+// trigger ends the flight a minute in, with exit code 0 (under the
+// sanitizers a leak or a bad access makes it non-zero); the results the
+// flight's end writes show both triggers fired.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -94,6 +95,16 @@ TEST_F(BuiltMission, IsSavedFromTheScreenAndFliesAMinute) {
   ChooseRow(112, "Display Text");
   Type(116, "Bandits at twelve");
   EXPECT_FLOAT_EQ(SlotReal(t->conditions[0]->slot[0]), 10.0f);
+  // Another: a minute in, the end of the flight.
+  Choose({MenuTrigger, ItemTriggerCreate});
+  Trigger* end = NotebookState.trigger;
+  ASSERT_NE(end, t);
+  ClickTab(1);
+  ChooseRow(96, "Time");
+  Type(103, "60");
+  ClickTab(3);
+  ChooseRow(112, "End Sim");
+  EXPECT_EQ(end->actions[0]->kind, 9);
   // The briefing.
   Choose({MenuView, ItemViewBriefing});
   ASSERT_FALSE(GUIModalStack.empty());
@@ -115,11 +126,25 @@ TEST_F(BuiltMission, IsSavedFromTheScreenAndFliesAMinute) {
   for (const char* part : {".Trigger", "Bandits at twelve", "Sweep the road ahead of the armour.", ".Type Division"})
     EXPECT_NE(text.find(part), std::string::npos) << part;
 
+  // The program flies it; its "End Sim" trigger ends the flight a minute
+  // in (the run limit stands far behind, only as a guard).
   RunResult run = RunCommand("cd '" + (install_ / "bin").string() +
-                             "' && VARNHOLD_EXIT_AFTER_SECONDS=65 VARNHOLD_TRACE=1 timeout 900 ./varnhold -Mbuilt");
+                             "' && VARNHOLD_EXIT_AFTER_SECONDS=300 VARNHOLD_TRACE=1 timeout 900 ./varnhold -Mbuilt");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("EnterFlightMode"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("built.mis:"), std::string::npos) << "the reader had nothing to say\n" << run.output;
+  EXPECT_NE(run.output.find("LeaveFlightMode"), std::string::npos) << run.output;
+  // Both triggers fired: the results the flight's end wrote have them off.
+  auto count = [](const std::string& in, const std::string& what) {
+    int n = 0;
+    for (size_t at = in.find(what); at != std::string::npos; at = in.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(text, ".Trigger\n"), 2);
+  std::ifstream r(install_ / "data" / "missions" / "results.txt");
+  const std::string results((std::istreambuf_iterator<char>(r)), {});
+  EXPECT_EQ(count(results, ".TRIGGEROFF"), 2) << results;
+  EXPECT_EQ(count(results, ".TRIGGERON"), 0) << results;
 }
 
 }  // namespace
