@@ -50,6 +50,7 @@ void ClearMissionWorld() {
     InitParticleEffects();
   }
   MapClearMissionIcons();
+  PickFromMapState.active = 0;  // no field waits for an object any more
   if (EntityRegistryLive()) PurgeEntities();
   ClearMissionNames();
   EditorGroupCounts = {0, 0, 0, 0};

@@ -49,3 +49,13 @@ void GroupChoices(int32_t subtype, NotebookChoiceList* list, int append = 0);
 int TriggerPageRows(const NotebookSelection& selection, int32_t* ids, int capacity);
 bool TriggerFieldChoices(const NotebookSelection& selection, int32_t id, NotebookChoiceList* list);
 NotebookPageValues FillTriggerPage(const NotebookSelection& selection);
+
+// An object as a list's choice: a group by its display name, a bridge by
+// its name, anything else by its type's name; the value is its id.
+void AddObjectChoice(SimEntity* object, NotebookChoiceList* list);
+// The Target page's Name (39), Runway (49) and Structure (50) lists of a
+// point: the flights or divisions for a flight or division target; else
+// "None", "Select From Map" and the airbases (Runway) or the point's own
+// target (Name for a vehicle, Structure for a structure).
+constexpr int32_t WaypointNoTarget = 1000000;
+void WaypointTargetChoices(const FlightWaypoint* point, int32_t id, NotebookChoiceList* list);

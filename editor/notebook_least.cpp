@@ -158,6 +158,22 @@ bool PickAccepts(int32_t field, const SimEntity* e, int32_t selectionKind) {
       return group;
     case 104:
       return !IsFlight(e) && !IsDivision(e);
+    case 39: case 49: case 50: {
+      // The Target page of a point: what its target type wants.
+      const auto* p = NotebookState.currentKind == NotebookWaypoint ? static_cast<const FlightWaypoint*>(NotebookState.selected)
+                                                                    : nullptr;
+      if (!p) return false;
+      const bool structure = e->Category() == CategoryStructure;
+      if (field == 49) return group && e->Subtype() == GroupAirbase;
+      if (field == 50) return structure;
+      if (structure) return false;
+      if (group) {
+        if (e->Subtype() == GroupFlight) return p->type == 1;
+        if (e->Subtype() == GroupDivision) return p->type == 2;
+        return true;
+      }
+      return p->type == 4;
+    }
     case 118: {
       const Trigger* t = NotebookState.trigger;
       const TriggerAction* a = t ? t->actions[NotebookState.tab == 4 ? 1 : 0] : nullptr;

@@ -139,9 +139,10 @@ int TriggerRowRect(const NotebookSelection& s, int32_t id, int32_t rect[4], int3
 }
 
 constexpr int32_t PickFields[] = {97, 98, 102, 104, 114, 118};
-bool IsPickField(int32_t id) {
+bool IsPickField(const NotebookSelection& s, int32_t id) {
+  if (s.kind == NotebookWaypoint) return s.page == 1 && (id == 39 || id == 49 || id == 50);
   for (int32_t f : PickFields)
-    if (f == id) return true;
+    if (f == id) return s.kind == NotebookTrigger;
   return false;
 }
 
@@ -159,6 +160,10 @@ bool RunTimeChoices(const NotebookSelection& s, int32_t id, NotebookChoiceList* 
     return true;
   }
   if (s.kind == NotebookTrigger) return TriggerFieldChoices(s, id, list);
+  if (s.kind == NotebookWaypoint && s.page == 1 && (id == 39 || id == 49 || id == 50)) {
+    WaypointTargetChoices(s.point, id, list);
+    return true;
+  }
   if ((s.kind == NotebookAlliedDivision || s.kind == NotebookAxisDivision) && id == 57) {
     const bool allied = s.kind == NotebookAlliedDivision;
     const int n = allied ? AlliedDivisionCount : AxisDivisionCount;
@@ -292,7 +297,7 @@ int NotebookApplyShownPage(GUIWindow* notebook, NotebookSelection& s) {
   // or action kind ends a pick that was waiting.
   for (int i = 0; i < changed.count; ++i) {
     const NotebookFieldValue& f = changed.fields[i];
-    if (IsPickField(f.fieldId) && std::strcmp(f.text, "Select From Map") == 0)
+    if (IsPickField(s, f.fieldId) && std::strcmp(f.text, "Select From Map") == 0)
       PickFromMapState = {1, s.kind, s.page, s.tab, f.fieldId};
     if (f.fieldId == 96 || f.fieldId == 112) PickFromMapState.active = 0;
   }

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/world/bridges.h"
 #include "core/world/entity.h"
 #include "core/world/entity_types.h"
 #include "editor/editor_screen.h"
@@ -69,19 +68,6 @@ void WaypointLetters(int32_t set, NotebookChoiceList* list) {
     std::snprintf(text, sizeof text, "%d%c", set + 1, 'A' + i);
     list->Add(text, i + 1);
   }
-}
-
-void AddObjectChoice(SimEntity* e, NotebookChoiceList* list) {
-  if (!e) return;
-  char name[64] = {};
-  if (e->Category() == CategoryGroup) {
-    GetAggregateDisplayName(name, sizeof name, e);
-  } else {
-    const char* bridge = GetBridgeName(e->id);
-    const char* type = GetEntityDisplayName(e);
-    CopyField(name, sizeof name, bridge && bridge[0] ? bridge : type ? type : "");
-  }
-  list->Add(name, static_cast<int32_t>(e->id));
 }
 
 int RowOfValue(const NotebookChoiceList& list, int32_t value) {

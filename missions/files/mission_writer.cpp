@@ -285,7 +285,10 @@ int WriteEntity(FILE* f, SimEntity* e) {
       std::fprintf(f, "\t.IsPlayer\n");
     else
       std::fprintf(f, "\t.PlaneAI  0\n");
-    std::fprintf(f, "\t.PlaneWayPoints\t%d\n", aircraft->waypointSet < 0 ? 0 : aircraft->waypointSet + 1);
+    // 0 is no route; an aircraft on no set (48, or any number outside the
+    // sets) writes it so, as the reader takes only 1..48 as a set.
+    const bool route = aircraft->waypointSet >= 0 && aircraft->waypointSet < WaypointSetCount;
+    std::fprintf(f, "\t.PlaneWayPoints\t%d\n", route ? aircraft->waypointSet + 1 : 0);
     std::fprintf(f, "\t.Callsign  %s\n", aircraft->callSign);
     std::fprintf(f, "\t.MPCallsign  %s\n", aircraft->mpCallSign);
     std::fprintf(f, "\t.FuelPercent \t %f\n", aircraft->fuelFactor * 100.0f);

@@ -9,6 +9,7 @@
 #include "core/input/input_update.h"
 #include "missions/triggers/trigger_actions.h"
 #include "scene/views/views.h"
+#include "editor/notebook_least.h"
 #include "tests/editor/notebook_fixture.h"
 
 namespace notebook_test {
@@ -45,6 +46,7 @@ TEST_F(MissionOpsTest, ClearMissionWorldKeepsOnlyTheFixedWorld) {
   LabelsOn = 1;
   ChatEntry.recipient = 3;
   MissionHeader.forceUnlimitedGuns = 1;
+  PickFromMapState = {1, 6, 1, 1, 97};
 
   ClearMissionWorld();
 
@@ -72,6 +74,7 @@ TEST_F(MissionOpsTest, ClearMissionWorldKeepsOnlyTheFixedWorld) {
   EXPECT_EQ(LabelsOn, 0);
   EXPECT_EQ(ChatEntry.recipient, ChatToAll);
   EXPECT_EQ(MissionHeader.forceUnlimitedGuns, 0);
+  EXPECT_EQ(PickFromMapState.active, 0);
 }
 
 // Three way sets, the second emptied: the third moves into the second and

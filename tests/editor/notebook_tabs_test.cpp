@@ -9,6 +9,7 @@
 #include "editor/notebook_tables.h"
 #include "gui/controls/menus.h"
 #include "missions/triggers/triggers.h"
+#include "missions/waypoints/waypoints.h"
 #include "tests/editor/notebook_session.h"
 
 namespace {
@@ -176,6 +177,48 @@ TEST_F(NotebookTabs, SelectFromMapTakesOnlyWhatTheFieldWants) {
   ASSERT_EQ(PickFromMapState.active, 1);
   ClickTab(0);
   EXPECT_EQ(PickFromMapState.active, 0);
+}
+
+// A Runway target's "Select From Map" refuses a flight and takes an
+// airbase, moving the point onto it.
+TEST_F(NotebookTabs, ARunwayPickRefusesAFlightAndTakesAnAirbase) {
+  OpenEditor();
+  GUIWindow* airbaseIcon = nullptr;
+  GroupEntity* airbase = nullptr;
+  gdi::Rect map{};
+  GUIGetWindowRect(EditorLargeMap, &map);
+  for (int i = 0; i < FlightIconCount && !airbase; ++i) {
+    GUIWindow* w = FlightIconTable[i].window;
+    if (FlightIconTable[i].group->Subtype() == GroupAirbase && GUIIsLive(w) && !(w->state & GUISTATE_HIDDEN) &&
+        w->rect.left > map.left + 20 && w->rect.right < map.right - 20 && w->rect.top > map.top + 20 &&
+        w->rect.bottom < map.bottom - 20) {
+      airbaseIcon = w;
+      airbase = FlightIconTable[i].group;
+    }
+  }
+  ASSERT_NE(airbase, nullptr) << "an airbase of the fixed world on the map";
+  GroupEntity* flight = Place({MenuCreate, MenuCreateFlight, MenuFlightAllied, 0x1000}, 40, 40);
+  ASSERT_NE(flight, nullptr);
+  Choose({MenuCreate, MenuWaySet, ItemWaySetForFlight});
+  ClickMap(60, 250);
+  auto* point = static_cast<FlightWaypoint*>(NotebookState.selected);
+  ASSERT_EQ(NotebookState.currentKind, 3);
+  ClickTab(1);
+  ChooseRow(36, "Runway");
+  ASSERT_EQ(point->type, 3);
+  ChooseRow(49, "Select From Map");
+  ASSERT_EQ(PickFromMapState.active, 1);
+  ClickWindow(IconOf(flight));
+  EXPECT_EQ(PickFromMapState.active, 1) << "a flight is no runway";
+  EXPECT_EQ(NotebookState.selected, point);
+  ClickWindow(airbaseIcon);
+  EXPECT_EQ(PickFromMapState.active, 0);
+  EXPECT_EQ(point->target, int32_t(airbase->id));
+  EXPECT_FLOAT_EQ(point->x, airbase->position[0]);
+  EXPECT_FLOAT_EQ(point->z, airbase->position[2]);
+  char name[64];
+  GetAggregateDisplayName(name, sizeof name, airbase);
+  EXPECT_EQ(Shown(49), name);
 }
 
 }  // namespace

@@ -158,6 +158,24 @@ TEST_F(MissionWriterTest, AGroupWithoutANationKeepsTheKeysAfterIt) {
   EXPECT_TRUE(Has(Written(), ".Nation\t British\n"));
 }
 
+// An aircraft on no way set (48, as the editor leaves it) writes no route,
+// which reads back without a message; one on a set keeps it.
+TEST_F(MissionWriterTest, AnAircraftOnNoWaySetWritesNoRoute) {
+  ASSERT_EQ(Read(Mission(".Waypoint .Set 3 .ID 1 .EndWaypoint\n"
+                         ".Entity label P51 .TagIdentifier 1 .PlaneAI 0 .PlaneWayPoints 3 .EndEntity\n"
+                         ".Entity label P51 .TagIdentifier 2 .PlaneAI 0 .EndEntity\n")),
+            1);
+  static_cast<AircraftEntity*>(ByTag(2))->waypointSet = 48;
+  const std::string saved = Written();
+  EXPECT_TRUE(Has(saved, "\t.PlaneWayPoints\t3\n")) << saved;
+  EXPECT_TRUE(Has(saved, "\t.PlaneWayPoints\t0\n")) << saved;
+  EXPECT_FALSE(Has(saved, "\t.PlaneWayPoints\t49\n")) << saved;
+  Renew();
+  Messages.clear();
+  ASSERT_EQ(Read(saved), 1);
+  EXPECT_TRUE(Messages.empty()) << Messages.front();
+}
+
 TEST_F(MissionWriterTest, ResultsModeLeavesOutEmptyFlights) {
   ASSERT_EQ(Read(Mission(".Aggregate label Flight .TagIdentifier 1\n.Entity label P51 .TagIdentifier 2 .PlaneAI 0"
                          " .Skill ACE .EndEntity\n.EndAggregate\n"
