@@ -34,6 +34,7 @@
 #include "core/input/keyboard.h"
 #include "core/base/memory_pools.h"
 #include "app/mode_stack.h"
+#include "app/net_screen_services.h"
 #include "app/movie_services.h"
 #include "app/session_trace.h"
 #include "app/shell_services.h"
@@ -46,6 +47,9 @@
 #include "editor/editor_screen.h"
 #include "editor/editor_tables.h"
 #include "editor/map_icons.h"
+#include "editor/mission_ops.h"
+#include "gui/inflight/in_flight_menu.h"
+#include "gui/rooms/war_room.h"
 #include "missions/editmode/edit_mode.h"
 #include "multi/screens/net_screens.h"
 #include "gui/controls/control_sounds.h"
@@ -295,6 +299,11 @@ void InstallMissionEditorWiring() {
   EditorSlots.returnToShell = [] {
     if (TheModeStack.Top() == ModeIdShellUi) TheModeStack.Pop();
   };
+  // Leaving a briefing goes back to the war room it came from.
+  EditorSlots.openWarRoom = [](int32_t room) { WarRoomOpen(room); };
+  EditorSlots.topModeIsFlight = [] { return TheModeStack.Top() == ModeIdFlight ? 1 : 0; };
+  // The in-flight menu's "briefing" opens the editor's briefing dialog.
+  InFlightMenuSlots.showMissionBriefing = [] { ShowMissionBriefing(); };
 }
 
 // The in-flight edit mode: its entry from the in-flight commands, the keys
@@ -311,8 +320,8 @@ void InstallProgramSlots() {
   InstallTerrainServices();
   InstallWorldEventServices();
   InstallNetworkServices(NetMessageBox);
-  // The game settings the host's START sends, from the network screens.
-  InstallNetScreens();
+  // The network screens, their mission dialog and the network briefing.
+  InstallNetScreenServices();
   // The network motion pass of the flight frame and the roster freed at its end.
   FlightSessionSlots.netMotionUpdate = [](NetMotionState* state, SimEntity* e) { NetMotionUpdate(state, e); };
   FlightSessionSlots.netMotionReceive = NetMotionReceive;

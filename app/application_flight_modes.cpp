@@ -19,6 +19,7 @@
 #include "flight/damage/damage_fire.h"
 #include "flight/model/controls.h"
 #include "flight/weapons/ordnance.h"
+#include "editor/in_flight_map.h"
 #include "missions/editmode/edit_mode.h"
 #include "missions/session/results.h"
 #include "missions/triggers/trigger_actions.h"
@@ -637,6 +638,8 @@ void InstallFlightSessionServices() {
   GUIModeSlots.topModeIsScreen = [] { return TheModeStack.Top() == ModeIdShellUi ? 1 : 0; };
   InstallFrontEndServices();
   InstallInFlightMenu();
+  // The menu's map is the editor's tiled map of the theatre.
+  InstallInFlightMap();
   InFlightMenuSlots.quitProgram = [] { PushQuitMode(); };
   InFlightMenuSlots.startedFromCommandLine = [] { return CommandLine.missionFromCommandLine || NetworkGame ? 1 : 0; };
   // Damaged parts smoke and burn from the model callbacks of the objects

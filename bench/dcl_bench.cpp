@@ -19,44 +19,12 @@
 
 namespace {
 
+using dclcorpus::BitmapLike;
 using dclcorpus::Bytes;
-using dclcorpus::Next;
+using dclcorpus::ModelLike;
 using dclcorpus::Pair;
+using dclcorpus::TextLike;
 using dclcorpus::WriteCb;
-
-Bytes ModelLike(size_t n) {
-  Bytes b;
-  uint32_t s = 1;
-  while (b.size() < n) {
-    float v[10] = {static_cast<float>(Next(s) % 4000) * 0.01f, static_cast<float>(Next(s) % 900) * 0.1f,
-                   static_cast<float>(Next(s) % 4000) * -0.01f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f,
-                   static_cast<float>(Next(s) % 256) / 256.0f, static_cast<float>(Next(s) % 256) / 256.0f};
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(v);
-    b.insert(b.end(), p, p + sizeof v);
-  }
-  b.resize(n);
-  return b;
-}
-
-Bytes TextLike(size_t n) {
-  static const char* words[] = {".Entity ", "Flight ", "waypoint ", "1200.0 ", "altitude ", "// escort\n",
-                                "Rhine ", "bridge ", "P-51 ", "Bf 109 ", "0.25 ", ".EndEntity\n"};
-  std::string t;
-  uint32_t s = 2;
-  while (t.size() < n) t += words[Next(s) % 12];
-  t.resize(n);
-  return Bytes(t.begin(), t.end());
-}
-
-Bytes BitmapLike(size_t n) {
-  Bytes b(n);
-  uint32_t s = 3;
-  for (size_t i = 0; i < n; ++i) {
-    size_t x = i % 256, y = i / 256;
-    b[i] = static_cast<uint8_t>((x / 16 + y / 16) % 7 * 30 + (Next(s) % 17 == 0 ? Next(s) % 4 : 0));
-  }
-  return b;
-}
 
 unsigned ReadCb(char* buf, unsigned* size, void* param) {
   auto* p = static_cast<Pair*>(param);

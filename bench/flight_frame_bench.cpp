@@ -13,11 +13,17 @@
 // with the camera pulled back until every aircraft is in the picture. The
 // frames run at a fixed step of 1/30 s and unpaced.
 //
-//   flight_frame_bench [frames]    (default 300 frames a mission a back end)
+//   flight_frame_bench [frames [back ends]]
+//     (default 300 frames a mission a back end; back ends: any of "opengl",
+//     "direct3d", "glide" joined by commas, all three when not given)
+//
+// After each back end's three lines: the steady frame rate with all 100
+// aircraft in view against the dogfight's (four aircraft).
 //
 // Build it in the release preset; it runs headless (SDL_VIDEODRIVER=
 // offscreen, software GL through llvmpipe) and needs the `game` target.
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -139,9 +145,9 @@ void ViewEveryAircraft() {
   CameraDistance = 1.3f * (radius / std::tan(0.5f * 0.8f) + radius);
 }
 
-// One mission on one back end: 0 when it could not be flown. With allInView
-// the camera is pulled back to see every aircraft.
-int Measure(BackEnd b, const char* mission, int frames, bool allInView) {
+// One mission on one back end: its steady frame rate, 0 when it could not be
+// flown. With allInView the camera is pulled back to see every aircraft.
+double Measure(BackEnd b, const char* mission, int frames, bool allInView) {
   SetSettingsDefaults();
   Settings.API = Api(b);
   Settings.Device = 0;
@@ -206,13 +212,14 @@ int Measure(BackEnd b, const char* mission, int frames, bool allInView) {
               drawnMin, drawnMax);
   FlightFrameSlots = {};
   EndFlight();
-  return 1;
+  return untimed.steady;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int frames = argc > 1 ? std::atoi(argv[1]) : 300;
+  const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
+  const std::string chosen = argc > 2 ? argv[2] : "opengl,direct3d,glide";
   if (!InitMemoryPools()) return 1;
   InstallTerrainServices();
   InstallFlightServices();
@@ -233,9 +240,14 @@ int main(int argc, char** argv) {
   std::printf("%-9s %-14s %8s %8s %8s %8s %10s %10s %11s\n", "back end", "mission", "aircraft", "early", "late",
               "steady", "sim ms", "draw ms", "drawn");
   for (BackEnd b : {OpenGL, Direct3D, Glide}) {
-    Measure(b, "dogfight.mis", frames, false);
+    std::string name = Name(b);
+    for (char& ch : name) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    if (chosen.find(name) == std::string::npos) continue;
+    const double dogfight = Measure(b, "dogfight.mis", frames, false);
     Measure(b, "stress.mis", frames, false);
-    Measure(b, "stress.mis", frames, true);
+    const double all = Measure(b, "stress.mis", frames, true);
+    if (dogfight > 0 && all > 0)
+      std::printf("%-9s steady fps, every aircraft in view / dogfight: %.3f\n", Name(b), all / dogfight);
   }
   UnmountAllResources();
   ShutdownMemoryPools();

@@ -182,6 +182,9 @@ int main(int argc, char** argv) {
   statesGX = StateList();
   DrawStraight(sheet, 50);
   double coveredGX = 0, coveredGL = 0;
+  const uint64_t drawsBefore = GXGetGLState()->drawCalls;
+  DrawThroughGX(sheet, 10);
+  std::printf("through GX: %.1f triangle draws a frame\n", double(GXGetGLState()->drawCalls - drawsBefore) / 10.0);
   bench_rounds::Rounds r;
   r.Run(
       rounds,

@@ -4,9 +4,14 @@
 // names spread over many prefixes, as the game folder's do (missions,
 // models, tiles, textures, sounds), and the timed loops look up names made
 // before the clock starts.
+//
+// Each figure is measured in kRepetitions runs, the runs of all figures
+// interleaved in random order, and printed as their mean, median, lowest
+// and highest with the spread (standard deviation and its ratio to the mean).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +24,19 @@
 #include "core/resources/resource_manager.h"
 
 namespace {
+
+constexpr int kRepetitions = 9;
+
+double Lowest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double Highest(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
+// Repeated runs reported by their statistics only, the lowest and highest beside them.
+void Repeated(benchmark::internal::Benchmark* b) {
+  b->Repetitions(kRepetitions)
+      ->ReportAggregatesOnly(true)
+      ->ComputeStatistics("lowest", Lowest)
+      ->ComputeStatistics("highest", Highest);
+}
 
 // Member i's name: one of a dozen prefixes of different lengths, then a
 // number, then an extension.
@@ -80,7 +98,7 @@ void BM_MountArchive(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_MountArchive)->Arg(100)->Arg(5000);
+BENCHMARK(BM_MountArchive)->Arg(100)->Arg(5000)->Apply(Repeated);
 
 void BM_LoadMember(benchmark::State& state) {
   InitMemoryPools();
@@ -97,7 +115,7 @@ void BM_LoadMember(benchmark::State& state) {
   UnmountAllResources();
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_LoadMember);
+BENCHMARK(BM_LoadMember)->Apply(Repeated);
 
 void BM_FindItem(benchmark::State& state) {
   InitMemoryPools();
@@ -116,8 +134,19 @@ void BM_FindItem(benchmark::State& state) {
   UnmountAllResources();
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_FindItem);
+BENCHMARK(BM_FindItem)->Apply(Repeated);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The runs of the figures interleave unless the command line says otherwise.
+int main(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

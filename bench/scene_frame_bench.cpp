@@ -13,10 +13,17 @@
 // once with the timers off for the frame rate ("fps"), then with them on for
 // the shares (and the frame rate they leave, "timed fps", beside it).
 //
-//   scene_frame_bench [frames]    (default 300 frames a scene a back end)
+//   scene_frame_bench [frames [back ends]]
+//     (default 300 frames a scene a back end; back ends: any of "opengl",
+//     "direct3d", "glide" joined by commas, all three when not given)
+//
+// Each back end's line for the 100-aircraft scene ends with the ratio of
+// its frame rate to the dogfight's (both untimed).
 //
 // Runs headless: SDL_VIDEODRIVER=offscreen, software GL (llvmpipe); the
 // generated game folder must be built (target `game`).
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -152,14 +159,19 @@ WRAP(int, _Z13GXPopMaterialv, (), ())
 #undef WRAP
 
 int main(int argc, char** argv) {
-  const int frames = argc > 1 ? std::atoi(argv[1]) : 300;
+  const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
+  const std::string chosen = argc > 2 ? argv[2] : "opengl,direct3d,glide";
   const int W = 800, H = 600;
   std::printf("Flight frames at %d x %d, %d frames a scene (scene code = camera, set-up, culling, LOD, model walk)\n",
               W, H, frames);
   std::printf("(terrain %% = the terrain pass with its GX calls, a part of the other three)\n");
-  std::printf("%-9s %-10s %9s %9s %8s %8s %8s %9s %8s\n", "back end", "scene", "fps", "timed fps", "GX %", "back %",
-              "scene %", "terrain %", "drawn");
+  std::printf("%-9s %-10s %9s %9s %8s %8s %8s %9s %8s %8s\n", "back end", "scene", "fps", "timed fps", "GX %",
+              "back %", "scene %", "terrain %", "drawn", "x 4");
   for (BackEnd b : {OpenGL, Direct3D, Glide}) {
+    std::string name = Name(b);
+    for (char& ch : name) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    if (chosen.find(name) == std::string::npos) continue;
+    double dogfightFps = 0;
     for (int extra : {0, 96}) {
       samplescene::Scene scene;
       if (!scene.Start(VARNHOLD_GAME_DIR)) {
@@ -205,12 +217,20 @@ int main(int argc, char** argv) {
         for (SimEntity* a : scene.aircraft) a->position[2] -= 0.5f * frames;
         return seconds;
       };
+      GXGLState* glState = b == OpenGL ? GXGetGLState() : nullptr;
+      const uint64_t drawsBefore = glState ? glState->drawCalls : 0;
       const double untimed = run(false);
+      const double drawsPerFrame = glState ? double(glState->drawCalls - drawsBefore) / frames : 0.0;
       const double total = run(true);
       const double gxOnly = GXSeconds - BackEndSeconds;
-      std::printf("%-9s %-10s %9.1f %9.1f %8.1f %8.1f %8.1f %9.1f %8d\n", Name(b), extra ? "100 planes" : "dogfight",
-                  frames / untimed, frames / total, 100 * gxOnly / total, 100 * BackEndSeconds / total,
-                  100 * (total - GXSeconds) / total, 100 * TerrainSeconds / total, ObjectsDrawn);
+      const double fps = frames / untimed;
+      if (!extra) dogfightFps = fps;
+      std::printf("%-9s %-10s %9.1f %9.1f %8.1f %8.1f %8.1f %9.1f %8d", Name(b), extra ? "100 planes" : "dogfight", fps,
+                  frames / total, 100 * gxOnly / total, 100 * BackEndSeconds / total, 100 * (total - GXSeconds) / total,
+                  100 * TerrainSeconds / total, ObjectsDrawn);
+      std::printf(" %8s", extra && dogfightFps > 0 ? std::to_string(fps / dogfightFps).substr(0, 5).c_str() : "");
+      if (glState) std::printf("  (%.0f triangle draws a frame)", drawsPerFrame);
+      std::printf("\n");
       GXShutdown(&gx);
       GXCurrent = nullptr;
       ForgetModelTextures();

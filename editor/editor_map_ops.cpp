@@ -14,6 +14,7 @@
 #include "ai/brains/brains.h"
 #include "editor/editor_screen.h"
 #include "editor/map_icons.h"
+#include "editor/notebook_fill.h"
 #include "editor/map_views.h"
 #include "editor/notebook_least.h"
 #include "gui/controls/dialogs.h"
@@ -550,18 +551,25 @@ namespace {
 
 int FillGroupList(GUIWindow* list, int append, int32_t subtype) {
   if (!GUIIsLive(list)) return 0;
-  int added = 0;
-  auto add = [&](const char* text, int32_t value) {
-    GUIListItem item{};
-    GUIListSetText(&item, text);
-    item.data1 = value;
-    GUISendMessage(list, GUIMSG_ADDITEM, reinterpret_cast<uintptr_t>(&item), 0);
-    ++added;
-  };
-  if (!append) {
+  if (!append)
     while (GUISendMessage(list, GUIMSG_GETCOUNT, 0, 0) != 0) GUISendMessage(list, GUIMSG_DELETEITEM, 0, 0);
-    add("None", NoneListValue);
-    add("Select From Map", 0);
+  NotebookChoiceList choices;
+  GroupChoices(subtype, &choices, append);
+  for (int i = 0; i < choices.count; ++i) {
+    GUIListItem item{};
+    GUIListSetText(&item, choices.choices[i].text);
+    item.data1 = choices.choices[i].value;
+    GUISendMessage(list, GUIMSG_ADDITEM, reinterpret_cast<uintptr_t>(&item), 0);
+  }
+  return choices.count;
+}
+
+}  // namespace
+
+void GroupChoices(int32_t subtype, NotebookChoiceList* list, int append) {
+  if (!append) {
+    list->Add("None", NoneListValue);
+    list->Add("Select From Map", 0);
   }
   for (int i = 0; i < FlightIconCount; ++i) {
     const GroupEntity* g = FlightIconTable[i].group;
@@ -574,12 +582,9 @@ int FillGroupList(GUIWindow* list, int append, int32_t subtype) {
     } else {
       FlightDisplayName(g, name, sizeof name);
     }
-    add(name, static_cast<int32_t>(g->id));
+    list->Add(name, static_cast<int32_t>(g->id));
   }
-  return added;
 }
-
-}  // namespace
 
 int FillDivisionList(GUIWindow* list, int append) { return FillGroupList(list, append, GroupDivision); }
 int FillFlightList(GUIWindow* list, int append) { return FillGroupList(list, append, GroupFlight); }

@@ -12,6 +12,7 @@
 #include "editor/map_icons.h"
 #include "editor/map_views.h"
 #include "editor/notebook_least.h"
+#include "editor/notebook_window.h"
 #include "editor/weather_time.h"
 #include "gui/controls/dialogs.h"
 #include "gui/controls/hotspot_button.h"
@@ -25,6 +26,9 @@
 #include "missions/files/mission_writer.h"
 #include "missions/session/session.h"
 #include "missions/triggers/trigger_actions.h"
+#include "missions/triggers/triggers.h"
+#include "multi/screens/net_screen_state.h"
+#include "multi/screens/net_screens.h"
 
 PlacementToolRecord EditorPlacementTool = {0, 0, 0, 0, 0, -1};
 int32_t EditorViewFilter[5] = {1, 1, 1, 1, 0};
@@ -35,6 +39,7 @@ GUIWindow* EditorNotebook = nullptr;
 GUIHotspotSelector* EditorZoomSelector = nullptr;
 GUIHotspotSelector* EditorScrollSelector = nullptr;
 GUIWindow* EditorFlyButton = nullptr;
+GUIWindow* EditorChatWindow = nullptr;
 EditorDragStateRecord EditorDragState = {};
 EditorSlotsRecord EditorSlots;
 
@@ -279,8 +284,7 @@ void Open(GUIWindow* root) {
   // 16.
   if (MissionNetworkGame()) {
     GUISetTimer(root, 250);
-    for (GUIWindow* w : {static_cast<GUIWindow*>(EditorMenuBar), static_cast<GUIWindow*>(EditorLargeMap), EditorFlyButton})
-      if (GUIIsLive(w)) w->SetState(GUISTATE_DISABLED, 1);
+    EditorEnableControls(0);
   }
   // 17, 18, 19.
   if (GameType != 4 && GameType != 8)
@@ -308,13 +312,8 @@ void AfterOpenAdjust() {
 
 void LeaveScreen(GUIWindow* root) {
   if (MissionNetworkGame()) {
-    DestroyWorldEventQueues();
-    TearDownSession();
-    ForgetSelection();
-    FreeIconLetters();
-    GUISetTimer(root, 0);
-    GUIClose();
-    if (EditorSlots.openWarRoom) EditorSlots.openWarRoom(14);
+    ExitBriefingToFrontEnd();
+    if (EditorSlots.briefingCancel) EditorSlots.briefingCancel();
     return;
   }
   if (EditorMode() && MissionHasPlayer) AskSaveMission(root);
@@ -340,7 +339,10 @@ int32_t MenuCommand(GUIWindow* root, int32_t menu, int32_t item) {
     if (!MissionHasPlayer) return 1;
     if (EditorMode()) AskSaveMission(root);
     FreeIconLetters();
-    if (MissionNetworkGame()) return 1;
+    if (MissionNetworkGame()) {
+      if (EditorSlots.briefingReady) EditorSlots.briefingReady();
+      return 1;
+    }
     if (EditorSlots.startMission) EditorSlots.startMission();
     TimeFactor = 1.0f;
     GUIRequestClose();
@@ -388,6 +390,12 @@ void Arm(int32_t kind, int32_t code, int32_t side) { EditorPlacementTool = {1, k
 }  // namespace
 
 int EditorMode() { return GameType == 3; }
+
+void EditorNetworkTick(GUIWindow* root) {
+  NetDrainEvents(root, MpScreenState.hosting ? HostScreenOnNetEvent : JoinScreenOnNetEvent);
+  // A handler may have closed the screen (the host left, the network start).
+  if (GUIIsLive(root) && EditorLargeMap) RunWorldEvents();
+}
 
 GUIWindow* EditorMenuItem(int32_t menu, int32_t item) {
   GUIMenu* m = FindMenu(menu);
@@ -456,7 +464,7 @@ int32_t EditorMenuDispatch(GUIWindow* root, int32_t menu, int32_t item) {
       return 1;
     case MenuView:
       if (item == ItemViewBriefing) {
-        ShowMissionBriefing(root);
+        ShowMissionBriefing();
       } else if (item == ItemViewAutoCenter) {
         MapAutoCenter = !MapAutoCenter;
         EditorSetMenuItem(MenuView, ItemViewAutoCenter, MapAutoCenter ? 3 : 1);
@@ -497,6 +505,49 @@ int32_t EditorMenuDispatch(GUIWindow* root, int32_t menu, int32_t item) {
   return 1;
 }
 
+void EditorShowTriggerMenus() {
+  struct Cascade {
+    int32_t menu;
+    bool edit;
+  };
+  for (const Cascade c : {Cascade{MenuTriggerDelete, false}, Cascade{MenuTriggerEdit, true}}) {
+    GUIMenu* m = FindMenu(c.menu);
+    if (!m) continue;
+    m->DeleteAllItems();
+    for (int i = 0; i < TriggerMenus.count; ++i) {
+      const TriggerMenuRow& row = TriggerMenus.rows[i];
+      GUIWindow* item = GUICreateWindow(m, gdi::Rect{0, 0, 60, 10}, nullptr, c.edit ? row.editId : row.deleteId,
+                                        0x1200 | GUISTYLE_LEFT | GUISTYLE_HOVER, nullptr, m->font);
+      if (!item) continue;
+      item->SetText(row.trigger->name);
+      item->SetColors(GUIColors{0xA9A9A9, 0xFFFFFF, 0x565656, 0x1E3A36, 0x226257});
+      GUISendMessage(item, GUIMSG_FIT, 0, 0);  // its size from its text, before the menu measures it
+      m->AddItem(item, -1);
+    }
+    GUISendMessage(m, GUIMSG_FIT, 0, 0);  // the new items laid out
+    EditorSetMenuItem(MenuTrigger, c.menu, TriggerMenus.count ? 1 : 0);
+  }
+}
+
+void EditorEnableControls(int enable) {
+  // The chat window is the network screens' live one when a briefing runs.
+  GUIWindow* chat = ChatWindowCurrent() ? ChatWindowCurrent() : EditorChatWindow;
+  for (GUIWindow* w : {static_cast<GUIWindow*>(EditorMenuBar), static_cast<GUIWindow*>(EditorLargeMap),
+                       EditorFlyButton, chat})
+    if (GUIIsLive(w)) w->SetState(GUISTATE_DISABLED, enable ? 0 : 1);
+  NotebookEnablePage(enable);
+}
+
+void ExitBriefingToFrontEnd() {
+  DestroyWorldEventQueues();
+  TearDownSession();
+  ForgetSelection();
+  FreeIconLetters();
+  if (GUIWindow* root = GUIGetRootWindow(); GUIIsLive(root)) GUISetTimer(root, 0);
+  GUIClose();
+  if (EditorSlots.openWarRoom) EditorSlots.openWarRoom(14);
+}
+
 int32_t MissionEditorProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) {
   if (!GUIIsLive(w)) return 0;
   switch (msg) {
@@ -504,7 +555,7 @@ int32_t MissionEditorProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) 
       Open(w);
       return 1;
     case GUIMSG_TIMER:
-      if (MissionNetworkGame()) RunWorldEvents();
+      if (MissionNetworkGame()) EditorNetworkTick(w);
       return 1;
     case GUIMSG_COMMAND:
       if ((a == EditorScrollId || a == EditorZoomId) && GUIIsLive(EditorLargeMap)) {
@@ -545,7 +596,10 @@ int32_t MissionEditorProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) 
       if (EditorDragState.dragging) EditorDragMove(int32_t(a), int32_t(b));
       return 0;
     case GUIMSG_LBUTTONDOWN:
-      if (EditorPlacementTool.active) EditorPlaceAt(w, int32_t(a), int32_t(b));
+      // A click on the map reaches the screen itself; a held (disabled)
+      // map places nothing.
+      if (EditorPlacementTool.active && !(GUIIsLive(EditorLargeMap) && (EditorLargeMap->state & GUISTATE_DISABLED)))
+        EditorPlaceAt(w, int32_t(a), int32_t(b));
       return 0;
     case GUIMSG_RBUTTONUP:
       if (EditorDragState.dragging) EditorDrop(w, int32_t(a), int32_t(b));

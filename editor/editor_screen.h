@@ -78,6 +78,8 @@ extern GUIWindow* EditorNotebook;
 extern GUIHotspotSelector* EditorZoomSelector;
 extern GUIHotspotSelector* EditorScrollSelector;
 extern GUIWindow* EditorFlyButton;
+// The network briefing's chat window, when it stands on the screen.
+extern GUIWindow* EditorChatWindow;
 
 // A right-drag of an icon.
 struct EditorDragStateRecord {
@@ -108,8 +110,30 @@ struct EditorSlotsRecord {
   // The war room of a game type's activity (12 single missions, 13
   // campaigns, 14 multiplayer).
   void (*openWarRoom)(int32_t room) = nullptr;
+  // 1 while the flight mode is on top of the mode stack.
+  int (*topModeIsFlight)() = nullptr;
+  // The network briefing's READY (the fly command of a network game) and
+  // its cancel (leaving the screen), filled by the network briefing.
+  void (*briefingReady)() = nullptr;
+  void (*briefingCancel)() = nullptr;
 };
 extern EditorSlotsRecord EditorSlots;
+
+// The network briefing's hold on the screen: while disabled, the menu bar,
+// the large map, the FLY button, the notebook's page and the chat window
+// take no input; enabled again when the plane roster is in.
+void EditorEnableControls(int enable);
+// The trigger menu's "delete" and "edit" cascades made anew from the
+// editable triggers (TriggerMenus), each disabled while it has no item.
+void EditorShowTriggerMenus();
+// Leaves the network briefing for the front end: the world's event queues
+// and the session go, the selection and the way-set letters are forgotten,
+// the screen's timer stops, the screen closes and the multiplayer war room
+// opens.
+void ExitBriefingToFrontEnd();
+// The briefing timer of a network game: the network events drained with
+// the host's or the joiner's handler, then the world events dispatched.
+void EditorNetworkTick(GUIWindow* root);
 
 int32_t MissionEditorProc(GUIWindow* window, uint32_t msg, uintptr_t a, uintptr_t b);
 int32_t EditorMenuDispatch(GUIWindow* window, int32_t menu, int32_t item);

@@ -348,7 +348,7 @@ int32_t TiledMapView::HandleMessage(uint32_t msg, uintptr_t a, uintptr_t b) {
         const float x = x0 + tw * static_cast<float>(static_cast<int>(i) % columns);
         const float y = y0 + th * static_cast<float>(static_cast<int>(i) / columns);
         const float quad[4] = {x, y, x + tw, y + th};
-        tiles[i]->DrawQuad(quad, nullptr, GUIGXNearZ());
+        tiles[i]->DrawQuad(quad, nullptr, 0);
       }
       return 1;
     }

@@ -4,11 +4,15 @@
 
 #include "ai/airfield/airbases.h"
 #include "core/base/timer.h"
+#include "core/input/input_update.h"
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
+#include "editor/editor_screen.h"
 #include "editor/map_icons.h"
+#include "editor/map_views.h"
 #include "editor/notebook_least.h"
 #include "editor/notebook_tables.h"
+#include "gui/controls/menus.h"
 #include "missions/factory/mission_objects.h"
 #include "missions/files/mission_records.h"
 #include "missions/session/results.h"
@@ -16,6 +20,8 @@
 #include "missions/triggers/trigger_actions.h"
 #include "missions/triggers/triggers.h"
 #include "missions/waypoints/waypoints.h"
+#include "scene/effects/particles.h"
+#include "scene/views/views.h"
 #include "scene/world/terrain.h"
 
 TriggerMenuRecord TriggerMenus = {};
@@ -36,15 +42,29 @@ void ClearMissionWorld() {
   ResetCameraSweeps();
   MissionResultsMode = 0;
   TerrainClearCaches();
+  // A mission read while a flight runs starts with no smoke or debris of
+  // the last one.
+  const bool flightOnTop = EditorSlots.topModeIsFlight && EditorSlots.topModeIsFlight();
+  if (flightOnTop) {
+    FreeParticleEffects();
+    InitParticleEffects();
+  }
   MapClearMissionIcons();
+  PickFromMapState.active = 0;  // no field waits for an object any more
   if (EntityRegistryLive()) PurgeEntities();
   ClearMissionNames();
   EditorGroupCounts = {0, 0, 0, 0};
   PlayerEntity = nullptr;
-  MissionHasPlayer = 0;
+  ViewSubject = nullptr;
+  TriggerCinema.skipCount = 0;
+  TriggerCinema.fading = 0;
   MissionHeader.forceUnlimitedGuns = 0;
+  LabelsOn = 0;
+  ChatEntry.recipient = ChatToAll;
+  MissionHasPlayer = 0;
   MissionHeader.cinemaIntro[0] = '\0';
   EditorRefreshTriggerLists();
+  if (!flightOnTop && GUIIsLive(EditorLargeMap)) EditorLargeMap->Invalidate(nullptr);
   MissionSettings.startHour = 12;
   MissionSettings.startMinute = 0;
   MissionClock = {0.0f, 0, 12, MissionClock.days};
@@ -124,6 +144,9 @@ void EditorRefreshTriggerLists() {
     TriggerMenus.rows[TriggerMenus.count++] = {n->trigger, number, TriggerMenuId(TriggerEditMenuBase, number),
                                                TriggerMenuId(TriggerDeleteMenuBase, number)};
   }
+  // The menus on the mission editor's screen, outside a flight.
+  if (EditorMode() && GUIIsLive(EditorMenuBar) && !(EditorSlots.topModeIsFlight && EditorSlots.topModeIsFlight()))
+    EditorShowTriggerMenus();
 }
 
 Trigger* TriggerByDisplayNumber(int32_t number) {

@@ -7,6 +7,7 @@
 
 #include "editor/editor_tables.h"
 
+class GUIWindow;
 class SimEntity;
 struct FlightWaypoint;
 struct Trigger;
@@ -31,6 +32,15 @@ int EditorToggleHidden(int32_t notebookKind, SimEntity* object, FlightWaypoint* 
 // Takes the briefing dialog's text into the mission summary: an empty text
 // is stored as one blank; a text longer than the summary keeps its head.
 void StoreBriefingText(const char* text);
+
+// Opens the briefing dialog over the screen's root: the mission summary,
+// editable in the mission editor, read-only elsewhere; OK (or Enter) takes
+// an edited text back (at most BriefingTextLimit characters) and closes
+// it. The dialog is modal and runs in the screen's own frames. Null when
+// no screen is open.
+constexpr int32_t BriefingOkId = 1;
+constexpr int BriefingTextLimit = 0x1FFF;
+GUIWindow* ShowMissionBriefing();
 
 // The trigger menus: one row per editable trigger in list order. Every
 // trigger of the list takes its display number (1, 2, ...) whether it is

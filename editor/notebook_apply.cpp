@@ -14,6 +14,7 @@
 #include "core/world/entity_models.h"
 #include "core/world/entity_registry.h"
 #include "core/world/entity_types.h"
+#include "editor/notebook_fill.h"
 #include "editor/notebook_tables.h"
 #include "editor/trigger_pages.h"
 #include "missions/factory/mission_objects.h"
@@ -21,6 +22,8 @@
 #include "missions/files/mission_tables.h"
 #include "missions/session/spawning.h"
 #include "missions/waypoints/waypoints.h"
+#include "multi/game/player_roster.h"
+#include "multi/screens/lobby_session.h"
 #include "scene/world/terrain.h"
 
 namespace {
@@ -32,7 +35,7 @@ enum : int32_t {
   FieldAltitude = 21, FieldSpeed = 23, FieldLoadout = 24, FieldWaySet = 25,
   FieldPointMeterX = 25, FieldPointMeterY = 32, FieldNotes = 35,
   FieldTargetType = 36, FieldTargetMeterX = 37, FieldTargetMeterY = 38, FieldTargetAltitude = 40,
-  FieldTargetSpeed = 41,
+  FieldTargetSpeed = 41, FieldTargetName = 39, FieldTargetRunway = 49, FieldTargetStructure = 50,
   FieldAction = 49, FieldActionAltitude = 52, FieldRadius = 53, FieldTargetClass = 55, FieldMinutes = 56,
   FieldDivision = 57, FieldDivMeterY = 65, FieldDivMeterX = 66, FieldDivNationality = 64, FieldDivStance = 67,
   FieldDivHeading = 71,
@@ -160,9 +163,11 @@ int ApplyPlanePage(const NotebookPageValues& page, GroupEntity* flight, int plan
     if (!network) {
       if (PlayerEntity) PlayerEntity->flags &= ~(EntityFlagPlayer | EntityFlagPlayerToo);
       SetPlayerPlane(flight, planeIndex);
+    } else if (const int slot = MpRosterFindPlane(plane); slot >= 0) {
+      // In a network game the plane is asked for through the network
+      // briefing, which owns the roster.
+      MpSelectPlane(slot);
     }
-    // In a network game the plane is asked for through the network
-    // briefing, which owns the roster (planes 0 and 2 of a flight only).
   }
   if (const NotebookFieldValue* f = page.Find(FieldRating); f && !network) {
     if (auto* pilot = dynamic_cast<PilotBrain*>(plane->controller))
@@ -315,6 +320,19 @@ int ApplyWaypointPage(const NotebookPageValues& page, FlightWaypoint* p, int pag
     if (const NotebookFieldValue* f = page.Find(FieldTargetSpeed))
       p->targetSpeed = Selected(f) && f->selection < SpeedOptionCount ? static_cast<float>(SpeedOptions[f->selection].value)
                                                                       : 250.0f;
+    // The target chosen in its list: the point moves onto it.
+    auto target = [&](int32_t field, bool wanted) {
+      const NotebookFieldValue* f = page.Find(field);
+      if (!wanted || !Selected(f) || f->value == WaypointNoTarget || f->value == 0) return;
+      if (SimEntity* e = FindEntity(uint32_t(f->value))) {
+        p->target = f->value;
+        p->x = e->position[0];
+        p->z = e->position[2];
+      }
+    };
+    target(FieldTargetName, p->type == 1 || p->type == 2 || p->type == 4);
+    target(FieldTargetRunway, p->type == 3);
+    target(FieldTargetStructure, p->type == 5);
     if (p->type == 0) {
       Coordinate(page.Find(FieldTargetMeterX), WorldLimitX, &p->x);
       Coordinate(page.Find(FieldTargetMeterY), WorldLimitZ, &p->z);

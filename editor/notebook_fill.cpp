@@ -10,9 +10,12 @@
 #include "ai/pilot/pilot_brain.h"
 #include "core/base/vector_math.h"
 #include "core/world/armament.h"
+#include "core/world/bridges.h"
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
 #include "core/world/entity_types.h"
+#include "editor/editor_screen.h"
+#include "editor/map_icons.h"
 #include "editor/notebook_tables.h"
 #include "missions/files/mission_records.h"
 #include "missions/files/mission_tables.h"
@@ -228,6 +231,15 @@ NotebookPageValues FillWaypointPage(int set, int slot, int pageIndex) {
                                                              : FeetPerMetre * (p->y - TerrainGetHeight(at, nullptr, 0));
     const int altitude = NearestOption(AltitudeOptions, AltitudeOptionCount, feet);
     v.Set(40, altitude, NotebookPageOf(NotebookWaypoint, 1)->fields[5].items[altitude]);
+    // The target in the list of its kind.
+    for (int32_t id : {39, 49, 50}) {
+      NotebookChoiceList list;
+      WaypointTargetChoices(p, id, &list);
+      int row = -1;
+      for (int i = 0; i < list.count && row < 0; ++i)
+        if (p->target && list.choices[i].value == p->target) row = i;
+      if (row >= 0) v.Set(id, row, list.choices[row].text, list.choices[row].value);
+    }
   } else {
     v.Set(49, -1, "", p->action);
     const int altitude = NearestOption(AltitudeOptions, AltitudeOptionCount, FeetPerMetre * p->altitude);
@@ -238,4 +250,37 @@ NotebookPageValues FillWaypointPage(int set, int slot, int pageIndex) {
           p->targetClass);
   }
   return v;
+}
+
+void AddObjectChoice(SimEntity* e, NotebookChoiceList* list) {
+  if (!e) return;
+  char name[64] = {};
+  if (e->Category() == CategoryGroup) {
+    GetAggregateDisplayName(name, sizeof name, e);
+  } else {
+    const char* bridge = GetBridgeName(e->id);
+    const char* type = GetEntityDisplayName(e);
+    CopyField(name, sizeof name, bridge && bridge[0] ? bridge : type ? type : "");
+  }
+  list->Add(name, static_cast<int32_t>(e->id));
+}
+
+void WaypointTargetChoices(const FlightWaypoint* p, int32_t id, NotebookChoiceList* list) {
+  list->count = 0;
+  if (!p) return;
+  SimEntity* target = p->target ? FindEntity(uint32_t(p->target)) : nullptr;
+  if (id == 39 && (p->type == 1 || p->type == 2)) {
+    GroupChoices(p->type == 1 ? GroupFlight : GroupDivision, list);
+    return;
+  }
+  list->Add("None", WaypointNoTarget);
+  list->Add("Select From Map", 0);
+  if (id == 49) {
+    for (int i = 0; i < FlightIconCount; ++i)
+      if (FlightIconTable[i].group && FlightIconTable[i].group->Subtype() == GroupAirbase)
+        AddObjectChoice(FlightIconTable[i].group, list);
+    return;
+  }
+  const bool shown = (id == 39 && p->type == 4) || (id == 50 && p->type == 5);
+  if (shown && target && target->Category() != CategoryGroup) AddObjectChoice(target, list);
 }

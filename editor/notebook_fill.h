@@ -15,7 +15,7 @@ struct FlightWaypoint;
 
 // The choices of a list filled at run time.
 struct NotebookChoiceList {
-  static constexpr int kChoices = 64;
+  static constexpr int kChoices = 160;
   int32_t count = 0;
   struct Choice {
     char text[40];
@@ -36,3 +36,26 @@ NotebookPageValues FillDivisionPage(GroupEntity* division);
 NotebookPageValues FillUnitPage(SimEntity* object);
 // Page 0 WayPoint, 1 Target, 2 Action of a point at `slot` of `set`.
 NotebookPageValues FillWaypointPage(int set, int slot, int pageIndex);
+
+// The flights (or divisions) of the map's icon table by display name, each
+// with its object id: after "None" and "Select From Map" unless appending.
+void GroupChoices(int32_t subtype, NotebookChoiceList* list, int append = 0);
+
+// The trigger pages (Info, Check and Action, by the selection's page and
+// tab): the field ids of their rows in order (0 a gap), the choices of a
+// list field (false for a field without run-time choices), and what each
+// field shows. Showing a check or action writes the defaults of its empty
+// argument slots into the trigger.
+int TriggerPageRows(const NotebookSelection& selection, int32_t* ids, int capacity);
+bool TriggerFieldChoices(const NotebookSelection& selection, int32_t id, NotebookChoiceList* list);
+NotebookPageValues FillTriggerPage(const NotebookSelection& selection);
+
+// An object as a list's choice: a group by its display name, a bridge by
+// its name, anything else by its type's name; the value is its id.
+void AddObjectChoice(SimEntity* object, NotebookChoiceList* list);
+// The Target page's Name (39), Runway (49) and Structure (50) lists of a
+// point: the flights or divisions for a flight or division target; else
+// "None", "Select From Map" and the airbases (Runway) or the point's own
+// target (Name for a vehicle, Structure for a structure).
+constexpr int32_t WaypointNoTarget = 1000000;
+void WaypointTargetChoices(const FlightWaypoint* point, int32_t id, NotebookChoiceList* list);

@@ -7,6 +7,11 @@
 #include "editor/map_icons.h"
 #include "editor/map_views.h"
 #include "editor/notebook_window.h"
+#include "editor/trigger_pages.h"
+#include "editor/notebook_tables.h"
+#include "core/world/entity_types.h"
+#include "core/text/command_line.h"
+#include "missions/triggers/triggers.h"
 #include "gui/controls/dialogs.h"
 #include "missions/factory/mission_objects.h"
 #include "missions/files/mission_reader.h"
@@ -15,6 +20,7 @@
 #include "missions/waypoints/waypoints.h"
 
 NotebookStateRecord NotebookState = {0, 0, nullptr, 0, 0};
+PickFromMapRecord PickFromMapState = {};
 
 namespace {
 
@@ -25,6 +31,8 @@ void Select(void* object, int32_t kind) {
   NotebookState.selectionKind = object ? kind : 0;
   NotebookState.itemIndex = 0;
   NotebookState.currentKind = 0;
+  NotebookState.page = 0;
+  NotebookState.tab = 0;
   if (!object) return;
   if (kind == 3) {
     auto* p = static_cast<FlightWaypoint*>(object);
@@ -60,6 +68,9 @@ NotebookSelection SelectionOf(const NotebookStateRecord& st) {
   NotebookSelection s;
   s.kind = st.currentKind;
   s.itemIndex = st.itemIndex;
+  s.page = st.page;
+  s.tab = st.tab;
+  s.trigger = st.trigger;
   if (st.currentKind == 3) {
     s.point = static_cast<FlightWaypoint*>(st.selected);
     for (int i = 0; s.point && i < FlightPointsPerSet; ++i)
@@ -70,24 +81,217 @@ NotebookSelection SelectionOf(const NotebookStateRecord& st) {
   return s;
 }
 
+// The editor's "object" menu for the selection: what can be deleted,
+// duplicated, hidden or added to.
+void SelectionMenus() {
+  if (!EditorMode()) return;
+  const NotebookStateRecord& st = NotebookState;
+  auto set = [](int32_t menu, int32_t item, bool on) { EditorSetMenuItem(menu, item, on ? 1 : 0); };
+  auto hidden = [](bool on, bool checked) { EditorSetMenuItem(MenuObject, ItemHidden, on ? (checked ? 3 : 1) : 0); };
+  if (!st.selected) {
+    set(MenuAdd, ItemAddPlane, false);
+    set(MenuAdd, ItemAddWaypoint, false);
+    hidden(true, false);
+    return;
+  }
+  if (st.selectionKind == 3) {
+    const auto* p = static_cast<const FlightWaypoint*>(st.selected);
+    set(MenuAdd, ItemAddPlane, false);
+    set(MenuAdd, ItemAddWaypoint, true);
+    set(MenuObject, ItemDelete, true);
+    set(MenuObject, ItemDuplicate, false);
+    set(MenuObject, MenuAdd, true);
+    hidden(true, p->iconHidden);
+    return;
+  }
+  const auto* e = static_cast<const SimEntity*>(st.selected);
+  const bool group = e->Category() == CategoryGroup;
+  if (group && e->Subtype() == GroupFlight) {
+    const int planes = static_cast<const GroupEntity*>(e)->memberCount;
+    set(MenuObject, MenuAdd, planes <= 3);
+    set(MenuAdd, ItemAddPlane, planes <= 3);
+    set(MenuAdd, ItemAddWaypoint, false);
+    set(MenuObject, ItemDelete, true);
+    set(MenuObject, ItemDuplicate, true);
+    hidden(true, e->iconHidden);
+  } else if (group && e->Subtype() == GroupDivision) {
+    set(MenuAdd, ItemAddPlane, false);
+    set(MenuAdd, ItemAddWaypoint, false);
+    set(MenuObject, ItemDelete, true);
+    set(MenuObject, ItemDuplicate, true);
+    set(MenuObject, MenuAdd, true);
+    hidden(true, e->iconHidden);
+  } else if (group) {  // an airbase
+    for (int32_t item : {int32_t(ItemDelete), int32_t(ItemDuplicate), int32_t(MenuAdd)}) set(MenuObject, item, false);
+    set(MenuAdd, ItemAddPlane, false);
+    set(MenuAdd, ItemAddWaypoint, false);
+    hidden(false, false);
+  } else {
+    const bool fixed = (e->flags & EntityFlagKeep) != 0;
+    set(MenuObject, ItemDelete, !fixed);
+    set(MenuObject, ItemDuplicate, false);
+    set(MenuObject, MenuAdd, false);
+    hidden(!fixed, e->iconHidden);
+  }
+}
+
+// The page a trigger menu command left the selection on.
+void TakeTriggerSelection(const NotebookSelection& s) {
+  NotebookState.currentKind = s.kind;
+  NotebookState.trigger = s.trigger;
+  NotebookState.page = s.page;
+  NotebookState.tab = s.tab;
+  NotebookState.itemIndex = 0;
+}
+
+bool IsFlight(const SimEntity* e) { return e && e->Category() == CategoryGroup && e->Subtype() == GroupFlight; }
+bool IsDivision(const SimEntity* e) { return e && e->Category() == CategoryGroup && e->Subtype() == GroupDivision; }
+
+// Whether the field of the running pick takes the object.
+bool PickAccepts(int32_t field, const SimEntity* e, int32_t selectionKind) {
+  if (selectionKind != 2 && selectionKind != 4) return false;
+  const bool group = e->Category() == CategoryGroup;
+  switch (field) {
+    case 97: case 98: case 114:
+      return IsFlight(e);
+    case 102:
+      return group;
+    case 104:
+      return !IsFlight(e) && !IsDivision(e);
+    case 39: case 49: case 50: {
+      // The Target page of a point: what its target type wants.
+      const auto* p = NotebookState.currentKind == NotebookWaypoint ? static_cast<const FlightWaypoint*>(NotebookState.selected)
+                                                                    : nullptr;
+      if (!p) return false;
+      const bool structure = e->Category() == CategoryStructure;
+      if (field == 49) return group && e->Subtype() == GroupAirbase;
+      if (field == 50) return structure;
+      if (structure) return false;
+      if (group) {
+        if (e->Subtype() == GroupFlight) return p->type == 1;
+        if (e->Subtype() == GroupDivision) return p->type == 2;
+        return true;
+      }
+      return p->type == 4;
+    }
+    case 118: {
+      const Trigger* t = NotebookState.trigger;
+      const TriggerAction* a = t ? t->actions[NotebookState.tab == 4 ? 1 : 0] : nullptr;
+      const int32_t kind = a ? a->kind : 0;
+      if (IsDivision(e)) return false;
+      if (IsFlight(e)) return kind == 21;
+      if (group && e->Subtype() == GroupAirbase) return kind != 10;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 }  // namespace
+
+int32_t NotebookPickResult(GUIWindow* notebook, void* object, int32_t selectionKind) {
+  PickFromMapRecord& pick = PickFromMapState;
+  auto* e = static_cast<SimEntity*>(object);
+  if (!pick.active || !e || !PickAccepts(pick.field, e, selectionKind)) return 0;
+  // Back to the page the pick started on.
+  if (NotebookState.currentKind != pick.kind || NotebookState.page != pick.page || NotebookState.tab != pick.tab) {
+    NotebookState.currentKind = pick.kind;
+    NotebookState.page = pick.page;
+    NotebookState.tab = pick.tab;
+    NotebookShowPage(notebook, SelectionOf(NotebookState));
+  }
+  const int32_t field = pick.field;
+  pick.active = 0;
+  char name[64] = {};
+  if (IsFlight(e))
+    FlightDisplayName(static_cast<GroupEntity*>(e), name, sizeof name);
+  else if (e->Category() == CategoryGroup)
+    GetAggregateDisplayName(name, sizeof name, e);
+  else if (const char* type = GetEntityDisplayName(e))
+    CopyField(name, sizeof name, type);
+  // The object becomes the field's choice, as if chosen in its list.
+  if (!NotebookChooseValue(field, int32_t(e->id), name)) return 0;
+  NotebookSelection s = SelectionOf(NotebookState);
+  NotebookApplyShownPage(notebook, s);
+  TakeTriggerSelection(s);
+  NotebookShowPage(notebook, SelectionOf(NotebookState));
+  return field;
+}
+
+void NotebookTabClicked(GUIWindow* notebook, int32_t tab) {
+  NotebookStateRecord& st = NotebookState;
+  if (tab == st.tab || tab < 0 || tab > 4) return;
+  PickFromMapState.active = 0;
+  switch (st.currentKind) {
+    case NotebookAlliedFlight: case NotebookAxisFlight: {
+      if (!st.selected) return;
+      // The network games give a player only the first and third planes.
+      if ((GameType == 4 || GameType == 8) && (tab == 2 || tab == 4)) return;
+      auto* g = static_cast<GroupEntity*>(st.selected);
+      if (tab > 0 && (tab > g->memberCount || !g->members[tab - 1])) return;
+      st.page = tab == 0 ? 0 : 1;
+      st.itemIndex = tab == 0 ? 0 : tab - 1;
+      break;
+    }
+    case NotebookWaypoint:
+      if (!st.selected || tab > 2) return;
+      st.page = tab;
+      break;
+    case NotebookTrigger:
+      if (!st.trigger) return;
+      st.page = tab == 0 ? 0 : tab <= 2 ? 1 : 2;
+      break;
+    default:
+      return;  // one page only
+  }
+  st.tab = tab;
+  NotebookShowPage(notebook, SelectionOf(st));
+}
 
 int32_t NotebookProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) {
   if (!GUIIsLive(w)) return 0;
   switch (msg) {
     case NBMSG_SELECTOBJECT:
+      if (PickFromMapState.active) {
+        NotebookPickResult(w, reinterpret_cast<void*>(a), int32_t(b));
+        return 1;
+      }
       Select(reinterpret_cast<void*>(a), int32_t(b));
+      SelectionMenus();
       NotebookShowPage(w, SelectionOf(NotebookState));
       if (GUIIsLive(EditorLargeMap)) EditorLargeMap->Invalidate(nullptr);
       return 1;
+    case NBMSG_TRIGGERCREATE:
+    case NBMSG_TRIGGEREDIT:
+    case NBMSG_TRIGGERDELETE: {
+      NotebookSelection s = SelectionOf(NotebookState);
+      if (TriggerMenuCommand(s, int32_t(msg), int32_t(a))) {
+        PickFromMapState.active = 0;
+        NotebookState.selected = nullptr;
+        NotebookState.selectionKind = 0;
+        TakeTriggerSelection(s);
+        NotebookShowPage(w, SelectionOf(NotebookState));
+      }
+      if (GUIIsLive(EditorLargeMap)) EditorLargeMap->Invalidate(nullptr);
+      return 1;
+    }
     case GUIMSG_COMMAND:
+      if (a >= uintptr_t(NotebookTabId) && a < uintptr_t(NotebookTabId + 5)) {
+        NotebookTabClicked(w, int32_t(a) - NotebookTabId);
+        return 1;
+      }
       if (a == EditorFlyId) {
         if (GUIWindow* root = GUIGetRootWindow()) GUISendMessage(root, GUIMSG_MENUCOMMAND, MenuFly, ItemFly);
         return 1;
       }
       if (a == AddPlaneId && (NotebookState.currentKind == 1 || NotebookState.currentKind == 2)) {
         auto* flight = static_cast<GroupEntity*>(NotebookState.selected);
-        if (AddPlaneToFlight(flight)) Select(flight, 2);
+        if (AddPlaneToFlight(flight)) {
+          Select(flight, 2);
+          SelectionMenus();
+          NotebookShowPage(w, SelectionOf(NotebookState));
+        }
         return 1;
       }
       if (a == AddWaypointId) {
@@ -150,4 +354,3 @@ void EditorToggleHidden(GUIWindow*) {
   const NotebookSelection s = SelectionOf(NotebookState);
   EditorToggleHidden(s.kind, s.object, s.point);
 }
-void ShowMissionBriefing(GUIWindow*) {}

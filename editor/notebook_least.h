@@ -2,7 +2,7 @@
 // editor screen needs until they are built in full: the notebook window
 // keeps what is selected and what kind of object it shows, adds a plane or
 // a waypoint on its commands and reports the FLY button; loading reads the
-// chosen file into a cleared world; the briefing box does nothing yet.
+// chosen file into a cleared world.
 // The shown page with its apply, the hidden flag and the deletion are the
 // notebook's pages and the mission operations (notebook_window.h,
 // mission_ops.h, mission_delete.cpp).
@@ -13,6 +13,8 @@
 #include "editor/mission_ops.h"
 #include "gui/toolkit/gui_window.h"
 
+struct Trigger;
+
 // Kinds the notebook shows: 0 nothing, 1 Allied flight, 2 Axis flight,
 // 3 waypoint, 4 Allied division, 5 Axis division, 6 trigger, 7 unit.
 struct NotebookStateRecord {
@@ -21,8 +23,27 @@ struct NotebookStateRecord {
   void* selected;
   int32_t currentKind;
   int32_t waySet;  // of the selected waypoint, 0..47
+  int32_t page = 0;  // within the kind's pages
+  int32_t tab = 0;   // the pressed tab
+  Trigger* trigger = nullptr;  // shown on the trigger pages
 };
 extern NotebookStateRecord NotebookState;
+
+// A "Select From Map" choice: while active, the next object chosen on the
+// map goes to the field that asked for it instead of becoming the
+// selection (NotebookPickResult).
+struct PickFromMapRecord {
+  int32_t active;
+  int32_t kind, page, tab;  // where the pick started
+  int32_t field;
+};
+extern PickFromMapRecord PickFromMapState;
+// Offers an object chosen on the map (selection kind 2 group, 4 single
+// object) to the pick: the field id that took it, 0 when refused (the pick
+// goes on).
+int32_t NotebookPickResult(GUIWindow* notebook, void* object, int32_t selectionKind);
+// A tab of the shown kind pressed (0..4): the page it stands for shown.
+void NotebookTabClicked(GUIWindow* notebook, int32_t tab);
 
 GUIWindow* NotebookCreate(GUIWindow* parent, const gdi::Rect& rect);
 int32_t NotebookProc(GUIWindow* notebook, uint32_t msg, uintptr_t a, uintptr_t b);
@@ -33,4 +54,3 @@ void EditorApplyNotebook(GUIWindow* notebook, NotebookStateRecord* state);
 int EditorLoadMission(GUIWindow* root, const char* path);
 void EditorDeleteSelected(GUIWindow* root);
 void EditorToggleHidden(GUIWindow* root);
-void ShowMissionBriefing(GUIWindow* root);

@@ -4,6 +4,8 @@
 
 #include "editor/editor_screen.h"
 #include "editor/notebook_fill.h"
+#include "editor/notebook_least.h"
+#include "gui/controls/hotspot_button.h"
 #include "editor/notebook_tables.h"
 #include "gui/controls/drop_list.h"
 #include "gui/controls/label_panel.h"
@@ -27,7 +29,9 @@ struct ShownField {
 struct ShownPage {
   int32_t count = 0;
   ShownField fields[NotebookPageValues::kFields] = {};
+  GUIWindow* tabs[5] = {};
   int32_t refreshing = 0;
+  int32_t disabled = 0;  // the network briefing holds the page
   NotebookPageValues filled;  // what the page showed, to find the fields the designer changed
 } Shown;
 
@@ -47,6 +51,99 @@ void DestroyShown() {
     if (GUIIsLive(Shown.fields[i].label)) Shown.fields[i].label->Destroy(1);
   }
   Shown.count = 0;
+  for (GUIWindow*& tab : Shown.tabs) {
+    if (GUIIsLive(tab)) tab->Destroy(1);
+    tab = nullptr;
+  }
+}
+
+// The tab row of each kind: text, x range on the page and skin.
+struct TabSpec {
+  const char* text;
+  int32_t left, right;
+  const char* skin;
+};
+const TabSpec FlightTabs[] = {{"Flight", 0, 60, "mtab.bmp"}, {"1", 60, 97, "stab.bmp"}, {"2", 97, 134, "stab.bmp"},
+                              {"3", 134, 171, "stab.bmp"},   {"4", 171, 208, "stab.bmp"}};
+const TabSpec WaypointTabs[] = {{"WayPoint", 0, 68, "btab.bmp"}, {"Target", 68, 136, "btab.bmp"},
+                                {"Action", 136, 204, "btab.bmp"}};
+const TabSpec DivisionTabs[] = {{"Division", 0, 68, "btab.bmp"}};
+const TabSpec TriggerTabs[] = {{"Info", 0, 60, "mtab.bmp"},    {"Check", 60, 97, "stab.bmp"}, {"Check", 97, 134, "stab.bmp"},
+                               {"Action", 134, 171, "stab.bmp"}, {"Action", 171, 208, "stab.bmp"}};
+const TabSpec UnitTabs[] = {{"Unit", 0, 68, "btab.bmp"}};
+constexpr int32_t TabHeight = 30;
+
+int TabRow(int32_t kind, const TabSpec** row) {
+  switch (kind) {
+    case NotebookAlliedFlight: case NotebookAxisFlight: *row = FlightTabs; return 5;
+    case NotebookWaypoint: *row = WaypointTabs; return 3;
+    case NotebookAlliedDivision: case NotebookAxisDivision: *row = DivisionTabs; return 1;
+    case NotebookTrigger: *row = TriggerTabs; return 5;
+    case NotebookUnit: *row = UnitTabs; return 1;
+    default: *row = nullptr; return 0;
+  }
+}
+
+// The tabs of the shown kind across the top of the page, the current one
+// pressed; a flight's plane tabs only for the planes it has.
+void ShowTabs(GUIWindow* notebook, const NotebookSelection& s) {
+  const TabSpec* row = nullptr;
+  const int n = TabRow(s.kind, &row);
+  const auto* flight = (s.kind == NotebookAlliedFlight || s.kind == NotebookAxisFlight) && s.object
+                           ? static_cast<const GroupEntity*>(s.object)
+                           : nullptr;
+  for (int i = 0; i < n; ++i) {
+    const gdi::Rect r{PageLeft + row[i].left, PageTop, PageLeft + row[i].right, PageTop + TabHeight};
+    GUIWindow* tab = GUICreateMaskButton(notebook, r, NotebookTabId + i, 0x4002, row[i].text, row[i].skin);
+    if (!tab) continue;
+    Shown.tabs[i] = tab;
+    if (flight && i > 0 && (i > flight->memberCount || !flight->members[i - 1])) tab->SetState(GUISTATE_HIDDEN, 1);
+    if (i == s.tab) GUISetButtonState(tab, 2);
+  }
+}
+
+// Rows of the trigger pages, in the notebook's coordinates: labels at the
+// left, the controls beside them, 22 pixels apart.
+constexpr int32_t RowLabelLeft = 4, RowLabelRight = 70, RowLeft = 71, RowRight = 204, FirstRowTop = 84, RowStep = 22;
+
+int TriggerRowRect(const NotebookSelection& s, int32_t id, int32_t rect[4], int32_t labelRight[1]) {
+  int32_t ids[12];
+  const int n = TriggerPageRows(s, ids, 12);
+  int row = 0;
+  int32_t extra = 0;
+  for (int i = 0; i < n; ++i) {
+    if (ids[i] == id) {
+      const int32_t top = FirstRowTop + row * RowStep + extra;
+      rect[0] = RowLeft;
+      rect[1] = top;
+      rect[2] = RowRight;
+      rect[3] = top + RowStep;
+      labelRight[0] = RowLabelRight;
+      // The number fields sit a little to the right, the sound list to the
+      // left; the message is a taller box.
+      if (id == 103 || id == 106 || id == 108) {
+        rect[0] += 4;
+        labelRight[0] += 4;
+      } else if (id == 115) {
+        rect[0] -= 4;
+        labelRight[0] -= 4;
+      } else if (id == 116) {
+        rect[3] += 132;
+      }
+      return 1;
+    }
+    if (ids[i] == 116) extra += 132;
+    ++row;
+  }
+  return 0;
+}
+
+constexpr int32_t PickFields[] = {97, 98, 102, 104, 114, 118};
+bool IsPickField(const NotebookSelection& s, int32_t id) {
+  if (s.kind == NotebookWaypoint) return s.page == 1 && (id == 39 || id == 49 || id == 50);
+  for (int32_t f : PickFields)
+    if (f == id) return s.kind == NotebookTrigger;
+  return false;
 }
 
 // The run-time choices of a field, when it has them.
@@ -60,6 +157,11 @@ bool RunTimeChoices(const NotebookSelection& s, int32_t id, NotebookChoiceList* 
     auto* g = static_cast<GroupEntity*>(s.object);
     if (g->members && s.itemIndex >= 0 && s.itemIndex < g->memberCount && g->members[s.itemIndex])
       LoadoutChoices(g->members[s.itemIndex]->Subtype(), list);
+    return true;
+  }
+  if (s.kind == NotebookTrigger) return TriggerFieldChoices(s, id, list);
+  if (s.kind == NotebookWaypoint && s.page == 1 && (id == 39 || id == 49 || id == 50)) {
+    WaypointTargetChoices(s.point, id, list);
     return true;
   }
   if ((s.kind == NotebookAlliedDivision || s.kind == NotebookAxisDivision) && id == 57) {
@@ -82,6 +184,8 @@ NotebookPageValues Fill(const NotebookSelection& s) {
       return FillUnitPage(s.object);
     case NotebookWaypoint:
       return s.point ? FillWaypointPage(s.point->set, s.itemIndex, s.page) : NotebookPageValues();
+    case NotebookTrigger:
+      return FillTriggerPage(s);
     default:
       return NotebookPageValues();
   }
@@ -103,13 +207,19 @@ void NotebookShowPage(GUIWindow* notebook, const NotebookSelection& s) {
   const NotebookPageValues values = Fill(s);
   Shown.filled = NotebookPageValues();
   ++Shown.refreshing;
+  ShowTabs(notebook, s);
   for (int i = 0; i < page->count && Shown.count < NotebookPageValues::kFields; ++i) {
     const NotebookFieldSpec& f = page->fields[i];
-    const gdi::Rect r{PageLeft + f.rect[0], PageTop + f.rect[1], PageLeft + f.rect[2], PageTop + f.rect[3]};
+    int32_t at[4] = {f.rect[0], f.rect[1], f.rect[2], f.rect[3]};
+    int32_t labelRight = at[0] - 1;
+    // The trigger pages show the fields of the check or action kind only,
+    // row after row.
+    if (s.kind == NotebookTrigger && !TriggerRowRect(s, f.id, at, &labelRight)) continue;
+    const gdi::Rect r{PageLeft + at[0], PageTop + at[1], PageLeft + at[2], PageTop + at[3]};
     GUIWindow* control = nullptr;
     GUIWindow* label = nullptr;
     if (f.label && f.kind != 16) {
-      gdi::Rect lr{PageLeft + 4, r.top, r.left - 1, r.bottom};
+      gdi::Rect lr{PageLeft + 4, r.top, PageLeft + labelRight, s.kind == NotebookTrigger ? r.top + RowStep : r.bottom};
       label = GUICreateLabel(notebook, &lr, f.label, 0, 0x1002, 5);
       if (label) label->SetColors(GUIColors{0xFFFFFF, 0x808080, 0, 0, 0});
     }
@@ -141,10 +251,13 @@ void NotebookShowPage(GUIWindow* notebook, const NotebookSelection& s) {
       else
         control->SetText(v->text);
     }
+    // The Info page only shows the kinds of its checks and actions.
+    if (s.kind == NotebookTrigger && s.page == 0 && f.id >= 129 && f.id <= 132) control->SetState(GUISTATE_DISABLED, 1);
     Shown.fields[Shown.count++] = {f.id, f.kind, control, label};
   }
   --Shown.refreshing;
   Shown.filled = NotebookReadPage();
+  if (Shown.disabled) NotebookEnablePage(0);
   notebook->Invalidate(nullptr);
 }
 
@@ -180,10 +293,49 @@ int NotebookApplyShownPage(GUIWindow* notebook, NotebookSelection& s) {
     if (!was || was->selection != f.selection || std::strcmp(was->text, f.text) != 0)
       changed.Set(f.fieldId, f.selection, f.text, f.value);
   }
+  // "Select From Map" waits for an object chosen on the map; a new check
+  // or action kind ends a pick that was waiting.
+  for (int i = 0; i < changed.count; ++i) {
+    const NotebookFieldValue& f = changed.fields[i];
+    if (IsPickField(s, f.fieldId) && std::strcmp(f.text, "Select From Map") == 0)
+      PickFromMapState = {1, s.kind, s.page, s.tab, f.fieldId};
+    if (f.fieldId == 96 || f.fieldId == 112) PickFromMapState.active = 0;
+  }
   EditorChangeNote note{};
-  const int result = EditorApplyNotebook(changed, s, &note);
+  // A trigger page is written whole: its argument slots follow one another,
+  // so a field left as it was still takes its slot.
+  const int result = EditorApplyNotebook(s.kind == NotebookTrigger ? now : changed, s, &note);
   if (note.message != EditorNoChange && GUIIsLive(notebook) && GUIIsLive(notebook->parent))
     GUISendMessage(notebook->parent, uint32_t(note.message), reinterpret_cast<uintptr_t>(note.object), 0);
   NotebookShowPage(notebook, s);
   return result;
 }
+
+void NotebookEnablePage(int enable) {
+  Shown.disabled = enable ? 0 : 1;
+  for (int i = 0; i < Shown.count; ++i)
+    for (GUIWindow* w : {Shown.fields[i].control, Shown.fields[i].label})
+      if (GUIIsLive(w)) w->SetState(GUISTATE_DISABLED, Shown.disabled);
+}
+
+int NotebookChooseValue(int32_t fieldId, int32_t value, const char* text) {
+  GUIWindow* list = NotebookFieldControl(fieldId);
+  if (!GUIIsLive(list)) return 0;
+  const int32_t n = GUISendMessage(list, GUIMSG_GETCOUNT, 0, 0);
+  int32_t row = -1;
+  for (int32_t i = 0; i < n && row < 0; ++i) {
+    GUIListItem item{};
+    GUISendMessage(list, GUIMSG_GETITEM, uintptr_t(i), reinterpret_cast<uintptr_t>(&item));
+    if (item.data1 == value) row = i;
+  }
+  if (row < 0) {
+    AddItem(list, text ? text : "", value);
+    row = n;
+  }
+  ++Shown.refreshing;  // chosen here, not by the designer: no apply of its own
+  GUISendMessage(list, GUIMSG_SETSEL, uintptr_t(uint32_t(row)), 0);
+  --Shown.refreshing;
+  return 1;
+}
+
+GUIWindow* NotebookTab(int32_t index) { return index >= 0 && index < 5 ? Shown.tabs[index] : nullptr; }

@@ -20,3 +20,13 @@ NotebookPageValues NotebookReadPage();
 int NotebookApplyShownPage(GUIWindow* notebook, NotebookSelection& selection);
 // The control of a field of the shown page (null when it has none).
 GUIWindow* NotebookFieldControl(int32_t fieldId);
+// Enables or disables the shown page's controls; a page shown later
+// keeps the state.
+void NotebookEnablePage(int enable);
+// The tabs of the shown kind are buttons with the commands NotebookTabId
+// + index (0..4); a hidden tab stands for a plane the flight lacks.
+constexpr int32_t NotebookTabId = 0x3010;
+GUIWindow* NotebookTab(int32_t index);
+// Chooses the row of a list field of the shown page whose value is given,
+// adding a row (text, value) when it has none: 1 when the field exists.
+int NotebookChooseValue(int32_t fieldId, int32_t value, const char* text);

@@ -1,5 +1,7 @@
 #include "gui/gui_system.h"
 
+#include <memory>
+
 #include "audio/audio_system.h"
 #include "core/base/timer.h"
 #include "core/resources/resource_manager.h"
@@ -7,6 +9,9 @@
 #include "core/input/keyboard.h"
 #include "core/input/mouse.h"
 #include "core/text/settings.h"
+#include "gui/rooms/splash.h"
+#include "platform/ddraw/surface_ops.h"
+#include "platform/gdi/gdi.h"
 #include "platform/win/window.h"
 
 GUICallCounts GUICalls = {};
@@ -15,7 +20,18 @@ GUIModeSlotsRecord GUIModeSlots;
 
 namespace {
 
-int gSplash = 0;
+// The splash: its picture (the dialog centred on black, the window's size)
+// shown in the program's window until the start-up ends.
+struct Splash {
+  dd::Display* display = nullptr;
+  dd::Surface* picture = nullptr;
+  dd::Presenter presenter;
+  ~Splash() {
+    presenter.Close();
+    if (picture) picture->Release();
+    if (display) display->Release();
+  }
+};
 
 }  // namespace
 
@@ -61,15 +77,37 @@ SplashTexts SplashShown = {};
 void ShowSplash(void*) {
   if (SplashWindow) return;
   ++GUICalls.splashShown;
+  auto splash = std::make_unique<Splash>();
+  WinWindow* main = WinMainWindow();
+  const int32_t w = main && WinWindowWidth(main) > 0 ? WinWindowWidth(main) : 800;
+  const int32_t h = main && WinWindowHeight(main) > 0 ? WinWindowHeight(main) : 600;
+  if (dd::Display::Create(nullptr, &splash->display) != dd::ResultOk) return;
+  dd::SurfaceDesc d{};
+  d.flags = dd::DescCaps | dd::DescWidth | dd::DescHeight;
+  d.caps = dd::CapsSystemMemory;
+  d.width = w;
+  d.height = h;
+  if (splash->display->CreateSurface(d, &splash->picture) != dd::ResultOk || !splash->picture) return;
   SplashFormatTexts(&SplashShown);
-  SplashWindow = &gSplash;
+  if (std::unique_ptr<gdi::DC> dc = gdi::DC::ForSurface(splash->picture)) {
+    gdi::FillRect(dc.get(), {0, 0, w, h}, 0);
+    const gdi::Size size = SplashSize();
+    SplashDraw(dc.get(), (w - size.cx) / 2, (h - size.cy) / 2, SplashShown);
+  }
+  // Shown at once, so it stands while the long start-up steps run.
+  if (main && splash->presenter.Attach(WinNativeWindow(main), w, h)) splash->presenter.Present(splash->picture);
+  SplashWindow = splash.release();
 }
 
 void DestroySplash() {
   if (!SplashWindow) return;
   ++GUICalls.splashDestroyed;
+  delete static_cast<Splash*>(SplashWindow);
   SplashWindow = nullptr;
 }
+
+dd::Surface* SplashPicture() { return SplashWindow ? static_cast<Splash*>(SplashWindow)->picture : nullptr; }
+int SplashPresented() { return SplashWindow ? static_cast<Splash*>(SplashWindow)->presenter.presented : 0; }
 
 void FrontEndStart() { ShellStartDisplay(); }
 

@@ -22,12 +22,16 @@ void ShellUiModeHandler(int32_t mode, int32_t argument);
 // surfaces are repaired and the open screen is painted again.
 void FrontEndActivated();
 
-// The splash dialog: ShowSplash keeps its handle here; GameMain destroys it.
+// The splash: ShowSplash keeps its handle here; GameMain destroys it. It is
+// the dialog centred on black in the program's window, shown at once.
 extern void* SplashWindow;
 // The lines the splash shows (label, title, version, legal notices).
 extern SplashTexts SplashShown;
 void ShowSplash(void* instance);
 void DestroySplash();
+// The splash's picture (null without a splash) and how often it was shown.
+dd::Surface* SplashPicture();
+int SplashPresented();
 
 // What the GUI asks of the mode stack and the window, which live in the
 // spine above it; the spine fills these at start-up and then calls

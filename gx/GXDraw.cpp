@@ -28,7 +28,7 @@ float FromBits(uint32_t b) {
 int Nearest255(float f) {
   if (!(f > 0.0f)) return 0;
   if (f >= 255.0f) return 255;
-  return int(std::lround(f));
+  return int(double(f) + 0.5);  // lround for a positive value, exactly
 }
 
 float Clamp01(float f) { return f < 0.0f ? 0.0f : f > 1.0f ? 1.0f : f; }

@@ -93,9 +93,13 @@ float Attenuation(const GXLight& l, float d) {
   return GXFastReciprocal(g);
 }
 
+// value x 255 to the nearest whole number (halves away from zero), within
+// 0..255; adding a half and truncating is exact here and faster than lround.
 int Channel(float value) {
-  long n = std::lround(double(value) * 255.0);
-  return n < 0 ? 0 : n > 255 ? 255 : int(n);
+  const double x = double(value) * 255.0;
+  if (!(x > 0.0)) return 0;
+  if (x >= 255.0) return 255;
+  return int(x + 0.5);
 }
 
 uint32_t PackSum(const float* s, const GXC* c) {

@@ -1,18 +1,15 @@
 // The tactical map of the in-flight menu: the map view (the editor's tiled
-// view through a slot, else the least map of our own), the icons of the
-// aircraft and of the player's waypoints, the world-to-screen mapping and
-// the re-centring on the remembered centre.
+// map, made through a slot; without it the menu has no map), the icons of
+// the aircraft and of the player's waypoints, the world-to-screen mapping
+// and the re-centring on the remembered centre.
 #include <cmath>
 #include <cstdio>
-#include <new>
-#include <vector>
 
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
 #include "core/world/entity_services.h"
 #include "gui/controls/zoom_view.h"
 #include "gui/inflight/in_flight_menu.h"
-#include "gui/toolkit/gui_cdib.h"
 #include "gui/toolkit/gui_driver.h"
 #include "missions/waypoints/waypoints.h"
 
@@ -20,54 +17,6 @@ InFlightMenuSlotsRecord InFlightMenuSlots;
 FlightMapIconTableRecord FlightMapIconTable;
 
 namespace {
-
-constexpr int32_t kTileColumns = 6, kTileRows = 4;
-
-// The least map: the 24 tiles side by side, drawn through GX in flight.
-class LeastFlightMap : public GUIZoomView {
- public:
-  LeastFlightMap(GUIWindow* parent, const gdi::Rect& r, int32_t id, uint32_t style)
-      : GUIZoomView(parent, r, id, style, nullptr) {
-    for (int row = 0; row < kTileRows; ++row)
-      for (int column = 0; column < kTileColumns; ++column) {
-        char name[48];
-        std::snprintf(name, sizeof name, "MapTile%d%d.bmp", row, column);
-        tiles_.push_back(GUIAcquireSkin(name, 7));
-      }
-    tile_ = tiles_[0] && tiles_[0]->Width() > 0 ? tiles_[0]->Width() : 256;
-    imageWidth = tile_ * kTileColumns;
-    imageHeight = tile_ * kTileRows;
-    viewRect = {0, 0, imageWidth, imageHeight};
-    zoom = 0;
-    SetZoom(1, 0);
-  }
-  ~LeastFlightMap() override {
-    for (GUICdib* t : tiles_) GUIReleaseSkin(t);
-  }
-  int32_t HandleMessage(uint32_t msg, uintptr_t a, uintptr_t b) override {
-    if (msg != GUIMSG_PAINT3D) return GUIZoomView::HandleMessage(msg, a, b);
-    const gdi::Rect& v = viewRect;
-    if (v.Empty()) return 1;
-    const float sx = float(rect.Width()) / float(v.Width()), sy = float(rect.Height()) / float(v.Height());
-    for (int row = 0; row < kTileRows; ++row)
-      for (int column = 0; column < kTileColumns; ++column) {
-        GUICdib* t = tiles_[size_t(row * kTileColumns + column)];
-        const gdi::Rect cell{column * tile_, row * tile_, (column + 1) * tile_, (row + 1) * tile_};
-        const gdi::Rect seen = gdi::Intersect(cell, v);
-        if (!t || seen.Empty()) continue;
-        const gdi::Rect source{seen.left - cell.left, seen.top - cell.top, seen.right - cell.left,
-                               seen.bottom - cell.top};
-        const float q[4] = {rect.left + (seen.left - v.left) * sx, rect.top + (seen.top - v.top) * sy,
-                            rect.left + (seen.right - v.left) * sx, rect.top + (seen.bottom - v.top) * sy};
-        t->DrawQuad(q, &source, 0);
-      }
-    return 1;
-  }
-
- private:
-  std::vector<GUICdib*> tiles_;
-  int32_t tile_ = 256;
-};
 
 int32_t Rounded(float v) {
   const int32_t t = int32_t(v);
@@ -98,8 +47,7 @@ AircraftEntity* PlayerAircraft() {
 }  // namespace
 
 GUIZoomView* InFlightCreateMapView(GUIWindow* parent, const gdi::Rect& rect) {
-  if (InFlightMenuSlots.createMapView) return InFlightMenuSlots.createMapView(parent, rect, 0x10000, 0);
-  return new (std::nothrow) LeastFlightMap(parent, rect, 0x10000, 0);
+  return InFlightMenuSlots.createMapView ? InFlightMenuSlots.createMapView(parent, rect, 0x10000, 0) : nullptr;
 }
 
 void FlightMapPoint(const GUIZoomView* view, const float* p, float* x, float* y) {

@@ -135,8 +135,8 @@ void Build(GUIWindow* root) {
         for (GUIWindow* item : sub->items)
           if (item->id == kBriefing) item->SetState(GUISTATE_DISABLED, 1);
   }
+  FlightMapIconTable.count = 0;
   if (view) {
-    FlightMapIconTable.count = 0;
     FlightMapAddAircraftIcons();
     if (player && FlightMapIconTable.count > 0) FlightMapIconTable.icons[0].icon->Activate();
     FlightMapRecentre();

@@ -14,7 +14,7 @@ class SimEntity;
 struct FlightWaypoint;
 
 // What the menu needs of the layers above the front end; the spine fills
-// these. Without a map view maker the least map of our own stands in.
+// these. Without a map view maker the menu has no map (and no icons).
 struct InFlightMenuSlotsRecord {
   // The tiled map view of the theatre (24 tiles, 6 per row) in `parent`.
   GUIZoomView* (*createMapView)(GUIWindow* parent, const gdi::Rect& rect, int32_t id, uint32_t style) = nullptr;

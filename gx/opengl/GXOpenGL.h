@@ -7,6 +7,7 @@
 // before its creation, SDL_WINDOW_OPENGL among its flags), otherwise on a
 // window of its own of the display size.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "gx/GXContext.h"
@@ -26,6 +27,10 @@ struct GXGLState {
   int32_t compiledArrays;  // 1 when LockArrays/UnlockArrays are bound
   int32_t fogCoordinates;  // 1 when fog is measured by each vertex's distance
   GLSurfaceInfo surface;   // the pixel format the driver gave
+  GLuint streamBuffer;     // the buffer object triangles are streamed through, 0 without
+  size_t streamCapacity;   // its size in bytes
+  size_t streamUsed;       // bytes written since it last got new storage
+  uint64_t drawCalls;      // triangle draws sent to the driver since start-up
 };
 
 // A texture of this back end: the GX record followed by the back end's part.
@@ -36,6 +41,14 @@ struct GXGLTexture {
   GLenum glFormat;   // format of the uploads
   GLuint glName;     // the texture object, 0 while none
   uint8_t* pixels;   // every level, largest first, bytesPerPixel x size x size each
+  int32_t alphaClass;  // GXGLAlpha... of the uploaded levels
+};
+
+// What the alpha of a texture's texels can do to the picture.
+enum {
+  GXGLAlphaTranslucent = 0,  // some texel between 0 and 255: blends with what lies behind
+  GXGLAlphaCutOut = 1,       // every texel 0 or 255, some 0: holes under the alpha test
+  GXGLAlphaOpaque = 2,       // every texel 255
 };
 
 // Joins GX's device enumeration and start-up as api 2. Call once at program
@@ -85,6 +98,19 @@ void GXSetTextureColorKeyGL(GXTexture* texture, uint32_t key);
 int GXLoadVideoTextureGL(GXTexture* texture, int lastLevel, int firstLevel);
 int GXUnloadVideoTextureGL(GXTexture* texture);
 void GXFreeTextureGL(GXTexture* texture);
+
+// The triangle stream: GXDrawTrianglesGL gathers batches and GXFlushGL
+// draws everything gathered, in one draw per colour pass. Every other slot
+// that changes or reads what the driver holds flushes first.
+void GXFlushGL();
+// The texture object the back end binds (0: none) and its alpha class; a
+// different one flushes first unless both may wait together.
+void GXStreamTextureGL(GLuint name, int alphaClass);
+GLuint GXStreamBoundTextureGL();
+// The stream of a context just made current (buffer objects where the
+// driver has them), and its end before the context goes.
+void GXStreamStartGL(GXGLState* state);
+void GXStreamStopGL(GXGLState* state);
 
 // The device's one pixel format (id 71: bytes red, green, blue, alpha).
 void GXDeviceFormatGL(GXPixelFormat* format);

@@ -1,6 +1,7 @@
-// OpenGL back end: frame slots, render state, fog, triangles through vertex
-// arrays with the additive specular pass, lines and points drawn at once,
-// and row access to the frame buffer.
+// OpenGL back end: frame slots, render state, fog, lines and points drawn at
+// once, and row access to the frame buffer. Triangles wait in the stream
+// (GXOpenGLStream.cpp): every slot here that changes what the driver draws
+// with, or reads or writes the picture, draws them first.
 #include <cstring>
 
 #include "gx/GXState.h"
@@ -9,79 +10,11 @@
 
 namespace {
 
-// Vertex arrays: the main list and the specular list, 6000 vertices each.
-// Layout per vertex: position x, y, 1 - z (3 floats); colour red, green,
-// blue, alpha (4 bytes); texture coordinate u*rhw, v*rhw, 0, rhw (4 floats).
-enum { kArrayVertices = 6000, kSpecularFlush = 5996, kLineSpecular = 300 };
-
-struct VertexArrays {
-  float position[kArrayVertices * 3];
-  uint8_t colour[kArrayVertices * 4];
-  float tex[kArrayVertices * 4];
-  float fog[kArrayVertices];  // distance from the eye, for fog coordinates
-  int count;
-};
-
-VertexArrays mainArrays;
-VertexArrays specularArrays;
+enum { kLineSpecular = 300 };
 
 GXGLState* State() { return GXGetGLState(); }
 
 int Field(int32_t word, int shift, int bits) { return int((uint32_t(word) >> shift) & ((1u << bits) - 1u)); }
-
-void Put(VertexArrays& a, const GXVertex& v, uint32_t colour, bool opaqueAlpha) {
-  const int n = a.count++;
-  float* p = &a.position[n * 3];
-  p[0] = v.x;
-  p[1] = v.y;
-  p[2] = 1.0f - v.z;
-  uint8_t* c = &a.colour[n * 4];
-  c[0] = uint8_t(colour >> 16);
-  c[1] = uint8_t(colour >> 8);
-  c[2] = uint8_t(colour);
-  c[3] = opaqueAlpha ? 255 : uint8_t(v.colour >> 24);
-  float* t = &a.tex[n * 4];
-  t[0] = v.u * v.w;
-  t[1] = v.v * v.w;
-  t[2] = 0.0f;
-  t[3] = v.w;
-  a.fog[n] = v.w > 0.0f ? 1.0f / v.w : 0.0f;
-}
-
-void DrawArrays(const VertexArrays& a) {
-  if (a.count <= 0) return;
-  gl.VertexPointer(3, GL_FLOAT, 0, a.position);
-  gl.ColorPointer(4, GL_UNSIGNED_BYTE, 0, a.colour);
-  gl.TexCoordPointer(4, GL_FLOAT, 0, a.tex);
-  if (gl.FogCoordPointer) gl.FogCoordPointer(GL_FLOAT, 0, a.fog);
-  GXGLState* s = State();
-  const bool locked = s && s->compiledArrays && gl.LockArrays && gl.UnlockArrays;
-  if (locked) gl.LockArrays(0, a.count);
-  gl.DrawArrays(GL_TRIANGLES, 0, a.count);
-  if (locked) gl.UnlockArrays();
-}
-
-// Draws the gathered triangles, then their specular colours added on top.
-void FlushTriangles() {
-  GXC* c = GXCurrent;
-  GXGLState* s = State();
-  DrawArrays(mainArrays);
-  if (s && s->opaqueBlend && specularArrays.count > 0) {
-    gl.BlendFunc(GL_ONE, GL_ONE);
-    gl.ShadeModel(GL_SMOOTH);
-    gl.Disable(GL_FOG);
-    DrawArrays(specularArrays);
-    gl.BlendFunc(GL_ONE, GL_ZERO);
-    if (c->fogMode != 0) gl.Enable(GL_FOG);
-  }
-  mainArrays.count = 0;
-  specularArrays.count = 0;
-}
-
-bool AlphaForcedOpaque() {
-  const int blend = Field(GXCurrent->appliedState[1], 4, 4);
-  return blend == 0 || blend == 1;
-}
 
 bool ValidIndex(int i, int vertexCount) { return i >= 0 && i < vertexCount; }
 
@@ -103,6 +36,7 @@ void SendPrimitive(GLenum mode, const GXVertex* vertices, const int16_t* indices
 // specular colour gathered and drawn again in it.
 void DrawImmediate(GLenum mode, int per, bool textured, const GXVertex* vertices, int vertexCount,
                    const int16_t* indices, int indexCount) {
+  GXFlushGL();
   GXC* c = GXCurrent;
   GXGLState* s = State();
   if (!vertices || !indices) return;
@@ -152,16 +86,19 @@ void DrawImmediate(GLenum mode, int per, bool textured, const GXVertex* vertices
 // ---- frame ------------------------------------------------------------------------
 
 void GXPresentGL() {
+  GXFlushGL();
   GXGLState* s = State();
   if (s && s->window) GLSwapWindow(s->window, GXCurrent->vsync);
 }
 
 void GXSelectRenderBufferGL(int buffer) {
+  GXFlushGL();
   if (buffer == 0) gl.DrawBuffer(GL_FRONT);
   if (buffer == 1) gl.DrawBuffer(GL_BACK);
 }
 
 void GXClearGL(uint32_t colour, int flags) {
+  GXFlushGL();
   GXC* c = GXCurrent;
   gl.ClearColor(float((colour >> 16) & 255u) / 255.0f, float((colour >> 8) & 255u) / 255.0f,
                 float(colour & 255u) / 255.0f, 0.0f);
@@ -192,10 +129,13 @@ void GXClearGL(uint32_t colour, int flags) {
 }
 
 void GXBeginSceneGL(int x0, int y0, int x1, int y1) {
+  GXFlushGL();
   gl.Scissor(x0, GXCurrent->screenHeight - y1, x1 - x0, y1 - y0);
 }
 
-void GXEndSceneGL() { gl.Scissor(0, 0, GXCurrent->screenWidth, GXCurrent->screenHeight); }
+void GXEndSceneGL() {
+  GXFlushGL();
+  gl.Scissor(0, 0, GXCurrent->screenWidth, GXCurrent->screenHeight); }
 
 // ---- render state --------------------------------------------------------------------
 
@@ -204,6 +144,8 @@ void GXApplyStateGL(int force) {
   GXGLState* s = State();
   int32_t* applied = c->appliedState;
   const int32_t* now = c->state;
+  // Waiting triangles were gathered under the applied state.
+  if (force || now[0] != applied[0] || now[1] != applied[1] || now[2] != applied[2]) GXFlushGL();
   if (force)
     for (int i = 0; i < 3; ++i) applied[i] = ~now[i];
 
@@ -268,6 +210,7 @@ void GXApplyStateGL(int force) {
 }
 
 void GXSetFogGL(int mode, float red, float green, float blue, float start, float end, float density) {
+  GXFlushGL();
   GXC* c = GXCurrent;
   if (mode == 0) {
     gl.Disable(GL_FOG);
@@ -301,29 +244,6 @@ int GXResolveTextureFormatGL(int format, int colourKeyed) {
 
 // ---- primitives ----------------------------------------------------------------------
 
-void GXDrawTrianglesGL(const GXVertex* vertices, int vertexCount, const int16_t* indices, int indexCount) {
-  if (!vertices || !indices) return;
-  const bool opaque = AlphaForcedOpaque();
-  mainArrays.count = 0;
-  specularArrays.count = 0;
-  for (int i = 0; i + 3 <= indexCount; i += 3) {
-    const int a = indices[i], b = indices[i + 1], d = indices[i + 2];
-    if (!ValidIndex(a, vertexCount) || !ValidIndex(b, vertexCount) || !ValidIndex(d, vertexCount)) continue;
-    // Callers hand over at most 6000 indices; a longer list is drawn in parts.
-    if (mainArrays.count + 3 > kArrayVertices) FlushTriangles();
-    const GXVertex* tri[3] = {&vertices[a], &vertices[b], &vertices[d]};
-    bool specular = false;
-    for (const GXVertex* v : tri) {
-      Put(mainArrays, *v, v->colour, opaque);
-      specular = specular || (v->specular & 0x00FFFFFFu) != 0;
-    }
-    if (specular)
-      for (const GXVertex* v : tri) Put(specularArrays, *v, v->specular, opaque);
-    if (specularArrays.count >= kSpecularFlush) FlushTriangles();
-  }
-  FlushTriangles();
-}
-
 void GXDrawLinesGL(const GXVertex* vertices, int vertexCount, const int16_t* indices, int indexCount) {
   DrawImmediate(GL_LINES, 2, false, vertices, vertexCount, indices, indexCount);
 }
@@ -338,6 +258,7 @@ void GXDrawPointsGL(const GXVertex* vertices, int vertexCount, const int16_t* in
 // bottom); pixels are 4 bytes, red, green, blue, alpha.
 
 int GXLockFrameBufferGL(GXFrameBufferLock* lock, GXPixelFormat* format, int buffer, int mode) {
+  GXFlushGL();
   GXC* c = GXCurrent;
   gl.Flush();
   const GLenum which = buffer == 0 ? GL_FRONT : GL_BACK;
@@ -361,6 +282,7 @@ int GXLockFrameBufferGL(GXFrameBufferLock* lock, GXPixelFormat* format, int buff
 }
 
 int GXUnlockFrameBufferGL(GXFrameBufferLock* lock) {
+  GXFlushGL();
   // A write lock may have moved drawing to another buffer: back to the one
   // selected for rendering.
   if (lock && lock->mode == 1) GXSelectRenderBufferGL(GXCurrent->renderBuffer);
@@ -368,6 +290,7 @@ int GXUnlockFrameBufferGL(GXFrameBufferLock* lock) {
 }
 
 int GXReadFrameBufferGL(GXFrameBufferLock*, int x, int y, int bytes, void* destination) {
+  GXFlushGL();
   GXC* c = GXCurrent;
   if (!destination || bytes < 4 || y < 0 || y >= c->screenHeight) return 0;
   gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -376,6 +299,7 @@ int GXReadFrameBufferGL(GXFrameBufferLock*, int x, int y, int bytes, void* desti
 }
 
 int GXWriteFrameBufferGL(GXFrameBufferLock*, int x, int y, int bytes, const void* source) {
+  GXFlushGL();
   GXC* c = GXCurrent;
   if (!source || bytes < 4 || y < 0 || y >= c->screenHeight) return 0;
   // The pixels go in as they are: no texture, fog, test or blending on them.

@@ -80,6 +80,7 @@ int OpenContext(GXC* c, GXGLState* s, int width, int height) {
 }
 
 void CloseContext(GXGLState* s) {
+  GXStreamStopGL(s);
   if (s->renderContext) GLDestroyContext(s->renderContext);
   s->renderContext = nullptr;
 }
@@ -229,6 +230,7 @@ int GXInitGL(GXC* c, int width, int height, int colourDepth) {
   s->compiledArrays = GLBindCompiledArrays();
   s->fogCoordinates = GLBindFogCoordinates();
   GXFixedStateGL(width, height);
+  GXStreamStartGL(s);
   return 1;
 }
 
@@ -271,6 +273,7 @@ void GXProbeCapsGL() {
 int GXSuspendGL() {
   GXGLState* s = GXGetGLState();
   if (!s || s->suspended) return 1;
+  GXFlushGL();
   // Every texture leaves texture memory, whatever its priority: the context
   // that holds the texture objects goes away.
   GXEvictTextures(1, 1e30f, 1e30f, 1e30f);
@@ -288,6 +291,7 @@ int GXRestoreGL() {
   s->compiledArrays = GLBindCompiledArrays();
   s->fogCoordinates = GLBindFogCoordinates();
   GXFixedStateGL(w, h);
+  GXStreamStartGL(s);
   GXApplyStateGL(1);
   // The new context has no texture bound: the next draw binds (and uploads)
   // the current texture again.
@@ -311,6 +315,7 @@ void GXShutdownGL() {
   GXC* c = GXCurrent;
   GXGLState* s = GXGetGLState();
   if (!s) return;
+  GXFlushGL();
   CloseContext(s);
   CloseWindow(s);
   Unbind(c);

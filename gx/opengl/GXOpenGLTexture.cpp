@@ -5,6 +5,7 @@
 // Buffer layout: the top level first, then each smaller level down to 1x1
 // for a mip-mapped texture; a level of size s takes bytesPerPixel x s x s
 // bytes, rows of bytesPerPixel x s bytes, top row first.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -31,6 +32,31 @@ int64_t LevelOffset(const GXTexture* t, int level) {
     offset += BytesPerPixel(t) * size * size;
   }
   return offset;
+}
+
+// The alpha class of an uploaded level (red, green, blue, alpha bytes);
+// other upload formats count as translucent.
+int AlphaClass(GLenum format, const GXImage& image) {
+  if (format != GL_RGBA || image.format.bytesPerPixel != 4 || !image.pixels) return GXGLAlphaTranslucent;
+  const size_t texels = size_t(image.width) * size_t(image.height);
+  int found = GXGLAlphaOpaque;
+  for (size_t i = 0; i < texels; ++i) {
+    const uint8_t a = image.pixels[i * 4 + 3];
+    if (a == 0) {
+      found = GXGLAlphaCutOut;
+    } else if (a != 255) {
+      return GXGLAlphaTranslucent;
+    }
+  }
+  return found;
+}
+
+// A texture object about to be deleted: what waits to be drawn with it is
+// drawn first, and the driver falls back to no texture when it was bound.
+void Forget(GXGLTexture* g) {
+  if (!g->glName) return;
+  GXFlushGL();
+  if (GXStreamBoundTextureGL() == g->glName) GXStreamTextureGL(0, GXGLAlphaOpaque);
 }
 
 }  // namespace
@@ -161,12 +187,14 @@ int GXLoadVideoTextureGL(GXTexture* t, int lastLevel, int firstLevel) {
   GXC* c = GXCurrent;
   if (!t) return 0;
   if (t->lockBits) return 6;
+  GXFlushGL();
   GXGLTexture* g = GL(t);
   if (g->glName) gl.DeleteTextures(1, &g->glName);
   g->glName = 0;
   gl.GenTextures(1, &g->glName);
   if (lastLevel < 1) lastLevel = 1;
   int uploaded = 0;
+  int alphaClass = GXGLAlphaOpaque;
   for (int level = firstLevel; level >= lastLevel; --level) {
     gl.BindTexture(GL_TEXTURE_2D, g->glName);
     GXImage image{};
@@ -181,6 +209,7 @@ int GXLoadVideoTextureGL(GXTexture* t, int lastLevel, int firstLevel) {
     gl.PixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     gl.TexImage2D(GL_TEXTURE_2D, uploaded, 4, image.width, image.height, 0, g->glFormat ? g->glFormat : GL_RGBA,
                   GL_UNSIGNED_BYTE, image.pixels);
+    alphaClass = std::min(alphaClass, AlphaClass(g->glFormat, image));
     c->unlockTexture(t, level);
     ++uploaded;
   }
@@ -189,12 +218,16 @@ int GXLoadVideoTextureGL(GXTexture* t, int lastLevel, int firstLevel) {
   if (uploaded > 0) gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, uploaded - 1);
   t->backEndHandle = uploaded;
   t->residentLevel = firstLevel;
+  g->alphaClass = alphaClass;
+  // The new texture object is left bound.
+  GXStreamTextureGL(g->glName, g->alphaClass);
   return -1;
 }
 
 int GXUnloadVideoTextureGL(GXTexture* t) {
   if (!t) return -1;
   GXGLTexture* g = GL(t);
+  Forget(g);
   if (g->glName) gl.DeleteTextures(1, &g->glName);
   g->glName = 0;
   t->residentLevel = 0;
@@ -206,6 +239,7 @@ void GXFreeTextureGL(GXTexture* t) {
   GXC* c = GXCurrent;
   if (!t) return;
   GXGLTexture* g = GL(t);
+  Forget(g);
   if (g->glName && gl.DeleteTextures) gl.DeleteTextures(1, &g->glName);
   g->glName = 0;
   if (g->pixels) c->free(g->pixels);
@@ -215,10 +249,13 @@ void GXFreeTextureGL(GXTexture* t) {
 int GXSelectTextureGL(GXTexture* t) {
   GXC* c = GXCurrent;
   if (!t || t->serial == 0) {
+    // No texture image: the vertex colours alone, as from an opaque texture.
+    GXStreamTextureGL(0, GXGLAlphaOpaque);
     gl.BindTexture(GL_TEXTURE_2D, 0);
     return -1;
   }
   if (t->lockBits) return 6;
+  GXStreamTextureGL(GL(t)->glName, GL(t)->alphaClass);
   gl.BindTexture(GL_TEXTURE_2D, GL(t)->glName);
   GXStatRingAdd(&c->statRings[GXRingStateChanges], 1);
   if (t->format.id == GXFormatPal4 || t->format.id == GXFormatPal8)

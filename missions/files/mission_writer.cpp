@@ -285,7 +285,10 @@ int WriteEntity(FILE* f, SimEntity* e) {
       std::fprintf(f, "\t.IsPlayer\n");
     else
       std::fprintf(f, "\t.PlaneAI  0\n");
-    std::fprintf(f, "\t.PlaneWayPoints\t%d\n", aircraft->waypointSet < 0 ? 0 : aircraft->waypointSet + 1);
+    // 0 is no route; an aircraft on no set (48, or any number outside the
+    // sets) writes it so, as the reader takes only 1..48 as a set.
+    const bool route = aircraft->waypointSet >= 0 && aircraft->waypointSet < WaypointSetCount;
+    std::fprintf(f, "\t.PlaneWayPoints\t%d\n", route ? aircraft->waypointSet + 1 : 0);
     std::fprintf(f, "\t.Callsign  %s\n", aircraft->callSign);
     std::fprintf(f, "\t.MPCallsign  %s\n", aircraft->mpCallSign);
     std::fprintf(f, "\t.FuelPercent \t %f\n", aircraft->fuelFactor * 100.0f);
@@ -319,6 +322,13 @@ int WriteEntity(FILE* f, SimEntity* e) {
   return 1;
 }
 
+// A group without a nation writes no ".Nation" key: the key with nothing
+// after it would make a reader take the next key as the nation.
+static void WriteGroupNation(FILE* f, const GroupEntity* g) {
+  const char* nation = GroupNationText(g);
+  if (nation[0]) std::fprintf(f, ".Nation\t %s\n", nation);
+}
+
 int WriteFlightAggregate(FILE* f, GroupEntity* g) {
   if (!g || (g->flags & EntityFlagNotSaved)) return 0;
   const SimEntity* place = g;
@@ -329,7 +339,7 @@ int WriteFlightAggregate(FILE* f, GroupEntity* g) {
   if (g->brainSwitch == 0) std::fprintf(f, ".BrainOff\n");
   WriteGroupPlace(f, place, g);
   std::fprintf(f, ".Side = %s\n", SideName(g->side));
-  std::fprintf(f, ".Nation\t %s\n", GroupNationText(g));
+  WriteGroupNation(f, g);
   if (g->iconHidden) std::fprintf(f, ".ICONHIDDEN\n");
   if (g->reservedAirbase != -1) std::fprintf(f, ".AirBaseIndex   %d\n", g->reservedAirbase);
   std::fprintf(f, ".Info\n");
@@ -360,7 +370,7 @@ int WriteDivisionAggregate(FILE* f, GroupEntity* g) {
   std::fprintf(f, ".TagIdentifier %u\n", TagOf(g));
   WriteGroupPlace(f, g, g);
   std::fprintf(f, ".SIDE = %s\n", SideName(g->side));
-  std::fprintf(f, ".Nation\t %s\n", GroupNationText(g));
+  WriteGroupNation(f, g);
   if (g->iconHidden) std::fprintf(f, ".ICONHIDDEN\n");
   if (army)
     WriteArmyGroupInfo(f, g);

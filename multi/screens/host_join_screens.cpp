@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/base/timer.h"
+#include "core/text/command_line.h"
 #include "core/text/settings.h"
 #include "gui/controls/dialogs.h"
 #include "gui/controls/drop_list.h"
@@ -13,6 +14,7 @@
 #include "gui/controls/text_edit.h"
 #include "gui/toolkit/gui_cdib.h"
 #include "gui/toolkit/gui_driver.h"
+#include "multi/net/net_pkt.h"
 #include "multi/screens/lobby_session.h"
 #include "multi/screens/net_screen_state.h"
 #include "multi/screens/net_screens.h"
@@ -37,6 +39,8 @@ void Chain(GUIWindow* w, GUIWindowProc proc) {
 }
 
 int32_t PassOn(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) {
+  // A handler may have closed the screen (the briefing opens from a blob).
+  if (!GUIIsLive(w)) return 1;
   auto old = reinterpret_cast<GUIWindowProc>(w->userSlots[0]);
   return old ? old(w, msg, a, b) : w->HandleMessage(msg, a, b);
 }
@@ -63,7 +67,9 @@ void SetSummary(const char* text) {
   }
 }
 
-void ChatLine(const char* text, int sound) { ChatWindowAddLine(Chat, text, sound); }
+// The screen's chat window, or the current one once the screen gave way to
+// the briefing (which drains the network events with these handlers).
+void ChatLine(const char* text, int sound) { ChatWindowAddLine(GUIIsLive(Chat) ? Chat : nullptr, text, sound); }
 
 // The players list box refilled from the kept lines.
 void RefreshPlayers() {
@@ -175,6 +181,8 @@ void ApplyCommonEvent(const NetEvent* e) {
 
 NetList* NetScreenPlayers() { return &Players; }
 
+void CloseHostJoinScreen() { DestroyScreen(); }
+
 int GUIDestroyWindowIfAny(GUIWindow* window) {
   if (!window || !GUIIsLive(window)) return 0;
   window->Destroy(1);
@@ -225,11 +233,13 @@ int32_t ConnectionScreenProc(GUIWindow* panel, uint32_t msg, uintptr_t a, uintpt
         NetStopConnection();
         GUIRequestClose();
         MpScreenState.networkGame = 0;
+        NetworkGame = 0;
         return 1;
       }
       if (id == ConnectLanId) NetStartLan(0);
       else NetStartInternet(0);
       MpScreenState.networkGame = 1;
+      NetworkGame = 1;
       if (NetScreenSlots.openLobby) NetScreenSlots.openLobby(root);
       return 1;
     }
@@ -361,8 +371,12 @@ int32_t HostScreenProc(GUIWindow* bg, uint32_t msg, uintptr_t a, uintptr_t b) {
         case HostLoadId: {
           CopyTitle();
           char path[260] = {}, name[260] = {};
-          if (NetScreenSlots.chooseMissionFile && NetScreenSlots.chooseMissionFile(path, sizeof path, name, sizeof name))
-            HostChooseMissionFile(path, name);
+          // No network events are taken while the dialog runs its own loop.
+          GUISetTimer(bg, 0);
+          const int chosen =
+              NetScreenSlots.chooseMissionFile && NetScreenSlots.chooseMissionFile(path, sizeof path, name, sizeof name);
+          if (GUIIsLive(bg)) GUISetTimer(bg, 250);
+          if (chosen) HostChooseMissionFile(path, name);
           return 1;
         }
         case HostQuickId: HostChooseQuickMission(); return 1;
@@ -469,8 +483,41 @@ int32_t JoinScreenProc(GUIWindow* bg, uint32_t msg, uintptr_t a, uintptr_t b) {
   return PassOn(bg, msg, a, b);
 }
 
+namespace {
+// The screens of a network game started from the command line: the
+// transport is open and the game hosted (or its host being joined) before
+// the screen opens over the multiplayer war room, which it replaces.
+int OpenHostScreenFromCommandLine() {
+  GUIWindow* root = GUIGetRootWindow();
+  if (!root) return 0;
+  CloseConnectionScreen();
+  MpScreenState.networkGame = 1;
+  MpScreenState.side = 0;
+  MpScreenState.ready = 1;
+  NetSessionDescription description{};
+  std::memcpy(description.title, Settings.GameTitle, sizeof description.title - 1);
+  net_set_session_desc(&description);
+  net_set_player_info(MpInfoWord(0, 1));
+  return ShowHostScreen(root);
+}
+
+int OpenJoinScreenFromCommandLine(const NetAddress*) {
+  GUIWindow* root = GUIGetRootWindow();
+  if (!root) return 0;
+  CloseConnectionScreen();
+  MpScreenState.networkGame = 1;
+  MpScreenState.side = 0;
+  MpScreenState.ready = 0;
+  net_set_player_info(MpInfoWord(0, 0));
+  return ShowJoinScreen(root);
+}
+}  // namespace
+
 void InstallNetScreens() {
   NetScreenSlots.openLobby = [](GUIWindow* root) { ShowLobbyScreen(root); };
+  NetUiSlots.openHostScreen = OpenHostScreenFromCommandLine;
+  NetUiSlots.openJoinScreen = OpenJoinScreenFromCommandLine;
+  InstallQuickLobby();
   NetUiSlots.storeGameSettings = [] {
     int32_t words[15];
     MpFillGameSettings(words);

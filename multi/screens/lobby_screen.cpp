@@ -130,7 +130,12 @@ void MpHostGame(int keepBrowsing) {
   NetSessionDescription description{};
   std::memcpy(description.title, Settings.GameTitle, sizeof description.title - 1);
   net_set_session_desc(&description);
-  if (host_open_game(NetSession.ownCallsign, "VRN") < 0) NetErrorBox("Could not start game advertisement.");
+  // The net core writes the callsign it is given into its own record: it
+  // gets a copy, never that record itself.
+  char callsign[sizeof NetSession.ownCallsign];
+  std::memcpy(callsign, NetSession.ownCallsign, sizeof callsign);
+  callsign[sizeof callsign - 1] = 0;
+  if (host_open_game(callsign, "VRN") < 0) NetErrorBox("Could not start game advertisement.");
   net_set_player_info(MpInfoWord(0, 1));
 }
 

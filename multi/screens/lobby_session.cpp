@@ -82,6 +82,30 @@ void BriefingStatus(uint16_t code, const char* callsign) {
   char line[80];
   std::snprintf(line, sizeof line, "%s %s", callsign, ready ? "READY" : "NOT READY");
   net_send_chat(line);
+  if (!ready || !NetSession.hosting) return;
+  // The host tells everyone once nobody else is left not ready; the start
+  // stays its own READY.
+  char own[31], name[31];
+  OwnCallsign(own);
+  int32_t side, plane, state;
+  for (int i = 0; i < MpRosterPlayerCount(); ++i)
+    if (MpRosterGetPlayer(i, name, &side, &plane, &state) && std::strcmp(name, own) != 0 && state == RosterNotReady)
+      return;
+  net_send_chat("All Players are Ready.");
+}
+
+void ApplyRosterEntry(const LobbyBlob& b) {
+  if (MpScreenHooks.rosterEntry) {
+    MpScreenHooks.rosterEntry(b.a, b.callsign, b.c, b.b, b.d);
+    return;
+  }
+  MpRosterSetPlayer(b.a, b.callsign, b.c, b.b, b.d);
+  if (b.b >= 0) {
+    MpRosterAssignPlane(b.callsign, b.b);
+    char own[31];
+    OwnCallsign(own);
+    if (std::strcmp(own, b.callsign) == 0) GiveAircraft(b.b);
+  }
 }
 
 int HostOnBlob(const LobbyBlob& b, int sender) {
@@ -99,6 +123,7 @@ int HostOnBlob(const LobbyBlob& b, int sender) {
       case BlobQuickSelection:
         if (MpScreenHooks.quickSelection) MpScreenHooks.quickSelection(b.b, b.a);
         return 1;
+      case BlobRosterEntry: ApplyRosterEntry(b); return 1;
       case BlobQuickBuild:
         KeptValid = 0;
         if (MpScreenHooks.buildQuickMission) MpScreenHooks.buildQuickMission();
@@ -157,16 +182,7 @@ int JoinOnBlob(const LobbyBlob& b) {
       Busy();
       if (MpScreenHooks.openBriefing) MpScreenHooks.openBriefing("MultiPlayer.mis", MpScreenState.side + 1);
       return 1;
-    case BlobRosterEntry: {
-      MpRosterSetPlayer(b.a, b.callsign, b.c, b.b, b.d);
-      if (b.b >= 0) {
-        MpRosterAssignPlane(b.callsign, b.b);
-        char own[31];
-        OwnCallsign(own);
-        if (std::strcmp(own, b.callsign) == 0) GiveAircraft(b.b);
-      }
-      return 1;
-    }
+    case BlobRosterEntry: ApplyRosterEntry(b); return 1;
     case BlobPlaneAssigned: {
       MpRosterAssignPlane(b.callsign, b.a);
       char own[31];
@@ -335,6 +351,23 @@ void QuickLobbyBuildPlayers(QuickLobbyPlayers* out) {
     BlobWriteCallsign(reinterpret_cast<uint8_t*>(out->callsign[i]), p->callsign);
     out->state[i] = QuickNotReady;
     if (slot == NetSession.ownSlot) out->ownIndex = i;
+  }
+  out->hostFlag = NetSession.hosting ? 1 : 0;
+}
+
+void QuickLobbyPlayersFromList(const NetList* list, QuickLobbyPlayers* out) {
+  std::memset(out, 0, sizeof *out);
+  char own[31];
+  OwnCallsign(own);
+  for (int i = 0; list && i < list->count && out->count < 8; ++i) {
+    const NetPlayerInfo& info = list->lines[i].info;
+    char name[31];
+    std::snprintf(name, sizeof name, "%.30s", info.callsign);
+    const uint32_t n = out->count++;
+    out->side[n] = MpInfoSide(info.info) == 1 ? 1 : 0;
+    BlobWriteCallsign(reinterpret_cast<uint8_t*>(out->callsign[n]), name);
+    out->state[n] = QuickNotReady;
+    if (std::strcmp(name, own) == 0) out->ownIndex = n;
   }
   out->hostFlag = NetSession.hosting ? 1 : 0;
 }

@@ -32,6 +32,9 @@ struct MpScreenHooksRecord {
   // The player's aircraft changed (a plane assigned or given back).
   void (*playerAircraft)(SimEntity* aircraft);
   void (*planeRefused)(const char* text);
+  // A roster entry (322) for the briefing to apply: when empty, the entry
+  // and its plane are only recorded in the roster.
+  void (*rosterEntry)(int32_t entry, const char* callsign, int32_t side, int32_t plane, int32_t state);
 };
 extern MpScreenHooksRecord MpScreenHooks;
 
@@ -82,6 +85,10 @@ struct QuickLobbyPlayers {
 enum : uint32_t { QuickLeft = 0, QuickNotReady = 1, QuickReady = 2 };
 // Builds the record from the net core's players (side from the info word).
 void QuickLobbyBuildPlayers(QuickLobbyPlayers* out);
+// The same from a screen's players list, in its order: a joiner knows the
+// other players only from the host's announcements until the game starts.
+// The own entry is found by callsign.
+void QuickLobbyPlayersFromList(const NetList* list, QuickLobbyPlayers* out);
 void QuickLobbyKeepPlayers(const QuickLobbyPlayers* record);
 const QuickLobbyPlayers* QuickLobbyKept();
 // The 250 ms tick of the quick lobby: arms it and clears the relay lock.

@@ -1,5 +1,6 @@
 #include "multi/screens/net_screen_state.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "core/base/memory_pools.h"
 #include "core/resources/resource_manager.h"
 #include "core/text/settings.h"
+#include "platform/win/files.h"
 
 MpScreenStateRecord MpScreenState = {};
 
@@ -59,6 +61,16 @@ int MpParseMissionSummary(const char* text, size_t size, char* buffer, size_t bu
 }
 
 int MpMissionSummary(const char* path, char* buffer, size_t bufferSize, int convert) {
+  // A file on disk (the host's chosen file, a received one) is read as it
+  // stands, whatever the length of its path; other names are resources.
+  if (FILE* f = path ? WinOpenFile(path, "rb") : nullptr) {
+    std::string text;
+    char chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && text.size() <= MpMissionTextCap) text.append(chunk, n);
+    std::fclose(f);
+    return MpParseMissionSummary(text.data(), text.size(), buffer, bufferSize) ? 1 : 0;
+  }
   int32_t size = 0;
   char* data = static_cast<char*>(LoadResource(path, &size, nullptr, convert));
   if (!data) return 0;

@@ -45,6 +45,8 @@ void MpApplyGameSettings(const int32_t words[15]);
 // nothing lies between. 1 with the buffer set; 2 without the opening
 // marker (buffer untouched).
 int MpParseMissionSummary(const char* text, size_t size, char* buffer, size_t bufferSize);
-// The same for a mission file loaded as a resource: 0 when it cannot be
-// loaded (buffer untouched), else 1.
+// The same for a mission file on disk, or else loaded as a resource: 0 when
+// it cannot be loaded (buffer untouched), else 1. A file is read up to
+// MpMissionTextCap bytes.
+constexpr size_t MpMissionTextCap = 4u << 20;
 int MpMissionSummary(const char* path, char* buffer, size_t bufferSize, int convert);

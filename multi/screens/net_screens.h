@@ -90,5 +90,23 @@ int GUIDestroyWindowIfAny(GUIWindow* window);
 // The players shown by the host or join screen.
 NetList* NetScreenPlayers();
 
-// The program's wiring: the game settings the host sends at START.
+// Closes the host or join screen (header, background, chat).
+void CloseHostJoinScreen();
+
+// ---- Quick-mission lobby -------------------------------------------------------
+// The procedures of the quick-mission screen's network variant: its main
+// panel on the host and on a joiner, its flight panels and its options.
+int32_t QuickLobbyHostProc(GUIWindow* panel, uint32_t msg, uintptr_t a, uintptr_t b);
+int32_t QuickLobbyJoinProc(GUIWindow* panel, uint32_t msg, uintptr_t a, uintptr_t b);
+int32_t QuickLobbyHostFlightsProc(GUIWindow* panel, uint32_t msg, uintptr_t a, uintptr_t b);
+int32_t QuickLobbyJoinFlightsProc(GUIWindow* panel, uint32_t msg, uintptr_t a, uintptr_t b);
+int32_t QuickLobbyOptionsProc(GUIWindow* panel, uint32_t msg, uintptr_t a, uintptr_t b);
+int QuickLobbyIsOpen();
+void QuickLobbyClose();
+// The lobby's hooks: opened on 200, selections and the host's cancel
+// applied, the quick mission built on 205.
+void InstallQuickLobby();
+
+// The program's wiring: the game settings the host sends at START, the
+// lobby, the quick-mission lobby and the command-line host and join screens.
 void InstallNetScreens();

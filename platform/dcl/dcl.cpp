@@ -103,6 +103,32 @@ const DistanceCode& Distances() {
   return code;
 }
 
+// Copy lengths in one lookup, for the decoder: a table indexed by the next
+// kBits stream bits whose entry is length << 4 | bits taken (the length code
+// and its extra bits), 0 where they do not fit in kBits (lengths from 40 on,
+// and the end code: those go the two-step way).
+struct FullLengthTable {
+  static constexpr unsigned kBits = 10;
+  std::array<uint16_t, 1u << kBits> table{};
+};
+
+const FullLengthTable& FullLengths() {
+  static const FullLengthTable full = [] {
+    FullLengthTable t;
+    const LengthCode& code = Lengths();
+    for (unsigned idx = 0; idx < t.table.size(); ++idx) {
+      const unsigned entry = code.table[idx & ((1u << LengthCode::kBits) - 1u)];
+      const unsigned codeLen = entry & 15u, symbol = entry >> 4;
+      const unsigned bits = codeLen + kLengthExtra[symbol];
+      if (codeLen == 0 || bits > FullLengthTable::kBits) continue;
+      const unsigned len = kLengthBase[symbol] + ((idx >> codeLen) & ((1u << kLengthExtra[symbol]) - 1u));
+      t.table[idx] = static_cast<uint16_t>(len << 4 | bits);
+    }
+    return t;
+  }();
+  return full;
+}
+
 unsigned DictBits(unsigned dictSize) {
   switch (dictSize) {
     case 1024: return 4;
@@ -385,6 +411,7 @@ unsigned DecodeSteps(ByteSource& source, Sink& sink) {
   const LiteralCode& literals = Literals();
   const LengthCode& lengths = Lengths();
   const DistanceCode& distances = Distances();
+  const FullLengthTable& fullLengths = FullLengths();
   // The sink's state in locals: the byte stores below could otherwise alias
   // it and force a reload after every one.
   uint8_t* buf = sink.buf_;
@@ -444,11 +471,17 @@ unsigned DecodeSteps(ByteSource& source, Sink& sink) {
           continue;
         }
       }
-      unsigned symbol, high;
-      if (!in.DecodeBuffered(lengths, symbol)) return kBadData;
-      len = kLengthBase[symbol] + in.Take(kLengthExtra[symbol]);
-      if (len == kEndLength) break;
-      unsigned lowBits = len == 2 ? 2 : dictBits;
+      if (unsigned entry = fullLengths.table[in.Peek(FullLengthTable::kBits)]) {
+        in.Skip(entry & 15u);
+        len = entry >> 4;
+      } else {
+        unsigned symbol;
+        if (!in.DecodeBuffered(lengths, symbol)) return kBadData;
+        len = kLengthBase[symbol] + in.Take(kLengthExtra[symbol]);
+        if (len == kEndLength) break;
+      }
+      const unsigned lowBits = len == 2 ? 2 : dictBits;
+      unsigned high;
       if (!in.DecodeBuffered(distances, high)) return kBadData;
       dist = ((static_cast<size_t>(high) << lowBits) | in.Take(lowBits)) + 1;
     } else {
@@ -580,15 +613,22 @@ struct Encoder {
 
   void PutCopy(BitWriter& out, unsigned len, unsigned dist) const {
     const LengthCode& lengths = Lengths();
+    // The whole copy in one word: at most 1 + 7 + 8 + 8 + 6 bits.
     unsigned s = len == kEndLength ? 15 : lengthSymbol[len];
-    out.Put(1u | static_cast<unsigned>(lengths.pattern[s]) << 1, 1u + lengths.length[s]);
-    out.Put(len - kLengthBase[s], kLengthExtra[s]);
-    if (len == kEndLength) return;
-    unsigned low = len == 2 ? 2 : dictBits;
-    unsigned d = dist - 1;
-    const DistanceCode& distances = Distances();
-    out.Put(distances.pattern[d >> low], distances.length[d >> low]);
-    out.Put(d & ((1u << low) - 1u), low);
+    uint32_t word = 1u | static_cast<uint32_t>(lengths.pattern[s]) << 1;
+    unsigned bits = 1u + lengths.length[s];
+    word |= static_cast<uint32_t>(len - kLengthBase[s]) << bits;
+    bits += kLengthExtra[s];
+    if (len != kEndLength) {
+      unsigned low = len == 2 ? 2 : dictBits;
+      unsigned d = dist - 1;
+      const DistanceCode& distances = Distances();
+      word |= static_cast<uint32_t>(distances.pattern[d >> low]) << bits;
+      bits += distances.length[d >> low];
+      word |= static_cast<uint32_t>(d & ((1u << low) - 1u)) << bits;
+      bits += low;
+    }
+    out.Put(word, bits);
   }
 };
 
@@ -609,9 +649,19 @@ constexpr unsigned kLitBlock = 1024;
 constexpr unsigned kLitRing = 4096;
 static_assert(kLitRing >= kLitBlock + 2 * kMaxLength + 8);
 
+// The hash of 3 bytes given as p[0] << 16 | p[1] << 8 | p[2].
+inline unsigned Hash3Of(uint32_t v) { return (v * 2654435761u) >> (32 - kHashBits); }
+
 inline unsigned Hash3(const uint8_t* p) {
-  uint32_t v = static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
-  return (v * 2654435761u) >> (32 - kHashBits);
+  return Hash3Of(static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2]);
+}
+
+// The 4 bytes at p, p[0] in the top byte.
+inline uint32_t Load4High(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
+  return v;
 }
 
 inline unsigned MatchLength(const uint8_t* a, const uint8_t* b, unsigned from, unsigned max) {
@@ -666,11 +716,22 @@ class Parser {
     if (end <= counted_) return;
     const size_t to = std::min(n_, end + kLitBlock);
     uint32_t total = w_.lit[counted_ & (kLitRing - 1)];
-    for (size_t k = counted_; k < to; ++k) {
-      total += enc_.literalCost[data_[k]];
-      size_t at = (k + 1) & (kLitRing - 1);
-      w_.lit[at] = total;
-      if (at <= kMaxLength) w_.lit[at + kLitRing] = total;
+    for (size_t k = counted_; k < to;) {
+      // The totals up to the ring's end (or the block's), then the part
+      // that falls in the ring's first entries once more past its end.
+      const size_t at = (k + 1) & (kLitRing - 1);
+      const size_t count = std::min(to - k, kLitRing - at);
+      uint32_t* out = w_.lit + at;
+      const uint8_t* in = data_ + k;
+      for (size_t j = 0; j < count; ++j) {
+        total += enc_.literalCost[in[j]];
+        out[j] = total;
+      }
+      if (at <= kMaxLength) {
+        const size_t repeated = std::min(count, kMaxLength + 1 - at);
+        std::memcpy(w_.lit + kLitRing + at, out, repeated * sizeof(uint32_t));
+      }
+      k += count;
     }
     counted_ = to;
   }
@@ -684,15 +745,15 @@ class Parser {
     w_.head[h] = static_cast<int32_t>(i);
   }
 
-  // Insert for each of [from, to); the positions with 3 bytes ahead skip
-  // the end checks.
+  // Insert for each of [from, to); the positions with 4 bytes ahead skip
+  // the end checks and read their bytes in one load.
   void InsertRange(size_t from, size_t to) {
-    const size_t whole = std::min(to, n_ >= 3 ? n_ - 2 : 0);  // 3 bytes ahead of each
+    const size_t whole = std::min(to, n_ >= 4 ? n_ - 3 : 0);  // 4 bytes ahead of each
     size_t i = from;
     for (; i < whole; ++i) {
-      const uint8_t* p = data_ + i;
-      w_.lastPair[static_cast<unsigned>(p[0]) << 8 | p[1]] = static_cast<int32_t>(i);
-      unsigned h = Hash3(p);
+      const uint32_t v = Load4High(data_ + i);
+      w_.lastPair[v >> 16] = static_cast<int32_t>(i);
+      unsigned h = Hash3Of(v >> 8);
       w_.chain[i & (kRing - 1)] = w_.head[h];
       w_.head[h] = static_cast<int32_t>(i);
     }
@@ -775,34 +836,43 @@ class Parser {
       return w_.head[Hash3(cur + anchor)];
     };
     int32_t p = follow();
-    unsigned tries = maxChain, hops = 4 * maxChain;
+    unsigned tries = maxChain, hops = 3 * maxChain;
     // The oldest candidate within the dictionary.
     const size_t oldest = i > dictSize ? i - dictSize : 0;
-    // kNone is negative, so the first test also ends the chain.
-    while (tries > 0 && hops-- > 0) {
-      // Past the window's start (or the chain's end, kNone being negative).
-      if (static_cast<int64_t>(p) < static_cast<int64_t>(anchor + oldest)) break;
-      size_t q = static_cast<size_t>(p) - anchor;
-      if (q < below) {
+    for (;;) {
+      // A chain runs from newer positions to older ones: first past the
+      // candidates examined already (those from `below` on), ...
+      const int64_t newest = static_cast<int64_t>(below + anchor);
+      while (static_cast<int64_t>(p) >= newest) {
+        if (hops-- == 0) return best;
+        int32_t next = w_.chain[static_cast<size_t>(p) & (kRing - 1)];
+        if (next >= p) return best;  // a link overwritten by a newer position
+        p = next;
+      }
+      // ... then through the new ones down to the window's start (or the
+      // chain's end, kNone being negative).
+      const int64_t floor = static_cast<int64_t>(anchor + oldest);
+      bool found = false;
+      while (tries > 0 && static_cast<int64_t>(p) >= floor) {
         --tries;
-        size_t dist = i - q;
-        const uint8_t* cand = data_ + q;
+        const uint8_t* cand = data_ + (static_cast<size_t>(p) - anchor);
         if (((cand[longest] ^ cur[longest]) | (cand[0] ^ cur[0])) == 0) {
           unsigned len = MatchLength(cand, cur, 0, maxLen);
           if (len > longest && len >= 3) {
-            consider(len, static_cast<unsigned>(dist));
-            if (len >= kNiceLength || len == maxLen) break;
-            below = q;
+            consider(len, static_cast<unsigned>(cur - cand));
+            if (len >= kNiceLength || len == maxLen) return best;
+            below = static_cast<size_t>(cand - data_);
             p = follow();
-            continue;
+            found = true;
+            break;
           }
         }
+        int32_t next = w_.chain[static_cast<size_t>(p) & (kRing - 1)];
+        if (next >= p) return best;  // a link overwritten by a newer position
+        p = next;
       }
-      int32_t next = w_.chain[static_cast<size_t>(p) & (kRing - 1)];
-      if (next >= p) break;  // a link overwritten by a newer position
-      p = next;
+      if (!found) return best;
     }
-    return best;
   }
 
  private:
@@ -815,6 +885,34 @@ class Parser {
   size_t counted_ = 0;  // literal-bit totals are known up to position counted_
 };
 
+// Whether the lookahead (lazy) search is worth its time. It runs after
+// every copy while it pays off often enough; on data where a copy at the
+// next position almost never beats the one in hand (as in text of whole
+// words), it runs after a sample of the copies only, and those keep
+// watching whether that changes.
+class LazyGate {
+ public:
+  bool Open() {
+    if (tried_ < kLearn || won_ * kRare >= tried_) return true;
+    return ++skipped_ % kSample == 0;
+  }
+  void Record(bool won) {
+    ++tried_;
+    won_ += won ? 1u : 0u;
+    if (tried_ == kWindow) {  // recent copies weigh more than old ones
+      tried_ /= 2;
+      won_ /= 2;
+    }
+  }
+
+ private:
+  static constexpr unsigned kLearn = 64;    // searches always made first
+  static constexpr unsigned kRare = 64;     // under 1 win in this many: sample
+  static constexpr unsigned kSample = 8;    // then 1 copy in this many searched
+  static constexpr unsigned kWindow = 1024;
+  unsigned tried_ = 0, won_ = 0, skipped_ = 0;
+};
+
 void ImplodeCore(const uint8_t* data, size_t n, const Encoder& enc, std::vector<uint8_t>& out) {
   out.push_back(static_cast<uint8_t>(enc.mode));
   out.push_back(static_cast<uint8_t>(enc.dictBits));
@@ -825,6 +923,7 @@ void ImplodeCore(const uint8_t* data, size_t n, const Encoder& enc, std::vector<
   size_t i = 0;
   Match current;
   bool pending = false;  // current already holds the search at i
+  LazyGate lazy;
   while (i < n) {
     parser.CountLiterals(i + 2 + kMaxLength);
     if (!pending) {
@@ -837,9 +936,10 @@ void ImplodeCore(const uint8_t* data, size_t n, const Encoder& enc, std::vector<
       ++i;
       continue;
     }
-    if (current.len < kNiceLength && i + 1 < n) {
+    if (current.len < kNiceLength && i + 1 < n && lazy.Open()) {
       Match next = parser.Find(i + 1, kMaxChain, current.gain);
       parser.Insert(i + 1);
+      lazy.Record(next.len != 0);
       if (next.len != 0) {
         enc.PutLiteral(bits, data[i]);
         ++i;

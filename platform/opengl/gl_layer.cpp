@@ -20,14 +20,14 @@ const char* missingFunction = "";
 
 enum {
 #define GL_LAYER_INDEX(result, name, params) Index##name,
-  GL_LAYER_FUNCTIONS(GL_LAYER_INDEX) GL_LAYER_OPTIONAL_FUNCTIONS(GL_LAYER_INDEX)
+  GL_LAYER_FUNCTIONS(GL_LAYER_INDEX) GL_LAYER_OPTIONAL_FUNCTIONS(GL_LAYER_INDEX) GL_LAYER_BUFFER_FUNCTIONS(GL_LAYER_INDEX)
 #undef GL_LAYER_INDEX
       FunctionCount
 };
 
 const char* const kNames[FunctionCount] = {
 #define GL_LAYER_NAME(result, name, params) "gl" #name,
-    GL_LAYER_FUNCTIONS(GL_LAYER_NAME) GL_LAYER_OPTIONAL_FUNCTIONS(GL_LAYER_NAME)
+    GL_LAYER_FUNCTIONS(GL_LAYER_NAME) GL_LAYER_OPTIONAL_FUNCTIONS(GL_LAYER_NAME) GL_LAYER_BUFFER_FUNCTIONS(GL_LAYER_NAME)
 #undef GL_LAYER_NAME
 };
 
@@ -192,6 +192,40 @@ int GLBindFogCoordinates() {
   if (!pointer || !single) return 0;
   gl.FogCoordPointer = pointer;
   gl.FogCoordf = single;
+  return 1;
+}
+
+int GLBindBufferObjects() {
+  gl.GenBuffers = nullptr;
+  gl.DeleteBuffers = nullptr;
+  gl.BindBuffer = nullptr;
+  gl.BufferData = nullptr;
+  gl.BufferSubData = nullptr;
+  gl.DrawElements = reinterpret_cast<decltype(gl.DrawElements)>(Lookup("glDrawElements"));
+  if (!gl.GetString || !gl.DrawElements) return 0;
+  const char* version = reinterpret_cast<const char*>(gl.GetString(GL_VERSION));
+  int major = 0, minor = 0;
+  if (version) std::sscanf(version, "%d.%d", &major, &minor);
+  const char* suffix = nullptr;
+  if (major > 1 || (major == 1 && minor >= 5)) {
+    suffix = "";
+  } else if (GLHasExtension("GL_ARB_vertex_buffer_object")) {
+    suffix = "ARB";
+  } else {
+    return 0;
+  }
+  auto find = [&](const char* name) { return Lookup((std::string(name) + suffix).c_str()); };
+  auto generate = reinterpret_cast<decltype(gl.GenBuffers)>(find("glGenBuffers"));
+  auto remove = reinterpret_cast<decltype(gl.DeleteBuffers)>(find("glDeleteBuffers"));
+  auto bind = reinterpret_cast<decltype(gl.BindBuffer)>(find("glBindBuffer"));
+  auto data = reinterpret_cast<decltype(gl.BufferData)>(find("glBufferData"));
+  auto subData = reinterpret_cast<decltype(gl.BufferSubData)>(find("glBufferSubData"));
+  if (!generate || !remove || !bind || !data || !subData) return 0;
+  gl.GenBuffers = generate;
+  gl.DeleteBuffers = remove;
+  gl.BindBuffer = bind;
+  gl.BufferData = data;
+  gl.BufferSubData = subData;
   return 1;
 }
 
@@ -457,6 +491,7 @@ void GLTraceStart(void (*observer)(const char* name)) {
   if (gl.name) gl.name = &Trace<Index##name, decltype(gl.name)>::Call;
   GL_LAYER_FUNCTIONS(GL_LAYER_WRAP)
   GL_LAYER_OPTIONAL_FUNCTIONS(GL_LAYER_WRAP)
+  GL_LAYER_BUFFER_FUNCTIONS(GL_LAYER_WRAP)
 #undef GL_LAYER_WRAP
   tracing = true;
 }
@@ -466,6 +501,7 @@ void GLTraceStop() {
 #define GL_LAYER_UNWRAP(result, name, params) gl.name = reinterpret_cast<decltype(gl.name)>(traceSaved[Index##name]);
   GL_LAYER_FUNCTIONS(GL_LAYER_UNWRAP)
   GL_LAYER_OPTIONAL_FUNCTIONS(GL_LAYER_UNWRAP)
+  GL_LAYER_BUFFER_FUNCTIONS(GL_LAYER_UNWRAP)
 #undef GL_LAYER_UNWRAP
   tracing = false;
   traceObserver = nullptr;

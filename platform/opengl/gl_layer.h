@@ -92,10 +92,21 @@
   X(void, FogCoordPointer, (GLenum, GLsizei, const GLvoid*)) \
   X(void, FogCoordf, (GLfloat))
 
+// Buffer objects (OpenGL 1.5 or the vertex-buffer-object extension) and
+// indexed drawing, bound by GLBindBufferObjects.
+#define GL_LAYER_BUFFER_FUNCTIONS(X)                                 \
+  X(void, DrawElements, (GLenum, GLsizei, GLenum, const GLvoid*))  \
+  X(void, GenBuffers, (GLsizei, GLuint*))                          \
+  X(void, DeleteBuffers, (GLsizei, const GLuint*))                 \
+  X(void, BindBuffer, (GLenum, GLuint))                            \
+  X(void, BufferData, (GLenum, GLsizeiptr, const GLvoid*, GLenum)) \
+  X(void, BufferSubData, (GLenum, GLintptr, GLsizeiptr, const GLvoid*))
+
 struct GLFunctions {
 #define GL_LAYER_MEMBER(result, name, params) result(GLAPIENTRY* name) params;
   GL_LAYER_FUNCTIONS(GL_LAYER_MEMBER)
   GL_LAYER_OPTIONAL_FUNCTIONS(GL_LAYER_MEMBER)
+  GL_LAYER_BUFFER_FUNCTIONS(GL_LAYER_MEMBER)
 #undef GL_LAYER_MEMBER
 };
 
@@ -124,6 +135,11 @@ int GLBindCompiledArrays();
 // Binds FogCoordPointer and FogCoordf when the current context has OpenGL
 // 1.4 or the fog-coordinate extension; 1 when bound.
 int GLBindFogCoordinates();
+// Binds DrawElements, and GenBuffers, DeleteBuffers, BindBuffer, BufferData
+// and BufferSubData when the current context has OpenGL 1.5 or the
+// vertex-buffer-object extension; 1 when the buffer functions are bound.
+// DrawElements (OpenGL 1.1) is bound either way.
+int GLBindBufferObjects();
 // Clears the whole table (after the last unload).
 void GLClearFunctions();
 // 1 when the current context's extension string holds `name` as a whole word.

@@ -75,7 +75,7 @@ class Player {
   }
   // Xvfb, the installation, then the program with its trace on.
   bool Start(const std::string& arguments = "", const std::string& environment = "") {
-    if (!x_.Start(std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24")) return false;
+    if (!x_.Start("800x600x24")) return false;
     root_ = UniqueTempPath(("vh_session_" + tag_).c_str());
     InstallGame(root_);
     run_ = std::make_unique<BackgroundRun>(

@@ -56,7 +56,7 @@ const std::map<std::string, std::vector<std::string>>& StillPending() {
        {"FlightFrameSlots.audioTick"}},
       {"sound", {"AmbientWorld.forceJolt"}},
       {"radio", {}},
-      {"gui", {"InFlightMenuSlots.createMapView", "InFlightMenuSlots.showMissionBriefing"}},
+      {"gui", {}},
       // The screens of the missions subsystem, multiplayer, the mission
       // editor and the options menu land on their own branches.
       {"shell", {"ShellRoomSlots.forgetEditorMenu"}},

@@ -294,7 +294,7 @@ std::vector<Skin> Skins() {
       {"chatoutput1.bmp", edit}, {"Transsingleline.bmp", edit},
       {"menuBox.bmp", FrameRow(0)}, {"menuCascade.bmp", {"NORM", "SEL", "DIS"}}, {"menuCheck.bmp", {"NORM", "CHCK"}},
       {"menuSeparator.bmp", {"MINH", "FILH", "MAXH", "MINV", "FILV", "MAXV"}},
-      {"HdrInFlight.bmp", FrameRow(0)}, {"hdrMISN.bmp", FrameRow(0)},
+      {"HdrInFlight.bmp", {"MINH", "FILH", "MAXH"}}, {"hdrMISN.bmp", FrameRow(0)},
       {"SCROLL.BMP", scroll},
       {"SliderV.bmp", {"MINV", "FILV", "MAXV", "KNBV", "HITV", "MINH", "FILH", "MAXH", "KNBH", "HITH"}},
       {"listbutton.BMP", drop}, {"nplistbutton.BMP", drop}, {"listbox.BMP", list}, {"nptranslist.bmp", list},
@@ -302,7 +302,7 @@ std::vector<Skin> Skins() {
       {"FlyMission.bmp", {"MASK"}},
       {"TOCBlueButton.BMP", join({FrameRow(1), FrameRow(2), FrameRow(3)})},
       {"BarButton.BMP", join({FrameRow(1), FrameRow(2), FrameRow(3)})},
-      {"DataWindow.bmp", FrameRow(0)}, {"BkGrndWindow.BMP", FrameRow(0)}, {"chatBkgrnd.BMP", FrameRow(0)},
+      {"BkGrndWindow.BMP", FrameRow(0)}, {"chatBkgrnd.BMP", FrameRow(0)},
       {"missionpane.BMP", FrameRow(0)},
   };
 }

@@ -192,6 +192,26 @@ TEST(DclCodec, CompressesAtLeastAsWellAsThePackagedImplementation) {
   }
 }
 
+// On mission text a copy starting one byte later almost never beats the
+// one in hand, so the encoder stops looking for one; on pixels after such
+// text it pays again, and the encoder looks again: the two compress
+// together about as well as apart.
+TEST(DclCodec, LookaheadResumesWhereItPaysAgain) {
+  const Bytes text = dclcorpus::TextLike(200000);
+  const Bytes image = dclcorpus::BitmapLike(200000);
+  Bytes both = text;
+  both.insert(both.end(), image.begin(), image.end());
+  for (unsigned type : {dcl::kBinary, dcl::kAscii}) {
+    SCOPED_TRACE("type " + std::to_string(type));
+    const size_t apart = Implode(text, type, 4096).size() + Implode(image, type, 4096).size();
+    const Bytes packed = Implode(both, type, 4096);
+    EXPECT_LE(packed.size(), apart + 64);
+    Bytes out;
+    ASSERT_EQ(dcl::ExplodeBuffer(packed.data(), packed.size(), out), dcl::kOk);
+    EXPECT_EQ(out, both);
+  }
+}
+
 TEST(DclCodec, CallbackInterfaceStreamsLargeOutput) {
   const Bytes data = TextData(300000);
   Pair in{&data};
@@ -255,14 +275,15 @@ TEST(DclCodec, ExplodeIntoRespectsTheDestination) {
 }
 
 // Copies of every short distance (the overlapping ones repeat a pattern)
-// and of lengths around the block sizes the expander copies in, through
+// and of lengths around the block sizes the expander copies in and around
+// the longest it decodes in one lookup (39), through
 // each way of expanding: a growing buffer, the caller's buffer (whose bytes
 // past the output stay as they were) and the callback pair.
 TEST(DclCodec, ShortDistancesExpandAlikeInEveryDestination) {
   Bytes data;
   uint32_t s = 5;
   for (unsigned dist = 1; dist <= 40; ++dist) {
-    for (unsigned len : {2u, 3u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 33u, 100u, 518u}) {
+    for (unsigned len : {2u, 3u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 33u, 39u, 40u, 100u, 518u}) {
       for (unsigned k = 0; k < dist; ++k) data.push_back(static_cast<uint8_t>(Next(s)));
       for (unsigned k = 0; k < len; ++k) data.push_back(data[data.size() - dist]);
     }

@@ -6,6 +6,10 @@
 
 #include "ai/airfield/airbases.h"
 #include "core/base/timer.h"
+#include "core/input/input_update.h"
+#include "missions/triggers/trigger_actions.h"
+#include "scene/views/views.h"
+#include "editor/notebook_least.h"
 #include "tests/editor/notebook_fixture.h"
 
 namespace notebook_test {
@@ -35,6 +39,14 @@ TEST_F(MissionOpsTest, ClearMissionWorldKeepsOnlyTheFixedWorld) {
   AirbaseParkingLoad[3] = 8;
   MissionClock.minutes = 33;
   GameTime = 99;
+  // The views, the cinema, the labels and the chat of the last flight.
+  ViewSubject = Aircraft(2);
+  TriggerCinema.skipCount = 2;
+  TriggerCinema.fading = 1;
+  LabelsOn = 1;
+  ChatEntry.recipient = 3;
+  MissionHeader.forceUnlimitedGuns = 1;
+  PickFromMapState = {1, 6, 1, 1, 97};
 
   ClearMissionWorld();
 
@@ -56,6 +68,13 @@ TEST_F(MissionOpsTest, ClearMissionWorldKeepsOnlyTheFixedWorld) {
   EXPECT_EQ(GameTime, 0.0f);
   EXPECT_EQ(MissionHeader.visibility, 1);
   EXPECT_EQ(AirbaseParkingLoad[3], 0);
+  EXPECT_EQ(ViewSubject, nullptr);
+  EXPECT_EQ(TriggerCinema.skipCount, 0);
+  EXPECT_EQ(TriggerCinema.fading, 0);
+  EXPECT_EQ(LabelsOn, 0);
+  EXPECT_EQ(ChatEntry.recipient, ChatToAll);
+  EXPECT_EQ(MissionHeader.forceUnlimitedGuns, 0);
+  EXPECT_EQ(PickFromMapState.active, 0);
 }
 
 // Three way sets, the second emptied: the third moves into the second and

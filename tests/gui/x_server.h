@@ -19,15 +19,16 @@ namespace guitest {
 
 class XServer {
  public:
-  // `screen` is Xvfb's "WIDTHxHEIGHTxDEPTH" of its only screen.
-  bool Start(const std::string& screen = "1600x1200x24") {
+  // The screen's size as Xvfb takes it ("800x600x24": a program window
+  // over the whole screen is then the front end's size).
+  bool Start(const char* screen = "1600x1200x24") {
     for (int attempt = 0; attempt < 20 && pid_ <= 0; ++attempt) {
       display_ = 100 + (getpid() + attempt * 7) % 800;
       const std::string socket = "/tmp/.X11-unix/X" + std::to_string(display_);
       if (std::filesystem::exists(socket)) continue;
       const std::string name = ":" + std::to_string(display_);
       char* argv[] = {const_cast<char*>("Xvfb"), const_cast<char*>(name.c_str()), const_cast<char*>("-screen"),
-                      const_cast<char*>("0"), const_cast<char*>(screen.c_str()), const_cast<char*>("-nolisten"),
+                      const_cast<char*>("0"), const_cast<char*>(screen), const_cast<char*>("-nolisten"),
                       const_cast<char*>("tcp"), nullptr};
       if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, argv, environ) != 0) return false;
       // Ready when its socket appears; a generous deadline for a busy machine.

@@ -179,27 +179,184 @@ TEST_F(GLBackEnd, KeyedBlendDrawsOnlyTexelsAboveAlphaPointSix) {
   }
 }
 
-TEST_F(GLBackEnd, TrianglesWithSpecularColourAreDrawnTwiceInOpaqueModes) {
+size_t Traced(const char* name) { return size_t(std::count(traced.begin(), traced.end(), std::string(name))); }
+
+// The specular colour is added on top of the diffuse one in the opaque
+// modes: in the same draw where that gives the same picture (no fog, a
+// depth test that passes on equal depth, no channel above 255), else in an
+// added second draw, which a strict depth test then hides.
+TEST_F(GLBackEnd, SpecularColourJoinsTheDrawOrIsAddedInASecondOne) {
   struct Case {
-    int blend;
+    const char* name;
+    int blend, fog, compare;
     uint32_t specular;
     size_t draws;
+    uint32_t pixel;
   };
-  const Case cases[] = {{0, 0, 1}, {0, 0x00400000u, 2}, {1, 0x00000001u, 2}, {2, 0x00FFFFFFu, 1},
-                        {0, 0xFF000000u, 1}};  // a fog factor alone is no colour
+  const Case cases[] = {
+      {"no specular", 0, 0, 4, 0, 1, 0x808080u},
+      {"joined", 0, 0, 4, 0x00400000u, 1, 0xC08080u},
+      {"joined, keyed", 1, 0, 4, 0x00000010u, 1, 0x808090u},
+      {"fog", 0, 1, 4, 0x00400000u, 2, 0xC08080u},
+      {"past 255", 0, 0, 4, 0x00FF0000u, 2, 0xFF8080u},
+      {"strict depth", 0, 0, 2, 0x00400000u, 2, 0x808080u},
+      {"translucent mode", 2, 0, 4, 0x00FFFFFFu, 1, 0x808080u},
+      {"fog factor alone", 0, 0, 4, 0xFF000000u, 1, 0x808080u},
+  };
   Untextured();
+  GXBeginSceneGL(0, 0, 640, 480);
   for (const Case& c : cases) {
+    GXClearGL(0, 3);
     GXSetState(GXStateBlendMode, c.blend);
+    GXSetState(GXStateDepthCompare, c.compare);
     GXApplyStateGL(0);
-    Quad q(0, 0, 10, 10, 0.5f, 0xFF808080u);
-    q.v[2].specular = c.specular;
+    // Linear fog that ends far behind the quad leaves its colour as it is.
+    GXSetFogGL(c.fog, 0.0f, 0.0f, 1.0f, 1000.0f, 2000.0f, 0.0f);
+    Quad q(0, 0, 100, 100, 0.5f, 0xFF808080u, c.specular);
     traced.clear();
     GLTraceStart(Observe);
-    GXDrawTrianglesGL(q.v, 4, q.idx, 3);  // the first triangle holds vertex 2
+    q.Draw();
+    GXFlushGL();
     GLTraceStop();
-    EXPECT_EQ(std::count(traced.begin(), traced.end(), std::string("glDrawArrays")), long(c.draws))
-        << "blend " << c.blend << " specular " << std::hex << c.specular;
+    EXPECT_EQ(Traced("glDrawElements"), c.draws) << c.name;
+    auto frame = gltest::ReadFrame(&gx);
+    const uint32_t pixel = gltest::PixelAt(frame, 640, 50, 50);
+    for (int shift : {16, 8, 0})
+      EXPECT_NEAR(int((pixel >> shift) & 255u), int((c.pixel >> shift) & 255u), 1) << c.name << std::hex << " " << pixel;
   }
+  GXSetFogGL(0, 0, 0, 0, 0, 0, 0);
+}
+
+// Batches between two changes of state or texture are one draw; a change,
+// and every slot that reads the picture, draws what waits first.
+TEST_F(GLBackEnd, BatchesUnderOneStateAndTextureShareADraw) {
+  Untextured();
+  GXBeginSceneGL(0, 0, 640, 480);
+  GXClearGL(0, 3);
+  traced.clear();
+  GLTraceStart(Observe);
+  Quad(0, 0, 10, 10, 0.5f, 0xFFFF0000u).Draw();
+  Quad(20, 0, 30, 10, 0.5f, 0xFF00FF00u).Draw();
+  Quad(40, 0, 50, 10, 0.5f, 0xFF0000FFu).Draw();
+  EXPECT_EQ(Traced("glDrawElements"), 0u) << "nothing drawn before a change";
+  GXSetState(GXStateDepthCompare, 8);
+  GXApplyStateGL(0);
+  EXPECT_EQ(Traced("glDrawElements"), 1u) << "a change of state draws the three batches at once";
+  Quad(60, 0, 70, 10, 0.5f, 0xFFFFFFFFu).Draw();
+  GXApplyStateGL(0);  // nothing changed: still waiting
+  EXPECT_EQ(Traced("glDrawElements"), 1u);
+  GXSelectTextureGL(&gx.nullTexture);  // the texture bound already
+  EXPECT_EQ(Traced("glDrawElements"), 1u);
+  GLTraceStop();
+  auto frame = gltest::ReadFrame(&gx);  // reading draws what waits
+  EXPECT_EQ(gltest::PixelAt(frame, 640, 5, 5), 0xFF0000u);
+  EXPECT_EQ(gltest::PixelAt(frame, 640, 25, 5), 0x00FF00u);
+  EXPECT_EQ(gltest::PixelAt(frame, 640, 45, 5), 0x0000FFu);
+  EXPECT_EQ(gltest::PixelAt(frame, 640, 65, 5), 0xFFFFFFu);
+  EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
+}
+
+// A 1 x 1 texture of one texel, uploaded.
+GXTexture* OneTexel(const char* name, uint32_t rgba) {
+  GXTexture* t = GXCreateTextureRecord(name, 71, 0, 1, sizeof(GXGLTexture));
+  if (!t || GXCreateTextureGL(t) != -1) return nullptr;
+  GXImage level{};
+  if (GXLockTextureGL(&level, t, 2, 1) != -1) return nullptr;
+  const uint8_t texel[4] = {uint8_t(rgba >> 24), uint8_t(rgba >> 16), uint8_t(rgba >> 8), uint8_t(rgba)};
+  std::memcpy(level.pixels, texel, 4);
+  GXUnlockTextureGL(t, 1);
+  return GXLoadVideoTextureGL(t, 1, 1) == -1 ? t : nullptr;
+}
+
+// Batches of two textures taking turns share one draw per texture where the
+// texels' alpha cannot show in which order they were drawn; else each turn
+// is a draw of its own. Either way the nearer surface stays in front.
+TEST_F(GLBackEnd, TexturesTakingTurnsAreDrawnTextureByTextureWhereTheOrderCannotShow) {
+  struct Case {
+    const char* name;
+    int blend, compare;
+    uint8_t alpha;  // of the second texture's texel
+    size_t draws;
+  };
+  const Case cases[] = {
+      {"opaque", 0, 4, 255, 2},        {"cut-out, keyed", 1, 4, 0, 2},  {"opaque, less", 1, 2, 255, 2},
+      {"cut-out, not keyed", 0, 4, 0, 3}, {"translucent", 1, 4, 200, 3}, {"no depth test", 0, 8, 255, 3},
+  };
+  GXBeginSceneGL(0, 0, 640, 480);
+  for (const Case& c : cases) {
+    GXTexture* red = OneTexel("red", 0xFF0000FFu);
+    GXTexture* green = OneTexel("green", 0x00FF0000u | c.alpha);
+    ASSERT_TRUE(red && green);
+    GXClearGL(0, 3);
+    GXSetState(GXStateBlendMode, c.blend);
+    GXSetState(GXStateDepthCompare, c.compare);
+    GXApplyStateGL(0);
+    traced.clear();
+    GLTraceStart(Observe);
+    GXSelectTextureGL(red);
+    Quad(0, 0, 100, 100, 0.2f, 0xFFFFFFFFu).Draw();  // near
+    GXSelectTextureGL(green);
+    Quad(50, 0, 150, 100, 0.6f, 0xFFFFFFFFu).Draw();  // far, half behind the first
+    GXSelectTextureGL(red);
+    Quad(200, 0, 300, 100, 0.5f, 0xFFFFFFFFu).Draw();
+    GXFlushGL();
+    GLTraceStop();
+    EXPECT_EQ(Traced("glDrawElements"), c.draws) << c.name;
+    auto frame = gltest::ReadFrame(&gx);
+    EXPECT_EQ(gltest::PixelAt(frame, 640, 75, 50), c.compare == 8 && c.alpha == 255 ? 0x00FF00u : 0xFF0000u) << c.name;
+    EXPECT_EQ(gltest::PixelAt(frame, 640, 250, 50), 0xFF0000u) << c.name;
+    // Where the second quad lies alone: its texel, or nothing through a hole.
+    const uint32_t alone = gltest::PixelAt(frame, 640, 125, 50);
+    if (c.alpha == 255) {
+      EXPECT_EQ(alone, 0x00FF00u) << c.name;
+    } else if (c.alpha == 0) {
+      EXPECT_EQ(alone, 0u) << c.name;
+    }
+    for (GXTexture* t : {red, green}) {
+      GXFreeTextureGL(t);
+      gx.free(t);
+    }
+  }
+  EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
+}
+
+// Waiting triangles are drawn before what would change them: their texture
+// freed or uploaded again, and lines drawn at once over them.
+TEST_F(GLBackEnd, WaitingTrianglesAreDrawnBeforeTheirTextureGoesOrLinesCrossThem) {
+  GXBeginSceneGL(0, 0, 640, 480);
+  GXClearGL(0, 3);
+  GXSetState(GXStateDepthCompare, 8);
+  GXApplyStateGL(0);
+  GXTexture* red = OneTexel("red", 0xFF0000FFu);
+  GXTexture* blue = OneTexel("blue", 0x0000FFFFu);
+  ASSERT_TRUE(red && blue);
+  GXSelectTextureGL(red);
+  Quad(0, 0, 100, 100, 0.5f, 0xFFFFFFFFu).Draw();
+  GXFreeTextureGL(red);
+  gx.free(red);
+  GXSelectTextureGL(blue);
+  Quad(100, 0, 200, 100, 0.5f, 0xFFFFFFFFu).Draw();
+  GXImage level{};
+  ASSERT_EQ(GXLockTextureGL(&level, blue, 2, 1), -1);
+  const uint8_t green[4] = {0, 255, 0, 255};
+  std::memcpy(level.pixels, green, 4);
+  GXUnlockTextureGL(blue, 1);
+  ASSERT_EQ(GXLoadVideoTextureGL(blue, 1, 1), -1);
+  Quad(200, 0, 300, 100, 0.5f, 0xFFFFFFFFu).Draw();
+  Untextured();
+  Quad(300, 0, 400, 100, 0.5f, 0xFFFFFFFFu).Draw();
+  GXVertex line[2] = {{300, 50.5f, 0.5f, 1, 0xFF000000u, 0, 0, 0}, {400, 50.5f, 0.5f, 1, 0xFF000000u, 0, 0, 0}};
+  const int16_t lineIndices[2] = {0, 1};
+  GXDrawLinesGL(line, 2, lineIndices, 2);
+  auto frame = gltest::ReadFrame(&gx);
+  EXPECT_EQ(gltest::PixelAt(frame, 640, 50, 50), 0xFF0000u);
+  EXPECT_EQ(gltest::PixelAt(frame, 640, 150, 50), 0x0000FFu);
+  EXPECT_EQ(gltest::PixelAt(frame, 640, 250, 50), 0x00FF00u);
+  EXPECT_EQ(gltest::PixelAt(frame, 640, 350, 20), 0xFFFFFFu);
+  EXPECT_EQ(gltest::PixelAt(frame, 640, 350, 50), 0u) << "the line lies over the quad";
+  GXFreeTextureGL(blue);
+  gx.free(blue);
+  EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(GLBackEnd, LinesAndPointsAreDrawnAtOnceAndAgainInTheirSpecularColour) {
@@ -261,23 +418,73 @@ TEST_F(GLBackEnd, FogModesSetTheDriverAndTheContext) {
 }
 
 std::vector<int> drawnCounts;
-void (*realDrawArrays)(GLenum, GLint, GLsizei);
-void CountingDrawArrays(GLenum mode, GLint first, GLsizei count) {
+void (*realDrawElements)(GLenum, GLsizei, GLenum, const GLvoid*);
+void CountingDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices) {
   drawnCounts.push_back(count);
-  realDrawArrays(mode, first, count);
+  realDrawElements(mode, count, type, indices);
 }
 
-TEST_F(GLBackEnd, TwoThousandTrianglesAreOneDrawOfSixThousandVertices) {
+TEST_F(GLBackEnd, TwoThousandTrianglesAreOneDrawOfSixThousandIndices) {
   std::vector<GXVertex> v(3000);
   std::vector<int16_t> idx(6000);
   for (int i = 0; i < 3000; ++i) v[size_t(i)] = GXVertex{float(i % 600), float(i / 600), 0.5f, 1, 0xFF0000FFu, 0, 0, 0};
   for (int i = 0; i < 6000; ++i) idx[size_t(i)] = int16_t(i % 3000);
-  realDrawArrays = gl.DrawArrays;
-  gl.DrawArrays = CountingDrawArrays;
+  realDrawElements = gl.DrawElements;
+  gl.DrawElements = CountingDrawElements;
   drawnCounts.clear();
   GXDrawTrianglesGL(v.data(), 3000, idx.data(), 6000);
-  gl.DrawArrays = realDrawArrays;
+  GXFlushGL();
+  gl.DrawElements = realDrawElements;
   EXPECT_EQ(drawnCounts, std::vector<int>{6000});
+}
+
+// The stream buffer takes a flush larger than it is (it grows) and, full,
+// goes round to its front: every flush still draws its own triangles.
+TEST_F(GLBackEnd, TheStreamBufferGrowsAndGoesRoundWithoutLosingTriangles) {
+  GXGLState* s = GXGetGLState();
+  ASSERT_NE(s->streamBuffer, 0u) << "the driver has buffer objects";
+  Untextured();
+  GXBeginSceneGL(0, 0, 640, 480);
+  GXClearGL(0, 3);
+  GXSetState(GXStateDepthCompare, 8);
+  GXApplyStateGL(0);
+  // A strip of 1,000 tiny triangles under each quad, so that one flush
+  // carries far more than the first storage when many batches wait.
+  std::vector<GXVertex> filler(3000);
+  std::vector<int16_t> fillerIndices(3000);
+  for (int i = 0; i < 3000; ++i) {
+    filler[size_t(i)] = GXVertex{float(600 + i % 3), float(470 + (i / 3) % 2), 0.5f, 1, 0xFF000000u, 0, 0, 0};
+    fillerIndices[size_t(i)] = int16_t(i);
+  }
+  auto drawColumn = [&](int x, uint32_t colour) {
+    Quad(float(x), 0, float(x + 8), 50, 0.5f, colour).Draw();
+    GXDrawTrianglesGL(filler.data(), 3000, fillerIndices.data(), 3000);
+  };
+  // 60 batches in one flush: about 3.6 MB against 1 MB of first storage.
+  for (int i = 0; i < 30; ++i) drawColumn(i * 10, 0xFF0000FFu);
+  GXFlushGL();
+  const size_t grown = s->streamCapacity;
+  EXPECT_GT(grown, size_t(1) << 20);
+  // Then many small flushes, each after a change of state, more in all than
+  // the buffer holds.
+  const size_t flushBytes = 3004 * 36 + 3006 * 4;
+  const int rounds = int(2 * grown / flushBytes) + 1;
+  uint32_t expected[30] = {};
+  for (int i = 0; i < rounds; ++i) {
+    const uint32_t colour = i % 2 ? 0xFF00FF00u : 0xFFFF0000u;
+    drawColumn(300 + (i % 30) * 10, colour);
+    expected[i % 30] = colour & 0xFFFFFFu;
+    GXSetState(GXStateDither, i % 2);
+    GXApplyStateGL(0);
+  }
+  EXPECT_EQ(s->streamCapacity, grown) << "small flushes need no new storage";
+  auto frame = gltest::ReadFrame(&gx);
+  for (int i = 0; i < 30; ++i) {
+    EXPECT_EQ(gltest::PixelAt(frame, 640, i * 10 + 4, 25), 0x0000FFu) << "column " << i;
+    // The last round that drew a column gave it its colour.
+    EXPECT_EQ(gltest::PixelAt(frame, 640, 300 + i * 10 + 4, 25), expected[i]) << "column " << i;
+  }
+  EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(GLBackEnd, FrameBufferRowsCountFromTheTop) {

@@ -1,6 +1,9 @@
 // The mission writer: file names, the header replacements, blocks, notes
 // and summary lines, results mode, network clients, and the writer's
 // output read back.
+#include <cstdio>
+
+#include "missions/files/mission_records.h"
 #include "tests/missions/mission_file_fixture.h"
 
 using namespace mission_test;
@@ -116,6 +119,61 @@ TEST_F(MissionWriterTest, SquadNamesAndTheirReadBack) {
     EXPECT_EQ(info->flightIndex, g->side == 1 ? 3 : 1);
   }
   EXPECT_EQ(flights, 2);
+}
+
+// A group without a nation, saved and read back: no empty nation key is
+// written, so the keys after it (the hidden flag, the names) stay theirs.
+TEST_F(MissionWriterTest, AGroupWithoutANationKeepsTheKeysAfterIt) {
+  const std::string flight =
+      ".Aggregate label Flight .TagIdentifier 1 .Side = Allied%s .ICONHIDDEN\n"
+      ".Info .SquadName Highway .EndSquadName .FlightName Blue .EndFlightName .EndInfo\n"
+      ".Entity label P51 .TagIdentifier 2 .PlaneAI 0 .EndEntity\n.EndAggregate\n";
+  auto with = [&](const char* nation) {
+    char text[512];
+    std::snprintf(text, sizeof text, flight.c_str(), nation);
+    return Mission(text);
+  };
+  auto check = [](const char* what) {
+    GroupEntity* g = nullptr;
+    for (SimEntity* e = FirstGroup(); e; e = NextGroup())
+      if (e->Subtype() == 0x6000) g = static_cast<GroupEntity*>(e);
+    ASSERT_NE(g, nullptr) << what;
+    EXPECT_STREQ(GroupNationText(g), "") << what;
+    EXPECT_EQ(g->iconHidden, 1) << what;
+    const auto* info = reinterpret_cast<const FlightInfo*>(g->groupInfo);
+    ASSERT_NE(info, nullptr) << what;
+    EXPECT_EQ(info->squadronIndex, 3) << what;
+    EXPECT_EQ(info->flightIndex, 3) << what;
+  };
+  ASSERT_EQ(Read(with("")), 1);
+  check("read");
+  const std::string saved = Written();
+  EXPECT_FALSE(Has(saved, ".Nation")) << saved;
+  Renew();
+  ASSERT_EQ(Read(saved), 1);
+  check("saved and read back");
+  // A group with a nation still writes it.
+  Renew();
+  ASSERT_EQ(Read(with(" .Nation British")), 1);
+  EXPECT_TRUE(Has(Written(), ".Nation\t British\n"));
+}
+
+// An aircraft on no way set (48, as the editor leaves it) writes no route,
+// which reads back without a message; one on a set keeps it.
+TEST_F(MissionWriterTest, AnAircraftOnNoWaySetWritesNoRoute) {
+  ASSERT_EQ(Read(Mission(".Waypoint .Set 3 .ID 1 .EndWaypoint\n"
+                         ".Entity label P51 .TagIdentifier 1 .PlaneAI 0 .PlaneWayPoints 3 .EndEntity\n"
+                         ".Entity label P51 .TagIdentifier 2 .PlaneAI 0 .EndEntity\n")),
+            1);
+  static_cast<AircraftEntity*>(ByTag(2))->waypointSet = 48;
+  const std::string saved = Written();
+  EXPECT_TRUE(Has(saved, "\t.PlaneWayPoints\t3\n")) << saved;
+  EXPECT_TRUE(Has(saved, "\t.PlaneWayPoints\t0\n")) << saved;
+  EXPECT_FALSE(Has(saved, "\t.PlaneWayPoints\t49\n")) << saved;
+  Renew();
+  Messages.clear();
+  ASSERT_EQ(Read(saved), 1);
+  EXPECT_TRUE(Messages.empty()) << Messages.front();
 }
 
 TEST_F(MissionWriterTest, ResultsModeLeavesOutEmptyFlights) {

@@ -235,7 +235,11 @@ gen::Image8 ToTexture(const Canvas& canvas) {
     while (s < n && s < 256) s *= 2;
     return s;
   };
-  gen::Image8 out(side(canvas.width), side(canvas.height));
+  // Square: the renderer's textures are square, and a skin's quads take
+  // their texture coordinates as fractions of the picture, so the picture
+  // is stretched over the whole square.
+  const int square = std::max(side(canvas.width), side(canvas.height));
+  gen::Image8 out(square, square);
   // Palette: 0 the key (magenta), 1..215 a 6 x 6 x 6 cube, 216..255 greys.
   out.palette[0] = 0xFF00FF;
   for (int i = 0; i < 215; ++i) {

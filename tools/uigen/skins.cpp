@@ -318,6 +318,20 @@ bool PaintSkin(const std::string& profile, int w, int h, uint32_t colour, const 
     hz.push_back({"HITH", h, h * 2, knob, {}});
     bands.push_back(v);
     bands.push_back(hz);
+  } else if (profile == "bar") {
+    // A header bar: the header picture of w x h in two halves, MINH the
+    // left and MAXH the right, so a bar of its own width shows it whole;
+    // FILH, a plain slice of its left edge, fills a wider bar between them.
+    Canvas whole;
+    PaintPicture("header", w, h, colour, label, {}, "", &whole);
+    auto part = [whole](int from) {
+      return [whole, from](Canvas& c, int x, int y, int cw, int ch) {
+        for (int j = 0; j < ch; ++j)
+          for (int i = 0; i < cw; ++i) c.Set(x + i, y + j, whole.at(from + i, j));
+      };
+    };
+    const int half = w / 2;
+    bands.push_back({{"MINH", half, h, part(0), {}}, {"FILH", 4, h, part(0), {}}, {"MAXH", w - half, h, part(half), {}}});
   } else if (profile == "separator") {
     Band b;
     for (const char* n : {"MINH", "FILH", "MAXH"})

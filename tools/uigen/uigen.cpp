@@ -33,6 +33,8 @@
 //              the disabled V1U3 .. TMB3 (w x w)
 //   slider     MINV FILV MAXV KNBV HITV and MINH FILH MAXH KNBH HITH
 //   separator  MINH FILH MAXH MINV FILV MAXV
+//   bar        a header bar (the header picture, labelled): MINH and MAXH
+//              its two halves, FILH a slice of its plain left edge
 //   knobN      a dial of N positions: NORM DIS SEL1..SELN, HIT1..HITN
 //   toggleN    a lever of N positions, regions as knobN
 //   arrowsN    N arrow buttons (2: minus and plus, 4: up, down, left,

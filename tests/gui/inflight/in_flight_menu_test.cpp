@@ -4,6 +4,7 @@
 // data windows, the icon limit, and the answers of the exit confirmation.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
 #include "core/world/entity_services.h"
+#include "editor/in_flight_map.h"
+#include "editor/map_views.h"
 #include "gui/controls/menus.h"
 #include "gui/controls/zoom_view.h"
 #include "gui/inflight/in_flight_menu.h"
@@ -48,7 +51,11 @@ class InFlightMenu : public Controls {
       f->height = 12;
     }
     // Tiles of 100 pixels: a map of 600 x 400.
-    File("MapTile00.bmp", Bmp(100, 100, [](int, int) { return 0x305030u; }));
+    for (int row = 0; row < 4; ++row)
+      for (int column = 0; column < 6; ++column)
+        for (const char* twin : {"", "3d"})  // the skin and its texture for GX
+          File(twin + ("MapTile" + std::to_string(row) + std::to_string(column)) + ".bmp",
+               Bmp(100, 100, [](int, int) { return 0x305030u; }));
     for (const char* icon : {"AL_fgterhi", "AL_fgter", "AX_fgter", "AX_bmber", "ALwp_A", "ALwp_B", "ALwp_Bhi", "ALwp_C",
                              "ALwp_D", "ALwp_Ahi"})
       File(std::string(icon) + ".bmp", Bmp(32, 32, [](int, int) { return 0x00FFFFu; }));
@@ -56,6 +63,8 @@ class InFlightMenu : public Controls {
     Skin("OptionDialog", 48, 48, [](int, int) { return 0x403020u; }, FrameRegions(16));
     Calls.clear();
     InFlightMenuSlots = {};
+    // The editor's tiled map, as the program's start-up installs it.
+    InstallInFlightMap();
     InFlightMenuSlots.quitProgram = [] { Calls.push_back("quitProgram"); };
     FlightCommandHooks = {};
     FlightCommandHooks.leaveFlight = [] { Calls.push_back("leaveFlight"); };
@@ -76,6 +85,7 @@ class InFlightMenu : public Controls {
     GUIGXFontSmall = saved_[1];
     GUIGXFontSpartan = saved_[2];
     InFlightMenuSlots = {};
+    MapViewServices.tiledMapMoved = nullptr;
     FlightCommandHooks = {};
     InFlightMenuOpen = 0;
     Controls::TearDown();
@@ -183,6 +193,93 @@ TEST_F(InFlightMenu, ZoomKeysKeepThePlayerInTheMiddle) {
     EXPECT_LE(std::abs(p.y - c.y), 8) << key;
   }
   EXPECT_EQ(InFlightMenuData.mapView->zoom, 2);
+}
+
+TEST_F(InFlightMenu, TheTiledMapsArrowKeysScrollItAndTheIconsFollow) {
+  Waypoint(0, 125000, 1000, 70000, 1);
+  OpenMenu();
+  auto* map = dynamic_cast<TiledMapView*>(InFlightMenuData.mapView);
+  ASSERT_NE(map, nullptr) << "the editor's tiled map";
+  EXPECT_EQ(map->tiles.size(), 24u);
+  EXPECT_EQ(map->imageWidth, 600);
+  EXPECT_EQ(map->imageHeight, 400);
+  const gdi::Point before[2] = {IconCentre(0), IconCentre(1)};
+  const int32_t left = map->viewRect.left;
+  Key(205);  // right, through the GUI's input
+  ASSERT_EQ(map->viewRect.left, left + 10);
+  // Ten map pixels at zoom 3 (800 screen pixels over the view's width).
+  const int32_t shift = 10 * map->rect.Width() / map->viewRect.Width();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NEAR(IconCentre(i).x, before[i].x - shift, 1) << i;
+    EXPECT_EQ(IconCentre(i).y, before[i].y) << i;
+  }
+}
+
+// Where the frame drew each map tile: its quad's corners, by tile name.
+struct TileQuads {
+  static inline std::string pending;
+  static inline std::map<std::string, std::vector<float>> quads;
+  static void Install() {
+    quads.clear();
+    GUIGXOps.pushTextureByName = [](const char* name, int, int) -> void* {
+      pending = name;
+      return nullptr;
+    };
+    GUIGXOps.drawVertexBuffer = [](int32_t, const void* v, int, const int16_t*, int) {
+      const float* f = static_cast<const float*>(v);  // 8 floats a vertex, corners 0 and 2
+      if (pending.find("MapTile") != std::string::npos) quads[pending] = {f[0], f[1], f[16], f[17], f[2]};
+    };
+  }
+};
+
+TEST_F(InFlightMenu, TheTilesAndTheIconsShareOneMapping) {
+  OpenMenu();
+  for (int key : {0, 78, 74, 74}) {  // at zoom 3, then 4, 3 and 2
+    if (key) Key(key);
+    TileQuads::Install();
+    GUIInvalidateRect(GUIGetRootWindow(), nullptr);
+    Frame();
+    ASSERT_EQ(TileQuads::quads.size(), 24u) << key;
+    // Each tile's north-west corner where it shows in the map: drawn where
+    // an icon at that world point stands (a few pixels off at most, from
+    // the view rectangle's whole pixels).
+    const gdi::Rect& view = InFlightMenuData.mapView->rect;
+    int inside = 0;
+    for (int row = 0; row < 4; ++row)
+      for (int column = 0; column < 6; ++column) {
+        const std::vector<float>& q = TileQuads::quads["3dMapTile" + std::to_string(row) + std::to_string(column)];
+        ASSERT_EQ(q.size(), 5u);
+        // In front, as every overlay quad: a depth at the near plane would
+        // put the map behind the flight's picture.
+        EXPECT_EQ(q[4], 0.0f);
+        if (q[0] < view.left || q[0] >= view.right || q[1] < view.top || q[1] >= view.bottom) continue;
+        ++inside;
+        const float corner[3] = {FlightMapWorldWidth * column / 6, 0, FlightMapWorldDepth * (1 - row / 4.0f)};
+        gdi::Point p{};
+        ASSERT_EQ(FlightMapWorldToScreen(corner, &p), 1);
+        EXPECT_NEAR(q[0], p.x, 3) << key << " tile " << row << column;
+        EXPECT_NEAR(q[1], p.y, 3) << key << " tile " << row << column;
+      }
+    EXPECT_GT(inside, 0) << key;
+  }
+}
+
+TEST_F(InFlightMenu, WithoutAMapTheMenuHasNoIconsAndTheZoomDoesNothing) {
+  InFlightMenuSlots.createMapView = nullptr;
+  Waypoint(0, 125000, 1000, 70000, 1);
+  OpenMenu();
+  EXPECT_EQ(InFlightMenuData.mapView, nullptr);
+  EXPECT_EQ(FlightMapIconTable.count, 0);
+  EXPECT_EQ(GUIGetRootWindow()->children.size(), 1u) << "the menu bar alone";
+  EXPECT_EQ(InFlightMenuData.dataWindow, nullptr);
+  EXPECT_EQ(DataItem(), "show data");
+  Key(78);
+  Key(28);
+  EXPECT_TRUE(GUIIsOpen);
+  EXPECT_EQ(InFlightMenuData.dataWindow, nullptr);
+  gdi::Point p{};
+  const float position[3] = {1000, 0, 1000};
+  EXPECT_EQ(FlightMapWorldToScreen(position, &p), 0);
 }
 
 TEST_F(InFlightMenu, DataWindowNumbersFollowTheirFormulas) {

@@ -137,6 +137,10 @@ inline std::string SessionCommand(const std::string& text) {
   return "unknown";
 }
 
+// Off when the node's own screens take the network events (their timers
+// drain them): the loop then leaves the queue to them.
+inline bool LoopDrainsEvents = true;
+
 // The node's life: it enters its namespace, takes a clock of the test's
 // own and answers commands; `extra` answers the verbs the session does not
 // know ("" for none), and `frame` runs on every pass when given.
@@ -154,7 +158,7 @@ inline std::string SessionCommand(const std::string& text) {
   for (;;) {
     net_pump(1);
     if (frame) frame();
-    NetDrainEvents(nullptr, Record);
+    if (LoopDrainsEvents) NetDrainEvents(nullptr, Record);
     std::string line;
     if (!commands.Next(&line)) continue;
     std::string reply = extra ? extra(line) : "";

@@ -1,0 +1,332 @@
+// OpenGL back end: the triangle stream. Batches handed to GXDrawTrianglesGL
+// are not drawn at once: their vertices are converted into one list and
+// their triangles into index lists, and everything that waits is drawn when
+// the next slot changes state, fog or buffers, reads the picture, or binds a
+// texture that cannot wait with the others: one glDrawElements per texture
+// (and one more where its specular colours are added in a second draw).
+// Batches between two such changes share those draws.
+//
+// Stream vertex, 36 bytes: position x, y, 1 - z (3 floats); colour red,
+// green, blue, alpha (4 bytes); texture coordinate u*rhw, v*rhw, 0, rhw
+// (4 floats); eye distance for fog coordinates (1 float). The vertices and
+// then the 32-bit indices of a flush go into one buffer object that lives on
+// the device, written front to back and round again; it grows (doubling)
+// only when one flush needs more than it holds.
+// Without buffer objects the same lists are drawn from client memory.
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "gx/GXState.h"
+#include "gx/opengl/GXOpenGL.h"
+
+namespace {
+
+struct StreamVertex {
+  float x, y, z;
+  uint8_t rgba[4];
+  float s, t, r, q;
+  float fog;
+};
+static_assert(sizeof(StreamVertex) == 36, "36-byte stream vertices");
+
+enum : size_t { kFirstCapacity = size_t(1) << 20 };
+
+// The triangles of one texture: in their diffuse colour (or diffuse plus
+// specular), and drawn again, added, in their specular colour.
+struct Bucket {
+  GLuint texture;
+  std::vector<uint32_t> main;
+  std::vector<uint32_t> specular;
+};
+
+struct Pending {
+  GXGLState* owner = nullptr;  // the back-end state the waiting geometry belongs to
+  std::vector<StreamVertex> vertices;
+  // One bucket, or where the order of batches cannot show in the picture
+  // (see Sortable), one for each texture, drawn in the order first used.
+  std::vector<Bucket> buckets;
+  size_t bucketsInUse = 0;
+  size_t current = 0;  // the bucket of the bound texture
+  bool sortable = true;  // every waiting batch came under a sortable state and texture
+  // Per batch: where each batch vertex went in `vertices`, for each colour.
+  std::vector<int32_t> remap[3];
+  GLuint boundTexture = 0;    // the texture object bound by the back end
+  int32_t boundAlpha = GXGLAlphaOpaque;  // the alpha class of its texels
+  // 1 when a waiting triangle has a specular colour under an opaque blend
+  // mode: after it the blend no longer weighs by alpha (see GXFlushGL).
+  int32_t specularSeen = 0;
+
+  bool Empty() const { return bucketsInUse == 0; }
+  Bucket& Current() { return buckets[current]; }
+  // The bucket of `texture`, opened when it has none.
+  size_t Open(GLuint texture) {
+    for (size_t i = 0; i < bucketsInUse; ++i)
+      if (buckets[i].texture == texture) return i;
+    if (bucketsInUse == buckets.size()) buckets.emplace_back();
+    Bucket& b = buckets[bucketsInUse];
+    b.texture = texture;
+    b.main.clear();
+    b.specular.clear();
+    return bucketsInUse++;
+  }
+};
+Pending pending;
+
+enum { kDiffuse = 0, kSummed = 1, kSpecular = 2 };
+
+int Field(int32_t word, int shift, int bits) { return int((uint32_t(word) >> shift) & ((1u << bits) - 1u)); }
+
+uint32_t Sum(uint32_t a, uint32_t b) {
+  return (((a >> 16) & 255u) + ((b >> 16) & 255u)) << 16 | (((a >> 8) & 255u) + ((b >> 8) & 255u)) << 8 |
+         ((a & 255u) + (b & 255u));
+}
+
+// 1 when no channel of a + b passes 255.
+bool SumFits(uint32_t a, uint32_t b) {
+  return ((a >> 16) & 255u) + ((b >> 16) & 255u) <= 255u && ((a >> 8) & 255u) + ((b >> 8) & 255u) <= 255u &&
+         (a & 255u) + (b & 255u) <= 255u;
+}
+
+uint32_t Vertex(const GXVertex& v, int vertexIndex, int kind, bool opaqueAlpha) {
+  int32_t& slot = pending.remap[kind][size_t(vertexIndex)];
+  if (slot >= 0) return uint32_t(slot);
+  const uint32_t colour = kind == kDiffuse ? v.colour : kind == kSpecular ? v.specular : Sum(v.colour, v.specular);
+  StreamVertex out;
+  out.x = v.x;
+  out.y = v.y;
+  out.z = 1.0f - v.z;
+  out.rgba[0] = uint8_t(colour >> 16);
+  out.rgba[1] = uint8_t(colour >> 8);
+  out.rgba[2] = uint8_t(colour);
+  out.rgba[3] = opaqueAlpha ? 255 : uint8_t(v.colour >> 24);
+  out.s = v.u * v.w;
+  out.t = v.v * v.w;
+  out.r = 0.0f;
+  out.q = v.w;
+  out.fog = v.w > 0.0f ? 1.0f / v.w : 0.0f;
+  slot = int32_t(pending.vertices.size());
+  pending.vertices.push_back(out);
+  return uint32_t(slot);
+}
+
+// The specular term can join the diffuse one in a single draw where adding
+// it to the vertex colour gives what the added second draw gives: no fog
+// (the second draw is not fogged), a texture without translucent texels
+// (the second draw is not weighted by alpha), and a depth test that lets the
+// second draw through exactly where the first one wrote.
+bool SpecularJoinsDiffuse(const GXC* c) {
+  if (c->fogMode != 0 || pending.boundAlpha != GXGLAlphaOpaque) return false;
+  const int32_t w = c->appliedState[1];
+  if (!Field(w, 9, 1)) return false;
+  const int compare = Field(w, 10, 4);
+  return compare == 3 || compare == 4 || compare == 7;  // equal, less or equal, greater or equal
+}
+
+// Whether the texels' alpha can weigh a fragment against what lies behind
+// it: not for opaque textures, nor for cut-outs under the keyed mode's alpha
+// test, which drops their holes. (Filtering can give a cut-out's edge texels
+// an alpha between the test and 255; the few edge pixels so blended may
+// differ a little with the order of drawing.)
+bool AlphaHides(const GXC* c, int alphaClass) {
+  const int blend = Field(c->appliedState[1], 4, 4);
+  return alphaClass == GXGLAlphaOpaque || (blend == 1 && alphaClass == GXGLAlphaCutOut);
+}
+
+// Batches of textures whose alpha hides under an opaque blend mode with
+// depth writes and a less (or less-or-equal) depth test leave the nearest
+// surface at every pixel whatever order they come in: waiting batches of
+// several such textures are drawn texture by texture.
+bool Sortable(const GXC* c, int alphaClass) {
+  const int32_t w = c->appliedState[1];
+  const int blend = Field(w, 4, 4), compare = Field(w, 10, 4);
+  return (blend == 0 || blend == 1) && AlphaHides(c, alphaClass) && Field(w, 9, 1) && (compare == 2 || compare == 4);
+}
+
+bool ValidIndex(int i, int vertexCount) { return i >= 0 && i < vertexCount; }
+
+void Pointers(const uint8_t* base) {
+  const GLsizei stride = sizeof(StreamVertex);
+  gl.VertexPointer(3, GL_FLOAT, stride, base + offsetof(StreamVertex, x));
+  gl.ColorPointer(4, GL_UNSIGNED_BYTE, stride, base + offsetof(StreamVertex, rgba));
+  gl.TexCoordPointer(4, GL_FLOAT, stride, base + offsetof(StreamVertex, s));
+  if (gl.FogCoordPointer) gl.FogCoordPointer(GL_FLOAT, stride, base + offsetof(StreamVertex, fog));
+}
+
+const uint8_t* Offset(size_t at) { return static_cast<const uint8_t*>(nullptr) + at; }
+
+// Every bucket's index lists one after the other, in drawing order.
+std::vector<uint32_t> allIndices;
+
+// Writes the vertices and allIndices into the stream buffer (bound until
+// the flush ends); where the vertices are and where the indices start:
+// offsets in the buffer, or client memory without buffer objects.
+std::pair<const uint8_t*, const uint8_t*> Upload(GXGLState* s) {
+  const size_t vertexBytes = pending.vertices.size() * sizeof(StreamVertex);
+  const size_t indexBytes = allIndices.size() * sizeof(uint32_t);
+  if (!s->streamBuffer) {
+    return {reinterpret_cast<const uint8_t*>(pending.vertices.data()),
+            reinterpret_cast<const uint8_t*>(allIndices.data())};
+  }
+  const size_t bytes = vertexBytes + indexBytes;
+  gl.BindBuffer(GL_ARRAY_BUFFER, s->streamBuffer);
+  gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, s->streamBuffer);
+  if (bytes > s->streamCapacity) {
+    size_t capacity = s->streamCapacity ? s->streamCapacity : size_t(kFirstCapacity);
+    while (capacity < bytes) capacity *= 2;
+    gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(capacity), nullptr, GL_STREAM_DRAW);
+    s->streamCapacity = capacity;
+    s->streamUsed = 0;
+  } else if (s->streamUsed + bytes > s->streamCapacity) {
+    // Round to the front again: the driver waits for (or copies) what draws
+    // still read there, and a renderer that took the vertices at the draw
+    // call has nothing to wait for.
+    s->streamUsed = 0;
+  }
+  // Both parts stay 4-byte aligned: vertices are 36 bytes, indices 4.
+  const size_t at = s->streamUsed;
+  gl.BufferSubData(GL_ARRAY_BUFFER, GLintptr(at), GLsizeiptr(vertexBytes), pending.vertices.data());
+  gl.BufferSubData(GL_ARRAY_BUFFER, GLintptr(at + vertexBytes), GLsizeiptr(indexBytes), allIndices.data());
+  s->streamUsed = at + bytes;
+  return {Offset(at), Offset(at + vertexBytes)};
+}
+
+void Reset() {
+  pending.vertices.clear();
+  pending.bucketsInUse = 0;
+  pending.current = 0;
+  pending.sortable = true;
+  pending.specularSeen = 0;
+  pending.owner = nullptr;
+}
+
+void DrawRange(GXGLState* s, const uint8_t* indices, size_t first, size_t count) {
+  if (count == 0) return;
+  gl.DrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT, indices + first * sizeof(uint32_t));
+  ++s->drawCalls;
+}
+
+}  // namespace
+
+void GXFlushGL() {
+  GXC* c = GXCurrent;
+  GXGLState* s = GXGetGLState();
+  const bool drawable =
+      c && s && s == pending.owner && s->renderContext && !pending.vertices.empty() && gl.DrawElements;
+  if (!drawable) {
+    Reset();
+    return;
+  }
+  allIndices.clear();
+  for (size_t i = 0; i < pending.bucketsInUse; ++i) {
+    const Bucket& b = pending.buckets[i];
+    allIndices.insert(allIndices.end(), b.main.begin(), b.main.end());
+    allIndices.insert(allIndices.end(), b.specular.begin(), b.specular.end());
+  }
+  const auto [vertices, indices] = Upload(s);
+  Pointers(vertices);
+  const bool locked = !s->streamBuffer && s->compiledArrays && gl.LockArrays && gl.UnlockArrays;
+  if (locked) gl.LockArrays(0, GLsizei(pending.vertices.size()));
+  const bool several = pending.bucketsInUse > 1;
+  size_t at = 0;
+  for (size_t i = 0; i < pending.bucketsInUse; ++i) {
+    const Bucket& b = pending.buckets[i];
+    if (several) gl.BindTexture(GL_TEXTURE_2D, b.texture);
+    DrawRange(s, indices, at, b.main.size());
+    at += b.main.size();
+    if (s->opaqueBlend && !b.specular.empty()) {
+      // The specular colours added on top, unfogged.
+      gl.BlendFunc(GL_ONE, GL_ONE);
+      gl.ShadeModel(GL_SMOOTH);
+      gl.Disable(GL_FOG);
+      DrawRange(s, indices, at, b.specular.size());
+      if (c->fogMode != 0) gl.Enable(GL_FOG);
+      gl.BlendFunc(GL_ONE, GL_ZERO);
+    }
+    at += b.specular.size();
+  }
+  // After specular colours the opaque modes draw unweighted by alpha until
+  // the next change of blend mode, also where the specular term went into
+  // the vertex colours instead of a draw of its own.
+  if (s->opaqueBlend && pending.specularSeen) gl.BlendFunc(GL_ONE, GL_ZERO);
+  // Texture parameters set next go to the texture bound last.
+  if (several) gl.BindTexture(GL_TEXTURE_2D, pending.boundTexture);
+  if (locked) gl.UnlockArrays();
+  if (s->streamBuffer) {
+    // Code drawing from client arrays after the back end finds no buffer bound.
+    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  }
+  Reset();
+}
+
+void GXDrawTrianglesGL(const GXVertex* vertices, int vertexCount, const int16_t* indices, int indexCount) {
+  GXC* c = GXCurrent;
+  GXGLState* s = GXGetGLState();
+  if (!vertices || !indices || !c || !s || vertexCount <= 0) return;
+  if (pending.owner != s) GXFlushGL();
+  // After specular colours the blend ignores alpha: a batch of a translucent
+  // texture must see that, so it does not join the draw before it.
+  if (pending.specularSeen && !AlphaHides(c, pending.boundAlpha)) GXFlushGL();
+  // A batch that must come after everything before it does not go into an
+  // earlier texture's bucket.
+  const bool sortable = Sortable(c, pending.boundAlpha);
+  if (!sortable && pending.bucketsInUse > 1) GXFlushGL();
+  if (pending.Empty()) pending.current = pending.Open(pending.boundTexture);
+  pending.sortable = pending.sortable && sortable;
+  pending.owner = s;
+  Bucket& bucket = pending.Current();
+  const int blend = Field(c->appliedState[1], 4, 4);
+  const bool opaque = blend == 0 || blend == 1;
+  const bool specularPass = s->opaqueBlend != 0;
+  const bool join = specularPass && SpecularJoinsDiffuse(c);
+  for (auto& r : pending.remap) r.assign(size_t(vertexCount), -1);
+  for (int i = 0; i + 3 <= indexCount; i += 3) {
+    const int k[3] = {indices[i], indices[i + 1], indices[i + 2]};
+    if (!ValidIndex(k[0], vertexCount) || !ValidIndex(k[1], vertexCount) || !ValidIndex(k[2], vertexCount)) continue;
+    const GXVertex* tri[3] = {&vertices[k[0]], &vertices[k[1]], &vertices[k[2]]};
+    bool specular = false, fits = true;
+    for (const GXVertex* v : tri) {
+      specular = specular || (v->specular & 0x00FFFFFFu) != 0;
+      fits = fits && SumFits(v->colour, v->specular);
+    }
+    const int kind = specular && join && fits ? kSummed : kDiffuse;
+    if (specular && specularPass) pending.specularSeen = 1;
+    for (int j = 0; j < 3; ++j) bucket.main.push_back(Vertex(*tri[j], k[j], kind, opaque));
+    if (specular && specularPass && kind == kDiffuse)
+      for (int j = 0; j < 3; ++j) bucket.specular.push_back(Vertex(*tri[j], k[j], kSpecular, opaque));
+  }
+}
+
+void GXStreamTextureGL(GLuint name, int alphaClass) {
+  if (name != pending.boundTexture && !pending.Empty()) {
+    GXC* c = GXCurrent;
+    if (pending.sortable && c && Sortable(c, alphaClass)) {
+      pending.current = pending.Open(name);
+    } else {
+      GXFlushGL();
+    }
+  }
+  pending.boundTexture = name;
+  pending.boundAlpha = alphaClass;
+}
+
+GLuint GXStreamBoundTextureGL() { return pending.boundTexture; }
+
+void GXStreamStartGL(GXGLState* s) {
+  Reset();
+  pending.boundTexture = 0;
+  pending.boundAlpha = GXGLAlphaOpaque;
+  s->streamBuffer = 0;
+  s->streamCapacity = 0;
+  s->streamUsed = 0;
+  if (GLBindBufferObjects()) gl.GenBuffers(1, &s->streamBuffer);
+}
+
+void GXStreamStopGL(GXGLState* s) {
+  if (pending.owner == s) Reset();
+  if (s->streamBuffer && s->renderContext && gl.DeleteBuffers) gl.DeleteBuffers(1, &s->streamBuffer);
+  s->streamBuffer = 0;
+  s->streamCapacity = 0;
+  s->streamUsed = 0;
+}
