@@ -81,8 +81,9 @@ std::string OpenScreenNames() {
 void TraceSessionChanges() {
   if (!ApplicationTraceOn()) return;
   char line[64];
+  // An empty stack (before the first mode) is no mode to name.
   const int32_t mode = TheModeStack.Top();
-  if (mode != gLastMode) {
+  if (mode != gLastMode && mode != ModeIdNone) {
     gLastMode = mode;
     std::snprintf(line, sizeof line, "Mode %d", mode);
     ApplicationTrace(line);
