@@ -9,6 +9,7 @@
 // depth 1 - 1/w (near is small), which keeps the comparison codes' order.
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -29,6 +30,9 @@ struct DrawVertex {
 
 std::vector<DrawVertex> batch;
 GLenum batchMode = GL_TRIANGLES;
+// The batches' vertices go to OpenGL through a buffer object of the
+// display's context.
+GLStreamBuffer stream;
 bool glStateValid = false;
 bool fogCoordinates = false;
 
@@ -364,11 +368,13 @@ void Flush() {
   if (batch.empty()) return;
   if (!glStateValid) ApplyState();
   const GLsizei stride = sizeof(DrawVertex);
-  gl.VertexPointer(4, GL_FLOAT, stride, &batch[0].x);
-  gl.ColorPointer(4, GL_UNSIGNED_BYTE, stride, batch[0].rgba);
-  gl.TexCoordPointer(2, GL_FLOAT, stride, &batch[0].s);
-  if (fogCoordinates) gl.FogCoordPointer(GL_FLOAT, stride, &batch[0].fog);
+  const unsigned char* base = GLStreamVertices(&stream, batch.data(), batch.size() * sizeof(DrawVertex));
+  gl.VertexPointer(4, GL_FLOAT, stride, base + offsetof(DrawVertex, x));
+  gl.ColorPointer(4, GL_UNSIGNED_BYTE, stride, base + offsetof(DrawVertex, rgba));
+  gl.TexCoordPointer(2, GL_FLOAT, stride, base + offsetof(DrawVertex, s));
+  if (fogCoordinates) gl.FogCoordPointer(GL_FLOAT, stride, base + offsetof(DrawVertex, fog));
   gl.DrawArrays(batchMode, 0, GLsizei(batch.size()));
+  GLStreamDone();
   batch.clear();
 }
 
@@ -474,6 +480,8 @@ int OpenDisplay(void* window, int width, int height) {
     return 0;
   }
   fogCoordinates = GLBindFogCoordinates() != 0 && gl.FogCoordPointer;
+  GLBindBufferObjects();
+  stream = GLStreamBuffer{};
   gl.MatrixMode(GL_PROJECTION);
   gl.LoadIdentity();
   gl.MatrixMode(GL_MODELVIEW);
@@ -504,6 +512,8 @@ void CloseDisplay() {
     s.lockPixels.clear();
   }
   ForgetTextures();
+  // The buffer goes with the context.
+  stream = GLStreamBuffer{};
   if (s.context) GLDestroyContext(s.context);
   s.context = nullptr;
   if (s.window && s.ownWindow) GLDestroyWindow(s.window);

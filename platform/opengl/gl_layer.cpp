@@ -20,14 +20,14 @@ const char* missingFunction = "";
 
 enum {
 #define GL_LAYER_INDEX(result, name, params) Index##name,
-  GL_LAYER_FUNCTIONS(GL_LAYER_INDEX) GL_LAYER_OPTIONAL_FUNCTIONS(GL_LAYER_INDEX)
+  GL_LAYER_FUNCTIONS(GL_LAYER_INDEX) GL_LAYER_OPTIONAL_FUNCTIONS(GL_LAYER_INDEX) GL_LAYER_STREAM_FUNCTIONS(GL_LAYER_INDEX)
 #undef GL_LAYER_INDEX
       FunctionCount
 };
 
 const char* const kNames[FunctionCount] = {
 #define GL_LAYER_NAME(result, name, params) "gl" #name,
-    GL_LAYER_FUNCTIONS(GL_LAYER_NAME) GL_LAYER_OPTIONAL_FUNCTIONS(GL_LAYER_NAME)
+    GL_LAYER_FUNCTIONS(GL_LAYER_NAME) GL_LAYER_OPTIONAL_FUNCTIONS(GL_LAYER_NAME) GL_LAYER_STREAM_FUNCTIONS(GL_LAYER_NAME)
 #undef GL_LAYER_NAME
 };
 
@@ -193,6 +193,55 @@ int GLBindFogCoordinates() {
   gl.FogCoordPointer = pointer;
   gl.FogCoordf = single;
   return 1;
+}
+
+int GLBindBufferObjects() {
+#define GL_LAYER_CLEAR(result, name, params) gl.name = nullptr;
+  GL_LAYER_STREAM_FUNCTIONS(GL_LAYER_CLEAR)
+#undef GL_LAYER_CLEAR
+  if (!gl.GetString) return 0;
+  const char* version = reinterpret_cast<const char*>(gl.GetString(GL_VERSION));
+  int major = 0, minor = 0;
+  if (version) std::sscanf(version, "%d.%d", &major, &minor);
+  std::string suffix;
+  if (major > 1 || (major == 1 && minor >= 5)) suffix = "";
+  else if (GLHasExtension("GL_ARB_vertex_buffer_object")) suffix = "ARB";
+  else return 0;
+  GLFunctions found = gl;
+  bool all = true;
+#define GL_LAYER_FIND(result, name, params)                                                     \
+  found.name = reinterpret_cast<decltype(found.name)>(Lookup(("gl" #name + suffix).c_str())); \
+  all = all && found.name;
+  GL_LAYER_STREAM_FUNCTIONS(GL_LAYER_FIND)
+#undef GL_LAYER_FIND
+  if (!all) return 0;
+#define GL_LAYER_TAKE(result, name, params) gl.name = found.name;
+  GL_LAYER_STREAM_FUNCTIONS(GL_LAYER_TAKE)
+#undef GL_LAYER_TAKE
+  return 1;
+}
+
+const unsigned char* GLStreamVertices(GLStreamBuffer* stream, const void* data, size_t bytes) {
+  if (!gl.BindBuffer || !stream) return static_cast<const unsigned char*>(data);
+  if (!stream->name) gl.GenBuffers(1, &stream->name);
+  gl.BindBuffer(GL_ARRAY_BUFFER, stream->name);
+  if (stream->used + bytes > stream->capacity) {
+    // Room for this and as much again, at least a megabyte.
+    size_t capacity = stream->capacity > (size_t(1) << 20) ? stream->capacity : size_t(1) << 20;
+    if (capacity < 2 * bytes) capacity = 2 * bytes;
+    stream->capacity = capacity;
+    gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(capacity), nullptr, GL_STREAM_DRAW);
+    stream->used = 0;
+  }
+  gl.BufferSubData(GL_ARRAY_BUFFER, GLintptr(stream->used), GLsizeiptr(bytes), data);
+  const unsigned char* at = nullptr;
+  at += stream->used;
+  stream->used += bytes;
+  return at;
+}
+
+void GLStreamDone() {
+  if (gl.BindBuffer) gl.BindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 void GLClearFunctions() { std::memset(&gl, 0, sizeof gl); }
@@ -457,6 +506,7 @@ void GLTraceStart(void (*observer)(const char* name)) {
   if (gl.name) gl.name = &Trace<Index##name, decltype(gl.name)>::Call;
   GL_LAYER_FUNCTIONS(GL_LAYER_WRAP)
   GL_LAYER_OPTIONAL_FUNCTIONS(GL_LAYER_WRAP)
+  GL_LAYER_STREAM_FUNCTIONS(GL_LAYER_WRAP)
 #undef GL_LAYER_WRAP
   tracing = true;
 }
@@ -466,6 +516,7 @@ void GLTraceStop() {
 #define GL_LAYER_UNWRAP(result, name, params) gl.name = reinterpret_cast<decltype(gl.name)>(traceSaved[Index##name]);
   GL_LAYER_FUNCTIONS(GL_LAYER_UNWRAP)
   GL_LAYER_OPTIONAL_FUNCTIONS(GL_LAYER_UNWRAP)
+  GL_LAYER_STREAM_FUNCTIONS(GL_LAYER_UNWRAP)
 #undef GL_LAYER_UNWRAP
   tracing = false;
   traceObserver = nullptr;

@@ -15,6 +15,8 @@
 #pragma once
 #include <GL/gl.h>
 
+#include <cstddef>
+
 // X(result, Name, (parameters)): every function bound by GLBindFunctions, in
 // the order they are looked up. The table member is the name without "gl".
 #define GL_LAYER_FUNCTIONS(X)                                                                        \
@@ -92,10 +94,21 @@
   X(void, FogCoordPointer, (GLenum, GLsizei, const GLvoid*)) \
   X(void, FogCoordf, (GLfloat))
 
+// Buffer objects (OpenGL 1.5 or its vertex-buffer extension), bound only
+// when the driver offers them: the screen-space stand-ins stream their
+// vertices through one.
+#define GL_LAYER_STREAM_FUNCTIONS(X)                                \
+  X(void, GenBuffers, (GLsizei, GLuint*))                          \
+  X(void, DeleteBuffers, (GLsizei, const GLuint*))                 \
+  X(void, BindBuffer, (GLenum, GLuint))                            \
+  X(void, BufferData, (GLenum, GLsizeiptr, const GLvoid*, GLenum)) \
+  X(void, BufferSubData, (GLenum, GLintptr, GLsizeiptr, const GLvoid*))
+
 struct GLFunctions {
 #define GL_LAYER_MEMBER(result, name, params) result(GLAPIENTRY* name) params;
   GL_LAYER_FUNCTIONS(GL_LAYER_MEMBER)
   GL_LAYER_OPTIONAL_FUNCTIONS(GL_LAYER_MEMBER)
+  GL_LAYER_STREAM_FUNCTIONS(GL_LAYER_MEMBER)
 #undef GL_LAYER_MEMBER
 };
 
@@ -124,6 +137,23 @@ int GLBindCompiledArrays();
 // Binds FogCoordPointer and FogCoordf when the current context has OpenGL
 // 1.4 or the fog-coordinate extension; 1 when bound.
 int GLBindFogCoordinates();
+// Binds the GL_LAYER_STREAM_FUNCTIONS when the current context has OpenGL
+// 1.5 or the vertex-buffer extension; 1 when bound, 0 (all null) otherwise.
+int GLBindBufferObjects();
+// A buffer object vertices are streamed through: each draw's vertices go
+// after the last draw's, and a full buffer is given new storage (what the
+// driver still draws from stays its own). One per context.
+struct GLStreamBuffer {
+  GLuint name = 0;
+  size_t capacity = 0, used = 0;
+};
+// Puts `bytes` of vertices into the stream buffer, which is the bound array
+// buffer on return, and gives the address the array pointers take: the
+// offset of the copy in the buffer, or `data` itself (nothing bound) where
+// the stream functions are not bound. Call GLStreamDone after the draw.
+const unsigned char* GLStreamVertices(GLStreamBuffer* stream, const void* data, size_t bytes);
+// Unbinds the array buffer again, so that other drawing reads client memory.
+void GLStreamDone();
 // Clears the whole table (after the last unload).
 void GLClearFunctions();
 // 1 when the current context's extension string holds `name` as a whole word.
