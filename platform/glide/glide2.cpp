@@ -59,6 +59,7 @@ void Trace(const char* name, const char* format, ...) {
 
 const char* Ptr(const void* p) { return p ? "ptr" : "null"; }
 
+
 // ---- the boards ----------------------------------------------------------------------
 
 // "type:frameBufferMB:textureUnits:textureMBPerUnit[:sli]" per board.
@@ -158,6 +159,8 @@ GLIDE_EXPORT void vhGlideTraceStart(void) {
 }
 GLIDE_EXPORT void vhGlideTraceStop(void) { tracing = false; }
 GLIDE_EXPORT const char* vhGlideTraceText(void) { return traceText.c_str(); }
+// Batches drawn since the library was loaded (for tests of what ends one).
+GLIDE_EXPORT int vhGlideDrawCount(void) { return DrawCount(); }
 
 // ---- start-up, boards, window ----------------------------------------------------------
 

@@ -33,6 +33,7 @@ GLenum batchMode = GL_TRIANGLES;
 // The batches' vertices go to OpenGL through a buffer object of the
 // display's context.
 GLStreamBuffer stream;
+int drawCount = 0;
 bool glStateValid = false;
 bool fogCoordinates = false;
 
@@ -375,6 +376,7 @@ void Flush() {
   if (fogCoordinates) gl.FogCoordPointer(GL_FLOAT, stride, base + offsetof(DrawVertex, fog));
   gl.DrawArrays(batchMode, 0, GLsizei(batch.size()));
   GLStreamDone();
+  ++drawCount;
   batch.clear();
 }
 
@@ -521,6 +523,8 @@ void CloseDisplay() {
   if (s.glLoaded) GLLibraryUnload();
   s.glLoaded = false;
 }
+
+int DrawCount() { return drawCount; }
 
 void StateChanged() {
   Flush();

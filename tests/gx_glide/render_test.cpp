@@ -1,5 +1,7 @@
 // Glide back end through the board library: triangles drawn into its
 // OpenGL frame buffer and read back through the frame-buffer lock.
+#include <dlfcn.h>
+
 #include <vector>
 
 #include "glide_fixture.h"
@@ -62,6 +64,30 @@ TEST_F(GlideRender, UntexturedTrianglesTakeTheirColourAndTheNearestWins) {
   EXPECT_EQ(At(px, 240, 240), kGreen);
   EXPECT_EQ(At(px, 50, 50), kBlue);
   EXPECT_EQ(At(px, 300, 120), kBlue);
+}
+
+// State sent again with the values it has keeps the batch going; a real
+// change draws what was gathered under the old state first.
+TEST_F(GlideRender, OnlyARealChangeOfStateEndsABatch) {
+  void* library = dlopen(VHGLIDE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+  auto draws = reinterpret_cast<int (*)()>(dlsym(library, "vhGlideDrawCount"));
+  ASSERT_NE(draws, nullptr);
+  Quad(100, 100, 200, 200, 0xFFFF0000u);
+  const int before = draws();
+  ctx.applyState(1);  // every state word sent again, unchanged
+  Quad(300, 100, 400, 200, 0xFFFF0000u);
+  EXPECT_EQ(draws(), before);
+  GXSetState(GXStateBlendMode, 2);
+  Quad(150, 150, 250, 250, 0x80FF0000u);
+  EXPECT_EQ(draws(), before + 1);
+  const std::vector<uint16_t> px = Frame();
+  EXPECT_EQ(At(px, 120, 120), kRed);
+  EXPECT_EQ(At(px, 350, 150), kRed);
+  EXPECT_EQ(At(px, 175, 175), kRed);  // half red over red
+  const uint16_t mixed = At(px, 225, 225);  // half red over the blue clear
+  EXPECT_NEAR(mixed >> 11, 16, 1);
+  EXPECT_NEAR(mixed & 31, 15, 1);
+  dlclose(library);
 }
 
 TEST_F(GlideRender, AlphaBlendModeMixesWithTheFrame) {
