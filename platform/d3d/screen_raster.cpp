@@ -536,14 +536,34 @@ void ReadPixels(int x, int y, int width, int height, int bits, uint8_t* out, int
   if (width <= 0 || height <= 0 || !out) return;
   Flush();
   gl.ReadBuffer(front ? GL_FRONT : GL_BACK);
-  const int bpp = bits == 16 ? 2 : 4;
-  std::vector<uint8_t> rows(size_t(width) * height * bpp);
-  if (bits == 16)
-    gl.ReadPixels(x, screenHeight - y - height, width, height, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, rows.data());
-  else
-    gl.ReadPixels(x, screenHeight - y - height, width, height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
-  for (int r = 0; r < height; ++r)
-    std::memcpy(out + size_t(r) * pitch, rows.data() + size_t(height - 1 - r) * width * bpp, size_t(width) * bpp);
+  // Read as 8-bit BGRA, which the driver copies as it stands (a packed
+  // 5:6:5 read takes its slower converting path), and packed to 5:6:5 here
+  // as the driver packs: each channel rounded to its bits.
+  std::vector<uint8_t> rows(size_t(width) * height * 4);
+  gl.ReadPixels(x, screenHeight - y - height, width, height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+  static const auto kPack = [] {
+    struct Tables {
+      uint16_t red[256], green[256], blue[256];
+    } t{};
+    for (unsigned v = 0; v < 256; ++v) {
+      t.red[v] = uint16_t((v * 31 + 127) / 255 << 11);
+      t.green[v] = uint16_t((v * 63 + 127) / 255 << 5);
+      t.blue[v] = uint16_t((v * 31 + 127) / 255);
+    }
+    return t;
+  }();
+  for (int r = 0; r < height; ++r) {
+    const uint8_t* in = rows.data() + size_t(height - 1 - r) * size_t(width) * 4;
+    uint8_t* row = out + size_t(r) * pitch;
+    if (bits != 16) {
+      std::memcpy(row, in, size_t(width) * 4);
+      continue;
+    }
+    for (int i = 0; i < width; ++i, in += 4) {
+      const uint16_t p = uint16_t(kPack.red[in[2]] | kPack.green[in[1]] | kPack.blue[in[0]]);
+      std::memcpy(row + size_t(i) * 2, &p, 2);
+    }
+  }
 }
 
 void WritePixels(int x, int y, int width, int height, int bits, const uint8_t* in, int pitch) {

@@ -141,6 +141,35 @@ TEST_F(ScreenRaster, VerticesAreStreamedThroughABufferThatGrows) {
   ExpectNear(Rgb(190, 230), 0x000000, 0);
 }
 
+// A 16-bit read gives the pixels the driver's own 5:6:5 read gives, for
+// every level of every channel.
+TEST_F(ScreenRaster, SixteenBitReadsPackAsTheDriverDoes) {
+  // A row of 256 pixels, pixel k of red, green and blue level k (in turns).
+  std::vector<sr::Vertex> v;
+  std::vector<uint16_t> i;
+  for (int k = 0; k < 256; ++k) {
+    const uint32_t level = uint32_t(k);
+    const uint32_t colour = 0xFF000000u | level << 16 | ((level * 7) & 255) << 8 | ((level * 13) & 255);
+    const float x0 = float(k) * 2.0f, x1 = x0 + 2.0f;
+    const uint16_t base = uint16_t(v.size());
+    for (float x : {x0, x1})
+      for (float y : {0.0f, 4.0f}) v.push_back(sr::Vertex{x - 0.5f, y - 0.5f, 0.5f, 1.0f, colour, 0, 0, 0});
+    for (int n : {0, 1, 2, 1, 3, 2}) i.push_back(uint16_t(base + n));
+  }
+  sr::State flat;
+  flat.specular = false;
+  flat.gouraud = false;
+  sr::DrawTriangles(flat, nullptr, v.data(), int(v.size()), i.data(), int(i.size()));
+  std::vector<uint16_t> ours(512 * 4), driver(512 * 4);
+  sr::ReadPixels(0, 0, 512, 4, 16, reinterpret_cast<uint8_t*>(ours.data()), 1024);
+  gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+  gl.ReadPixels(0, 480 - 4, 512, 4, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, driver.data());
+  // The driver's rows come bottom first.
+  for (int r = 0; r < 4; ++r)
+    for (int x = 0; x < 512; ++x)
+      ASSERT_EQ(ours[size_t(r) * 512 + size_t(x)], driver[size_t(3 - r) * 512 + size_t(x)]) << "row " << r << " x " << x;
+}
+
 // Each probe reads the back buffer once and writes nothing back.
 TEST_F(D3DTest, ProbesReadTheBackBufferWithoutWritingItBack) {
   const auto seen = CallsDuring([] { GXProbeCapsDX(); });
