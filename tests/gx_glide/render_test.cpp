@@ -90,6 +90,37 @@ TEST_F(GlideRender, OnlyARealChangeOfStateEndsABatch) {
   dlclose(library);
 }
 
+// Table fog: the amount at a vertex is interpolated by w between the two
+// table entries around it (entry i stands for guFogTableIndexToW(i)); before
+// the first entry it is the first's, past the last the last's. Black squares
+// in white fog, the table 0 everywhere but where the case puts 255.
+TEST_F(GlideRender, TableFogInterpolatesBetweenTheEntriesAroundW) {
+  struct Case {
+    float w;
+    int entry;  // 255 here, 0 elsewhere
+    int red;    // five-bit red of the fogged black
+  } cases[] = {
+      {24.0f, 19, 19},   // 5/8 of the way from entry 18 (w 21.3) to 19 (w 25.6)
+      {3.0f, 7, 19},     // 5/8 of the way from entry 6 (w 2.67) to 7 (w 3.2)
+      {22.4f, 18, 23},   // 1/4 of the way from entry 18 to 19, falling from 255
+      {0.5f, 0, 31},     // before the first entry
+      {100000.0f, 63, 31},  // past the last (w 52429)
+      {24.0f, 20, 0},    // an entry beyond the neighbours does not reach
+  };
+  for (const Case& c : cases) {
+    uint8_t table[64] = {};
+    table[c.entry] = 255;
+    glide.grFogTable(table);
+    glide.grFogColorValue(0x00FFFFFFu);
+    glide.grFogMode(2);
+    GXClear(0, 3);
+    Quad(100, 100, 200, 200, 0xFF000000u, 1.0f / c.w);
+    const uint16_t p = Frame()[size_t(150) * 640 + 150];
+    EXPECT_NEAR(p >> 11, c.red, 1) << "w " << c.w << " entry " << c.entry;
+  }
+  glide.grFogMode(0);
+}
+
 TEST_F(GlideRender, AlphaBlendModeMixesWithTheFrame) {
   GXSetState(GXStateBlendMode, 2);
   Quad(100, 100, 200, 200, 0x80FF0000u);
