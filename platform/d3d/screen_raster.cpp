@@ -39,14 +39,25 @@ struct DrawVertex {
 };
 static_assert(sizeof(DrawVertex) == 32, "the interleaved layout");
 
-// The batch not yet drawn: its state, its texture, the vertices of its main
-// and its specular pass.
+// The vertices of one pass of a batch, each vertex a call shares between
+// triangles once, and its triangles as indices into them.
+struct Pass {
+  std::vector<DrawVertex> vertices;
+  std::vector<uint32_t> indices;
+  void clear() {
+    vertices.clear();
+    indices.clear();
+  }
+};
+
+// The batch not yet drawn: its state, its texture, its main and its
+// specular pass.
 struct Batch {
   bool open = false;
   State state;
   Texture* texture = nullptr;
   unsigned textureName = 0;
-  std::vector<DrawVertex> main, specular;
+  Pass main, specular;
 };
 Batch batch;
 
@@ -303,16 +314,27 @@ void Put(std::vector<DrawVertex>& out, const Vertex& v, uint32_t colour, uint8_t
   d.fog = fog;
 }
 
-// Streams the vertices into the context's buffer and draws them.
-void DrawVertices(const std::vector<DrawVertex>& vertices) {
-  if (vertices.empty()) return;
-  const unsigned char* base = GLStreamVertices(&stream.buffer, vertices.data(), vertices.size() * sizeof(DrawVertex));
+// Streams a pass's vertices into the context's buffer and draws its
+// triangles (by index where the driver can, else each corner in turn).
+void DrawVertices(const Pass& pass) {
+  if (pass.indices.empty()) return;
+  std::vector<DrawVertex> corners;
+  const std::vector<DrawVertex>* vertices = &pass.vertices;
+  if (!gl.DrawElements) {
+    for (uint32_t i : pass.indices) corners.push_back(pass.vertices[i]);
+    vertices = &corners;
+  }
+  const unsigned char* base =
+      GLStreamVertices(&stream.buffer, vertices->data(), vertices->size() * sizeof(DrawVertex));
   const GLsizei stride = sizeof(DrawVertex);
   gl.VertexPointer(4, GL_FLOAT, stride, base + offsetof(DrawVertex, position));
   gl.ColorPointer(4, GL_UNSIGNED_BYTE, stride, base + offsetof(DrawVertex, colour));
   gl.TexCoordPointer(2, GL_FLOAT, stride, base + offsetof(DrawVertex, u));
   if (gl.FogCoordPointer) gl.FogCoordPointer(GL_FLOAT, stride, base + offsetof(DrawVertex, fog));
-  gl.DrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size()));
+  if (gl.DrawElements)
+    gl.DrawElements(GL_TRIANGLES, GLsizei(pass.indices.size()), GL_UNSIGNED_INT, pass.indices.data());
+  else
+    gl.DrawArrays(GL_TRIANGLES, 0, GLsizei(corners.size()));
   GLStreamDone();
   ++drawCalls;
 }
@@ -441,7 +463,7 @@ void Flush() {
   ApplyState(s, t);
   DrawVertices(batch.main);
   batch.main.clear();
-  if (batch.specular.empty()) return;
+  if (batch.specular.indices.empty()) return;
 
   // The specular colours added on top of what was just drawn, fogged towards
   // black so that fog scales them as it scales the rest.
@@ -466,7 +488,7 @@ void DrawTriangles(const State& s, Texture* t, const Vertex* v, int vertexCount,
                    int indexCount) {
   if (!v || !indices || indexCount < 3) return;
   const bool joins = batch.open && batch.texture == t && batch.textureName == (t ? t->name : 0u) &&
-                     batch.state == s && (batch.specular.empty() || SpecularMayWait(s));
+                     batch.state == s && (batch.specular.indices.empty() || SpecularMayWait(s));
   if (!joins) {
     Flush();
     batch.open = true;
@@ -477,28 +499,44 @@ void DrawTriangles(const State& s, Texture* t, const Vertex* v, int vertexCount,
   const bool cpuFog = s.fog != FogNone && !VertexFogCoordinates();
   // Modulate takes the texel's alpha alone.
   const bool texelAlpha = t && s.combine == CombineModulate;
-  for (int i = 0; i + 2 < indexCount; i += 3) {
-    if (indices[i] >= vertexCount || indices[i + 1] >= vertexCount || indices[i + 2] >= vertexCount) continue;
-    const Vertex* corner[3] = {&v[indices[i]], &v[indices[i + 1]], &v[indices[i + 2]]};
-    float fog[3];
-    for (int k = 0; k < 3; ++k) {
-      const Vertex& p = *corner[k];
+  // Where each of the call's vertices went in either pass (-1: not yet).
+  static std::vector<int32_t> inMain, inSpecular;
+  inMain.assign(size_t(vertexCount), -1);
+  inSpecular.assign(size_t(vertexCount), -1);
+  auto fogOf = [&](const Vertex& p) {
+    if (s.fog == FogVertex) return float(p.specular >> 24) / 255.0f;
+    if (s.fog != FogNone) return p.rhw > 0.0f ? 1.0f / p.rhw : 0.0f;
+    return 1.0f;
+  };
+  auto mainIndex = [&](uint16_t k) {
+    if (inMain[k] < 0) {
+      const Vertex& p = v[k];
       uint32_t colour = p.diffuse;
-      fog[k] = 1.0f;
-      if (s.fog == FogVertex) fog[k] = float(p.specular >> 24) / 255.0f;
-      else if (s.fog != FogNone) fog[k] = p.rhw > 0.0f ? 1.0f / p.rhw : 0.0f;
       if (cpuFog) colour = Mix(colour, s.fogColour, FogFactor(s, p));
-      Put(batch.main, p, colour, texelAlpha ? 255 : uint8_t(p.diffuse >> 24), fog[k]);
+      inMain[k] = int32_t(batch.main.vertices.size());
+      Put(batch.main.vertices, p, colour, texelAlpha ? 255 : uint8_t(p.diffuse >> 24), fogOf(p));
     }
-    // The specular pass adds the specular colour: a triangle black in it
-    // everywhere adds nothing and is left out.
-    if (!s.specular || !((corner[0]->specular | corner[1]->specular | corner[2]->specular) & 0xFFFFFF)) continue;
-    for (int k = 0; k < 3; ++k) {
-      const Vertex& p = *corner[k];
+    return uint32_t(inMain[k]);
+  };
+  auto specularIndex = [&](uint16_t k) {
+    if (inSpecular[k] < 0) {
+      const Vertex& p = v[k];
       uint32_t shine = p.specular & 0xFFFFFF;
       if (cpuFog) shine = Mix(shine, 0, FogFactor(s, p));
-      Put(batch.specular, p, shine, s.blend ? uint8_t(p.diffuse >> 24) : 255, fog[k]);
+      inSpecular[k] = int32_t(batch.specular.vertices.size());
+      Put(batch.specular.vertices, p, shine, s.blend ? uint8_t(p.diffuse >> 24) : 255, fogOf(p));
     }
+    return uint32_t(inSpecular[k]);
+  };
+  for (int i = 0; i + 2 < indexCount; i += 3) {
+    if (indices[i] >= vertexCount || indices[i + 1] >= vertexCount || indices[i + 2] >= vertexCount) continue;
+    for (int k = 0; k < 3; ++k) batch.main.indices.push_back(mainIndex(indices[i + k]));
+    // The specular pass adds the specular colour: a triangle black in it
+    // everywhere adds nothing and is left out.
+    if (!s.specular ||
+        !((v[indices[i]].specular | v[indices[i + 1]].specular | v[indices[i + 2]].specular) & 0xFFFFFF))
+      continue;
+    for (int k = 0; k < 3; ++k) batch.specular.indices.push_back(specularIndex(indices[i + k]));
   }
 }
 

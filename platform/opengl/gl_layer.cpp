@@ -211,6 +211,7 @@ int GLBindBufferObjects() {
   bool all = true;
 #define GL_LAYER_FIND(result, name, params)                                                     \
   found.name = reinterpret_cast<decltype(found.name)>(Lookup(("gl" #name + suffix).c_str())); \
+  if (!found.name) found.name = reinterpret_cast<decltype(found.name)>(Lookup("gl" #name));  \
   all = all && found.name;
   GL_LAYER_STREAM_FUNCTIONS(GL_LAYER_FIND)
 #undef GL_LAYER_FIND

@@ -96,8 +96,9 @@
 
 // Buffer objects (OpenGL 1.5 or its vertex-buffer extension), bound only
 // when the driver offers them: the screen-space stand-ins stream their
-// vertices through one.
+// vertices through one and draw them by index.
 #define GL_LAYER_STREAM_FUNCTIONS(X)                                \
+  X(void, DrawElements, (GLenum, GLsizei, GLenum, const GLvoid*))  \
   X(void, GenBuffers, (GLsizei, GLuint*))                          \
   X(void, DeleteBuffers, (GLsizei, const GLuint*))                 \
   X(void, BindBuffer, (GLenum, GLuint))                            \

@@ -123,20 +123,25 @@ TEST_F(ScreenRaster, GatheredPassesDrawThePictureOfTheCallsInTurn) {
 }
 
 // More vertices than the stream buffer holds at first: it is given more
-// storage, and every triangle is drawn from it.
+// storage, and every triangle is drawn from it by index.
 TEST_F(ScreenRaster, VerticesAreStreamedThroughABufferThatGrows) {
   if (!gl.BindBuffer) GTEST_SKIP() << "the driver has no buffer objects";
   const Square s(200, 200, 260, 260, 0.5f, 0xFF00FF00u, 0);
-  // The square 12,000 times: 72,000 vertices of 32 bytes, past the first megabyte.
-  std::vector<uint16_t> many;
-  for (int r = 0; r < 12000; ++r) many.insert(many.end(), s.i, s.i + 6);
+  // The square 16,000 times over, each with vertices of its own: 64,000
+  // vertices of 32 bytes, past the first megabyte.
+  std::vector<sr::Vertex> vertices;
+  std::vector<uint16_t> indices;
+  for (int r = 0; r < 16000; ++r) {
+    for (int n : s.i) indices.push_back(uint16_t(vertices.size() + size_t(n)));
+    vertices.insert(vertices.end(), s.v, s.v + 4);
+  }
   const auto seen = CallsDuring([&] {
-    sr::DrawTriangles(Opaque(), nullptr, s.v, 4, many.data(), int(many.size()));
+    sr::DrawTriangles(Opaque(), nullptr, vertices.data(), int(vertices.size()), indices.data(), int(indices.size()));
     sr::Flush();
   });
   EXPECT_EQ(seen.count("glBufferData") ? seen.at("glBufferData") : 0, 1);
   EXPECT_EQ(seen.count("glBufferSubData") ? seen.at("glBufferSubData") : 0, 1);
-  EXPECT_EQ(seen.count("glDrawArrays") ? seen.at("glDrawArrays") : 0, 1);
+  EXPECT_EQ(seen.count("glDrawElements") ? seen.at("glDrawElements") : 0, 1);
   ExpectNear(Rgb(230, 230), 0x00FF00, 0);
   ExpectNear(Rgb(190, 230), 0x000000, 0);
 }
