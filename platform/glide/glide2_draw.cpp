@@ -28,8 +28,18 @@ struct DrawVertex {
   float fog;
 };
 
+static_assert(sizeof(DrawVertex) == 32, "no padding: vertices compare by their bytes");
+
+// The batch: its vertices and its primitives as indices into them. A vertex
+// equal to one of the last few gathered (the corner a mesh's neighbouring
+// triangles share) is not gathered again: its index is reused, and the
+// driver transforms it once.
 std::vector<DrawVertex> batch;
+std::vector<uint32_t> batchIndices;
 GLenum batchMode = GL_TRIANGLES;
+enum { kRecentVertices = 16 };
+uint32_t recent[kRecentVertices];
+int recentCount = 0, recentNext = 0;
 // The batches' vertices go to OpenGL through a buffer object of the
 // display's context.
 GLStreamBuffer stream;
@@ -412,18 +422,29 @@ void ApplyState() {
 }
 
 void Flush() {
-  if (batch.empty()) return;
+  if (batchIndices.empty()) return;
   if (!glStateValid) ApplyState();
   const GLsizei stride = sizeof(DrawVertex);
+  if (!gl.DrawElements) {
+    // Each primitive's corners in turn, for drivers without indexed drawing here.
+    std::vector<DrawVertex> corners;
+    for (uint32_t i : batchIndices) corners.push_back(batch[i]);
+    batch.swap(corners);
+  }
   const unsigned char* base = GLStreamVertices(&stream, batch.data(), batch.size() * sizeof(DrawVertex));
   gl.VertexPointer(4, GL_FLOAT, stride, base + offsetof(DrawVertex, x));
   gl.ColorPointer(4, GL_UNSIGNED_BYTE, stride, base + offsetof(DrawVertex, rgba));
   gl.TexCoordPointer(2, GL_FLOAT, stride, base + offsetof(DrawVertex, s));
   if (fogCoordinates) gl.FogCoordPointer(GL_FLOAT, stride, base + offsetof(DrawVertex, fog));
-  gl.DrawArrays(batchMode, 0, GLsizei(batch.size()));
+  if (gl.DrawElements)
+    gl.DrawElements(batchMode, GLsizei(batchIndices.size()), GL_UNSIGNED_INT, batchIndices.data());
+  else
+    gl.DrawArrays(batchMode, 0, GLsizei(batch.size()));
   GLStreamDone();
   ++drawCount;
   batch.clear();
+  batchIndices.clear();
+  recentCount = recentNext = 0;
 }
 
 // The w each fog-table entry stands for: the same for every table, so
@@ -494,6 +515,15 @@ void Add(GLenum mode, const GlideVertex& v) {
     const float fog[3] = {float((fc >> 16) & 255), float((fc >> 8) & 255), float(fc & 255)};
     for (int ch = 0; ch < 3; ++ch) d.rgba[ch] = uint8_t(d.rgba[ch] * (1.0f - f) + fog[ch] * f + 0.5f);
   }
+  for (int k = 0; k < recentCount; ++k)
+    if (std::memcmp(&batch[recent[k]], &d, sizeof d) == 0) {
+      batchIndices.push_back(recent[k]);
+      return;
+    }
+  recent[recentNext] = uint32_t(batch.size());
+  recentNext = (recentNext + 1) % kRecentVertices;
+  recentCount = std::min(recentCount + 1, int(kRecentVertices));
+  batchIndices.push_back(uint32_t(batch.size()));
   batch.push_back(d);
 }
 
@@ -550,12 +580,16 @@ int OpenDisplay(void* window, int width, int height) {
   glStateValid = false;
   recipeValid = false;
   batch.clear();
+  batchIndices.clear();
+  recentCount = recentNext = 0;
   return 1;
 }
 
 void CloseDisplay() {
   State& s = S();
   batch.clear();
+  batchIndices.clear();
+  recentCount = recentNext = 0;
   if (s.locked) {
     s.locked = false;
     s.lockPixels.clear();
