@@ -427,6 +427,12 @@ void UpdateGroupActivity() {
   }
 }
 
+// Set at a flight's start: its first frame says so in the start-up trace
+// (where start-up timing is measured to).
+namespace {
+bool FirstFlightFrameDue = false;
+}  // namespace
+
 void FlightFrame() {
   if (NetworkGame) {
     Step("PollNetworkEvents");
@@ -476,6 +482,10 @@ void FlightFrame() {
   DrawFrameStats(FrameTime);
   Step("EndFrame");
   if (GXCurrent) GXCurrent->present();
+  if (FirstFlightFrameDue) {
+    FirstFlightFrameDue = false;
+    ApplicationTrace("FirstFlightFrame");
+  }
   Step("AudioTick");
   if (FlightFrameSlots.audioTick) FlightFrameSlots.audioTick();
   else FlightAudioTick();
@@ -557,6 +567,7 @@ int StartMissionFlight() {
   FlakHooks.groupActive = GroupActive;
   ResetFrameTimer();
   FlightFramePacer.Reset();
+  FirstFlightFrameDue = true;
   LastReadyAnnouncement = ReadyNeverAnnounced;
   InstallCommandServices();
   // The text layer of the flight, new at every start and restart. Its pool
