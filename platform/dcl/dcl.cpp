@@ -517,23 +517,6 @@ unsigned DecodeSteps(ByteSource& source, Sink& sink) {
   return kOk;
 }
 
-bool ReadAll(ReadFn read, void* param, std::vector<uint8_t>& all) {
-  constexpr unsigned kChunk = 1u << 16;
-  for (;;) {
-    size_t at = all.size();
-    try {
-      all.resize(at + kChunk);
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    unsigned size = kChunk;
-    unsigned got = read(reinterpret_cast<char*>(all.data() + at), &size, param);
-    if (got > kChunk) got = kChunk;
-    all.resize(at + got);
-    if (got == 0) return true;
-  }
-}
-
 // ---------------------------------------------------------------- implode
 
 class BitWriter {
@@ -705,6 +688,26 @@ class Parser {
     std::fill(std::begin(w.head), std::end(w.head), kNone);
     std::fill(std::begin(w.lastPair), std::end(w.lastPair), kNone);
     w.lit[0] = 0;
+  }
+
+  size_t Size() const { return n_; }
+
+  // The window now holds n bytes (more arrived at its end).
+  void Extend(size_t n) { n_ = n; }
+
+  // The window's bytes moved `shift` places towards its start: every
+  // position kept moves with them, those before the start become none.
+  // The shift is a multiple of the ring sizes, so ring slots stay put.
+  void Slide(size_t shift) {
+    const int32_t by = static_cast<int32_t>(shift);
+    auto rebase = [by](int32_t* v, size_t count) {
+      for (size_t k = 0; k < count; ++k) v[k] = std::max(v[k] - by, kNone);
+    };
+    rebase(w_.head, std::size(w_.head));
+    rebase(w_.lastPair, std::size(w_.lastPair));
+    rebase(w_.chain, std::size(w_.chain));
+    n_ -= shift;
+    counted_ -= shift;
   }
 
   // Extends the running literal-bit totals over data_[0..end) (and a block
@@ -913,18 +916,94 @@ class LazyGate {
   unsigned tried_ = 0, won_ = 0, skipped_ = 0;
 };
 
-void ImplodeCore(const uint8_t* data, size_t n, const Encoder& enc, std::vector<uint8_t>& out) {
+// The callback form's input and output: a window of the read callback's
+// bytes that slides on as the parse moves through it, and the write
+// callback that takes the stream each time the window is refilled.
+class Stream {
+ public:
+  // The window: its bytes before the parse position keep the dictionary
+  // (kBack covers the largest one and the bytes a search looks behind it);
+  // a refill comes when fewer than kAhead bytes lie ahead, more than any
+  // search, insert or literal count reads.
+  static constexpr size_t kCapacity = size_t{1} << 18;
+  static constexpr size_t kBack = kRing;
+  static constexpr size_t kAhead = 4096;
+  static_assert(kAhead >= 2 + kMaxLength + 8 && kCapacity >= 4 * (kBack + kAhead));
+  static_assert(kBack % kRing == 0 && kBack % kLitRing == 0);
+
+  Stream(ReadFn read, WriteFn write, void* param, uint8_t* window)
+      : read_(read), write_(write), param_(param), window_(window) {}
+
+  const uint8_t* Window() const { return window_; }
+
+  // Whether the parse at i needs a refill first.
+  bool Due(size_t i, size_t size) const { return !ended_ && size - i < kAhead; }
+
+  // Hands the stream so far to the write callback, slides the window so
+  // that it starts kBack (rounded to the rings) before i, and fills it
+  // from the read callback. Returns the shift, which i loses.
+  size_t Refill(size_t i, Parser& parser, std::vector<uint8_t>& out) {
+    Write(out);
+    size_t shift = 0, size = parser.Size();
+    if (i > 2 * kBack) {
+      shift = (i - kBack) & ~(kBack - 1);
+      std::memmove(window_, window_ + shift, size - shift);
+      parser.Slide(shift);
+      size -= shift;
+    }
+    while (size < kCapacity && !ended_) {
+      unsigned want = static_cast<unsigned>(kCapacity - size);
+      const unsigned asked = want;
+      const unsigned got = read_(reinterpret_cast<char*>(window_ + size), &want, param_);
+      if (got == 0) ended_ = true;
+      size += std::min(got, asked);
+    }
+    parser.Extend(size);
+    return shift;
+  }
+
+  void Write(std::vector<uint8_t>& out) {
+    size_t at = 0;
+    while (at < out.size()) {
+      unsigned chunk = static_cast<unsigned>(std::min<size_t>(out.size() - at, 1u << 20));
+      write_(reinterpret_cast<char*>(out.data() + at), &chunk, param_);
+      at += chunk;
+    }
+    out.clear();
+  }
+
+ private:
+  ReadFn read_;
+  WriteFn write_;
+  void* param_;
+  uint8_t* window_;
+  bool ended_ = false;
+};
+
+// Compresses data[0..n) into out, or with a stream, all that its read
+// callback yields (data and n are then unused).
+void ImplodeCore(const uint8_t* data, size_t n, const Encoder& enc, std::vector<uint8_t>& out,
+                 Stream* stream) {
   out.push_back(static_cast<uint8_t>(enc.mode));
   out.push_back(static_cast<uint8_t>(enc.dictBits));
   BitWriter bits(out);
 
   std::unique_ptr<ImplodeWork> work(new ImplodeWork);
+  if (stream) {
+    data = stream->Window();
+    n = 0;
+  }
   Parser parser(data, n, enc, *work);
   size_t i = 0;
   Match current;
   bool pending = false;  // current already holds the search at i
   LazyGate lazy;
-  while (i < n) {
+  for (;;) {
+    if (stream && stream->Due(i, n)) {
+      i -= stream->Refill(i, parser, out);
+      n = parser.Size();
+    }
+    if (i >= n) break;
     parser.CountLiterals(i + 2 + kMaxLength);
     if (!pending) {
       current = parser.Find(i, kMaxChain);
@@ -956,6 +1035,7 @@ void ImplodeCore(const uint8_t* data, size_t n, const Encoder& enc, std::vector<
   }
   enc.PutCopy(bits, kEndLength, 0);
   bits.Flush();
+  if (stream) stream->Write(out);
 }
 
 }  // namespace
@@ -975,7 +1055,7 @@ unsigned ImplodeBuffer(const uint8_t* data, size_t size, unsigned type, unsigned
   try {
     Encoder enc(type, bits);
     out.reserve(size / 2 + 16);
-    ImplodeCore(data, size, enc, out);
+    ImplodeCore(data, size, enc, out, nullptr);
   } catch (const std::bad_alloc&) {
     out.clear();
     return kAbort;
@@ -1007,15 +1087,15 @@ unsigned Implode(ReadFn read, WriteFn write, char* /*work*/, void* param, unsign
                  unsigned* dictSize) {
   if (!type || *type > 1) return kInvalidMode;
   if (!dictSize || DictBits(*dictSize) == 0) return kInvalidDictSize;
-  std::vector<uint8_t> input, output;
-  if (!ReadAll(read, param, input)) return kAbort;
-  unsigned r = ImplodeBuffer(input.data(), input.size(), *type, *dictSize, output);
-  if (r != kOk) return r;
-  size_t at = 0;
-  while (at < output.size()) {
-    unsigned chunk = static_cast<unsigned>(std::min<size_t>(output.size() - at, 1u << 20));
-    write(reinterpret_cast<char*>(output.data() + at), &chunk, param);
-    at += chunk;
+  try {
+    Encoder enc(*type, DictBits(*dictSize));
+    std::unique_ptr<uint8_t[]> window(new uint8_t[Stream::kCapacity]);
+    Stream stream(read, write, param, window.get());
+    std::vector<uint8_t> output;
+    output.reserve(Stream::kCapacity);
+    ImplodeCore(nullptr, 0, enc, output, &stream);
+  } catch (const std::bad_alloc&) {
+    return kAbort;
   }
   return kOk;
 }
