@@ -230,6 +230,24 @@ TEST(DclCodec, CallbackInterfaceStreamsLargeOutput) {
   EXPECT_EQ(dcl::Implode(ReadCb, WriteCb, nullptr, &in, &type, &badDict), dcl::kInvalidDictSize);
 }
 
+// The callback form reads its input through a window that slides on every
+// quarter megabyte; copies reaching back across a slide, runs and text
+// straddling one, and the stream's end must all come out exactly as the
+// whole-buffer form codes them.
+TEST(DclCodec, CallbackImplodeCodesAsTheWholeBuffer) {
+  Bytes data = RunData(300000);
+  const Bytes text = TextData(400000), model = ModelData(200000);
+  data.insert(data.end(), text.begin(), text.end());
+  data.insert(data.end(), model.begin(), model.end());
+  for (auto [type, dict] : {std::pair{dcl::kBinary, 1024u}, std::pair{dcl::kAscii, 4096u}}) {
+    SCOPED_TRACE("type " + std::to_string(type));
+    Pair in{&data};
+    unsigned t = type, d = dict;
+    ASSERT_EQ(dcl::Implode(ReadCb, WriteCb, nullptr, &in, &t, &d), dcl::kOk);
+    EXPECT_EQ(in.out, Implode(data, type, dict));
+  }
+}
+
 TEST(DclCodec, DamagedStreamsFail) {
   const Bytes data = TextData(5000);
   const Bytes packed = Implode(data, dcl::kAscii, 4096);
