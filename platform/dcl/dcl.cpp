@@ -180,30 +180,32 @@ class ByteSource {
 };
 
 // The bits of a ByteSource, least significant first. Kept as a local of the
-// decode loop, so that its state stays in registers.
+// decode loop, so that its state stays in registers: it holds its own copy
+// of the source's read position, which the bytes the loop stores could
+// otherwise alias, and hands it back only to fetch more.
 class BitReader {
  public:
-  explicit BitReader(ByteSource& source) : src_(source) {}
+  explicit BitReader(ByteSource& source) : src_(source), p_(source.p_), end_(source.end_) {}
 
   void Refill() {
-    const uint8_t* p = src_.p_;
-    if (src_.end_ - p < 8) {
+    if (end_ - p_ < 8) {
+      src_.p_ = p_;
       src_.Fetch();
-      p = src_.p_;
+      p_ = src_.p_;
+      end_ = src_.end_;
     }
-    if (src_.end_ - p >= 8) {
+    if (end_ - p_ >= 8) {
       uint64_t v;
-      std::memcpy(&v, p, 8);
+      std::memcpy(&v, p_, 8);
       v = ToLittle(v);
       buf_ |= v << count_;
-      src_.p_ = p + ((63 - count_) >> 3);
+      p_ += (63 - count_) >> 3;
       count_ |= 56;
     } else {
-      while (count_ <= 56 && p < src_.end_) {
-        buf_ |= static_cast<uint64_t>(*p++) << count_;
+      while (count_ <= 56 && p_ < end_) {
+        buf_ |= static_cast<uint64_t>(*p_++) << count_;
         count_ += 8;
       }
-      src_.p_ = p;
     }
   }
 
@@ -272,6 +274,8 @@ class BitReader {
   }
 
   ByteSource& src_;
+  const uint8_t* p_;
+  const uint8_t* end_;
   uint64_t buf_ = 0;
   unsigned count_ = 0;
 };
@@ -369,15 +373,24 @@ inline void CopyBack(uint8_t* out, unsigned len, size_t dist, bool slack) {
   } else if (slack && dist >= 16) {
     // Each block read lies wholly before the one written.
     for (unsigned k = 0; k < len; k += 16) std::memcpy(out + k, src + k, 16);
+  } else if (slack && dist >= 8) {
+    // Each 8-byte block read lies wholly before the one written.
+    for (unsigned k = 0; k < len; k += 8) std::memcpy(out + k, src + k, 8);
   } else if (slack) {
-    // A short distance repeats a pattern, which also repeats at the first
-    // multiple of the distance of 16 or more: the bytes up to that multiple
-    // one by one, then blocks from that far back.
-    const unsigned step = static_cast<unsigned>(dist) * ((15 + static_cast<unsigned>(dist)) / static_cast<unsigned>(dist));
-    const unsigned head = std::min(len, step);
-    unsigned k = 0;
-    for (; k < head; ++k) out[k] = src[k];
-    for (; k < len; k += 16) std::memcpy(out + k, out + k - step, 16);
+    // A distance under 8 repeats a short pattern: its first 8 bytes are
+    // made in two steps, after which the pattern also repeats at a multiple
+    // of the distance of 8 or more (from `from` on), and blocks of 8 follow
+    // from that far back.
+    static constexpr uint8_t kAhead[8] = {0, 1, 2, 1, 0, 4, 4, 4};  // where bytes 4..7 come from
+    static constexpr int8_t kBack[8] = {0, 0, 0, -1, -4, 1, 2, 3};  // then the repeat's distance
+    out[0] = src[0];
+    out[1] = src[1];
+    out[2] = src[2];
+    out[3] = src[3];
+    const uint8_t* from = src + kAhead[dist];
+    std::memcpy(out + 4, from, 4);
+    from -= kBack[dist];
+    for (unsigned k = 8; k < len; k += 8) std::memcpy(out + k, from + (k - 8), 8);
   } else if (dist >= len) {
     std::memcpy(out, src, len);
   } else if (dist == 1) {
