@@ -280,24 +280,24 @@ class BitReader {
   unsigned count_ = 0;
 };
 
-// Where explode puts its bytes: a fixed buffer, a growing vector, or a
-// window that is handed to a write callback as it fills.
+// Where explode puts its bytes: a growing vector, or a window that is
+// handed to a write callback as it fills. Both are our own storage, so that
+// copies may write whole blocks past their end.
 class Sink {
  public:
-  enum Kind { kFixed, kGrowing, kStreaming };
+  enum Kind { kGrowing, kStreaming };
 
-  Sink(Kind kind, uint8_t* fixed, size_t cap, size_t limit)
-      : buf_(fixed), cap_(cap), kind_(kind), limit_(limit) {}
+  Sink(Kind kind, size_t limit) : kind_(kind), limit_(limit) {}
 
-  std::vector<uint8_t> storage;  // kGrowing and kStreaming
-  WriteFn write = nullptr;
+  std::vector<uint8_t> storage;
+  WriteFn write = nullptr;  // kStreaming
   void* param = nullptr;
 
-  uint8_t* buf_;
+  uint8_t* buf_ = nullptr;
   size_t pos_ = 0;
-  size_t cap_;
+  size_t cap_ = 0;
   // Bytes up to here may be written ahead of pos_ and overwritten later:
-  // the end of our own storage (nothing for a caller's fixed buffer).
+  // the end of the storage.
   size_t scratchEnd_ = 0;
 
   // Makes room for n more bytes; kOk, kOutputLimit or kAbort. Afterwards
@@ -305,7 +305,6 @@ class Sink {
   unsigned Reserve(size_t n) {
     if (n > limit_ - flushed_ || pos_ + n > limit_ - flushed_) return kOutputLimit;
     if (pos_ + n <= cap_) return kOk;
-    if (kind_ == kFixed) return kOutputLimit;
     if (kind_ == kStreaming && pos_ > kKeep) {
       size_t out = pos_ - kKeep;
       Emit(buf_, out);
@@ -1078,7 +1077,7 @@ unsigned ImplodeBuffer(const uint8_t* data, size_t size, unsigned type, unsigned
 
 unsigned ExplodeBuffer(const uint8_t* data, size_t size, std::vector<uint8_t>& out,
                        size_t outputLimit) {
-  Sink sink(Sink::kGrowing, nullptr, 0, outputLimit);
+  Sink sink(Sink::kGrowing, outputLimit);
   unsigned r = ExplodeCore(data, size, sink);
   if (r == kOk) {
     out.swap(sink.storage);
@@ -1090,9 +1089,25 @@ unsigned ExplodeBuffer(const uint8_t* data, size_t size, std::vector<uint8_t>& o
 
 unsigned ExplodeInto(const uint8_t* data, size_t size, uint8_t* dest, size_t destSize,
                      size_t* produced) {
-  Sink sink(Sink::kFixed, dest, destSize, destSize);
-  unsigned r = ExplodeCore(data, size, sink);
-  if (produced) *produced = sink.pos_;
+  // Expanded through a window of our own, where copies may write whole
+  // blocks past their end, and handed on to dest as it fills: dest gets the
+  // output bytes only, never more than destSize.
+  struct Into {
+    uint8_t* dest;
+    size_t at;
+    static void Write(char* buffer, unsigned* n, void* param) {
+      auto* into = static_cast<Into*>(param);
+      std::memcpy(into->dest + into->at, buffer, *n);
+      into->at += *n;
+    }
+  } into{dest, 0};
+  Sink sink(Sink::kStreaming, destSize);
+  sink.write = Into::Write;
+  sink.param = &into;
+  ByteSource source(data, size);
+  const unsigned r = DecodeSteps(source, sink);
+  sink.Finish();  // on failure too: dest holds what was expanded before the fault
+  if (produced) *produced = into.at;
   return r;
 }
 
@@ -1118,7 +1133,7 @@ unsigned Explode(ReadFn read, WriteFn write, char* /*work*/, void* param, size_t
   std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[kChunk]);
   if (!chunk) return kAbort;
   ByteSource source(read, param, chunk.get(), kChunk);
-  Sink sink(Sink::kStreaming, nullptr, 0, outputLimit);
+  Sink sink(Sink::kStreaming, outputLimit);
   sink.write = write;
   sink.param = param;
   return ExplodeCore(source, sink);
