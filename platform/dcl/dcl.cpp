@@ -453,17 +453,31 @@ unsigned DecodeSteps(ByteSource& source, Sink& sink) {
         // Runs of raw literals, as many as the buffered bits hold: flag 0
         // and 8 bits each.
         bool copy = false;
-        while (in.Available() >= 9) {
-          unsigned step = in.Peek(9);
-          if (step & 1u) {
-            copy = true;
-            break;
+        if (pos + 7 <= cap) {
+          // The buffered bits (at most 63) hold at most 7 literals, and
+          // the output has room for them: no checks inside.
+          for (unsigned k = in.Available() / 9; k > 0; --k) {
+            unsigned step = in.Peek(9);
+            if (step & 1u) {
+              copy = true;
+              break;
+            }
+            in.Skip(9);
+            buf[pos++] = static_cast<uint8_t>(step >> 1);
           }
-          in.Skip(9);
-          if (pos == cap) {
-            if (unsigned r = reserve(1)) return r;
+        } else {
+          while (in.Available() >= 9) {
+            unsigned step = in.Peek(9);
+            if (step & 1u) {
+              copy = true;
+              break;
+            }
+            in.Skip(9);
+            if (pos == cap) {
+              if (unsigned r = reserve(1)) return r;
+            }
+            buf[pos++] = static_cast<uint8_t>(step >> 1);
           }
-          buf[pos++] = static_cast<uint8_t>(step >> 1);
         }
         if (!copy) continue;
         if (in.Available() < kMostBitsPerStep) {
