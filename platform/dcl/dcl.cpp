@@ -444,7 +444,10 @@ unsigned DecodeSteps(ByteSource& source, Sink& sink) {
     return r;
   };
   for (;;) {
-    if (in.Available() < kMostBitsPerStep) in.Refill();
+    // Binary steps refill every time: the refill costs less than the
+    // mispredicted test of whether it is due, as raw literals and copies
+    // take such different numbers of bits.
+    if (mode == kBinary || in.Available() < kMostBitsPerStep) in.Refill();
     unsigned flag, len;
     size_t dist;
     if (in.Available() >= kMostBitsPerStep) {
