@@ -80,7 +80,9 @@ void MpDropVehicles(int hosting) {
 
 int MpStartNetworkMission() {
   const bool hosting = NetSession.hosting != 0;
-  // The own slot of the player list fetched when the briefing opened.
+  // A joiner learns its own slot at the start: the player list is fetched
+  // again for it.
+  MpFetchPlayerList();
   SetEntityIdBase(MpLocalOwnerBase());
   for (SimEntity* e = FirstGroup(); e; e = NextGroup()) {
     auto* g = static_cast<GroupEntity*>(e);
