@@ -302,6 +302,7 @@ std::string Verb(const std::string& line) {
                : std::to_string(EntityIdBase()) + " for slot " + std::to_string(NetSession.ownSlot) + " fetched " +
                      std::to_string(MpFetchedPlayers().ownSlot) + " base " + std::to_string(MpLocalOwnerBase());
   }
+  if (verb == "editorchat") return EditorChatWindow ? "held" : "none";
   if (verb == "joinscreen") return WithProc(GUIGetRootWindow(), JoinScreenProc) ? "open" : "gone";
   if (verb == "chat") return ChatText();
   if (verb == "mode") return std::to_string(TheModeStack.Top());
@@ -487,12 +488,16 @@ TEST_F(NetBriefingInNamespaces, TheHostLeavingTheBriefingTakesEveryoneBackToThei
   if (HasFatalFailure()) return;
   ASSERT_TRUE(host.AskUntil("screen", "briefing", &last)) << last;
   ASSERT_TRUE(joiner.AskUntil("screen", "briefing", &last)) << last;
+  EXPECT_EQ(host.Ask("editorchat"), "held");
 
   // The host's "previous screen": its host screen again, the joiners back
   // on their join screens, and the game announced again.
   ASSERT_EQ(host.Ask("leave"), "ok");
   EXPECT_TRUE(host.AskUntil("screen", "host", &last)) << last;
   EXPECT_TRUE(joiner.AskUntil("screen", "join", &last)) << last;
+  // The briefing's chat window went with the screen, and the screen let it go.
+  EXPECT_EQ(host.Ask("editorchat"), "none");
+  EXPECT_EQ(joiner.Ask("editorchat"), "none");
   EXPECT_EQ(host.Ask("mode"), std::to_string(ModeIdShellUi));
   EXPECT_EQ(joiner.Ask("mode"), std::to_string(ModeIdShellUi));
 }
