@@ -12,6 +12,7 @@
 #include "audio/audio_system.h"
 #include "audio/radio/radio.h"
 #include "core/world/world_event_hooks.h"
+#include "editor/editor_screen.h"
 #include "flight/damage/damage_fire.h"
 #include "flight/damage/damage_services.h"
 #include "flight/damage/flak.h"
@@ -20,12 +21,17 @@
 #include "gui/gui_system.h"
 #include "gui/inflight/in_flight_menu.h"
 #include "missions/campaign/campaign.h"
+#include "missions/files/mission_records.h"
 #include "missions/screens/mission_screens.h"
+#include "missions/screens/quick_screen.h"
 #include "missions/session/session.h"
 #include "missions/quick/quick_mission.h"
 #include "missions/session/spawning.h"
 #include "missions/triggers/trigger_actions.h"
 #include "missions/waypoints/waypoints.h"
+#include "multi/net/net_core.h"
+#include "multi/screens/lobby_session.h"
+#include "multi/screens/net_screens.h"
 #include "objects/render/aircraft_model_state.h"
 
 namespace {
@@ -182,6 +188,37 @@ const Slot kSlots[] = {
     VH_SLOT("screens", MissionScreenShell, previousMissionPath),
     VH_SLOT("screens", MissionScreenShell, deletePreviousMission),
     VH_SLOT("screens", MissionScreenShell, startedIntoNetworkGame),
+    VH_SLOT("network", NetUiSlots, messageBox),
+    VH_SLOT("network", NetUiSlots, openWarRoom),
+    VH_SLOT("network", NetUiSlots, openHostScreen),
+    VH_SLOT("network", NetUiSlots, openJoinScreen),
+    VH_SLOT("network", NetUiSlots, storeGameSettings),
+    VH_SLOT("network", NetScreenSlots, openLobby),
+    VH_SLOT("network", NetScreenSlots, chooseMissionFile),
+    VH_SLOT("network", NetScreenSlots, networkStart),
+    VH_SLOT("network", MpScreenHooks, showSummary),
+    VH_SLOT("network", MpScreenHooks, chatLine),
+    VH_SLOT("network", MpScreenHooks, errorBox),
+    VH_SLOT("network", MpScreenHooks, busyCursor),
+    VH_SLOT("network", MpScreenHooks, openBriefing),
+    VH_SLOT("network", MpScreenHooks, openQuickLobby),
+    VH_SLOT("network", MpScreenHooks, quickSelection),
+    VH_SLOT("network", MpScreenHooks, quickHostCancelled),
+    VH_SLOT("network", MpScreenHooks, briefingHostLeft),
+    VH_SLOT("network", MpScreenHooks, buildQuickMission),
+    VH_SLOT("network", MpScreenHooks, playerAircraft),
+    VH_SLOT("network", MpScreenHooks, planeRefused),
+    VH_SLOT("network", MpScreenHooks, rosterEntry),
+    VH_SLOT("network", QuickLobbyProcs, hostPanel),
+    VH_SLOT("network", QuickLobbyProcs, joinerPanel),
+    VH_SLOT("network", QuickLobbyProcs, hostFlights),
+    VH_SLOT("network", QuickLobbyProcs, joinerFlights),
+    VH_SLOT("network", QuickLobbyProcs, options),
+    VH_SLOT("network", QuickLobbyProcs, createChat),
+    VH_SLOT("network", QuickLobbyProcs, chatLine),
+    VH_SLOT("network", EditorSlots, briefingReady),
+    VH_SLOT("network", EditorSlots, briefingCancel),
+    VH_SLOT("network", MissionFileHooks, isHost),
 };
 
 #undef VH_SLOT

@@ -530,10 +530,10 @@ void EditorShowTriggerMenus() {
 }
 
 void EditorEnableControls(int enable) {
-  // The chat window is the network screens' live one when a briefing runs.
-  GUIWindow* chat = ChatWindowCurrent() ? ChatWindowCurrent() : EditorChatWindow;
+  // The chat window is the one the network briefing handed over while it
+  // stands on the screen.
   for (GUIWindow* w : {static_cast<GUIWindow*>(EditorMenuBar), static_cast<GUIWindow*>(EditorLargeMap),
-                       EditorFlyButton, chat})
+                       EditorFlyButton, EditorChatWindow})
     if (GUIIsLive(w)) w->SetState(GUISTATE_DISABLED, enable ? 0 : 1);
   NotebookEnablePage(enable);
 }

@@ -78,7 +78,8 @@ extern GUIWindow* EditorNotebook;
 extern GUIHotspotSelector* EditorZoomSelector;
 extern GUIHotspotSelector* EditorScrollSelector;
 extern GUIWindow* EditorFlyButton;
-// The network briefing's chat window, when it stands on the screen.
+// The network briefing's chat window while it stands on the screen: set by
+// the briefing when it makes the window, cleared when the window goes.
 extern GUIWindow* EditorChatWindow;
 
 // A right-drag of an icon.

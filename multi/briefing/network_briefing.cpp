@@ -146,6 +146,22 @@ void HostBuildRoster() {
   }
 }
 
+// The briefing's chat window stands on the editor's screen, which holds it
+// with its other controls while the roster is awaited; the screen forgets
+// it when the window goes, whatever takes it away.
+constexpr int ChatPreviousProcSlot = 2;
+int32_t BriefingChatProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) {
+  if (!GUIIsLive(w)) return 0;
+  if (msg == GUIMSG_DESTROYING && EditorChatWindow == w) EditorChatWindow = nullptr;
+  auto previous = reinterpret_cast<GUIWindowProc>(w->userSlots[ChatPreviousProcSlot]);
+  return previous ? previous(w, msg, a, b) : w->HandleMessage(msg, a, b);
+}
+
+void HandChatToEditor(GUIWindow* chat) {
+  GUISetUserSlot(chat, ChatPreviousProcSlot, reinterpret_cast<uintptr_t>(GUISetWindowProc(chat, BriefingChatProc)));
+  EditorChatWindow = chat;
+}
+
 // The chat lines of the host's ready check: 1 when every other player is ready.
 int HostCheckReady(bool speak) {
   int ready = 1;
@@ -189,7 +205,10 @@ int MpBriefingOpen(const char* missionPath, int sidePlusOne) {
   HoldBackAwakenedObjects();
   MapLockOtherSideFlights(BriefingSide);
   GUIWindow* chat = ChatWindowCreate(root, {0, 470, 574, 600}, 1);
-  if (chat) GUISetTimer(chat, 250);
+  if (chat) {
+    GUISetTimer(chat, 250);
+    HandChatToEditor(chat);
+  }
   // The editor's controls wait for the roster, the chat window with them.
   EditorEnableControls(0);
   ChatLine(NetSession.hosting ? "HOST INFO: Select plane and Press Ready." : "JOIN INFO: Select plane and Press Ready.",

@@ -80,7 +80,10 @@ void MpDropVehicles(int hosting) {
 
 int MpStartNetworkMission() {
   const bool hosting = NetSession.hosting != 0;
-  SetEntityIdBase(static_cast<uint32_t>(NetSession.ownSlot < 0 ? 0 : NetSession.ownSlot) << 24);
+  // A joiner learns its own slot at the start: the player list is fetched
+  // again for it.
+  MpFetchPlayerList();
+  SetEntityIdBase(MpLocalOwnerBase());
   for (SimEntity* e = FirstGroup(); e; e = NextGroup()) {
     auto* g = static_cast<GroupEntity*>(e);
     if (g->Subtype() != GroupFlight || !g->members || g->memberCount < 1) continue;
@@ -108,7 +111,8 @@ int MpStartNetworkMission() {
 }
 
 int MpStartQuickMission() {
-  SetEntityIdBase(static_cast<uint32_t>(NetSession.ownSlot < 0 ? 0 : NetSession.ownSlot) << 24);
+  MpFetchPlayerList();
+  SetEntityIdBase(MpLocalOwnerBase());
   if (Triggers) FreeAllTriggers(Triggers);
   PurgeEntities();
   char path[260];

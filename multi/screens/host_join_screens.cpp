@@ -514,6 +514,7 @@ int OpenJoinScreenFromCommandLine(const NetAddress*) {
 }  // namespace
 
 void InstallNetScreens() {
+  InstallScreenHooks();
   NetScreenSlots.openLobby = [](GUIWindow* root) { ShowLobbyScreen(root); };
   NetUiSlots.openHostScreen = OpenHostScreenFromCommandLine;
   NetUiSlots.openJoinScreen = OpenJoinScreenFromCommandLine;

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include "core/base/net_interface.h"
 #include "multi/game/player_roster.h"
 #include "multi/screens/mission_transfer.h"
 #include "multi/screens/net_screen_state.h"
+#include "multi/screens/net_screens.h"
 
 MpScreenHooksRecord MpScreenHooks = {};
 
@@ -16,6 +18,8 @@ MissionReceiver Receiver;
 std::string ReceivedPath;
 int32_t PreviousPlane = -1;
 QuickLobbyPlayers Kept{};
+NetPlayerList Fetched{};
+int FetchedValid = 0;
 int KeptValid = 0;
 int QuickArmed = 0;
 int RelayLock = 0;
@@ -115,6 +119,8 @@ int HostOnBlob(const LobbyBlob& b, int sender) {
     // The host's own broadcasts come back to it.
     switch (b.code) {
       case BlobStartBriefing:
+        CloseHostJoinScreen();
+        MpFetchPlayerList();
         if (MpScreenHooks.openBriefing) MpScreenHooks.openBriefing(b.name, MpScreenState.side + 1);
         return 1;
       case BlobOpenQuickLobby:
@@ -180,6 +186,8 @@ int JoinOnBlob(const LobbyBlob& b) {
     case BlobStartBriefing:
       // Joiners always brief on the received file, whatever name the blob holds.
       Busy();
+      CloseHostJoinScreen();
+      MpFetchPlayerList();
       if (MpScreenHooks.openBriefing) MpScreenHooks.openBriefing("MultiPlayer.mis", MpScreenState.side + 1);
       return 1;
     case BlobRosterEntry: ApplyRosterEntry(b); return 1;
@@ -304,6 +312,19 @@ void HostSendRoster(int slot, int32_t entry) {
     uint8_t b[BlobMaxSize];
     Send(slot, b, BlobBuildRosterEntry(b, i, plane, side, state, name));
   }
+}
+
+int MpFetchPlayerList() {
+  FetchedValid = NetGetPlayerList(&Fetched);
+  if (!FetchedValid) std::memset(&Fetched, 0, sizeof Fetched);
+  return FetchedValid;
+}
+
+const NetPlayerList& MpFetchedPlayers() { return Fetched; }
+
+uint32_t MpLocalOwnerBase() {
+  if (!FetchedValid || Fetched.ownSlot < 0 || Fetched.ownSlot >= NetMaxPlayers) return 0;
+  return static_cast<uint32_t>(Fetched.ownSlot) << 24;
 }
 
 void JoinRequestMission() {

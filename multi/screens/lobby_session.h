@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "core/base/net_interface.h"
 #include "multi/net/net_core.h"
 #include "multi/screens/lobby_blob.h"
 
@@ -59,6 +60,18 @@ void HostSendStartBriefing(const char* name);
 // alone (334 with the holder), free ones are assigned and announced (332).
 void HostOnPlaneRequest(int slot, int32_t plane);
 void HostSendRoster(int slot, int32_t entry);
+
+// ---- The net core's player list ---------------------------------------------
+// Fetched through the session's interface when the briefing opens (blob
+// 313) and at the quick mission's start: the players, their sides and the
+// own slot, which gives this machine's owner byte at the network start.
+// 1 when a session offered the list; otherwise it is kept empty.
+int MpFetchPlayerList();
+// The list as last fetched (zeroed when no session offered one).
+const NetPlayerList& MpFetchedPlayers();
+// The own slot of the fetched list shifted left by 24 (the owner byte of
+// this machine's entity ids); 0 without a network session.
+uint32_t MpLocalOwnerBase();
 
 // ---- Joiner ----------------------------------------------------------------
 void JoinRequestMission();

@@ -219,13 +219,6 @@ void OpenQuickLobby() {
     if (players.side[i] == static_cast<uint32_t>(OwnSide)) ++OwnFlight;
   JoinReady = 0;
   QuickLobbyReset();
-  QuickLobbyProcs.hostPanel = QuickLobbyHostProc;
-  QuickLobbyProcs.joinerPanel = QuickLobbyJoinProc;
-  QuickLobbyProcs.hostFlights = QuickLobbyHostFlightsProc;
-  QuickLobbyProcs.joinerFlights = QuickLobbyJoinFlightsProc;
-  QuickLobbyProcs.options = QuickLobbyOptionsProc;
-  QuickLobbyProcs.createChat = CreateLobbyChat;
-  QuickLobbyProcs.chatLine = LobbyChatLine;
   if (!ShowQuickMissionScreen(root, 1, &record)) return;
   LobbyOpen = 1;
   if (players.hostFlag) {
@@ -264,6 +257,14 @@ int QuickLobbyIsOpen() { return LobbyOpen; }
 void QuickLobbyClose() { CloseLobby(); }
 
 void InstallQuickLobby() {
+  // The quick-mission screen's network variant runs on these.
+  QuickLobbyProcs.hostPanel = QuickLobbyHostProc;
+  QuickLobbyProcs.joinerPanel = QuickLobbyJoinProc;
+  QuickLobbyProcs.hostFlights = QuickLobbyHostFlightsProc;
+  QuickLobbyProcs.joinerFlights = QuickLobbyJoinFlightsProc;
+  QuickLobbyProcs.options = QuickLobbyOptionsProc;
+  QuickLobbyProcs.createChat = CreateLobbyChat;
+  QuickLobbyProcs.chatLine = LobbyChatLine;
   MpScreenHooks.openQuickLobby = OpenQuickLobby;
   MpScreenHooks.quickSelection = ApplySelection;
   MpScreenHooks.quickHostCancelled = HostCancelled;

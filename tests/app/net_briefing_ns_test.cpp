@@ -145,8 +145,10 @@ std::string EditorState() {
   std::string s = "items=" + std::to_string(items);
   s += " map=" + std::to_string(EditorLargeMap->rect.top) + "-" + std::to_string(EditorLargeMap->rect.bottom);
   s += std::string(" fly=") + (EditorFlyButton && EditorFlyButton->text ? EditorFlyButton->text : "?");
-  GUIWindow* chat = ChatWindowCurrent();
-  s += std::string(" chat=") + (chat && (chat->state & GUISTATE_DISABLED) ? "off" : "on");
+  // The chat window the briefing handed to the screen, held with its controls.
+  GUIWindow* chat = EditorChatWindow;
+  if (!chat || chat != ChatWindowCurrent()) return s + " chat=not handed over";
+  s += std::string(" chat=") + ((chat->state & GUISTATE_DISABLED) ? "off" : "on");
   s += std::string(" player=") + (PlayerEntity ? "yes" : "no");
   return s;
 }
@@ -283,6 +285,25 @@ std::string Verb(const std::string& line) {
     return "ok";
   }
   if (verb == "editor") return EditorState();
+  if (verb == "fetched") {
+    // The net core's player list as the briefing fetched it: the other
+    // players' names in slot order.
+    const NetPlayerList& list = MpFetchedPlayers();
+    std::string out;
+    for (int i = 0; i < NetMaxPlayers; ++i)
+      if (list.names[i][0] && (list.presentMask >> i & 1))
+        out += (out.empty() ? "" : " ") + std::string(list.names[i], strnlen(list.names[i], NetPlayerNameLength));
+    return out.empty() ? "none" : out;
+  }
+  if (verb == "ownerbase") {
+    // The owner byte of this machine's entity ids against its slot.
+    return EntityIdBase() == static_cast<uint32_t>(NetSession.ownSlot) << 24
+               ? "slot"
+               : std::to_string(EntityIdBase()) + " for slot " + std::to_string(NetSession.ownSlot) + " fetched " +
+                     std::to_string(MpFetchedPlayers().ownSlot) + " base " + std::to_string(MpLocalOwnerBase());
+  }
+  if (verb == "editorchat") return EditorChatWindow ? "held" : "none";
+  if (verb == "joinscreen") return WithProc(GUIGetRootWindow(), JoinScreenProc) ? "open" : "gone";
   if (verb == "chat") return ChatText();
   if (verb == "mode") return std::to_string(TheModeStack.Top());
   if (verb == "outline") return Outline(MpReceivedMissionPath());
@@ -381,6 +402,10 @@ TEST_F(NetBriefingInNamespaces, LoadedMissionFromHostScreensThroughBriefingToEac
   EXPECT_EQ(host.Ask("held"), "2/6");
   EXPECT_EQ(joiner.Ask("held"), "2/6");
   EXPECT_TRUE(Has(joiner.Ask("chat"), "JOIN INFO: Select plane and Press Ready.")) << joiner.Ask("chat");
+  // The joiner's start of the briefing closed its join screen and fetched
+  // the net core's player list, which names the host.
+  EXPECT_EQ(joiner.Ask("joinscreen"), "gone");
+  EXPECT_EQ(joiner.Ask("fetched"), "Hank");
 
   // READY on the joiner, then on the host: the game starts.
   ASSERT_EQ(joiner.Ask("fly"), "ok");
@@ -393,6 +418,9 @@ TEST_F(NetBriefingInNamespaces, LoadedMissionFromHostScreensThroughBriefingToEac
   const std::string missionStart = std::to_string(ModeIdMissionStart);
   EXPECT_TRUE(host.AskUntil("mode", missionStart, &last)) << last;
   EXPECT_TRUE(joiner.AskUntil("mode", missionStart, &last)) << last;
+  // Each machine's entities carry its own slot in their owner byte.
+  EXPECT_EQ(host.Ask("ownerbase"), "slot");
+  EXPECT_EQ(joiner.Ask("ownerbase"), "slot");
 
   // What each machine flies: the host the computer's world and its own
   // flight; the joiner its own flight alone, without the ground forces.
@@ -460,12 +488,16 @@ TEST_F(NetBriefingInNamespaces, TheHostLeavingTheBriefingTakesEveryoneBackToThei
   if (HasFatalFailure()) return;
   ASSERT_TRUE(host.AskUntil("screen", "briefing", &last)) << last;
   ASSERT_TRUE(joiner.AskUntil("screen", "briefing", &last)) << last;
+  EXPECT_EQ(host.Ask("editorchat"), "held");
 
   // The host's "previous screen": its host screen again, the joiners back
   // on their join screens, and the game announced again.
   ASSERT_EQ(host.Ask("leave"), "ok");
   EXPECT_TRUE(host.AskUntil("screen", "host", &last)) << last;
   EXPECT_TRUE(joiner.AskUntil("screen", "join", &last)) << last;
+  // The briefing's chat window went with the screen, and the screen let it go.
+  EXPECT_EQ(host.Ask("editorchat"), "none");
+  EXPECT_EQ(joiner.Ask("editorchat"), "none");
   EXPECT_EQ(host.Ask("mode"), std::to_string(ModeIdShellUi));
   EXPECT_EQ(joiner.Ask("mode"), std::to_string(ModeIdShellUi));
 }

@@ -1,8 +1,9 @@
 // The network screens in a real window on an X server of our own (Xvfb),
 // with the sample game's skins and fonts and the program's wiring, driven by
 // a real pointer (xdotool): the multiplayer war room's connection screen,
-// INTERNET to the lobby, HOST NEW GAME to the host screen, a mission loaded
-// and PLAY to the briefing on the editor's screen; then the join screen.
+// INTERNET to the lobby, HOST NEW GAME to the host screen, QUICK MISSION and
+// PLAY to the quick-mission lobby and back, a mission loaded and PLAY to the
+// briefing on the editor's screen; then the join screen.
 // Each is compared with a reviewed picture of our own in tests/data/multi/.
 // VARNHOLD_WRITE_REFERENCES=<folder> writes the pictures anew. The game's
 // discovery stays on this machine's loopback.
@@ -30,6 +31,7 @@
 #include "gui/rooms/war_room.h"
 #include "gui/shell/shell_display.h"
 #include "gui/toolkit/gui_driver.h"
+#include "missions/screens/quick_screen.h"
 #include "missions/session/session.h"
 #include "multi/screens/lobby_session.h"
 #include "multi/screens/net_screen_state.h"
@@ -115,9 +117,11 @@ class XvfbNetScreens : public FrontEnd {
     return RunToEnd(args);
   }
   // A click in the middle of a window, seen by the program's mouse.
-  static bool ClickOn(GUIWindow* w) {
+  // `down`: how far down the window the click lands (0.5 its middle).
+  static bool ClickOn(GUIWindow* w, double down = 0.5) {
     if (!GUIIsLive(w)) return false;
-    const int x = (w->rect.left + w->rect.right) / 2, y = (w->rect.top + w->rect.bottom) / 2;
+    const int x = (w->rect.left + w->rect.right) / 2;
+    const int y = w->rect.top + static_cast<int>((w->rect.bottom - w->rect.top) * down);
     if (Xdo({"mousemove", "--window", "%1", "--sync", std::to_string(x), std::to_string(y)}) != 0) return false;
     if (!PumpUntil([&] { return Mouse.x == x && Mouse.y == y; })) return false;
     return Xdo({"click", "1"}) == 0;
@@ -209,6 +213,19 @@ TEST_F(XvfbNetScreens, ConnectionLobbyHostBriefingAndJoinScreensInARealWindow) {
   ASSERT_TRUE(PumpUntil([] { return NetScreenPlayers()->count >= 1; }));
   EXPECT_STREQ(NetScreenPlayers()->lines[0].info.callsign, "Hank");
   Picture("net_host");
+
+  // QUICK MISSION and PLAY: the quick-mission screen in its network
+  // variant, the lobby of a quick mission; its CANCEL leads back.
+  ASSERT_TRUE(ClickOn(Button(GUIGetRootWindow(), "QUICK MISSION")));
+  ASSERT_TRUE(PumpUntil([] { return MpScreenState.missionKind == MpQuickMissionKind; }));
+  ASSERT_TRUE(ClickOn(Button(GUIGetRootWindow(), "PLAY")));
+  ASSERT_TRUE(PumpUntil([] { return QuickLobbyIsOpen() && Find(QuickMainPanelId) != nullptr; }));
+  Picture("net_quick_lobby");
+  // The button's face is the lower part of its window, under its caption.
+  ASSERT_TRUE(ClickOn(Find(QuickCancelId), 0.8));
+  ASSERT_TRUE(PumpUntil([] { return WithProc(GUIGetRootWindow(), HostScreenProc) != nullptr; }));
+  EXPECT_FALSE(QuickLobbyIsOpen());
+  ASSERT_TRUE(HostChooseMissionFile(mission.c_str(), "Escort.mis"));
 
   // PLAY: the briefing on the editor's screen.
   ASSERT_TRUE(ClickOn(Button(GUIGetRootWindow(), "PLAY")));

@@ -18,15 +18,20 @@
 #include "audio/audio_system.h"
 #include "audio/radio/radio.h"
 #include "core/world/world_event_hooks.h"
+#include "editor/editor_screen.h"
 #include "flight/damage/damage_services.h"
 #include "missions/triggers/trigger_actions.h"
 #include "missions/waypoints/waypoints.h"
 #include "core/world/entity.h"
 #include "core/world/entity_types.h"
 #include "missions/screens/mission_screens.h"
+#include "missions/screens/quick_screen.h"
 #include "missions/files/mission_records.h"
 #include "flight/weapons/weapon_services.h"
 #include "missions/session/session.h"
+#include "multi/net/net_core.h"
+#include "multi/screens/lobby_session.h"
+#include "multi/screens/net_screens.h"
 #include "objects/render/aircraft_model_state.h"
 #include "tests/support/game_install.h"
 #include "tests/support/program_run.h"
@@ -62,6 +67,8 @@ const std::map<std::string, std::vector<std::string>>& StillPending() {
       {"shell", {"ShellRoomSlots.forgetEditorMenu"}},
       // The war room's destinations and its header, footer and labels.
       {"screens", {}},
+      // The network screens, the quick-mission lobby and the briefing.
+      {"network", {}},
   };
   return pending;
 }
@@ -89,6 +96,12 @@ class ProgramSlots : public ::testing::TestWithParam<std::string> {
     SessionSteps.radioShutdown = nullptr;
     TriggerServices.radioSay = nullptr;
     WaypointServices.radioReportWaypoint = nullptr;
+    NetUiSlots = {};
+    NetScreenSlots = {};
+    MpScreenHooks = {};
+    QuickLobbyProcs = {};
+    EditorSlots.briefingReady = EditorSlots.briefingCancel = nullptr;
+    MissionFileHooks.isHost = nullptr;
     InstallProgramSlots();
   }
 };

@@ -236,6 +236,11 @@ TEST_F(FrontEndFolder, PanoramasReachPastTheirFarthestHotspotAndBackdropsFillThe
     EXPECT_EQ(bmp.width, 800) << name;
     EXPECT_EQ(bmp.height, 600) << name;
   }
+  // The editor's menu bar blits its skin whole (it has no frame style): the
+  // skin is the bar's own size, or the bar would show the cells of an atlas.
+  const Bmp bar = Header("hdrMISN.bmp");
+  EXPECT_EQ(bar.width, 800);
+  EXPECT_EQ(bar.height, 38);
   for (const char* cursor : {"arrow2.bmp", "busyCursor.bmp"}) {
     const Bmp bmp = Header(cursor);
     EXPECT_EQ(bmp.width, 16) << cursor;

@@ -57,6 +57,13 @@ void Arrow(Canvas& c, int x, int y, int w, int h, int d, uint32_t ink) {
   }
 }
 
+// The nine parts of a frame of border b laid on a cell.
+void AddFrameParts(Cell* cell, const char* const names[9], int bw, int bh, int b) {
+  const int xs[4] = {0, b, bw - b, bw}, ys[4] = {0, b, bh - b, bh};
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) cell->inner.push_back({names[j * 3 + i], xs[i], ys[j], xs[i + 1], ys[j + 1]});
+}
+
 // The four frame rows, each a block of nine parts.
 Band FrameRows(int bw, int bh, uint32_t colour) {
   Band band;
@@ -76,12 +83,25 @@ Band FrameRows(int bw, int bh, uint32_t colour) {
                  c.Fill(x + b, y + b, w - 2 * b, h - 2 * b, Shade(face, 80));
                  if (row == 2) c.Frame(x + 1, y + 1, w - 2, h - 2, 0xE8C040, 1);
                }, {}};
-    const int xs[4] = {0, b, bw - b, bw}, ys[4] = {0, b, bh - b, bh};
-    for (int j = 0; j < 3; ++j)
-      for (int i = 0; i < 3; ++i) block.inner.push_back({kParts[row][j * 3 + i], xs[i], ys[j], xs[i + 1], ys[j + 1]});
+    AddFrameParts(&block, kParts[row], bw, bh, b);
     band.push_back(block);
   }
   return band;
+}
+
+// A menu bar drawn whole at its own size: one face with a border, its nine
+// frame parts (row 0) on its edges, so the bar shows no cells of an atlas
+// and its items still stand inside the frame.
+Band MenuBarFace(int w, int h, uint32_t colour) {
+  static const char* const kParts[9] = {"TL", "TOP", "TR", "LEFT", "FILL", "RGHT", "BL", "BTTM", "BR"};
+  const int b = std::max(3, std::min(w, h) / 8);
+  Cell face{"", w, h, [=](Canvas& c, int x, int y, int cw, int ch) {
+              c.Fill(x, y, cw, ch, colour);
+              c.Bevel(x, y, cw, ch, colour, b / 2, false);
+              c.Fill(x, y + ch - 2, cw, 2, Shade(colour, 55));
+            }, {}};
+  AddFrameParts(&face, kParts, w, h, b);
+  return {face};
 }
 
 Band States(int w, int h, uint32_t colour, const std::string& label) {
@@ -318,6 +338,8 @@ bool PaintSkin(const std::string& profile, int w, int h, uint32_t colour, const 
     hz.push_back({"HITH", h, h * 2, knob, {}});
     bands.push_back(v);
     bands.push_back(hz);
+  } else if (profile == "menubar") {
+    bands.push_back(MenuBarFace(w, h, colour));
   } else if (profile == "bar") {
     // A header bar: the header picture of w x h in two halves, MINH the
     // left and MAXH the right, so a bar of its own width shows it whole;

@@ -27,6 +27,8 @@
 //   framebutton  the four frame rows and the button's regions
 //   check      NORM CHCK DS DSCK (w x h)
 //   frame      four rows of nine frame parts (w x h a row's block)
+//   menubar    one face of w x h, drawn whole, with the nine frame parts
+//              of row 0 on its edges
 //   panel      the frame rows and STUD
 //   list       the frame rows, HIGH LOW LOW3, ARW1 ARW2
 //   scroll     V1U V1D V2U V2D H1U H1D H2U H2D TMB DARK LGHT DRK3 LGT3 and
