@@ -6,6 +6,7 @@
 #include "editor/editor_tables.h"
 #include "editor/map_icons.h"
 #include "editor/map_views.h"
+#include "editor/notebook_fill.h"
 #include "editor/notebook_window.h"
 #include "editor/trigger_pages.h"
 #include "editor/notebook_tables.h"
@@ -21,7 +22,6 @@
 
 NotebookStateRecord NotebookState = {0, 0, nullptr, 0, 0};
 PickFromMapRecord PickFromMapState = {};
-int32_t NotebookObjectChanged = 0;
 
 namespace {
 
@@ -418,6 +418,7 @@ int32_t NotebookProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) {
       return 0;
     case GUIMSG_KEYUP:
       if (a != uintptr_t(KeyPreviousPoint) && a != uintptr_t(KeyNextPoint)) return 0;
+      if (NotebookTextFieldFocused()) return 0;  // a bracket typed into a note
       StepSelection(w, int32_t(a));
       return 1;
     case GUIMSG_SELCHANGE:

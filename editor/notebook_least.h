@@ -28,10 +28,6 @@ struct NotebookStateRecord {
   Trigger* trigger = nullptr;  // shown on the trigger pages
 };
 extern NotebookStateRecord NotebookState;
-// Set by every change of the selection and of a waypoint's target type:
-// the Action page of a waypoint then offers the actions of its target type
-// afresh and puts a point whose action is not among them on the default.
-extern int32_t NotebookObjectChanged;
 
 // A "Select From Map" choice: while active, the next object chosen on the
 // map goes to the field that asked for it instead of becoming the
