@@ -1,7 +1,8 @@
 // The editor's world menu and its file commands, scripted through the
 // modal loops of the weather and time dialog, the file chooser and the
 // message boxes: the dialog's values, a save that keeps failing, and a
-// load that reads the file chosen and no other of the same name.
+// load that reads the file chosen and no other of the same name, with
+// nothing of the mission before it left to follow.
 #include <fstream>
 
 #include "core/base/timer.h"
@@ -11,6 +12,7 @@
 #include "missions/dialogs/mission_file_dialog.h"
 #include "missions/files/mission_records.h"
 #include "missions/session/session.h"
+#include "missions/triggers/trigger_actions.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace {
@@ -153,8 +155,15 @@ TEST_F(EditorFiles, LoadingReadsTheFileChosenNotAMountedMissionOfTheSameName) {
   Choose({MenuFile, ItemNewMission});
   const int fixedIcons = FlightIconCount;  // the airbases stay
   for (int i = 0; i < FlightIconCount; ++i) EXPECT_EQ(FlightIconTable[i].group->Subtype(), GroupAirbase);
+  // What the mission before asked for after it does not carry over.
+  LoadNextMissionPending = 1;
+  CopyField(NextMissionPath, NextMissionPathSize, "next.mis");
+  CinemaRunning = 1;
   ChooseName("same.mis");
   Choose({MenuFile, ItemLoadMission});
+  EXPECT_EQ(LoadNextMissionPending, 0);
+  EXPECT_STREQ(NextMissionPath, "");
+  EXPECT_EQ(CinemaRunning, 0) << "the mission read has no cinema";
   int flights = 0;
   for (SimEntity* e = FirstGroup(); e; e = NextGroup()) flights += e->Subtype() == GroupFlight;
   EXPECT_EQ(flights, 1);
