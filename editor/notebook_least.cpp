@@ -458,10 +458,15 @@ int EditorLoadMission(GUIWindow* root, const char* path) {
   if (!path || !ReadMissionFile(path)) return 0;
   MissionLoaded = 1;
   EditorGroupCounts = {0, 0, 0, 0};
+  // The briefings of single missions and campaigns leave out what the
+  // mission hides from the players; a network game shows every point.
+  const bool network = MissionNetworkGame() != 0;
+  const bool briefing = !EditorMode() && !network;
   for (SimEntity* e = FirstGroup(); e; e = NextGroup()) {
     auto* g = static_cast<GroupEntity*>(e);
     const int32_t sub = g->Subtype();
     if ((sub != GroupFlight && sub != GroupDivision) || FlightIconCount >= FlightIconCapacity) continue;
+    if (briefing && g->iconHidden) continue;
     if (sub == GroupFlight) ++(g->side == 2 ? EditorGroupCounts.axisFlights : EditorGroupCounts.alliedFlights);
     if (sub == GroupDivision) ++(g->side == 2 ? EditorGroupCounts.axisDivisions : EditorGroupCounts.alliedDivisions);
     FlightIconTable[FlightIconCount].group = g;
@@ -471,7 +476,44 @@ int EditorLoadMission(GUIWindow* root, const char* path) {
     for (int i = 0; i < g->memberCount && sub == GroupFlight; ++i)
       if (g->members[i] && (g->members[i]->flags & EntityFlagPlayerToo)) MissionHasPlayer = 1;
   }
-  if (GUIIsLive(root)) GUISendMessage(root, EDMSG_SELECT, 0, 0);
+  // The mission's own vehicles and structures outside any group; the fixed
+  // world's stand on the map already.
+  for (SimEntity* e = FirstEntity(); e; e = NextEntity()) {
+    const int32_t category = e->Category();
+    if ((category != CategoryVehicle && category != CategoryStructure) || e->owningGroup) continue;
+    if (category == CategoryStructure && (e->flags & EntityFlagKeep)) continue;
+    if (!EditorMode() && e->iconHidden) continue;
+    if (ObjectIconCount >= ObjectIconCapacity) break;
+    ObjectIconTable[ObjectIconCount].object = e;
+    ObjectIconTable[ObjectIconCount].filtered = 0;
+    gdi::Point p{};
+    WorldToMapPoint(e->position, &p);
+    MapAddObjectIcon(EditorLargeMap, p);
+  }
+  // The way sets' points, each set's first with the set's icon, the rest
+  // lettered after it.
+  for (int set = 0; set < WaypointSetCount; ++set)
+    for (int slot = 0; slot < FlightPointsPerSet; ++slot) {
+      FlightWaypoint* w = FlightPoint(set, slot);
+      if (!w) break;
+      if (network) w->iconHidden = 0;
+      if ((briefing && w->iconHidden) || WaypointIconCount >= WaypointIconCapacity) continue;
+      WaypointIconTable[WaypointIconCount].point = w;
+      WaypointIconTable[WaypointIconCount].filtered = 0;
+      const float at[3] = {w->x, w->y, w->z};
+      gdi::Point p{};
+      WorldToMapPoint(at, &p);
+      if (slot == 0)
+        MapAddWaySetIcon(EditorLargeMap, p);
+      else
+        MapAddWaypointLetterIcon(EditorLargeMap, p);
+    }
+  // The player's flight selected, outside a network game (whose players
+  // choose their planes first).
+  SimEntity* playerFlight = !network && PlayerEntity ? PlayerEntity->owningGroup : nullptr;
+  if (GUIIsLive(root))
+    GUISendMessage(root, EDMSG_SELECT, reinterpret_cast<uintptr_t>(playerFlight), playerFlight ? 2 : 0);
+  if (!EditorMode()) EditorSetMenuItem(MenuView, ItemViewBriefing, MissionSummary[0] ? 1 : 0);
   return 1;
 }
 

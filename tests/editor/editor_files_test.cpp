@@ -189,4 +189,49 @@ TEST_F(EditorFiles, FlyDoesNothingWithoutAPlayerAndOtherwiseAsksToSaveThenStarts
   EXPECT_TRUE(GUICloseRequested || !GUIIsOpen);
 }
 
+// A mission read onto the map shows its way sets and its own ground
+// objects; the briefing of a single mission leaves out what the mission
+// hides and opens on the player's flight.
+TEST_F(EditorFiles, ALoadedMissionShowsItsRoutesAndObjectsAndTheBriefingOnlyWhatIsNotHidden) {
+  OpenEditor();
+  GroupEntity* fighters = PlaceFighter();
+  ASSERT_NE(fighters, nullptr);
+  Choose({MenuCreate, MenuWaySet, ItemWaySetForFlight});
+  ClickMap(260, 120);
+  Key(17, 0x400);  // Ctrl+W: the route's second point
+  ASSERT_NE(FlightPoint(0, 1), nullptr);
+  Choose({MenuObject, ItemHidden});  // the second point, selected as it was added
+  ASSERT_EQ(FlightPoint(0, 1)->iconHidden, 1);
+  Choose({MenuCreate, MenuCreateArmor, MenuArmorAxis, 0x3000});
+  ClickMap(300, 220);
+  Choose({MenuCreate, MenuCreateFlight, MenuFlightAxis, 0x1005});
+  ClickMap(100, 60);
+  Choose({MenuObject, ItemHidden});  // the enemy flight
+  const int fixedObjects = ObjectIconCount - 1;
+  const int groups = FlightIconCount;
+  const fs::path folder = skins_ / "routes";
+  fs::create_directories(folder);
+  std::snprintf(MissionsFolder, sizeof MissionsFolder, "%s", Windows(folder).c_str());
+  ChooseName("route.mis");
+  Choose({MenuFile, ItemSaveMission});
+  ASSERT_TRUE(fs::exists(folder / "route.mis"));
+
+  struct Case {
+    int32_t gameType;
+    int waypoints, groups;
+  };
+  for (const Case c : {Case{3, 2, groups}, Case{1, 1, groups - 1}}) {
+    GameType = c.gameType;
+    ASSERT_EQ(EditorLoadMission(GUIGetRootWindow(), (folder / "route.mis").string().c_str()), 1);
+    Frame();
+    EXPECT_EQ(WaypointIconCount, c.waypoints) << "game type " << c.gameType;
+    EXPECT_EQ(FlightIconCount, c.groups) << "game type " << c.gameType;
+    EXPECT_EQ(ObjectIconCount, fixedObjects + 1) << "game type " << c.gameType;
+    for (int i = 0; i < WaypointIconCount; ++i) EXPECT_TRUE(GUIIsLive(WaypointIconTable[i].window));
+    ASSERT_NE(PlayerEntity, nullptr);
+    EXPECT_EQ(NotebookState.selected, PlayerEntity->owningGroup) << "game type " << c.gameType;
+  }
+  GameType = 3;
+}
+
 }  // namespace
