@@ -142,6 +142,10 @@ void NextItem(GUIWindow* notebook) {
     if (next >= 0 && FlightPoint(st.waySet, next) != st.selected) {
       st.selected = FlightPoint(st.waySet, next);
       NotebookObjectChanged = 1;
+      // The map marks the point the notebook now shows.
+      MapClearWaypointMarks();
+      for (int i = 0; i < WaypointIconCount; ++i)
+        if (WaypointIconTable[i].point == st.selected) MapMarkWaypointIcon(i);
       if (GUIIsLive(EditorLargeMap)) EditorLargeMap->Invalidate(nullptr);
     }
   }

@@ -163,6 +163,12 @@ TEST_F(NotebookSteps, TheNextItemCommandStepsRoundThePlanesAndThePointsOfTheSet)
     EXPECT_EQ(NotebookState.page, 1);
     EXPECT_EQ(NotebookState.selected, FlightPoint(0, slot));
     EXPECT_NE(NotebookFieldControl(36), nullptr) << "the Target page of slot " << slot;
+    // Only the point shown is marked on the map.
+    for (int i = 0; i < WaypointIconCount; ++i) {
+      const WaypointIconLink* link = WaypointLinkOf(i);
+      ASSERT_NE(link, nullptr);
+      EXPECT_EQ((link->skin & 1) != 0, WaypointIconTable[i].point == FlightPoint(0, slot)) << "icon " << i;
+    }
   }
 }
 
