@@ -209,6 +209,7 @@ TEST_F(EditorFiles, ALoadedMissionShowsItsRoutesAndObjectsAndTheBriefingOnlyWhat
   Choose({MenuObject, ItemHidden});  // the enemy flight
   const int fixedObjects = ObjectIconCount - 1;
   const int groups = FlightIconCount;
+  CopyField(MissionSummary, MissionSummarySize, "Sweep the road to Namur.");
   const fs::path folder = skins_ / "routes";
   fs::create_directories(folder);
   std::snprintf(MissionsFolder, sizeof MissionsFolder, "%s", Windows(folder).c_str());
@@ -231,6 +232,14 @@ TEST_F(EditorFiles, ALoadedMissionShowsItsRoutesAndObjectsAndTheBriefingOnlyWhat
     ASSERT_NE(PlayerEntity, nullptr);
     EXPECT_EQ(NotebookState.selected, PlayerEntity->owningGroup) << "game type " << c.gameType;
   }
+  // The briefing's "view" > "briefing" offers the text the mission has.
+  GUIWindow* item = EditorMenuItem(MenuView, ItemViewBriefing);
+  ASSERT_NE(item, nullptr);
+  EXPECT_FALSE(item->state & GUISTATE_DISABLED);
+  ASSERT_EQ(EditorLoadMission(GUIGetRootWindow(), (folder / "same.mis").string().c_str()), 0) << "no such file there";
+  std::ofstream(folder / "plain.mis") << ".Mission\t\t0.1\n\n.Visibility  1\n.EndMission\n";
+  ASSERT_EQ(EditorLoadMission(GUIGetRootWindow(), (folder / "plain.mis").string().c_str()), 1);
+  EXPECT_TRUE(item->state & GUISTATE_DISABLED) << "a mission without a briefing text";
   GameType = 3;
 }
 
