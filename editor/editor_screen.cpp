@@ -322,11 +322,7 @@ void LeaveScreen(GUIWindow* root) {
   TearDownSession();
   ForgetSelection();
   FreeIconLetters();
-  // A next mission a trigger asked for and a cinema it started belong to
-  // the mission left behind.
-  LoadNextMissionPending = 0;
-  NextMissionPath[0] = 0;
-  CinemaRunning = 0;
+  ForgetMissionFollowUps();
   if (EditorSlots.returnToShell) EditorSlots.returnToShell();
   if (GameType == 1 || GameType == 2) {
     GUIClose();

@@ -76,6 +76,12 @@ void ClearMissionWorld() {
   MissionHeader.visibility = 1;
 }
 
+void ForgetMissionFollowUps() {
+  LoadNextMissionPending = 0;
+  NextMissionPath[0] = 0;
+  CinemaRunning = 0;
+}
+
 void CompactWaySets() {
   // The new number of every old set: packed in order, 48 for an empty one.
   int32_t moved[WaypointSetCount];

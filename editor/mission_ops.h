@@ -19,6 +19,11 @@ struct Trigger;
 // mission time 12:00, the clock at zero, visibility 1 and no player. The
 // fixed world (objects with the keep flag) stays with its icons.
 
+// Forgets what a mission left behind for after it: the next mission a
+// trigger asked for and a cinema it started. Leaving the screen and loading
+// another mission onto it both start from none.
+void ForgetMissionFollowUps();
+
 // Packs the non-empty flight way sets at the front in their old order and
 // renumbers every aircraft's way set with them; an aircraft on no set, or
 // on a set that ends up empty, gets set 48 (none).

@@ -311,6 +311,7 @@ int ApplyWaypointPage(const NotebookPageValues& page, FlightWaypoint* p, int pag
       p->type = f->selection;
       p->action = ActionTargetChanged;
       p->target = 0;
+      NotebookObjectChanged = 1;
       return 1;
     }
     float at[3] = {p->x, p->y, p->z};

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <initializer_list>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 
@@ -195,9 +196,49 @@ NotebookPageValues FillUnitPage(SimEntity* object) {
   return v;
 }
 
+int32_t NotebookObjectChanged = 0;
+
+int32_t WaypointActionChoices(int32_t type, NotebookChoiceList* list) {
+  list->count = 0;
+  struct Offer {
+    std::initializer_list<int32_t> actions;
+    int32_t fallback;
+  };
+  static const Offer offers[] = {{{ActionTransit, ActionCap, ActionArmedRecon}, ActionTransit},
+                                 {{ActionEscort}, ActionEscort},
+                                 {{ActionArmedRecon}, ActionArmedRecon},
+                                 {{ActionStrike, ActionLand}, ActionStrike},
+                                 {{ActionArmedRecon}, ActionArmedRecon},
+                                 {{ActionStrike}, ActionStrike}};
+  if (type < 0 || type >= int32_t(std::size(offers))) return -1;
+  for (int32_t a : offers[type].actions) list->Add(WaypointActionNames[a], a);
+  return offers[type].fallback;
+}
+
+int WaypointPageRows(const FlightWaypoint* p, int pageIndex, int32_t* ids, int capacity) {
+  int n = 0;
+  auto row = [&](int32_t id, bool shown) {
+    if (shown && n < capacity) ids[n++] = id;
+  };
+  if (!p) return 0;
+  const int32_t t = p->type;
+  if (pageIndex == 1) {
+    row(49, t == 3);                       // Runway
+    row(39, t == 1 || t == 2 || t == 4);   // Name
+    row(41, true);                         // Speed
+    row(40, t == 0 || t == 3 || t == 5);   // Altitude
+    row(50, t == 5);                       // Structure
+  } else if (pageIndex == 2) {
+    const bool patrol = p->action == ActionCap || p->action == ActionArmedRecon;
+    row(53, patrol);                       // Patrol Radius
+    row(55, p->action == ActionArmedRecon);  // Target Class
+  }
+  return n;
+}
+
 NotebookPageValues FillWaypointPage(int set, int slot, int pageIndex) {
   NotebookPageValues v;
-  const FlightWaypoint* p = FlightPoint(set, slot);
+  FlightWaypoint* p = FlightPoint(set, slot);
   if (!p) return v;
   char title[32];
   std::snprintf(title, sizeof title, "WayPoint %d%c", set + 1, 'A' + slot);
@@ -241,7 +282,19 @@ NotebookPageValues FillWaypointPage(int set, int slot, int pageIndex) {
       if (row >= 0) v.Set(id, row, list.choices[row].text, list.choices[row].value);
     }
   } else {
-    v.Set(49, -1, "", p->action);
+    NotebookChoiceList actions;
+    const int32_t fallback = WaypointActionChoices(p->type, &actions);
+    auto rowOf = [&actions](int32_t action) {
+      for (int i = 0; i < actions.count; ++i)
+        if (actions.choices[i].value == action) return i;
+      return -1;
+    };
+    if (NotebookObjectChanged) {
+      NotebookObjectChanged = 0;
+      if (rowOf(p->action) < 0 && fallback >= 0) p->action = fallback;
+    }
+    const int row = rowOf(p->action);
+    v.Set(49, row, row >= 0 ? actions.choices[row].text : "", p->action);
     const int altitude = NearestOption(AltitudeOptions, AltitudeOptionCount, FeetPerMetre * p->altitude);
     v.Set(52, altitude, AltitudeOptions[altitude].text);
     Text(v, 53, "%.0f", p->radius);

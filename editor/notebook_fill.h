@@ -35,7 +35,18 @@ NotebookPageValues FillPlanePage(GroupEntity* flight, int planeIndex);
 NotebookPageValues FillDivisionPage(GroupEntity* division);
 NotebookPageValues FillUnitPage(SimEntity* object);
 // Page 0 WayPoint, 1 Target, 2 Action of a point at `slot` of `set`.
+// The Action page offers the actions of the point's target type; while
+// NotebookObjectChanged is set (by every change of the selection and of a
+// point's target type) its fill clears the flag and puts a point whose
+// action is not among them on the type's default.
 NotebookPageValues FillWaypointPage(int set, int slot, int pageIndex);
+extern int32_t NotebookObjectChanged;
+// The actions a point of a target type can take, each with its value: the
+// type's default action, -1 for a type without actions.
+int32_t WaypointActionChoices(int32_t targetType, NotebookChoiceList* list);
+// The fields of the Target (page 1) and Action (page 2) pages shown from
+// the third row on, in row order, by what the point holds: the number.
+int WaypointPageRows(const FlightWaypoint* point, int pageIndex, int32_t* ids, int capacity);
 
 // The flights (or divisions) of the map's icon table by display name, each
 // with its object id: after "None" and "Select From Map" unless appending.

@@ -6,6 +6,7 @@
 #include "editor/editor_tables.h"
 #include "editor/map_icons.h"
 #include "editor/map_views.h"
+#include "editor/notebook_fill.h"
 #include "editor/notebook_window.h"
 #include "editor/trigger_pages.h"
 #include "editor/notebook_tables.h"
@@ -24,9 +25,11 @@ PickFromMapRecord PickFromMapState = {};
 
 namespace {
 
-constexpr int32_t AddPlaneId = 10, AddWaypointId = 11;
+constexpr int32_t NextPageId = 8, NextItemId = 9, AddPlaneId = 10, AddWaypointId = 11;
+constexpr int32_t KeyPreviousPoint = 26, KeyNextPoint = 27;  // "[" and "]"
 
 void Select(void* object, int32_t kind) {
+  if (object != NotebookState.selected) NotebookObjectChanged = 1;
   NotebookState.selected = object;
   NotebookState.selectionKind = object ? kind : 0;
   NotebookState.itemIndex = 0;
@@ -79,6 +82,102 @@ NotebookSelection SelectionOf(const NotebookStateRecord& st) {
     s.object = static_cast<SimEntity*>(st.selected);
   }
   return s;
+}
+
+bool IsFlightKind(int32_t kind) { return kind == NotebookAlliedFlight || kind == NotebookAxisFlight; }
+
+// The filled slot of a way set `step` (1 or -1) from `slot`, going round
+// the set's slots: -1 when the set has no other point.
+int StepInSet(int set, int slot, int step) {
+  for (int n = 1; n < FlightPointsPerSet; ++n) {
+    const int at = ((slot + step * n) % FlightPointsPerSet + FlightPointsPerSet) % FlightPointsPerSet;
+    if (FlightPoint(set, at)) return at;
+  }
+  return -1;
+}
+
+// The next page of the shown kind (command 8): a flight's flight and plane
+// pages and a waypoint's first two pages alternate, a trigger goes round its
+// Info, Check and Action pages, the one-page kinds stay.
+void NextPage(GUIWindow* notebook) {
+  NotebookStateRecord& st = NotebookState;
+  if (st.currentKind == NotebookTrigger ? !st.trigger : !st.selected) return;
+  switch (st.currentKind) {
+    case NotebookAlliedFlight: case NotebookAxisFlight:
+      st.page = (st.page + 1) % 2;
+      st.tab = st.page == 0 ? 0 : st.itemIndex + 1;
+      break;
+    case NotebookWaypoint:
+      st.page = (st.page + 1) % 2;
+      st.tab = st.page;
+      break;
+    case NotebookTrigger:
+      st.page = (st.page + 1) % 3;
+      st.tab = st.page == 0 ? 0 : st.page == 1 ? 1 : 3;
+      break;
+    default:
+      st.page = 0;
+      break;
+  }
+  NotebookShowPage(notebook, SelectionOf(st));
+}
+
+// The next item (command 9): the flight's next plane on its plane page,
+// the next point of the way set for a waypoint, the page kept.
+void NextItem(GUIWindow* notebook) {
+  NotebookStateRecord& st = NotebookState;
+  if (!st.selected) return;
+  if (IsFlightKind(st.currentKind) && st.page == 1) {
+    auto* g = static_cast<GroupEntity*>(st.selected);
+    for (int n = 1; g->members && n <= g->memberCount; ++n) {
+      const int at = (st.itemIndex + n) % g->memberCount;
+      if (!g->members[at]) continue;
+      st.itemIndex = at;
+      st.tab = at + 1;
+      break;
+    }
+  } else if (st.currentKind == NotebookWaypoint) {
+    const NotebookSelection s = SelectionOf(st);
+    const int next = StepInSet(st.waySet, s.itemIndex, 1);
+    if (next >= 0 && FlightPoint(st.waySet, next) != st.selected) {
+      st.selected = FlightPoint(st.waySet, next);
+      NotebookObjectChanged = 1;
+      // The map marks the point the notebook now shows.
+      MapClearWaypointMarks();
+      for (int i = 0; i < WaypointIconCount; ++i)
+        if (WaypointIconTable[i].point == st.selected) MapMarkWaypointIcon(i);
+      if (GUIIsLive(EditorLargeMap)) EditorLargeMap->Invalidate(nullptr);
+    }
+  }
+  NotebookShowPage(notebook, SelectionOf(st));
+}
+
+// "[" and "]": from a flight to the first point of its way set, along the
+// points of a way set either way; the point becomes the screen's
+// selection, marked on the map.
+void StepSelection(GUIWindow* notebook, int32_t key) {
+  const NotebookStateRecord& st = NotebookState;
+  FlightWaypoint* to = nullptr;
+  if (IsFlightKind(st.currentKind) && st.selected && key == KeyNextPoint) {
+    const auto* g = static_cast<const GroupEntity*>(st.selected);
+    const SimEntity* first = g->members && g->memberCount > 0 ? g->members[0] : nullptr;
+    const int32_t set = first && first->Category() == CategoryAircraft
+                            ? static_cast<const AircraftEntity*>(first)->waypointSet
+                            : DefaultWaypointSet;
+    to = set >= 0 && set < WaypointSetCount ? FlightPoint(set, 0) : nullptr;
+    // A way set the view filter hides stays out of reach.
+    for (int i = 0; to && i < WaypointIconCount; ++i)
+      if (WaypointIconTable[i].point == to &&
+          (WaypointIconTable[i].filtered || !GUIIsLive(WaypointIconTable[i].window) ||
+           (WaypointIconTable[i].window->state & GUISTATE_HIDDEN)))
+        to = nullptr;
+  } else if (st.currentKind == NotebookWaypoint && st.selected) {
+    const NotebookSelection s = SelectionOf(st);
+    const int at = StepInSet(st.waySet, s.itemIndex, key == KeyNextPoint ? 1 : -1);
+    to = at >= 0 ? FlightPoint(st.waySet, at) : nullptr;
+  }
+  if (to && GUIIsLive(notebook->parent))
+    GUISendMessage(notebook->parent, EDMSG_SELECT, reinterpret_cast<uintptr_t>(to), 3);
 }
 
 // The editor's "object" menu for the selection: what can be deleted,
@@ -147,6 +246,15 @@ void TakeTriggerSelection(const NotebookSelection& s) {
 bool IsFlight(const SimEntity* e) { return e && e->Category() == CategoryGroup && e->Subtype() == GroupFlight; }
 bool IsDivision(const SimEntity* e) { return e && e->Category() == CategoryGroup && e->Subtype() == GroupDivision; }
 
+// A flight that has a player's plane is flying from the mission's start:
+// an "Awaken Object" action cannot hold it back (the flight would never
+// wait for it), so the pick does not offer it.
+bool InTheAirFromStart(const GroupEntity* flight) {
+  for (int i = 0; flight->members && i < flight->memberCount; ++i)
+    if (const SimEntity* m = flight->members[i]; m && (m->flags & (EntityFlagPlayer | EntityFlagPlayerToo))) return true;
+  return false;
+}
+
 // Whether the field of the running pick takes the object.
 bool PickAccepts(int32_t field, const SimEntity* e, int32_t selectionKind) {
   if (selectionKind != 2 && selectionKind != 4) return false;
@@ -176,10 +284,10 @@ bool PickAccepts(int32_t field, const SimEntity* e, int32_t selectionKind) {
     }
     case 118: {
       const Trigger* t = NotebookState.trigger;
-      const TriggerAction* a = t ? t->actions[NotebookState.tab == 4 ? 1 : 0] : nullptr;
+      const TriggerAction* a = t ? t->actions[PickFromMapState.tab == 4 ? 1 : 0] : nullptr;
       const int32_t kind = a ? a->kind : 0;
       if (IsDivision(e)) return false;
-      if (IsFlight(e)) return kind == 21;
+      if (IsFlight(e)) return kind == 21 && !InTheAirFromStart(static_cast<const GroupEntity*>(e));
       if (group && e->Subtype() == GroupAirbase) return kind != 10;
       return true;
     }
@@ -192,15 +300,17 @@ bool PickAccepts(int32_t field, const SimEntity* e, int32_t selectionKind) {
 
 int32_t NotebookPickResult(GUIWindow* notebook, void* object, int32_t selectionKind) {
   PickFromMapRecord& pick = PickFromMapState;
-  auto* e = static_cast<SimEntity*>(object);
-  if (!pick.active || !e || !PickAccepts(pick.field, e, selectionKind)) return 0;
-  // Back to the page the pick started on.
+  if (!pick.active) return 0;
+  // Another page shown meanwhile (the next-page command): back to the page
+  // that waits for the object, whether this one is taken or not.
   if (NotebookState.currentKind != pick.kind || NotebookState.page != pick.page || NotebookState.tab != pick.tab) {
     NotebookState.currentKind = pick.kind;
     NotebookState.page = pick.page;
     NotebookState.tab = pick.tab;
     NotebookShowPage(notebook, SelectionOf(NotebookState));
   }
+  auto* e = static_cast<SimEntity*>(object);
+  if (!e || !PickAccepts(pick.field, e, selectionKind)) return 0;
   const int32_t field = pick.field;
   pick.active = 0;
   char name[64] = {};
@@ -216,7 +326,10 @@ int32_t NotebookPickResult(GUIWindow* notebook, void* object, int32_t selectionK
   NotebookApplyShownPage(notebook, s);
   TakeTriggerSelection(s);
   NotebookShowPage(notebook, SelectionOf(NotebookState));
-  return field;
+  // The target fields of a point answer as an object name, both flights of
+  // a check as the first.
+  if (field == 39 || field == 49) return 104;
+  return field == 98 ? 97 : field;
 }
 
 void NotebookTabClicked(GUIWindow* notebook, int32_t tab) {
@@ -298,7 +411,20 @@ int32_t NotebookProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) {
         AddWaypoint(w);
         return 1;
       }
+      if (a == NextPageId) {
+        NextPage(w);
+        return 1;
+      }
+      if (a == NextItemId) {
+        NextItem(w);
+        return 1;
+      }
       return 0;
+    case GUIMSG_KEYUP:
+      if (a != uintptr_t(KeyPreviousPoint) && a != uintptr_t(KeyNextPoint)) return 0;
+      if (NotebookTextFieldFocused()) return 0;  // a bracket typed into a note
+      StepSelection(w, int32_t(a));
+      return 1;
     case GUIMSG_SELCHANGE:
     case GUIMSG_EDITDONE: {
       NotebookSelection s = SelectionOf(NotebookState);
@@ -327,16 +453,24 @@ void EditorApplyNotebook(GUIWindow* notebook, NotebookStateRecord* state) {
 
 int EditorLoadMission(GUIWindow* root, const char* path) {
   ClearMissionWorld();
+  // The mission read now starts with no next mission and no cinema of the
+  // one before it (the reader sets the cinema flag again for its own).
+  ForgetMissionFollowUps();
   ResetMissionTables();
   // The file chosen is read as it stands: a path names a file on disk, never
   // a member of an archive of the same name.
   if (!path || !ReadMissionFile(path)) return 0;
   MissionLoaded = 1;
   EditorGroupCounts = {0, 0, 0, 0};
+  // The briefings of single missions and campaigns leave out what the
+  // mission hides from the players; a network game shows every point.
+  const bool network = MissionNetworkGame() != 0;
+  const bool briefing = !EditorMode() && !network;
   for (SimEntity* e = FirstGroup(); e; e = NextGroup()) {
     auto* g = static_cast<GroupEntity*>(e);
     const int32_t sub = g->Subtype();
     if ((sub != GroupFlight && sub != GroupDivision) || FlightIconCount >= FlightIconCapacity) continue;
+    if (briefing && g->iconHidden) continue;
     if (sub == GroupFlight) ++(g->side == 2 ? EditorGroupCounts.axisFlights : EditorGroupCounts.alliedFlights);
     if (sub == GroupDivision) ++(g->side == 2 ? EditorGroupCounts.axisDivisions : EditorGroupCounts.alliedDivisions);
     FlightIconTable[FlightIconCount].group = g;
@@ -346,7 +480,44 @@ int EditorLoadMission(GUIWindow* root, const char* path) {
     for (int i = 0; i < g->memberCount && sub == GroupFlight; ++i)
       if (g->members[i] && (g->members[i]->flags & EntityFlagPlayerToo)) MissionHasPlayer = 1;
   }
-  if (GUIIsLive(root)) GUISendMessage(root, EDMSG_SELECT, 0, 0);
+  // The mission's own vehicles and structures outside any group; the fixed
+  // world's stand on the map already.
+  for (SimEntity* e = FirstEntity(); e; e = NextEntity()) {
+    const int32_t category = e->Category();
+    if ((category != CategoryVehicle && category != CategoryStructure) || e->owningGroup) continue;
+    if (category == CategoryStructure && (e->flags & EntityFlagKeep)) continue;
+    if (!EditorMode() && e->iconHidden) continue;
+    if (ObjectIconCount >= ObjectIconCapacity) break;
+    ObjectIconTable[ObjectIconCount].object = e;
+    ObjectIconTable[ObjectIconCount].filtered = 0;
+    gdi::Point p{};
+    WorldToMapPoint(e->position, &p);
+    MapAddObjectIcon(EditorLargeMap, p);
+  }
+  // The way sets' points, each set's first with the set's icon, the rest
+  // lettered after it.
+  for (int set = 0; set < WaypointSetCount; ++set)
+    for (int slot = 0; slot < FlightPointsPerSet; ++slot) {
+      FlightWaypoint* w = FlightPoint(set, slot);
+      if (!w) break;
+      if (network) w->iconHidden = 0;
+      if ((briefing && w->iconHidden) || WaypointIconCount >= WaypointIconCapacity) continue;
+      WaypointIconTable[WaypointIconCount].point = w;
+      WaypointIconTable[WaypointIconCount].filtered = 0;
+      const float at[3] = {w->x, w->y, w->z};
+      gdi::Point p{};
+      WorldToMapPoint(at, &p);
+      if (slot == 0)
+        MapAddWaySetIcon(EditorLargeMap, p);
+      else
+        MapAddWaypointLetterIcon(EditorLargeMap, p);
+    }
+  // The player's flight selected, outside a network game (whose players
+  // choose their planes first).
+  SimEntity* playerFlight = !network && PlayerEntity ? PlayerEntity->owningGroup : nullptr;
+  if (GUIIsLive(root))
+    GUISendMessage(root, EDMSG_SELECT, reinterpret_cast<uintptr_t>(playerFlight), playerFlight ? 2 : 0);
+  if (!EditorMode()) EditorSetMenuItem(MenuView, ItemViewBriefing, MissionSummary[0] ? 1 : 0);
   return 1;
 }
 

@@ -50,7 +50,11 @@ int32_t NotebookProc(GUIWindow* notebook, uint32_t msg, uintptr_t a, uintptr_t b
 // Writes the values shown on the notebook's page into the selection.
 void EditorApplyNotebook(GUIWindow* notebook, NotebookStateRecord* state);
 // Reads the mission file at `path` (the file chosen, folder and all) into
-// the cleared world and adds its icons: 1 when it was read.
+// the cleared world, with no next mission or cinema of the mission before,
+// and puts its flights, divisions, own ground objects and way sets on the
+// map (a single mission's or campaign's briefing leaves out what the
+// mission hides); the player's flight is selected outside a network game.
+// 1 when it was read.
 int EditorLoadMission(GUIWindow* root, const char* path);
 void EditorDeleteSelected(GUIWindow* root);
 void EditorToggleHidden(GUIWindow* root);

@@ -102,38 +102,43 @@ void ShowTabs(GUIWindow* notebook, const NotebookSelection& s) {
   }
 }
 
-// Rows of the trigger pages, in the notebook's coordinates: labels at the
-// left, the controls beside them, 22 pixels apart.
+// Rows laid out by what the page holds (the trigger pages, the lower rows
+// of a waypoint's Target and Action pages), in the notebook's coordinates:
+// labels at the left, the controls beside them, 22 pixels apart.
 constexpr int32_t RowLabelLeft = 4, RowLabelRight = 70, RowLeft = 71, RowRight = 204, FirstRowTop = 84, RowStep = 22;
 
-int TriggerRowRect(const NotebookSelection& s, int32_t id, int32_t rect[4], int32_t labelRight[1]) {
-  int32_t ids[12];
-  const int n = TriggerPageRows(s, ids, 12);
-  int row = 0;
+// The fields of the shown page placed on rows, in order (0 a gap): the
+// count, 0 when the page keeps its fields where its table has them.
+int PageRows(const NotebookSelection& s, int32_t* ids, int capacity) {
+  if (s.kind == NotebookTrigger) return TriggerPageRows(s, ids, capacity);
+  if (s.kind == NotebookWaypoint && s.point) return WaypointPageRows(s.point, s.page, ids, capacity);
+  return 0;
+}
+
+// How far a field's control starts right of the row's (its label's right
+// edge moves with it): the number fields of a check a little, the long
+// labels of the patrol fields more, the sound list a little to the left.
+int32_t RowShift(const NotebookSelection& s, int32_t id) {
+  if (s.kind == NotebookWaypoint) return id == 53 ? 70 : id == 55 ? 30 : 0;
+  if (id == 103 || id == 106 || id == 108) return 4;
+  return id == 115 ? -4 : 0;
+}
+
+int RowRect(const NotebookSelection& s, const int32_t* ids, int n, int32_t id, int32_t rect[4], int32_t* labelRight) {
   int32_t extra = 0;
-  for (int i = 0; i < n; ++i) {
-    if (ids[i] == id) {
+  for (int row = 0; row < n; ++row) {
+    if (ids[row] == id) {
       const int32_t top = FirstRowTop + row * RowStep + extra;
-      rect[0] = RowLeft;
+      const int32_t shift = RowShift(s, id);
+      rect[0] = RowLeft + shift;
       rect[1] = top;
       rect[2] = RowRight;
       rect[3] = top + RowStep;
-      labelRight[0] = RowLabelRight;
-      // The number fields sit a little to the right, the sound list to the
-      // left; the message is a taller box.
-      if (id == 103 || id == 106 || id == 108) {
-        rect[0] += 4;
-        labelRight[0] += 4;
-      } else if (id == 115) {
-        rect[0] -= 4;
-        labelRight[0] -= 4;
-      } else if (id == 116) {
-        rect[3] += 132;
-      }
+      *labelRight = RowLabelRight + shift;
+      if (id == 116) rect[3] += 132;  // the message is a taller box
       return 1;
     }
-    if (ids[i] == 116) extra += 132;
-    ++row;
+    if (ids[row] == 116) extra += 132;
   }
   return 0;
 }
@@ -160,6 +165,10 @@ bool RunTimeChoices(const NotebookSelection& s, int32_t id, NotebookChoiceList* 
     return true;
   }
   if (s.kind == NotebookTrigger) return TriggerFieldChoices(s, id, list);
+  if (s.kind == NotebookWaypoint && s.page == 2 && id == 49) {
+    if (s.point) WaypointActionChoices(s.point->type, list);
+    return true;
+  }
   if (s.kind == NotebookWaypoint && s.page == 1 && (id == 39 || id == 49 || id == 50)) {
     WaypointTargetChoices(s.point, id, list);
     return true;
@@ -208,18 +217,24 @@ void NotebookShowPage(GUIWindow* notebook, const NotebookSelection& s) {
   Shown.filled = NotebookPageValues();
   ++Shown.refreshing;
   ShowTabs(notebook, s);
+  int32_t rows[16];
+  const int rowCount = PageRows(s, rows, 16);
   for (int i = 0; i < page->count && Shown.count < NotebookPageValues::kFields; ++i) {
     const NotebookFieldSpec& f = page->fields[i];
     int32_t at[4] = {f.rect[0], f.rect[1], f.rect[2], f.rect[3]};
     int32_t labelRight = at[0] - 1;
     // The trigger pages show the fields of the check or action kind only,
-    // row after row.
-    if (s.kind == NotebookTrigger && !TriggerRowRect(s, f.id, at, &labelRight)) continue;
+    // row after row. A waypoint's Target and Action pages keep their first
+    // two rows; below them only the fields of the point's target type or
+    // action stand, row after row, the others hidden.
+    const bool rowed = RowRect(s, rows, rowCount, f.id, at, &labelRight) != 0;
+    if (s.kind == NotebookTrigger && !rowed) continue;
+    const bool hidden = s.kind == NotebookWaypoint && s.page > 0 && i >= 2 && !rowed;
     const gdi::Rect r{PageLeft + at[0], PageTop + at[1], PageLeft + at[2], PageTop + at[3]};
     GUIWindow* control = nullptr;
     GUIWindow* label = nullptr;
     if (f.label && f.kind != 16) {
-      gdi::Rect lr{PageLeft + 4, r.top, PageLeft + labelRight, s.kind == NotebookTrigger ? r.top + RowStep : r.bottom};
+      gdi::Rect lr{PageLeft + RowLabelLeft, r.top, PageLeft + labelRight, rowed ? r.top + RowStep : r.bottom};
       label = GUICreateLabel(notebook, &lr, f.label, 0, 0x1002, 5);
       if (label) label->SetColors(GUIColors{0xFFFFFF, 0x808080, 0, 0, 0});
     }
@@ -241,6 +256,12 @@ void NotebookShowPage(GUIWindow* notebook, const NotebookSelection& s) {
       control = GUICreateTextEdit(notebook, r, "Transsingleline.bmp", i + 1, f.kind == 64 ? 0x101002 : 0x10002);
       if (control) GUISendMessage(control, GUIMSG_SETLIMIT, f.kind == 8 ? 16 : 128, 0);
     }
+    if (hidden)
+      for (GUIWindow* w : {control, label})
+        if (w) {
+          w->SetState(GUISTATE_HIDDEN, 1);
+          w->SetState(GUISTATE_DISABLED, 1);
+        }
     if (!control) {
       if (label) Shown.fields[Shown.count++] = {f.id, f.kind, nullptr, label};
       continue;
@@ -311,11 +332,17 @@ int NotebookApplyShownPage(GUIWindow* notebook, NotebookSelection& s) {
   return result;
 }
 
+int NotebookTextFieldFocused() {
+  for (int i = 0; i < Shown.count; ++i)
+    if (IsText(Shown.fields[i].kind) && Shown.fields[i].control && Shown.fields[i].control == GUIFocusWindow) return 1;
+  return 0;
+}
+
 void NotebookEnablePage(int enable) {
   Shown.disabled = enable ? 0 : 1;
   for (int i = 0; i < Shown.count; ++i)
     for (GUIWindow* w : {Shown.fields[i].control, Shown.fields[i].label})
-      if (GUIIsLive(w)) w->SetState(GUISTATE_DISABLED, Shown.disabled);
+      if (GUIIsLive(w) && !(w->state & GUISTATE_HIDDEN)) w->SetState(GUISTATE_DISABLED, Shown.disabled);
 }
 
 int NotebookChooseValue(int32_t fieldId, int32_t value, const char* text) {

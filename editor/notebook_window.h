@@ -20,6 +20,9 @@ NotebookPageValues NotebookReadPage();
 int NotebookApplyShownPage(GUIWindow* notebook, NotebookSelection& selection);
 // The control of a field of the shown page (null when it has none).
 GUIWindow* NotebookFieldControl(int32_t fieldId);
+// 1 while a text field of the shown page has the keyboard (the keys typed
+// belong to its text).
+int NotebookTextFieldFocused();
 // Enables or disables the shown page's controls; a page shown later
 // keeps the state.
 void NotebookEnablePage(int enable);

@@ -1,7 +1,8 @@
 // The editor's world menu and its file commands, scripted through the
 // modal loops of the weather and time dialog, the file chooser and the
 // message boxes: the dialog's values, a save that keeps failing, and a
-// load that reads the file chosen and no other of the same name.
+// load that reads the file chosen and no other of the same name, with
+// nothing of the mission before it left to follow.
 #include <fstream>
 
 #include "core/base/timer.h"
@@ -11,6 +12,7 @@
 #include "missions/dialogs/mission_file_dialog.h"
 #include "missions/files/mission_records.h"
 #include "missions/session/session.h"
+#include "missions/triggers/trigger_actions.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace {
@@ -153,8 +155,15 @@ TEST_F(EditorFiles, LoadingReadsTheFileChosenNotAMountedMissionOfTheSameName) {
   Choose({MenuFile, ItemNewMission});
   const int fixedIcons = FlightIconCount;  // the airbases stay
   for (int i = 0; i < FlightIconCount; ++i) EXPECT_EQ(FlightIconTable[i].group->Subtype(), GroupAirbase);
+  // What the mission before asked for after it does not carry over.
+  LoadNextMissionPending = 1;
+  CopyField(NextMissionPath, NextMissionPathSize, "next.mis");
+  CinemaRunning = 1;
   ChooseName("same.mis");
   Choose({MenuFile, ItemLoadMission});
+  EXPECT_EQ(LoadNextMissionPending, 0);
+  EXPECT_STREQ(NextMissionPath, "");
+  EXPECT_EQ(CinemaRunning, 0) << "the mission read has no cinema";
   int flights = 0;
   for (SimEntity* e = FirstGroup(); e; e = NextGroup()) flights += e->Subtype() == GroupFlight;
   EXPECT_EQ(flights, 1);
@@ -178,6 +187,60 @@ TEST_F(EditorFiles, FlyDoesNothingWithoutAPlayerAndOtherwiseAsksToSaveThenStarts
   EXPECT_EQ(TheModeStack.Top(), ModeIdMissionStart);
   EXPECT_FLOAT_EQ(TimeFactor, 1.0f);
   EXPECT_TRUE(GUICloseRequested || !GUIIsOpen);
+}
+
+// A mission read onto the map shows its way sets and its own ground
+// objects; the briefing of a single mission leaves out what the mission
+// hides and opens on the player's flight.
+TEST_F(EditorFiles, ALoadedMissionShowsItsRoutesAndObjectsAndTheBriefingOnlyWhatIsNotHidden) {
+  OpenEditor();
+  GroupEntity* fighters = PlaceFighter();
+  ASSERT_NE(fighters, nullptr);
+  Choose({MenuCreate, MenuWaySet, ItemWaySetForFlight});
+  ClickMap(260, 120);
+  Key(17, 0x400);  // Ctrl+W: the route's second point
+  ASSERT_NE(FlightPoint(0, 1), nullptr);
+  Choose({MenuObject, ItemHidden});  // the second point, selected as it was added
+  ASSERT_EQ(FlightPoint(0, 1)->iconHidden, 1);
+  Choose({MenuCreate, MenuCreateArmor, MenuArmorAxis, 0x3000});
+  ClickMap(300, 220);
+  Choose({MenuCreate, MenuCreateFlight, MenuFlightAxis, 0x1005});
+  ClickMap(100, 60);
+  Choose({MenuObject, ItemHidden});  // the enemy flight
+  const int fixedObjects = ObjectIconCount - 1;
+  const int groups = FlightIconCount;
+  CopyField(MissionSummary, MissionSummarySize, "Sweep the road to Namur.");
+  const fs::path folder = skins_ / "routes";
+  fs::create_directories(folder);
+  std::snprintf(MissionsFolder, sizeof MissionsFolder, "%s", Windows(folder).c_str());
+  ChooseName("route.mis");
+  Choose({MenuFile, ItemSaveMission});
+  ASSERT_TRUE(fs::exists(folder / "route.mis"));
+
+  struct Case {
+    int32_t gameType;
+    int waypoints, groups;
+  };
+  for (const Case c : {Case{3, 2, groups}, Case{1, 1, groups - 1}}) {
+    GameType = c.gameType;
+    ASSERT_EQ(EditorLoadMission(GUIGetRootWindow(), (folder / "route.mis").string().c_str()), 1);
+    Frame();
+    EXPECT_EQ(WaypointIconCount, c.waypoints) << "game type " << c.gameType;
+    EXPECT_EQ(FlightIconCount, c.groups) << "game type " << c.gameType;
+    EXPECT_EQ(ObjectIconCount, fixedObjects + 1) << "game type " << c.gameType;
+    for (int i = 0; i < WaypointIconCount; ++i) EXPECT_TRUE(GUIIsLive(WaypointIconTable[i].window));
+    ASSERT_NE(PlayerEntity, nullptr);
+    EXPECT_EQ(NotebookState.selected, PlayerEntity->owningGroup) << "game type " << c.gameType;
+  }
+  // The briefing's "view" > "briefing" offers the text the mission has.
+  GUIWindow* item = EditorMenuItem(MenuView, ItemViewBriefing);
+  ASSERT_NE(item, nullptr);
+  EXPECT_FALSE(item->state & GUISTATE_DISABLED);
+  ASSERT_EQ(EditorLoadMission(GUIGetRootWindow(), (folder / "same.mis").string().c_str()), 0) << "no such file there";
+  std::ofstream(folder / "plain.mis") << ".Mission\t\t0.1\n\n.Visibility  1\n.EndMission\n";
+  ASSERT_EQ(EditorLoadMission(GUIGetRootWindow(), (folder / "plain.mis").string().c_str()), 1);
+  EXPECT_TRUE(item->state & GUISTATE_DISABLED) << "a mission without a briefing text";
+  GameType = 3;
 }
 
 }  // namespace
