@@ -10,8 +10,10 @@
 // the simulation share (from the frame's start to the start of its drawing:
 // motion, ground, thinking, hits, triggers, events) and the drawing share
 // (scene, texts, present) timed apart. The stress mission runs once more
-// with the camera pulled back until every aircraft is in the picture. The
-// frames run at a fixed step of 1/30 s and unpaced.
+// with the camera held above the aircraft, so that every one of them is in
+// the picture and within the distance at which aircraft are drawn (the
+// "drawn" column then counts them all, with the few ground objects in the
+// picture). The frames run at a fixed step of 1/30 s and unpaced.
 //
 // Each case runs in rounds, the back ends taking turns in an order that
 // changes from round to round; the ratios of Direct3D and Glide to OpenGL
@@ -131,18 +133,84 @@ RunFigures Figures(const std::vector<double>& seconds) {
   return r;
 }
 
-// Pulls the track camera back until every aircraft of the mission is in
-// the picture: the distance that fits the sphere around them all in the
-// view, with a margin.
-void ViewEveryAircraft() {
-  if (!PlayerEntity) return;
-  float radius = 0;
-  for (SimEntity* e = FirstAircraft(); e; e = NextAircraft()) {
-    float d2 = 0;
-    for (int k = 0; k < 3; ++k) d2 += (e->position[k] - PlayerEntity->position[k]) * (e->position[k] - PlayerEntity->position[k]);
-    radius = std::max(radius, std::sqrt(d2));
+// The farthest an aircraft is drawn from the camera: the objects pass keeps
+// aircraft within 6 km of it (scene/frame/objects_pass.cpp, KeptAtDistance).
+constexpr float kAircraftDrawDistance = 6000.0f;
+
+// Holds the fixed-point view (the camera the mission triggers set on a
+// point of the world) still over the aircraft so that every one of them is
+// both in the picture and within the aircraft draw distance. Pulling the
+// track camera back behind the player does not do that: the player leads a
+// flight at the edge of the ~2 x 5 km grid, and a camera far enough back to
+// frame the grid from there leaves its far side beyond the draw distance.
+// The fixed-point view looks at the centre of the box around the aircraft:
+// for each of a few orientations its distance is the least that keeps every
+// aircraft inside the view (with a margin), and the orientation whose
+// farthest aircraft is nearest wins (from above, the grid's long side
+// across the picture). The view turns and backs away a little each frame;
+// the orbit state is set so that the frame's own step lands on the chosen
+// camera. Nothing the program draws is changed. Returns the distance from
+// the camera to the farthest aircraft.
+float ViewEveryAircraft() {
+  std::vector<Vector3> at;
+  for (SimEntity* e = FirstAircraft(); e; e = NextAircraft()) at.push_back({e->position[0], e->position[1], e->position[2]});
+  if (at.empty()) return 0;
+  Vector3 lo = at[0], hi = at[0];
+  for (const Vector3& a : at) {
+    lo = {std::min(lo.x, a.x), std::min(lo.y, a.y), std::min(lo.z, a.z)};
+    hi = {std::max(hi.x, a.x), std::max(hi.y, a.y), std::max(hi.z, a.z)};
   }
-  CameraDistance = 1.3f * (radius / std::tan(0.5f * 0.8f) + radius);
+  const Vector3 centre{0.5f * (lo.x + hi.x), 0.5f * (lo.y + hi.y), 0.5f * (lo.z + hi.z)};
+  ViewRecord& v = ViewRecords[0];
+  // Half the view's height and width as tangents (vertical field of view,
+  // 4:3 picture), a little inside the border.
+  const float tanV = 0.97f * std::tan(0.5f * v.fov * 0.017453292f), tanH = tanV * 4.0f / 3.0f;
+  struct Choice {
+    float farthest = 1e30f, distance = 0, pitch = 0, yaw = 0;
+  } best;
+  for (float pitch : {-0.8f, -1.0f, -1.2f, -1.4f, -1.5f, -1.56f})
+    for (int y = 0; y < 8; ++y) {
+      const float yaw = float(y) * 0.78539816f;
+      // The view's forward direction for these angles, as the fixed-point
+      // view computes it, and the picture's right and up axes (no roll).
+      Matrix4 m = IdentityMatrix();
+      RotateMatrixYXZ(&m, -pitch, 0, yaw);
+      Vector3 f{0, 0, 1};
+      TransformPoint(&f, m);
+      if (f.y > -0.3f) continue;  // looking down on the aircraft
+      const float rn = std::sqrt(f.x * f.x + f.z * f.z);
+      const Vector3 r{f.z / rn, 0, -f.x / rn};
+      const Vector3 u{f.y * r.z - f.z * r.y, f.z * r.x - f.x * r.z, f.x * r.y - f.y * r.x};
+      // Camera = centre - D f: an aircraft at p (from the centre) is in
+      // view when |p.r| <= tanH (p.f + D) and |p.u| <= tanV (p.f + D).
+      float distance = 50.0f;
+      for (const Vector3& a : at) {
+        const Vector3 p{a.x - centre.x, a.y - centre.y, a.z - centre.z};
+        const float along = p.x * f.x + p.y * f.y + p.z * f.z;
+        const float across = std::fabs(p.x * r.x + p.z * r.z), up = std::fabs(p.x * u.x + p.y * u.y + p.z * u.z);
+        distance = std::max({distance, across / tanH - along, up / tanV - along});
+      }
+      const Vector3 camera{centre.x - distance * f.x, centre.y - distance * f.y, centre.z - distance * f.z};
+      float farthest = 0;
+      for (const Vector3& a : at) {
+        const float dx = a.x - camera.x, dy = a.y - camera.y, dz = a.z - camera.z;
+        farthest = std::max(farthest, std::sqrt(dx * dx + dy * dy + dz * dz));
+      }
+      if (farthest < best.farthest) best = {farthest, distance, pitch, yaw};
+    }
+  if (v.mode != ViewFixedPoint) {
+    const float point[3] = {centre.x, centre.y, centre.z};
+    SetFixedPointView(1e6f, point);
+  }
+  v.fixedPoint[0] = centre.x, v.fixedPoint[1] = centre.y, v.fixedPoint[2] = centre.z;
+  v.timer = 1e6f;
+  // The frame's step turns the view by 1.57 rad/s and backs it away by
+  // 0.75 of its distance a second, at the fixed step.
+  constexpr float kStep = 1.0f / 30.0f;
+  OrbitPitch = best.pitch;
+  OrbitYaw = WrapAngle(best.yaw + 1.57079f * kStep);
+  CameraDistance = best.distance / (0.75f * kStep + 1.0f);
+  return best.farthest;
 }
 
 // One mission on one back end: 0 when it could not be flown. With allInView
@@ -178,20 +246,24 @@ int Measure(BackEnd b, const char* mission, int frames, bool allInView, RunFigur
     EndFlight();
     return 0;
   }
-  // Watched from behind the player, so that the flights around it are in the picture.
+  // Watched from behind the player, so that the flights around it are in
+  // the picture; with allInView from above them all.
   SetTrackView();
   AppActive = 1;
   TimeFactor = 1.0f;
   FlightFrameSlots = {};
   FlightFrameSlots.measure = FixedStep;
-  if (allInView) ViewEveryAircraft();
-  for (int f = 0; f < 10; ++f) FlightFrame();  // textures loaded, caches warm
+  for (int f = 0; f < 10; ++f) {  // textures loaded, caches warm
+    if (allInView) ViewEveryAircraft();
+    FlightFrame();
+  }
   // The frames without a clock inside them: only between frames.
   std::vector<double> seconds;
   seconds.reserve(frames);
   int drawnMin = 1 << 30, drawnMax = 0;
+  float farthest = 0;
   for (int f = 0; f < frames; ++f) {
-    if (allInView) ViewEveryAircraft();
+    if (allInView) farthest = std::max(farthest, ViewEveryAircraft());
     const auto t0 = Clock::now();
     FlightFrame();
     seconds.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
@@ -212,6 +284,9 @@ int Measure(BackEnd b, const char* mission, int frames, bool allInView, RunFigur
               allInView ? (std::string(mission) + " all").c_str() : mission, aircraft, untimed.early,
               untimed.late, untimed.steady, 1000 * SimulationSeconds / frames, 1000 * DrawingSeconds / frames,
               drawnMin, drawnMax);
+  if (allInView)
+    std::printf("%-9s %-14s the farthest aircraft stood %.0f m from the camera (drawn within %.0f m)\n", "", "",
+                farthest, kAircraftDrawDistance);
   FlightFrameSlots = {};
   EndFlight();
   return 1;
