@@ -81,6 +81,25 @@ void HearStep(const char* name) {
   if (!std::strcmp(name, "AudioTick")) DrawingSeconds += std::chrono::duration<double>(now - DrawStart).count();
 }
 
+// Triangles handed to the back end outside the terrain pass (the objects,
+// with the sky and the texts), counted in the timed frames only: what the
+// "drawn" objects really put on the screen.
+void (*BackEndTriangles)(const GXVertex*, int, const int16_t*, int) = nullptr;
+void (*TerrainPass)() = nullptr;
+bool InTerrainPass = false;
+uint64_t ObjectTriangles = 0;
+
+void CountTriangles(const GXVertex* vertices, int vertexCount, const int16_t* indices, int indexCount) {
+  if (!InTerrainPass && indices) ObjectTriangles += uint64_t(std::max(indexCount, 0) / 3);
+  BackEndTriangles(vertices, vertexCount, indices, indexCount);
+}
+
+void MarkedTerrainPass() {
+  InTerrainPass = true;
+  TerrainPass();
+  InTerrainPass = false;
+}
+
 void FixedStep() {
   FrameTime = 1.0f / 30.0f;
   FrameStep = FrameTime * TimeFactor;
@@ -260,6 +279,10 @@ int Measure(BackEnd b, const char* mission, int frames, bool allInView, RunFigur
   // The frames without a clock inside them: only between frames.
   std::vector<double> seconds;
   seconds.reserve(frames);
+  // On OpenGL, the triangle draws sent to the driver: what the frame's
+  // objects cost below GX.
+  GXGLState* glState = b == OpenGL ? GXGetGLState() : nullptr;
+  const uint64_t drawsBefore = glState ? glState->drawCalls : 0;
   int drawnMin = 1 << 30, drawnMax = 0;
   float farthest = 0;
   for (int f = 0; f < frames; ++f) {
@@ -271,19 +294,30 @@ int Measure(BackEnd b, const char* mission, int frames, bool allInView, RunFigur
     drawnMax = std::max(drawnMax, static_cast<int>(ObjectsDrawn));
   }
   const RunFigures untimed = Figures(seconds);
+  const double drawsPerFrame = glState ? double(glState->drawCalls - drawsBefore) / frames : 0.0;
   *figures = untimed;
   // As many frames again with the simulation and drawing steps timed
   // apart (two clock reads inside each frame).
   FlightFrameSlots.step = HearStep;
   SimulationSeconds = DrawingSeconds = 0;
+  ObjectTriangles = 0;
+  BackEndTriangles = GXCurrent ? GXCurrent->drawTriangles : nullptr;
+  TerrainPass = SceneHooks.drawTerrain;
+  if (BackEndTriangles) GXCurrent->drawTriangles = CountTriangles;
+  if (TerrainPass) SceneHooks.drawTerrain = MarkedTerrainPass;
   for (int f = 0; f < frames; ++f) {
     if (allInView) ViewEveryAircraft();
     FlightFrame();
   }
+  if (BackEndTriangles && GXCurrent) GXCurrent->drawTriangles = BackEndTriangles;
+  if (TerrainPass) SceneHooks.drawTerrain = TerrainPass;
   std::printf("%-9s %-14s %8d %8.1f %8.1f %8.1f %10.2f %10.2f %5d..%-5d\n", Name(b),
               allInView ? (std::string(mission) + " all").c_str() : mission, aircraft, untimed.early,
               untimed.late, untimed.steady, 1000 * SimulationSeconds / frames, 1000 * DrawingSeconds / frames,
               drawnMin, drawnMax);
+  std::printf("%-9s %-14s %.0f object triangles a frame", "", "", double(ObjectTriangles) / frames);
+  if (glState) std::printf(", %.0f triangle draws a frame on all", drawsPerFrame);
+  std::printf("\n");
   if (allInView)
     std::printf("%-9s %-14s the farthest aircraft stood %.0f m from the camera (drawn within %.0f m)\n", "", "",
                 farthest, kAircraftDrawDistance);
