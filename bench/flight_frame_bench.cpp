@@ -4,16 +4,19 @@
 // stressgen.cpp), flown from the game folder with the program's own start of
 // a flight, at 800 x 600 on each of the three back ends.
 //
-// Each mission runs twice from its start: once with the clock read only
-// between frames, for the frame rates of the early frames, the late ones
-// (formations close as the mission goes on) and the median frame; then with
-// the simulation share (from the frame's start to the start of its drawing:
-// motion, ground, thinking, hits, triggers, events) and the drawing share
-// (scene, texts, present) timed apart. The stress mission runs once more
-// with the camera held above the aircraft, so that every one of them is in
-// the picture and within the distance at which aircraft are drawn (the
-// "drawn" column then counts them all, with the few ground objects in the
-// picture). The frames run at a fixed step of 1/30 s and unpaced.
+// Each mission runs from its start, its frames alternating: one with the
+// clock read only between frames, for the frame rates of the early frames,
+// the late ones (formations close as the mission goes on) and the median
+// frame; then one with the simulation share (from the frame's start to the
+// start of its drawing: motion, ground, thinking, hits, triggers, events)
+// and the drawing share (scene, texts, present) timed apart, and the
+// triangles the objects hand to the back end counted. The stress mission
+// runs once more with the fixed-point view held above the aircraft so that
+// every one of them is in the picture and near enough to be drawn: it flies
+// on untimed until the two sides have closed to that, then its frames run
+// through their merge ("drawn" then counts every aircraft, with the few
+// ground objects in the picture). The frames run at a fixed step of 1/30 s
+// and unpaced.
 //
 // Each case runs in rounds, the back ends taking turns in an order that
 // changes from round to round; the ratios of Direct3D and Glide to OpenGL
@@ -152,9 +155,16 @@ RunFigures Figures(const std::vector<double>& seconds) {
   return r;
 }
 
-// The farthest an aircraft is drawn from the camera: the objects pass keeps
-// aircraft within 6 km of it (scene/frame/objects_pass.cpp, KeptAtDistance).
-constexpr float kAircraftDrawDistance = 6000.0f;
+// How near every aircraft must be to the camera for the frames of the
+// every-aircraft case. An aircraft's smallest model is drawn while the
+// sphere around it (13.8 m for a fighter outside the cockpit) spans more
+// than about 4.5 pixels either side of its centre, less than 2.3 km away at
+// 800 x 600 whatever the field of view (scene/frame/frame_setup.cpp,
+// SceneSelectLod and ChooseLodForSize); farther, it is counted as drawn but
+// puts no triangle on the screen. So the picture holds every aircraft drawn
+// only while they all fit in about 2.4 km across: in the stress mission,
+// the seconds around the merge of the two sides.
+constexpr float kAllInViewFrom = 2200.0f;
 
 // Holds the fixed-point view (the camera the mission triggers set on a
 // point of the world) still over the aircraft so that every one of them is
@@ -276,51 +286,69 @@ int Measure(BackEnd b, const char* mission, int frames, bool allInView, RunFigur
     if (allInView) ViewEveryAircraft();
     FlightFrame();
   }
-  // The frames without a clock inside them: only between frames.
+  // With every aircraft in view the mission first flies on, untimed, until
+  // the two sides have closed so far that every aircraft stands within
+  // kAllInViewFrom of the camera that frames them all; the measured frames
+  // end where they have spread beyond it again, after the merge.
+  if (allInView)
+    for (int f = 0; f < 3600 && ViewEveryAircraft() > kAllInViewFrom; ++f) FlightFrame();
+  // Untimed and timed frames alternate, so that both figures describe the
+  // same stretch of the flight: the untimed ones have no clock inside them
+  // (only between frames), the timed ones time the simulation and drawing
+  // steps apart (two clock reads inside the frame) and count the objects'
+  // triangles.
   std::vector<double> seconds;
   seconds.reserve(frames);
-  // On OpenGL, the triangle draws sent to the driver: what the frame's
-  // objects cost below GX.
+  // On OpenGL, the triangle draws sent to the driver in the untimed frames.
   GXGLState* glState = b == OpenGL ? GXGetGLState() : nullptr;
-  const uint64_t drawsBefore = glState ? glState->drawCalls : 0;
+  uint64_t draws = 0;
   int drawnMin = 1 << 30, drawnMax = 0;
   float farthest = 0;
-  for (int f = 0; f < frames; ++f) {
-    if (allInView) farthest = std::max(farthest, ViewEveryAircraft());
-    const auto t0 = Clock::now();
-    FlightFrame();
-    seconds.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-    drawnMin = std::min(drawnMin, static_cast<int>(ObjectsDrawn));
-    drawnMax = std::max(drawnMax, static_cast<int>(ObjectsDrawn));
-  }
-  const RunFigures untimed = Figures(seconds);
-  const double drawsPerFrame = glState ? double(glState->drawCalls - drawsBefore) / frames : 0.0;
-  *figures = untimed;
-  // As many frames again with the simulation and drawing steps timed
-  // apart (two clock reads inside each frame).
-  FlightFrameSlots.step = HearStep;
   SimulationSeconds = DrawingSeconds = 0;
   ObjectTriangles = 0;
   BackEndTriangles = GXCurrent ? GXCurrent->drawTriangles : nullptr;
   TerrainPass = SceneHooks.drawTerrain;
-  if (BackEndTriangles) GXCurrent->drawTriangles = CountTriangles;
-  if (TerrainPass) SceneHooks.drawTerrain = MarkedTerrainPass;
-  for (int f = 0; f < frames; ++f) {
-    if (allInView) ViewEveryAircraft();
+  int measured = 0;
+  for (; measured < frames; ++measured) {
+    if (allInView) {
+      const float now = ViewEveryAircraft();
+      if (now > kAllInViewFrom) break;
+      farthest = std::max(farthest, now);
+    }
+    const uint64_t drawsBefore = glState ? glState->drawCalls : 0;
+    const auto t0 = Clock::now();
     FlightFrame();
+    seconds.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+    if (glState) draws += glState->drawCalls - drawsBefore;
+    drawnMin = std::min(drawnMin, static_cast<int>(ObjectsDrawn));
+    drawnMax = std::max(drawnMax, static_cast<int>(ObjectsDrawn));
+    // The timed twin of this frame.
+    if (allInView) farthest = std::max(farthest, ViewEveryAircraft());
+    FlightFrameSlots.step = HearStep;
+    if (BackEndTriangles) GXCurrent->drawTriangles = CountTriangles;
+    if (TerrainPass) SceneHooks.drawTerrain = MarkedTerrainPass;
+    FlightFrame();
+    FlightFrameSlots.step = nullptr;
+    if (BackEndTriangles && GXCurrent) GXCurrent->drawTriangles = BackEndTriangles;
+    if (TerrainPass) SceneHooks.drawTerrain = TerrainPass;
   }
-  if (BackEndTriangles && GXCurrent) GXCurrent->drawTriangles = BackEndTriangles;
-  if (TerrainPass) SceneHooks.drawTerrain = TerrainPass;
+  if (seconds.empty()) {
+    std::printf("%-9s %-14s the aircraft never came near enough together\n", Name(b), mission);
+    FlightFrameSlots = {};
+    EndFlight();
+    return 0;
+  }
+  const RunFigures untimed = Figures(seconds);
+  *figures = untimed;
+  const double n = double(measured);
   std::printf("%-9s %-14s %8d %8.1f %8.1f %8.1f %10.2f %10.2f %5d..%-5d\n", Name(b),
               allInView ? (std::string(mission) + " all").c_str() : mission, aircraft, untimed.early,
-              untimed.late, untimed.steady, 1000 * SimulationSeconds / frames, 1000 * DrawingSeconds / frames,
+              untimed.late, untimed.steady, 1000 * SimulationSeconds / n, 1000 * DrawingSeconds / n,
               drawnMin, drawnMax);
-  std::printf("%-9s %-14s %.0f object triangles a frame", "", "", double(ObjectTriangles) / frames);
-  if (glState) std::printf(", %.0f triangle draws a frame on all", drawsPerFrame);
+  std::printf("%-9s %-14s %.0f object triangles a frame", "", "", double(ObjectTriangles) / n);
+  if (glState) std::printf(", %.0f triangle draws a frame in all", double(draws) / n);
+  if (allInView) std::printf("; %d frames, the farthest aircraft %.0f m from the camera", measured, farthest);
   std::printf("\n");
-  if (allInView)
-    std::printf("%-9s %-14s the farthest aircraft stood %.0f m from the camera (drawn within %.0f m)\n", "", "",
-                farthest, kAircraftDrawDistance);
   FlightFrameSlots = {};
   EndFlight();
   return 1;
@@ -346,8 +374,9 @@ int main(int argc, char** argv) {
   }
   std::printf("Flight frames at 800 x 600, %d frames a mission at a fixed 1/30 s step, unpaced\n", frames);
   std::printf("fps over the first third (early), the last third (late) and of the median frame (steady), with\n"
-              "no clock inside a frame; sim and draw ms from as many frames again with the steps timed;\n"
-              "drawn: the fewest and most objects a frame drew (\"all\": the camera sees every aircraft)\n");
+              "no clock inside a frame; sim and draw ms, and object triangles (outside the terrain pass), from\n"
+              "as many frames between them with the steps timed; drawn: the fewest and most objects a frame\n"
+              "drew (\"all\": from the fixed-point view over every aircraft, once the two sides have closed)\n");
   std::printf("%-9s %-14s %8s %8s %8s %8s %10s %10s %11s\n", "back end", "mission", "aircraft", "early", "late",
               "steady", "sim ms", "draw ms", "drawn");
   struct Case {
