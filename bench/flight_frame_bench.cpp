@@ -103,8 +103,10 @@ void MarkedTerrainPass() {
   InTerrainPass = false;
 }
 
+constexpr float kFrameStep = 1.0f / 30.0f;
+
 void FixedStep() {
-  FrameTime = 1.0f / 30.0f;
+  FrameTime = kFrameStep;
   FrameStep = FrameTime * TimeFactor;
   GameTime += FrameStep;
 }
@@ -168,10 +170,10 @@ constexpr float kAllInViewFrom = 2200.0f;
 
 // Holds the fixed-point view (the camera the mission triggers set on a
 // point of the world) still over the aircraft so that every one of them is
-// both in the picture and within the aircraft draw distance. Pulling the
-// track camera back behind the player does not do that: the player leads a
-// flight at the edge of the ~2 x 5 km grid, and a camera far enough back to
-// frame the grid from there leaves its far side beyond the draw distance.
+// in the picture, as near as the picture allows. Pulling the track camera
+// back behind the player does not do that: the player leads a flight at the
+// edge of the grid, and a camera far enough back to frame the grid from
+// there leaves its far side beyond the 6 km within which aircraft are drawn.
 // The fixed-point view looks at the centre of the box around the aircraft:
 // for each of a few orientations its distance is the least that keeps every
 // aircraft inside the view (with a margin), and the orientation whose
@@ -234,16 +236,15 @@ float ViewEveryAircraft() {
   v.fixedPoint[0] = centre.x, v.fixedPoint[1] = centre.y, v.fixedPoint[2] = centre.z;
   v.timer = 1e6f;
   // The frame's step turns the view by 1.57 rad/s and backs it away by
-  // 0.75 of its distance a second, at the fixed step.
-  constexpr float kStep = 1.0f / 30.0f;
+  // 0.75 of its distance a second.
   OrbitPitch = best.pitch;
-  OrbitYaw = WrapAngle(best.yaw + 1.57079f * kStep);
-  CameraDistance = best.distance / (0.75f * kStep + 1.0f);
+  OrbitYaw = WrapAngle(best.yaw + 1.57079f * kFrameStep);
+  CameraDistance = best.distance / (0.75f * kFrameStep + 1.0f);
   return best.farthest;
 }
 
 // One mission on one back end: 0 when it could not be flown. With allInView
-// the camera is pulled back to see every aircraft. The untimed figures go
+// the camera sees every aircraft (ViewEveryAircraft). The untimed figures go
 // to `figures`.
 int Measure(BackEnd b, const char* mission, int frames, bool allInView, RunFigures* figures) {
   SetSettingsDefaults();
