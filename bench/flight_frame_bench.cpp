@@ -4,14 +4,19 @@
 // stressgen.cpp), flown from the game folder with the program's own start of
 // a flight, at 800 x 600 on each of the three back ends.
 //
-// Each mission runs twice from its start: once with the clock read only
-// between frames, for the frame rates of the early frames, the late ones
-// (formations close as the mission goes on) and the median frame; then with
-// the simulation share (from the frame's start to the start of its drawing:
-// motion, ground, thinking, hits, triggers, events) and the drawing share
-// (scene, texts, present) timed apart. The stress mission runs once more
-// with the camera pulled back until every aircraft is in the picture. The
-// frames run at a fixed step of 1/30 s and unpaced.
+// Each mission runs from its start, its frames alternating: one with the
+// clock read only between frames, for the frame rates of the early frames,
+// the late ones (formations close as the mission goes on) and the median
+// frame; then one with the simulation share (from the frame's start to the
+// start of its drawing: motion, ground, thinking, hits, triggers, events)
+// and the drawing share (scene, texts, present) timed apart, and the
+// triangles the objects hand to the back end counted. The stress mission
+// runs once more with the fixed-point view held above the aircraft so that
+// every one of them is in the picture and near enough to be drawn: it flies
+// on untimed until the two sides have closed to that, then its frames run
+// through their merge ("drawn" then counts every aircraft, with the few
+// ground objects in the picture). The frames run at a fixed step of 1/30 s
+// and unpaced.
 //
 // Each case runs in rounds, the back ends taking turns in an order that
 // changes from round to round; the ratios of Direct3D and Glide to OpenGL
@@ -79,8 +84,29 @@ void HearStep(const char* name) {
   if (!std::strcmp(name, "AudioTick")) DrawingSeconds += std::chrono::duration<double>(now - DrawStart).count();
 }
 
+// Triangles handed to the back end outside the terrain pass (the objects,
+// with the sky and the texts), counted in the timed frames only: what the
+// "drawn" objects really put on the screen.
+void (*BackEndTriangles)(const GXVertex*, int, const int16_t*, int) = nullptr;
+void (*TerrainPass)() = nullptr;
+bool InTerrainPass = false;
+uint64_t ObjectTriangles = 0;
+
+void CountTriangles(const GXVertex* vertices, int vertexCount, const int16_t* indices, int indexCount) {
+  if (!InTerrainPass && indices) ObjectTriangles += uint64_t(std::max(indexCount, 0) / 3);
+  BackEndTriangles(vertices, vertexCount, indices, indexCount);
+}
+
+void MarkedTerrainPass() {
+  InTerrainPass = true;
+  TerrainPass();
+  InTerrainPass = false;
+}
+
+constexpr float kFrameStep = 1.0f / 30.0f;
+
 void FixedStep() {
-  FrameTime = 1.0f / 30.0f;
+  FrameTime = kFrameStep;
   FrameStep = FrameTime * TimeFactor;
   GameTime += FrameStep;
 }
@@ -131,22 +157,94 @@ RunFigures Figures(const std::vector<double>& seconds) {
   return r;
 }
 
-// Pulls the track camera back until every aircraft of the mission is in
-// the picture: the distance that fits the sphere around them all in the
-// view, with a margin.
-void ViewEveryAircraft() {
-  if (!PlayerEntity) return;
-  float radius = 0;
-  for (SimEntity* e = FirstAircraft(); e; e = NextAircraft()) {
-    float d2 = 0;
-    for (int k = 0; k < 3; ++k) d2 += (e->position[k] - PlayerEntity->position[k]) * (e->position[k] - PlayerEntity->position[k]);
-    radius = std::max(radius, std::sqrt(d2));
+// How near every aircraft must be to the camera for the frames of the
+// every-aircraft case. An aircraft's smallest model is drawn while the
+// sphere around it (13.8 m for a fighter outside the cockpit) spans more
+// than about 4.5 pixels either side of its centre, less than 2.3 km away at
+// 800 x 600 whatever the field of view (scene/frame/frame_setup.cpp,
+// SceneSelectLod and ChooseLodForSize); farther, it is counted as drawn but
+// puts no triangle on the screen. So the picture holds every aircraft drawn
+// only while they all fit in about 2.4 km across: in the stress mission,
+// the seconds around the merge of the two sides.
+constexpr float kAllInViewFrom = 2200.0f;
+
+// Holds the fixed-point view (the camera the mission triggers set on a
+// point of the world) still over the aircraft so that every one of them is
+// in the picture, as near as the picture allows. Pulling the track camera
+// back behind the player does not do that: the player leads a flight at the
+// edge of the grid, and a camera far enough back to frame the grid from
+// there leaves its far side beyond the 6 km within which aircraft are drawn.
+// The fixed-point view looks at the centre of the box around the aircraft:
+// for each of a few orientations its distance is the least that keeps every
+// aircraft inside the view (with a margin), and the orientation whose
+// farthest aircraft is nearest wins (from above, the grid's long side
+// across the picture). The view turns and backs away a little each frame;
+// the orbit state is set so that the frame's own step lands on the chosen
+// camera. Nothing the program draws is changed. Returns the distance from
+// the camera to the farthest aircraft.
+float ViewEveryAircraft() {
+  std::vector<Vector3> at;
+  for (SimEntity* e = FirstAircraft(); e; e = NextAircraft()) at.push_back({e->position[0], e->position[1], e->position[2]});
+  if (at.empty()) return 0;
+  Vector3 lo = at[0], hi = at[0];
+  for (const Vector3& a : at) {
+    lo = {std::min(lo.x, a.x), std::min(lo.y, a.y), std::min(lo.z, a.z)};
+    hi = {std::max(hi.x, a.x), std::max(hi.y, a.y), std::max(hi.z, a.z)};
   }
-  CameraDistance = 1.3f * (radius / std::tan(0.5f * 0.8f) + radius);
+  const Vector3 centre{0.5f * (lo.x + hi.x), 0.5f * (lo.y + hi.y), 0.5f * (lo.z + hi.z)};
+  ViewRecord& v = ViewRecords[0];
+  // Half the view's height and width as tangents (vertical field of view,
+  // 4:3 picture), a little inside the border.
+  const float tanV = 0.97f * std::tan(0.5f * v.fov * 0.017453292f), tanH = tanV * 4.0f / 3.0f;
+  struct Choice {
+    float farthest = 1e30f, distance = 0, pitch = 0, yaw = 0;
+  } best;
+  for (float pitch : {-0.8f, -1.0f, -1.2f, -1.4f, -1.5f, -1.56f})
+    for (int y = 0; y < 8; ++y) {
+      const float yaw = float(y) * 0.78539816f;
+      // The view's forward direction for these angles, as the fixed-point
+      // view computes it, and the picture's right and up axes (no roll).
+      Matrix4 m = IdentityMatrix();
+      RotateMatrixYXZ(&m, -pitch, 0, yaw);
+      Vector3 f{0, 0, 1};
+      TransformPoint(&f, m);
+      if (f.y > -0.3f) continue;  // looking down on the aircraft
+      const float rn = std::sqrt(f.x * f.x + f.z * f.z);
+      const Vector3 r{f.z / rn, 0, -f.x / rn};
+      const Vector3 u{f.y * r.z - f.z * r.y, f.z * r.x - f.x * r.z, f.x * r.y - f.y * r.x};
+      // Camera = centre - D f: an aircraft at p (from the centre) is in
+      // view when |p.r| <= tanH (p.f + D) and |p.u| <= tanV (p.f + D).
+      float distance = 50.0f;
+      for (const Vector3& a : at) {
+        const Vector3 p{a.x - centre.x, a.y - centre.y, a.z - centre.z};
+        const float along = p.x * f.x + p.y * f.y + p.z * f.z;
+        const float across = std::fabs(p.x * r.x + p.z * r.z), up = std::fabs(p.x * u.x + p.y * u.y + p.z * u.z);
+        distance = std::max({distance, across / tanH - along, up / tanV - along});
+      }
+      const Vector3 camera{centre.x - distance * f.x, centre.y - distance * f.y, centre.z - distance * f.z};
+      float farthest = 0;
+      for (const Vector3& a : at) {
+        const float dx = a.x - camera.x, dy = a.y - camera.y, dz = a.z - camera.z;
+        farthest = std::max(farthest, std::sqrt(dx * dx + dy * dy + dz * dz));
+      }
+      if (farthest < best.farthest) best = {farthest, distance, pitch, yaw};
+    }
+  if (v.mode != ViewFixedPoint) {
+    const float point[3] = {centre.x, centre.y, centre.z};
+    SetFixedPointView(1e6f, point);
+  }
+  v.fixedPoint[0] = centre.x, v.fixedPoint[1] = centre.y, v.fixedPoint[2] = centre.z;
+  v.timer = 1e6f;
+  // The frame's step turns the view by 1.57 rad/s and backs it away by
+  // 0.75 of its distance a second.
+  OrbitPitch = best.pitch;
+  OrbitYaw = WrapAngle(best.yaw + 1.57079f * kFrameStep);
+  CameraDistance = best.distance / (0.75f * kFrameStep + 1.0f);
+  return best.farthest;
 }
 
 // One mission on one back end: 0 when it could not be flown. With allInView
-// the camera is pulled back to see every aircraft. The untimed figures go
+// the camera sees every aircraft (ViewEveryAircraft). The untimed figures go
 // to `figures`.
 int Measure(BackEnd b, const char* mission, int frames, bool allInView, RunFigures* figures) {
   SetSettingsDefaults();
@@ -178,40 +276,80 @@ int Measure(BackEnd b, const char* mission, int frames, bool allInView, RunFigur
     EndFlight();
     return 0;
   }
-  // Watched from behind the player, so that the flights around it are in the picture.
+  // Watched from behind the player, so that the flights around it are in
+  // the picture; with allInView from above them all.
   SetTrackView();
   AppActive = 1;
   TimeFactor = 1.0f;
   FlightFrameSlots = {};
   FlightFrameSlots.measure = FixedStep;
-  if (allInView) ViewEveryAircraft();
-  for (int f = 0; f < 10; ++f) FlightFrame();  // textures loaded, caches warm
-  // The frames without a clock inside them: only between frames.
+  for (int f = 0; f < 10; ++f) {  // textures loaded, caches warm
+    if (allInView) ViewEveryAircraft();
+    FlightFrame();
+  }
+  // With every aircraft in view the mission first flies on, untimed, until
+  // the two sides have closed so far that every aircraft stands within
+  // kAllInViewFrom of the camera that frames them all; the measured frames
+  // end where they have spread beyond it again, after the merge.
+  if (allInView)
+    for (int f = 0; f < 3600 && ViewEveryAircraft() > kAllInViewFrom; ++f) FlightFrame();
+  // Untimed and timed frames alternate, so that both figures describe the
+  // same stretch of the flight: the untimed ones have no clock inside them
+  // (only between frames), the timed ones time the simulation and drawing
+  // steps apart (two clock reads inside the frame) and count the objects'
+  // triangles.
   std::vector<double> seconds;
   seconds.reserve(frames);
+  // On OpenGL, the triangle draws sent to the driver in the untimed frames.
+  GXGLState* glState = b == OpenGL ? GXGetGLState() : nullptr;
+  uint64_t draws = 0;
   int drawnMin = 1 << 30, drawnMax = 0;
-  for (int f = 0; f < frames; ++f) {
-    if (allInView) ViewEveryAircraft();
+  float farthest = 0;
+  SimulationSeconds = DrawingSeconds = 0;
+  ObjectTriangles = 0;
+  BackEndTriangles = GXCurrent ? GXCurrent->drawTriangles : nullptr;
+  TerrainPass = SceneHooks.drawTerrain;
+  int measured = 0;
+  for (; measured < frames; ++measured) {
+    if (allInView) {
+      const float now = ViewEveryAircraft();
+      if (now > kAllInViewFrom) break;
+      farthest = std::max(farthest, now);
+    }
+    const uint64_t drawsBefore = glState ? glState->drawCalls : 0;
     const auto t0 = Clock::now();
     FlightFrame();
     seconds.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+    if (glState) draws += glState->drawCalls - drawsBefore;
     drawnMin = std::min(drawnMin, static_cast<int>(ObjectsDrawn));
     drawnMax = std::max(drawnMax, static_cast<int>(ObjectsDrawn));
+    // The timed twin of this frame.
+    if (allInView) farthest = std::max(farthest, ViewEveryAircraft());
+    FlightFrameSlots.step = HearStep;
+    if (BackEndTriangles) GXCurrent->drawTriangles = CountTriangles;
+    if (TerrainPass) SceneHooks.drawTerrain = MarkedTerrainPass;
+    FlightFrame();
+    FlightFrameSlots.step = nullptr;
+    if (BackEndTriangles && GXCurrent) GXCurrent->drawTriangles = BackEndTriangles;
+    if (TerrainPass) SceneHooks.drawTerrain = TerrainPass;
+  }
+  if (seconds.empty()) {
+    std::printf("%-9s %-14s the aircraft never came near enough together\n", Name(b), mission);
+    FlightFrameSlots = {};
+    EndFlight();
+    return 0;
   }
   const RunFigures untimed = Figures(seconds);
   *figures = untimed;
-  // As many frames again with the simulation and drawing steps timed
-  // apart (two clock reads inside each frame).
-  FlightFrameSlots.step = HearStep;
-  SimulationSeconds = DrawingSeconds = 0;
-  for (int f = 0; f < frames; ++f) {
-    if (allInView) ViewEveryAircraft();
-    FlightFrame();
-  }
+  const double n = double(measured);
   std::printf("%-9s %-14s %8d %8.1f %8.1f %8.1f %10.2f %10.2f %5d..%-5d\n", Name(b),
               allInView ? (std::string(mission) + " all").c_str() : mission, aircraft, untimed.early,
-              untimed.late, untimed.steady, 1000 * SimulationSeconds / frames, 1000 * DrawingSeconds / frames,
+              untimed.late, untimed.steady, 1000 * SimulationSeconds / n, 1000 * DrawingSeconds / n,
               drawnMin, drawnMax);
+  std::printf("%-9s %-14s %.0f object triangles a frame", "", "", double(ObjectTriangles) / n);
+  if (glState) std::printf(", %.0f triangle draws a frame in all", double(draws) / n);
+  if (allInView) std::printf("; %d frames, the farthest aircraft %.0f m from the camera", measured, farthest);
+  std::printf("\n");
   FlightFrameSlots = {};
   EndFlight();
   return 1;
@@ -237,8 +375,9 @@ int main(int argc, char** argv) {
   }
   std::printf("Flight frames at 800 x 600, %d frames a mission at a fixed 1/30 s step, unpaced\n", frames);
   std::printf("fps over the first third (early), the last third (late) and of the median frame (steady), with\n"
-              "no clock inside a frame; sim and draw ms from as many frames again with the steps timed;\n"
-              "drawn: the fewest and most objects a frame drew (\"all\": the camera sees every aircraft)\n");
+              "no clock inside a frame; sim and draw ms, and object triangles (outside the terrain pass), from\n"
+              "as many frames between them with the steps timed; drawn: the fewest and most objects a frame\n"
+              "drew (\"all\": from the fixed-point view over every aircraft, once the two sides have closed)\n");
   std::printf("%-9s %-14s %8s %8s %8s %8s %10s %10s %11s\n", "back end", "mission", "aircraft", "early", "late",
               "steady", "sim ms", "draw ms", "drawn");
   struct Case {
