@@ -64,7 +64,7 @@ void WaypointLetters(int32_t set, NotebookChoiceList* list) {
   }
   for (int i = 0; i < FlightPointsPerSet; ++i) {
     if (!FlightPoint(set, i)) continue;
-    char text[8];
+    char text[16];
     std::snprintf(text, sizeof text, "%d%c", set + 1, 'A' + i);
     list->Add(text, i + 1);
   }

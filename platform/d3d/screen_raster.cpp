@@ -371,7 +371,7 @@ void Begin(int width, int height, const void* context) {
     // Each context has a buffer of its own (buffer names are the context's).
     Discard();
     otherStreams.push_back(stream);
-    stream = Stream{context};
+    stream = Stream{context, {}};
     for (size_t i = 0; i < otherStreams.size(); ++i)
       if (otherStreams[i].context == context) {
         stream = otherStreams[i];

@@ -20,16 +20,6 @@ namespace {
 void StatusOnLayer(const char* text, float seconds) { TextLayerSetStatusLine(GameTextLayer, text, seconds); }
 void MessageOnLayer(const char* text, uint32_t colour) { TextLayerAddMessage(GameTextLayer, text, colour); }
 
-GroupEntity* GroupOf(const SimEntity* e) {
-  return e && e->owningGroup ? dynamic_cast<GroupEntity*>(e->owningGroup) : nullptr;
-}
-
-int Alive(SimEntity* e) {
-  if (!e || e->IsDestroyed()) return 0;
-  auto* a = dynamic_cast<AircraftEntity*>(e);
-  return !a || !a->controller || a->controller->PilotStatus() != 0;
-}
-
 void Say(int kind, int channel, int count, int32_t a0 = 0, int32_t a1 = 0, int32_t a2 = 0, int32_t a3 = 0,
          int32_t a4 = 0) {
   const int32_t args[5] = {a0, a1, a2, a3, a4};
