@@ -428,6 +428,12 @@ void UpdateGroupActivity() {
   }
 }
 
+// Set at a flight's start: its first frame says so in the start-up trace
+// (where start-up timing is measured to).
+namespace {
+bool FirstFlightFrameDue = false;
+}  // namespace
+
 void FlightFrame() {
   if (NetworkGame) {
     Step("PollNetworkEvents");
@@ -478,6 +484,10 @@ void FlightFrame() {
   DrawFrameStats(FrameTime);
   Step("EndFrame");
   if (GXCurrent) GXCurrent->present();
+  if (FirstFlightFrameDue) {
+    FirstFlightFrameDue = false;
+    ApplicationTrace("FirstFlightFrame");
+  }
   Step("AudioTick");
   if (FlightFrameSlots.audioTick) FlightFrameSlots.audioTick();
   else FlightAudioTick();
@@ -560,6 +570,7 @@ int StartMissionFlight() {
   ResetFrameTimer();
   ResetFlightTimeTrace();
   FlightFramePacer.Reset();
+  FirstFlightFrameDue = true;
   LastReadyAnnouncement = ReadyNeverAnnounced;
   InstallCommandServices();
   // The text layer of the flight, new at every start and restart. Its pool

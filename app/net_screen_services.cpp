@@ -43,5 +43,4 @@ void InstallNetScreenServices() {
   InstallNetworkBriefing();
   NetScreenSlots.chooseMissionFile = ChooseHostMission;
   NetUiSlots.openWarRoom = [](int mode) { WarRoomOpen(mode); };
-  EditorSlots.openWarRoom = [](int32_t room) { WarRoomOpen(room); };
 }

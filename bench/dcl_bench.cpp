@@ -99,7 +99,17 @@ int main(int argc, char** argv) {
             [&] { return Time(StormImplode, c.data, c.type, c.data.size(), work, &theirs, 3); });
     exp.Run(rounds, [&] { return Time(OurExplode, ours, 0, c.data.size(), work, &back, 3); },
             [&] { return Time(StormExplode, ours, 0, c.data.size(), work, &theirBack, 3); });
-    const bool ok = back == c.data && theirBack == c.data;
+    // Ours into a caller's buffer, as the resource manager expands members
+    // (the packaged library has no such form).
+    Bytes into(c.data.size());
+    double intoBest = 1e30;
+    size_t produced = 0;
+    for (int r = 0; r < 3 * rounds; ++r) {
+      auto start = std::chrono::steady_clock::now();
+      dcl::ExplodeInto(ours.data(), ours.size(), into.data(), into.size(), &produced);
+      intoBest = std::min(intoBest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    const bool ok = back == c.data && theirBack == c.data && into == c.data;
     allOk = allOk && ok;
     oursTotal += ours.size();
     theirsTotal += theirs.size();
@@ -113,6 +123,7 @@ int main(int argc, char** argv) {
     impSpeed.PrintRatio(label.c_str());
     label = std::string(c.name) + " explode speed, ours / storm";
     expSpeed.PrintRatio(label.c_str());
+    std::printf("%s explode into a buffer (ours): %.1f MB/s\n", c.name, mb / intoBest);
   }
   std::printf("total size ratio (ours / storm): %.4f\n",
               static_cast<double>(oursTotal) / static_cast<double>(theirsTotal));

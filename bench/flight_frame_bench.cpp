@@ -13,17 +13,16 @@
 // with the camera pulled back until every aircraft is in the picture. The
 // frames run at a fixed step of 1/30 s and unpaced.
 //
-//   flight_frame_bench [frames [back ends]]
-//     (default 300 frames a mission a back end; back ends: any of "opengl",
-//     "direct3d", "glide" joined by commas, all three when not given)
+// Each case runs in rounds, the back ends taking turns in an order that
+// changes from round to round; the ratios of Direct3D and Glide to OpenGL
+// (late and steady frame rates, the same frames on each) are the medians
+// over the rounds with the lowest and highest beside them.
 //
-// After each back end's three lines: the steady frame rate with all 100
-// aircraft in view against the dogfight's (four aircraft).
+//   flight_frame_bench [frames [rounds]]    (default 300 frames a mission a back end, 3 rounds)
 //
 // Build it in the release preset; it runs headless (SDL_VIDEODRIVER=
 // offscreen, software GL through llvmpipe) and needs the `game` target.
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -34,6 +33,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "bench/rounds.h"
 #include "app/application_flight_modes.h"
 #include "app/display.h"
 #include "core/base/memory_pools.h"
@@ -145,9 +145,10 @@ void ViewEveryAircraft() {
   CameraDistance = 1.3f * (radius / std::tan(0.5f * 0.8f) + radius);
 }
 
-// One mission on one back end: its steady frame rate, 0 when it could not be
-// flown. With allInView the camera is pulled back to see every aircraft.
-double Measure(BackEnd b, const char* mission, int frames, bool allInView) {
+// One mission on one back end: 0 when it could not be flown. With allInView
+// the camera is pulled back to see every aircraft. The untimed figures go
+// to `figures`.
+int Measure(BackEnd b, const char* mission, int frames, bool allInView, RunFigures* figures) {
   SetSettingsDefaults();
   Settings.API = Api(b);
   Settings.Device = 0;
@@ -198,6 +199,7 @@ double Measure(BackEnd b, const char* mission, int frames, bool allInView) {
     drawnMax = std::max(drawnMax, static_cast<int>(ObjectsDrawn));
   }
   const RunFigures untimed = Figures(seconds);
+  *figures = untimed;
   // As many frames again with the simulation and drawing steps timed
   // apart (two clock reads inside each frame).
   FlightFrameSlots.step = HearStep;
@@ -212,14 +214,14 @@ double Measure(BackEnd b, const char* mission, int frames, bool allInView) {
               drawnMin, drawnMax);
   FlightFrameSlots = {};
   EndFlight();
-  return untimed.steady;
+  return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
-  const std::string chosen = argc > 2 ? argv[2] : "opengl,direct3d,glide";
+  const int frames = argc > 1 ? std::atoi(argv[1]) : 300;
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   if (!InitMemoryPools()) return 1;
   InstallTerrainServices();
   InstallFlightServices();
@@ -239,15 +241,50 @@ int main(int argc, char** argv) {
               "drawn: the fewest and most objects a frame drew (\"all\": the camera sees every aircraft)\n");
   std::printf("%-9s %-14s %8s %8s %8s %8s %10s %10s %11s\n", "back end", "mission", "aircraft", "early", "late",
               "steady", "sim ms", "draw ms", "drawn");
-  for (BackEnd b : {OpenGL, Direct3D, Glide}) {
-    std::string name = Name(b);
-    for (char& ch : name) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-    if (chosen.find(name) == std::string::npos) continue;
-    const double dogfight = Measure(b, "dogfight.mis", frames, false);
-    Measure(b, "stress.mis", frames, false);
-    const double all = Measure(b, "stress.mis", frames, true);
-    if (dogfight > 0 && all > 0)
-      std::printf("%-9s steady fps, every aircraft in view / dogfight: %.3f\n", Name(b), all / dogfight);
+  struct Case {
+    const char* mission;
+    bool allInView;
+  } const cases[] = {{"dogfight.mis", false}, {"stress.mis", false}, {"stress.mis", true}};
+  const BackEnd order[3] = {OpenGL, Direct3D, Glide};
+  // figures[case][back end][round]
+  std::vector<std::vector<std::vector<RunFigures>>> figures(3, std::vector<std::vector<RunFigures>>(3));
+  for (int round = 0; round < rounds; ++round)
+    for (int c = 0; c < 3; ++c)
+      for (int k = 0; k < 3; ++k) {
+        const BackEnd b = order[(k + round) % 3];
+        RunFigures f;
+        if (Measure(b, cases[c].mission, frames, cases[c].allInView, &f)) figures[size_t(c)][size_t(b)].push_back(f);
+      }
+  std::printf("ratios to OpenGL over %d rounds: median (lowest .. highest)\n", rounds);
+  for (int c = 0; c < 3; ++c)
+    for (BackEnd b : {Direct3D, Glide}) {
+      const auto& mine = figures[size_t(c)][size_t(b)];
+      const auto& gl = figures[size_t(c)][size_t(OpenGL)];
+      if (mine.size() != gl.size() || mine.empty()) continue;
+      for (bool late : {true, false}) {
+        std::vector<double> ratios;
+        for (size_t r = 0; r < mine.size(); ++r) {
+          const double ours = late ? mine[r].late : mine[r].steady, theirs = late ? gl[r].late : gl[r].steady;
+          ratios.push_back(theirs > 0 ? ours / theirs : 0.0);
+        }
+        std::printf("%-9s / OpenGL %-14s %-6s %6.3f  (%.3f .. %.3f)\n", Name(b),
+                    cases[c].allInView ? (std::string(cases[c].mission) + " all").c_str() : cases[c].mission,
+                    late ? "late" : "steady", bench_rounds::Median(ratios),
+                    *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
+      }
+    }
+  // Each back end's steady rate with every aircraft in view against the
+  // dogfight's four aircraft, round by round.
+  for (BackEnd b : order) {
+    const auto& dogfight = figures[0][size_t(b)];
+    const auto& all = figures[2][size_t(b)];
+    if (dogfight.size() != all.size() || all.empty()) continue;
+    std::vector<double> ratios;
+    for (size_t r = 0; r < all.size(); ++r)
+      ratios.push_back(dogfight[r].steady > 0 ? all[r].steady / dogfight[r].steady : 0.0);
+    std::printf("%-9s steady fps, every aircraft in view / dogfight: %.3f  (%.3f .. %.3f)\n", Name(b),
+                bench_rounds::Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()));
   }
   UnmountAllResources();
   ShutdownMemoryPools();

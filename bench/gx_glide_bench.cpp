@@ -1,9 +1,11 @@
 // Frames per second of one scene of 3,000 textured, lit triangles at
 // 800 x 600, drawn through GX on the Glide back end and its board library
 // (lighting, clipping and projection on the processor, board vertices to
-// the library, which draws with OpenGL).
+// the library, which draws with OpenGL), the same scene on the OpenGL back
+// end, and the ratio of the two. The back ends alternate in rounds, each
+// started afresh; the ratio is the median with the spread of the rounds.
 //
-//   gx_glide_bench [frames]    (default 300)
+//   gx_glide_bench [frames [rounds]]    (default 300 frames a back end a round, 5 rounds)
 //
 // Runs headless with SDL_VIDEODRIVER=offscreen. The board library is taken
 // from VARNHOLD_GLIDE_LIBRARY, else from the build's bin/ folder beside this
@@ -17,8 +19,10 @@
 #include <vector>
 
 #include "bench/gx_scene.h"
+#include "bench/rounds.h"
 #include "gx/GX.h"
 #include "gx/glide/GXGlide.h"
+#include "gx/opengl/GXOpenGL.h"
 #include "gx/null/GXNullBackEnd.h"
 #include "platform/win/files.h"
 
@@ -32,27 +36,43 @@ double Covered(GXC* c) {
   GXFrameBufferLock lock{};
   GXPixelFormat format{};
   if (c->lockFrameBuffer(&lock, &format, 1, 0) != -1) return 0.0;
-  std::vector<uint16_t> row(W);
+  const int bytes = lock.bytesPerPixel > 0 ? lock.bytesPerPixel : 2;
+  std::vector<uint8_t> row(size_t(W) * size_t(bytes));
   size_t lit = 0;
   for (int y = 0; y < H; ++y) {
-    c->readFrameBuffer(&lock, 0, y, W * 2, row.data());
-    for (uint16_t p : row) lit += p != 0;
+    c->readFrameBuffer(&lock, 0, y, W * bytes, row.data());
+    for (int x = 0; x < W; ++x) {
+      uint32_t p = 0;
+      std::memcpy(&p, &row[size_t(x) * size_t(bytes)], size_t(bytes));
+      lit += (GXPixelToColor(&format, p) & 0xFFFFFF) != 0;
+    }
   }
   c->unlockFrameBuffer(&lock);
   return 100.0 * double(lit) / double(size_t(W) * H);
 }
 
-double Draw(GXC* c, const Mesh& m, int frames, double* covered) {
-  auto readCover = [&] {
-    if (covered) *covered = Covered(c);
-  };
-  return DrawFrames(m, frames, GXFormatARGB8888, readCover, [] {});
+struct Run {
+  double fps = 0.0, covered = 0.0;
+  bool started = false;
+};
+
+// One round on one back end, started afresh.
+Run DrawOn(int api, const Mesh& m, int frames) {
+  Run r;
+  static GXC gx;
+  if (!GXInit(&gx, Allocate, Free, LoadFile, FreeFile, Reserved, nullptr, api, 0, W, H, 16, 16, nullptr)) return r;
+  r.started = true;
+  gx.vsync = 0;
+  r.fps = DrawFrames(m, frames, GXFormatARGB8888, [&] { r.covered = Covered(&gx); }, [] {});
+  GXShutdown(&gx);
+  return r;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   char folder[4096];
   if (!std::getenv("VARNHOLD_GLIDE_LIBRARY") && WinHostPath("<EXE>", folder, sizeof folder))
     GXSetGlideLibraryName((std::string(folder) + "/../bin/libvhglide2.so").c_str());
@@ -60,19 +80,35 @@ int main(int argc, char** argv) {
   files["k7font.bmp"] = GXNullFontBMP();
   files["checker.bmp"] = GXNullMakeBMP(64, 64, CheckerPixels(), {0x00F08020u, 0x002050E0u});
   GXRegisterGlide();
-  static GXC gx;
-  if (!GXInit(&gx, Allocate, Free, LoadFile, FreeFile, Reserved, nullptr, GXApiGlide, 0, W, H, 16, 16, nullptr)) {
+  GXRegisterOpenGL();
+  const Mesh sheet = MakeSheet();
+  // Warm-up: each back end started once, its texture made.
+  Run glide = DrawOn(GXApiGlide, sheet, 10), opengl = DrawOn(GXApiOpenGL, sheet, 10);
+  if (!glide.started) {
     std::fprintf(stderr, "gx_glide_bench: no Glide board (is libvhglide2.so built?)\n");
     return 1;
   }
-  gx.vsync = 0;
-  const Mesh sheet = MakeSheet();
-  std::printf("scene: %zu triangles, %zu vertices, %dx%d, Glide back end on the board library\n",
-              sheet.indices.size() / 3, sheet.vertices.size(), W, H);
-  Draw(&gx, sheet, 10, nullptr);  // warm-up: texture resident
-  double covered = 0.0;
-  const double fps = Draw(&gx, sheet, frames, &covered);
-  std::printf("through GX on Glide: %8.1f frames/s  (%.0f%% of the screen drawn)\n", fps, covered);
-  GXShutdown(&gx);
+  if (!opengl.started) {
+    std::fprintf(stderr, "gx_glide_bench: the OpenGL back end could not start: no ratio\n");
+    return 1;
+  }
+  std::printf("scene: %zu triangles, %zu vertices, %dx%d; %d rounds of %d frames a back end, alternating\n",
+              sheet.indices.size() / 3, sheet.vertices.size(), W, H, rounds, frames);
+  bench_rounds::Rounds r;
+  r.Run(
+      rounds,
+      [&] {
+        glide = DrawOn(GXApiGlide, sheet, frames);
+        return glide.fps;
+      },
+      [&] {
+        opengl = DrawOn(GXApiOpenGL, sheet, frames);
+        return opengl.fps;
+      });
+  std::printf("through GX on Glide:  %8.1f frames/s median  (%.0f%% of the screen drawn)\n", bench_rounds::Median(r.a),
+              glide.covered);
+  std::printf("through GX on OpenGL: %8.1f frames/s median  (%.0f%% of the screen drawn)\n", bench_rounds::Median(r.b),
+              opengl.covered);
+  r.PrintRatio("Glide / OpenGL");
   return 0;
 }

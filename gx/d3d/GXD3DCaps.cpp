@@ -48,8 +48,10 @@ Point C() { return {W() / 2 + 2, H() / 2 + 10}; }
 Point MR2() { return {W() - 20, H() / 2 + 10}; }
 
 // The back buffer as it stands, copied under one lock: a lock of our
-// device reads the whole picture back and an unlock writes it again, so
-// each probe locks once and looks at its pixels in the copy. A pixel whose
+// device reads the whole picture back, so each probe locks once and looks
+// at its pixels in the copy. The lock is read-only: the probes change no
+// pixel, and an unlock after a writable lock would draw the whole picture
+// back into the buffer. A pixel whose
 // read failed, or outside the buffer, counts as black: a test never passes
 // on a buffer it could not see.
 class FrameRead {
@@ -59,7 +61,7 @@ class FrameRead {
     // The device draws at once; there is no batch to wait for.
     s->lpD3DDevice->SetRenderState(d3d::RsFlushBatch, 0);
     dd::SurfaceDesc d{};
-    dd::Result r = s->lpBackBuffer->Lock(&d, dd::LockWait);
+    dd::Result r = s->lpBackBuffer->Lock(&d, dd::LockWait | dd::LockReadOnly);
     if (r != dd::ResultOk) {
       GXReport("Unable to Lock() lpBackBuffer in GXReadFB.  Error code: 0x%x", unsigned(r));
       return;

@@ -263,6 +263,7 @@ Device::~Device() {
     primary_->Release();
   }
   if (currentDevice == this) currentDevice = nullptr;
+  sr::ForgetContext(context_);
   if (context_) GLDestroyContext(context_);
   if (ownWindow_ && window_) GLDestroyWindow(window_);
   GLLibraryUnload();
@@ -274,9 +275,11 @@ void Device::Release() {
 
 bool Device::MakeCurrent() {
   if (currentDevice == this) return true;
+  // What the other device gathered is drawn in its own context first.
+  if (currentDevice) sr::Flush();
   if (!GLMakeCurrent(window_, context_)) return false;
   currentDevice = this;
-  sr::Begin(width_, height_);
+  sr::Begin(width_, height_, context_);
   return true;
 }
 
@@ -284,6 +287,8 @@ Result Device::SetRenderState(int state, uint32_t value) {
   if (state <= 0 || state >= RsCount) return dd::ResultInvalid;
   if (recording_) log_.push_back(StateChange{state, value});
   states_[state] = value;
+  // The triangles gathered so far are drawn, so that the buffers show them.
+  if (state == RsFlushBatch && currentDevice == this) sr::Flush();
   return dd::ResultOk;
 }
 
@@ -462,6 +467,7 @@ void Device::Present(bool vsync) {
   if (!MakeCurrent()) return;
   ++presents_;
   lastVSync_ = vsync;
+  sr::Flush();
   if (keepFront_ && primary_ && !primary_->Locked())
     sr::ReadPixels(0, 0, width_, height_, bits_, primary_->Pixels(), primary_->Pitch());
   GLSwapWindow(window_, vsync ? 1 : 0);
@@ -543,6 +549,8 @@ Result Direct3D::CreateDevice(const dd::Guid& guid, dd::Surface* backBuffer, Dev
     d->window_ = GLCreateWindow("Varnhold", d->width_, d->height_, 0);
     d->ownWindow_ = true;
   }
+  // The new context becomes current: what another device gathered is drawn first.
+  if (currentDevice) sr::Flush();
   if (d->window_) {
     GLSetWindowSize(d->window_, d->width_, d->height_);
     d->context_ = GLCreateContext(d->window_, nullptr);
@@ -552,8 +560,9 @@ Result Direct3D::CreateDevice(const dd::Guid& guid, dd::Surface* backBuffer, Dev
     return dd::ResultGeneric;
   }
   GLBindFogCoordinates();
+  GLBindBufferObjects();
   currentDevice = d;
-  sr::Begin(d->width_, d->height_);
+  sr::Begin(d->width_, d->height_, d->context_);
   sr::Clear(0, 0, d->width_, d->height_, true, 0, true, 1.0f);
 
   // The device's starting render states.

@@ -1,10 +1,21 @@
-// Screen-space rasteriser: vertices expanded into arrays (position x/rhw,
-// y/rhw, z/rhw, 1/rhw; colour bytes; u, v; fog coordinate) and drawn with
-// glDrawArrays.
+// Screen-space rasteriser: vertices expanded into one interleaved array
+// (position x/rhw, y/rhw, z/rhw, 1/rhw; colour bytes; u, v; fog coordinate)
+// and drawn with glDrawArrays from a stream buffer object.
+//
+// Draws are gathered: a triangle call with the same state and texture as
+// the one before joins its batch, and a batch goes to OpenGL only when the
+// state or texture changes, or before anything else touches the buffers
+// (clears, pixel reads and writes, texture uploads, a present). A batch's
+// specular pass is drawn after its main pass, so a call joins a batch that
+// already has specular triangles only where drawing its main triangles
+// before them changes no pixel: opaque, depth-tested and depth-written
+// triangles. The batch's vertices go into one growing buffer object, a
+// region after the last; when it is full the buffer is given new storage.
 #include "platform/d3d/screen_raster.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/opengl/gl_layer.h"
@@ -17,17 +28,47 @@ namespace sr {
 
 namespace {
 
-enum { kMaxVertices = 6144 };
 const float kEdgeShift = 1.0f / 64.0f;
 
-struct Arrays {
-  float position[kMaxVertices * 4];
-  uint8_t colour[kMaxVertices * 4];
-  float tex[kMaxVertices * 2];
-  float fog[kMaxVertices];
-  int count = 0;
+// One vertex as OpenGL reads it.
+struct DrawVertex {
+  float position[4];
+  uint8_t colour[4];
+  float u, v;
+  float fog;
 };
-Arrays arrays;
+static_assert(sizeof(DrawVertex) == 32, "the interleaved layout");
+
+// The vertices of one pass of a batch, each vertex a call shares between
+// triangles once, and its triangles as indices into them.
+struct Pass {
+  std::vector<DrawVertex> vertices;
+  std::vector<uint32_t> indices;
+  void clear() {
+    vertices.clear();
+    indices.clear();
+  }
+};
+
+// The batch not yet drawn: its state, its texture, its main and its
+// specular pass.
+struct Batch {
+  bool open = false;
+  State state;
+  Texture* texture = nullptr;
+  unsigned textureName = 0;
+  Pass main, specular;
+};
+Batch batch;
+
+// The stream buffer of the current context, and those of the other
+// contexts the rasteriser has drawn in, by the key Begin was given.
+struct Stream {
+  const void* context = nullptr;
+  GLStreamBuffer buffer;
+};
+Stream stream;
+std::vector<Stream> otherStreams;
 
 int drawCalls = 0;
 int screenWidth = 0, screenHeight = 0;
@@ -252,10 +293,10 @@ void ApplyState(const State& s, Texture* t) {
   }
 }
 
-void Put(const Vertex& v, uint32_t colour, uint8_t alpha, float fog) {
-  const int n = arrays.count++;
+void Put(std::vector<DrawVertex>& out, const Vertex& v, uint32_t colour, uint8_t alpha, float fog) {
+  DrawVertex& d = out.emplace_back();
   const float w = v.rhw > 0.0f ? 1.0f / v.rhw : 1.0f;
-  float* p = &arrays.position[n * 4];
+  float* p = d.position;
   p[0] = v.x * w;
   // A pixel whose centre lies on a horizontal edge belongs to the triangle
   // below the edge (as on the original devices); OpenGL, drawing y upwards,
@@ -264,25 +305,50 @@ void Put(const Vertex& v, uint32_t colour, uint8_t alpha, float fog) {
   p[1] = (v.y - kEdgeShift) * w;
   p[2] = v.z * w;
   p[3] = w;
-  uint8_t* c = &arrays.colour[n * 4];
-  c[0] = uint8_t(colour >> 16);
-  c[1] = uint8_t(colour >> 8);
-  c[2] = uint8_t(colour);
-  c[3] = alpha;
-  arrays.tex[n * 2] = v.u;
-  arrays.tex[n * 2 + 1] = v.v;
-  arrays.fog[n] = fog;
+  d.colour[0] = uint8_t(colour >> 16);
+  d.colour[1] = uint8_t(colour >> 8);
+  d.colour[2] = uint8_t(colour);
+  d.colour[3] = alpha;
+  d.u = v.u;
+  d.v = v.v;
+  d.fog = fog;
 }
 
-void Flush() {
-  if (arrays.count <= 0) return;
-  gl.VertexPointer(4, GL_FLOAT, 0, arrays.position);
-  gl.ColorPointer(4, GL_UNSIGNED_BYTE, 0, arrays.colour);
-  gl.TexCoordPointer(2, GL_FLOAT, 0, arrays.tex);
-  if (gl.FogCoordPointer) gl.FogCoordPointer(GL_FLOAT, 0, arrays.fog);
-  gl.DrawArrays(GL_TRIANGLES, 0, arrays.count);
+// Streams a pass's vertices into the context's buffer and draws its
+// triangles (by index where the driver can, else each corner in turn).
+void DrawVertices(const Pass& pass) {
+  if (pass.indices.empty()) return;
+  std::vector<DrawVertex> corners;
+  const std::vector<DrawVertex>* vertices = &pass.vertices;
+  if (!gl.DrawElements) {
+    for (uint32_t i : pass.indices) corners.push_back(pass.vertices[i]);
+    vertices = &corners;
+  }
+  const unsigned char* base =
+      GLStreamVertices(&stream.buffer, vertices->data(), vertices->size() * sizeof(DrawVertex));
+  const GLsizei stride = sizeof(DrawVertex);
+  gl.VertexPointer(4, GL_FLOAT, stride, base + offsetof(DrawVertex, position));
+  gl.ColorPointer(4, GL_UNSIGNED_BYTE, stride, base + offsetof(DrawVertex, colour));
+  gl.TexCoordPointer(2, GL_FLOAT, stride, base + offsetof(DrawVertex, u));
+  if (gl.FogCoordPointer) gl.FogCoordPointer(GL_FLOAT, stride, base + offsetof(DrawVertex, fog));
+  if (gl.DrawElements)
+    gl.DrawElements(GL_TRIANGLES, GLsizei(pass.indices.size()), GL_UNSIGNED_INT, pass.indices.data());
+  else
+    gl.DrawArrays(GL_TRIANGLES, 0, GLsizei(corners.size()));
+  GLStreamDone();
   ++drawCalls;
-  arrays.count = 0;
+}
+
+// Drops the gathered triangles (their context is going).
+void Discard() {
+  batch.open = false;
+  batch.main.clear();
+  batch.specular.clear();
+}
+
+bool SpecularMayWait(const State& s) {
+  return !s.blend && s.depthTest && s.depthWrite && s.depthBias == 0 &&
+         (s.depthFunc == CmpLess || s.depthFunc == CmpLessEqual);
 }
 
 uint32_t Mix(uint32_t colour, uint32_t fogColour, float f) {
@@ -300,7 +366,21 @@ bool VertexFogCoordinates() { return gl.FogCoordPointer != nullptr; }
 
 int DrawCalls() { return drawCalls; }
 
-void Begin(int width, int height) {
+void Begin(int width, int height, const void* context) {
+  if (context != stream.context) {
+    // Each context has a buffer of its own (buffer names are the context's).
+    Discard();
+    otherStreams.push_back(stream);
+    stream = Stream{context};
+    for (size_t i = 0; i < otherStreams.size(); ++i)
+      if (otherStreams[i].context == context) {
+        stream = otherStreams[i];
+        otherStreams.erase(otherStreams.begin() + std::ptrdiff_t(i));
+        break;
+      }
+  } else {
+    Flush();
+  }
   applied = Applied{};
   screenWidth = width;
   screenHeight = height;
@@ -329,8 +409,18 @@ void Begin(int width, int height) {
   gl.Viewport(0, 0, width, height);
 }
 
+void ForgetContext(const void* context) {
+  if (stream.context == context) {
+    Discard();
+    stream = Stream{};
+  }
+  for (size_t i = 0; i < otherStreams.size(); ++i)
+    if (otherStreams[i].context == context) otherStreams.erase(otherStreams.begin() + std::ptrdiff_t(i--));
+}
+
 void Upload(Texture* t, const std::vector<std::vector<uint32_t>>& levels, int width, int height, bool hasAlpha) {
   if (!t || levels.empty()) return;
+  Flush();
   if (!t->name) gl.GenTextures(1, &t->name);
   gl.BindTexture(GL_TEXTURE_2D, t->name);
   applied.bound = t->name;
@@ -359,35 +449,21 @@ void Upload(Texture* t, const std::vector<std::vector<uint32_t>>& levels, int wi
 
 void Release(Texture* t) {
   if (!t || !t->name) return;
+  Flush();
   if (applied.bound == t->name) applied.bound = 0xFFFFFFFFu;
   gl.DeleteTextures(1, &t->name);
   *t = Texture{};
 }
 
-void DrawTriangles(const State& s, Texture* t, const Vertex* v, int vertexCount, const uint16_t* indices,
-                   int indexCount) {
-  if (!v || !indices || indexCount < 3) return;
+void Flush() {
+  if (!batch.open) return;
+  batch.open = false;
+  const State& s = batch.state;
+  Texture* t = batch.texture;
   ApplyState(s, t);
-  const bool cpuFog = s.fog != FogNone && !VertexFogCoordinates();
-  // Modulate takes the texel's alpha alone.
-  const bool texelAlpha = t && s.combine == CombineModulate;
-  bool anySpecular = false;
-  for (int i = 0; i + 2 < indexCount; i += 3) {
-    if (indices[i] >= vertexCount || indices[i + 1] >= vertexCount || indices[i + 2] >= vertexCount) continue;
-    if (arrays.count + 3 > kMaxVertices) Flush();
-    for (int k = 0; k < 3; ++k) {
-      const Vertex& p = v[indices[i + k]];
-      uint32_t colour = p.diffuse;
-      float fog = 1.0f;
-      if (s.fog == FogVertex) fog = float(p.specular >> 24) / 255.0f;
-      else if (s.fog != FogNone) fog = p.rhw > 0.0f ? 1.0f / p.rhw : 0.0f;
-      if (cpuFog) colour = Mix(colour, s.fogColour, FogFactor(s, p));
-      if (s.specular && (p.specular & 0xFFFFFF)) anySpecular = true;
-      Put(p, colour, texelAlpha ? 255 : uint8_t(p.diffuse >> 24), fog);
-    }
-  }
-  Flush();
-  if (!anySpecular) return;
+  DrawVertices(batch.main);
+  batch.main.clear();
+  if (batch.specular.indices.empty()) return;
 
   // The specular colours added on top of what was just drawn, fogged towards
   // black so that fog scales them as it scales the rest.
@@ -401,24 +477,67 @@ void DrawTriangles(const State& s, Texture* t, const Vertex* v, int vertexCount,
     gl.Fogfv(GL_FOG_COLOR, black);
     applied.fogColour = 0xFFFFFFFFu;
   }
-  for (int i = 0; i + 2 < indexCount; i += 3) {
-    if (indices[i] >= vertexCount || indices[i + 1] >= vertexCount || indices[i + 2] >= vertexCount) continue;
-    if (arrays.count + 3 > kMaxVertices) Flush();
-    for (int k = 0; k < 3; ++k) {
-      const Vertex& p = v[indices[i + k]];
-      float fog = 1.0f;
-      if (s.fog == FogVertex) fog = float(p.specular >> 24) / 255.0f;
-      else if (s.fog != FogNone) fog = p.rhw > 0.0f ? 1.0f / p.rhw : 0.0f;
-      uint32_t colour = p.specular & 0xFFFFFF;
-      if (cpuFog) colour = Mix(colour, 0, FogFactor(s, p));
-      Put(p, colour, s.blend ? uint8_t(p.diffuse >> 24) : 255, fog);
-    }
-  }
-  Flush();
-  // Back to the state of the main pass.
+  DrawVertices(batch.specular);
+  batch.specular.clear();
+  // The cached state no longer says what OpenGL has.
   applied.depthWrite = applied.depthFunc = applied.blend = applied.source = applied.destination = -1;
   applied.envMode = -1;
-  ApplyState(s, t);
+}
+
+void DrawTriangles(const State& s, Texture* t, const Vertex* v, int vertexCount, const uint16_t* indices,
+                   int indexCount) {
+  if (!v || !indices || indexCount < 3) return;
+  const bool joins = batch.open && batch.texture == t && batch.textureName == (t ? t->name : 0u) &&
+                     batch.state == s && (batch.specular.indices.empty() || SpecularMayWait(s));
+  if (!joins) {
+    Flush();
+    batch.open = true;
+    batch.state = s;
+    batch.texture = t;
+    batch.textureName = t ? t->name : 0u;
+  }
+  const bool cpuFog = s.fog != FogNone && !VertexFogCoordinates();
+  // Modulate takes the texel's alpha alone.
+  const bool texelAlpha = t && s.combine == CombineModulate;
+  // Where each of the call's vertices went in either pass (-1: not yet).
+  static std::vector<int32_t> inMain, inSpecular;
+  inMain.assign(size_t(vertexCount), -1);
+  inSpecular.assign(size_t(vertexCount), -1);
+  auto fogOf = [&](const Vertex& p) {
+    if (s.fog == FogVertex) return float(p.specular >> 24) / 255.0f;
+    if (s.fog != FogNone) return p.rhw > 0.0f ? 1.0f / p.rhw : 0.0f;
+    return 1.0f;
+  };
+  auto mainIndex = [&](uint16_t k) {
+    if (inMain[k] < 0) {
+      const Vertex& p = v[k];
+      uint32_t colour = p.diffuse;
+      if (cpuFog) colour = Mix(colour, s.fogColour, FogFactor(s, p));
+      inMain[k] = int32_t(batch.main.vertices.size());
+      Put(batch.main.vertices, p, colour, texelAlpha ? 255 : uint8_t(p.diffuse >> 24), fogOf(p));
+    }
+    return uint32_t(inMain[k]);
+  };
+  auto specularIndex = [&](uint16_t k) {
+    if (inSpecular[k] < 0) {
+      const Vertex& p = v[k];
+      uint32_t shine = p.specular & 0xFFFFFF;
+      if (cpuFog) shine = Mix(shine, 0, FogFactor(s, p));
+      inSpecular[k] = int32_t(batch.specular.vertices.size());
+      Put(batch.specular.vertices, p, shine, s.blend ? uint8_t(p.diffuse >> 24) : 255, fogOf(p));
+    }
+    return uint32_t(inSpecular[k]);
+  };
+  for (int i = 0; i + 2 < indexCount; i += 3) {
+    if (indices[i] >= vertexCount || indices[i + 1] >= vertexCount || indices[i + 2] >= vertexCount) continue;
+    for (int k = 0; k < 3; ++k) batch.main.indices.push_back(mainIndex(indices[i + k]));
+    // The specular pass adds the specular colour: a triangle black in it
+    // everywhere adds nothing and is left out.
+    if (!s.specular ||
+        !((v[indices[i]].specular | v[indices[i + 1]].specular | v[indices[i + 2]].specular) & 0xFFFFFF))
+      continue;
+    for (int k = 0; k < 3; ++k) batch.specular.indices.push_back(specularIndex(indices[i + k]));
+  }
 }
 
 void Clear(int x0, int y0, int x1, int y1, bool colour, uint32_t rgb, bool depth, float z) {
@@ -427,6 +546,7 @@ void Clear(int x0, int y0, int x1, int y1, bool colour, uint32_t rgb, bool depth
   x1 = std::min(x1, screenWidth);
   y1 = std::min(y1, screenHeight);
   if (x1 <= x0 || y1 <= y0 || (!colour && !depth)) return;
+  Flush();
   gl.Enable(GL_SCISSOR_TEST);
   gl.Scissor(x0, screenHeight - y1, x1 - x0, y1 - y0);
   GLbitfield bits = 0;
@@ -452,19 +572,41 @@ void Clear(int x0, int y0, int x1, int y1, bool colour, uint32_t rgb, bool depth
 
 void ReadPixels(int x, int y, int width, int height, int bits, uint8_t* out, int pitch, bool front) {
   if (width <= 0 || height <= 0 || !out) return;
+  Flush();
   gl.ReadBuffer(front ? GL_FRONT : GL_BACK);
-  const int bpp = bits == 16 ? 2 : 4;
-  std::vector<uint8_t> rows(size_t(width) * height * bpp);
-  if (bits == 16)
-    gl.ReadPixels(x, screenHeight - y - height, width, height, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, rows.data());
-  else
-    gl.ReadPixels(x, screenHeight - y - height, width, height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
-  for (int r = 0; r < height; ++r)
-    std::memcpy(out + size_t(r) * pitch, rows.data() + size_t(height - 1 - r) * width * bpp, size_t(width) * bpp);
+  // Read as 8-bit BGRA, which the driver copies as it stands (a packed
+  // 5:6:5 read takes its slower converting path), and packed to 5:6:5 here
+  // as the driver packs: each channel rounded to its bits.
+  std::vector<uint8_t> rows(size_t(width) * height * 4);
+  gl.ReadPixels(x, screenHeight - y - height, width, height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+  static const auto kPack = [] {
+    struct Tables {
+      uint16_t red[256], green[256], blue[256];
+    } t{};
+    for (unsigned v = 0; v < 256; ++v) {
+      t.red[v] = uint16_t((v * 31 + 127) / 255 << 11);
+      t.green[v] = uint16_t((v * 63 + 127) / 255 << 5);
+      t.blue[v] = uint16_t((v * 31 + 127) / 255);
+    }
+    return t;
+  }();
+  for (int r = 0; r < height; ++r) {
+    const uint8_t* in = rows.data() + size_t(height - 1 - r) * size_t(width) * 4;
+    uint8_t* row = out + size_t(r) * pitch;
+    if (bits != 16) {
+      std::memcpy(row, in, size_t(width) * 4);
+      continue;
+    }
+    for (int i = 0; i < width; ++i, in += 4) {
+      const uint16_t p = uint16_t(kPack.red[in[2]] | kPack.green[in[1]] | kPack.blue[in[0]]);
+      std::memcpy(row + size_t(i) * 2, &p, 2);
+    }
+  }
 }
 
 void WritePixels(int x, int y, int width, int height, int bits, const uint8_t* in, int pitch) {
   if (width <= 0 || height <= 0 || !in) return;
+  Flush();
   const int bpp = bits == 16 ? 2 : 4;
   std::vector<uint8_t> rows(size_t(width) * height * bpp);
   for (int r = 0; r < height; ++r)
@@ -484,7 +626,7 @@ void WritePixels(int x, int y, int width, int height, int bits, const uint8_t* i
   if (bits == 16) gl.DrawPixels(width, height, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, rows.data());
   else gl.DrawPixels(width, height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
   // Back to the screen projection; the cached state is unknown now.
-  Begin(screenWidth, screenHeight);
+  Begin(screenWidth, screenHeight, stream.context);
 }
 
 }  // namespace sr

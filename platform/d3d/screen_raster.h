@@ -60,6 +60,7 @@ struct State {
   Filter magFilter = FilterLinear, minFilter = FilterLinear;
   Address addressU = AddressWrap, addressV = AddressWrap;
   float lodBias = 0.0f;
+  bool operator==(const State&) const = default;
 };
 
 struct Texture {
@@ -71,15 +72,24 @@ struct Texture {
 };
 
 // Sets the fixed GL state for a width x height screen; call once the
-// context is current, and again after a new context.
-void Begin(int width, int height);
+// context is current, and again after a new context. `context` tells the
+// contexts apart (each has a vertex buffer of its own); triangles still
+// gathered for another context are dropped.
+void Begin(int width, int height, const void* context = nullptr);
+// Draws the triangles gathered so far (before a present, or before other
+// code draws into the same buffers).
+void Flush();
+// Forgets what was kept for a context about to be destroyed.
+void ForgetContext(const void* context);
 // Uploads levels of ARGB texels (largest first, each half the size of the
 // one before) into the texture, creating its object when needed.
 void Upload(Texture* texture, const std::vector<std::vector<uint32_t>>& levels, int width, int height,
             bool hasAlpha);
 void Release(Texture* texture);
 // Draws indexed triangles (three indices each) with the texture (null:
-// untextured). Indices outside the vertex array drop their triangle.
+// untextured). Indices outside the vertex array drop their triangle. The
+// triangles may wait in a batch until Flush or the next call that needs
+// them drawn.
 void DrawTriangles(const State& state, Texture* texture, const Vertex* vertices, int vertexCount,
                    const uint16_t* indices, int indexCount);
 // Fills a rectangle (pixels, y down) of the colour and/or depth buffer.

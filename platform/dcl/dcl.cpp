@@ -180,30 +180,32 @@ class ByteSource {
 };
 
 // The bits of a ByteSource, least significant first. Kept as a local of the
-// decode loop, so that its state stays in registers.
+// decode loop, so that its state stays in registers: it holds its own copy
+// of the source's read position, which the bytes the loop stores could
+// otherwise alias, and hands it back only to fetch more.
 class BitReader {
  public:
-  explicit BitReader(ByteSource& source) : src_(source) {}
+  explicit BitReader(ByteSource& source) : src_(source), p_(source.p_), end_(source.end_) {}
 
   void Refill() {
-    const uint8_t* p = src_.p_;
-    if (src_.end_ - p < 8) {
+    if (end_ - p_ < 8) {
+      src_.p_ = p_;
       src_.Fetch();
-      p = src_.p_;
+      p_ = src_.p_;
+      end_ = src_.end_;
     }
-    if (src_.end_ - p >= 8) {
+    if (end_ - p_ >= 8) {
       uint64_t v;
-      std::memcpy(&v, p, 8);
+      std::memcpy(&v, p_, 8);
       v = ToLittle(v);
       buf_ |= v << count_;
-      src_.p_ = p + ((63 - count_) >> 3);
+      p_ += (63 - count_) >> 3;
       count_ |= 56;
     } else {
-      while (count_ <= 56 && p < src_.end_) {
-        buf_ |= static_cast<uint64_t>(*p++) << count_;
+      while (count_ <= 56 && p_ < end_) {
+        buf_ |= static_cast<uint64_t>(*p_++) << count_;
         count_ += 8;
       }
-      src_.p_ = p;
     }
   }
 
@@ -272,28 +274,30 @@ class BitReader {
   }
 
   ByteSource& src_;
+  const uint8_t* p_;
+  const uint8_t* end_;
   uint64_t buf_ = 0;
   unsigned count_ = 0;
 };
 
-// Where explode puts its bytes: a fixed buffer, a growing vector, or a
-// window that is handed to a write callback as it fills.
+// Where explode puts its bytes: a growing vector, or a window that is
+// handed to a write callback as it fills. Both are our own storage, so that
+// copies may write whole blocks past their end.
 class Sink {
  public:
-  enum Kind { kFixed, kGrowing, kStreaming };
+  enum Kind { kGrowing, kStreaming };
 
-  Sink(Kind kind, uint8_t* fixed, size_t cap, size_t limit)
-      : buf_(fixed), cap_(cap), kind_(kind), limit_(limit) {}
+  Sink(Kind kind, size_t limit) : kind_(kind), limit_(limit) {}
 
-  std::vector<uint8_t> storage;  // kGrowing and kStreaming
-  WriteFn write = nullptr;
+  std::vector<uint8_t> storage;
+  WriteFn write = nullptr;  // kStreaming
   void* param = nullptr;
 
-  uint8_t* buf_;
+  uint8_t* buf_ = nullptr;
   size_t pos_ = 0;
-  size_t cap_;
+  size_t cap_ = 0;
   // Bytes up to here may be written ahead of pos_ and overwritten later:
-  // the end of our own storage (nothing for a caller's fixed buffer).
+  // the end of the storage.
   size_t scratchEnd_ = 0;
 
   // Makes room for n more bytes; kOk, kOutputLimit or kAbort. Afterwards
@@ -301,7 +305,6 @@ class Sink {
   unsigned Reserve(size_t n) {
     if (n > limit_ - flushed_ || pos_ + n > limit_ - flushed_) return kOutputLimit;
     if (pos_ + n <= cap_) return kOk;
-    if (kind_ == kFixed) return kOutputLimit;
     if (kind_ == kStreaming && pos_ > kKeep) {
       size_t out = pos_ - kKeep;
       Emit(buf_, out);
@@ -369,15 +372,24 @@ inline void CopyBack(uint8_t* out, unsigned len, size_t dist, bool slack) {
   } else if (slack && dist >= 16) {
     // Each block read lies wholly before the one written.
     for (unsigned k = 0; k < len; k += 16) std::memcpy(out + k, src + k, 16);
+  } else if (slack && dist >= 8) {
+    // Each 8-byte block read lies wholly before the one written.
+    for (unsigned k = 0; k < len; k += 8) std::memcpy(out + k, src + k, 8);
   } else if (slack) {
-    // A short distance repeats a pattern, which also repeats at the first
-    // multiple of the distance of 16 or more: the bytes up to that multiple
-    // one by one, then blocks from that far back.
-    const unsigned step = static_cast<unsigned>(dist) * ((15 + static_cast<unsigned>(dist)) / static_cast<unsigned>(dist));
-    const unsigned head = std::min(len, step);
-    unsigned k = 0;
-    for (; k < head; ++k) out[k] = src[k];
-    for (; k < len; k += 16) std::memcpy(out + k, out + k - step, 16);
+    // A distance under 8 repeats a short pattern: its first 8 bytes are
+    // made in two steps, after which the pattern also repeats at a multiple
+    // of the distance of 8 or more (from `from` on), and blocks of 8 follow
+    // from that far back.
+    static constexpr uint8_t kAhead[8] = {0, 1, 2, 1, 0, 4, 4, 4};  // where bytes 4..7 come from
+    static constexpr int8_t kBack[8] = {0, 0, 0, -1, -4, 1, 2, 3};  // then the repeat's distance
+    out[0] = src[0];
+    out[1] = src[1];
+    out[2] = src[2];
+    out[3] = src[3];
+    const uint8_t* from = src + kAhead[dist];
+    std::memcpy(out + 4, from, 4);
+    from -= kBack[dist];
+    for (unsigned k = 8; k < len; k += 8) std::memcpy(out + k, from + (k - 8), 8);
   } else if (dist >= len) {
     std::memcpy(out, src, len);
   } else if (dist == 1) {
@@ -432,7 +444,10 @@ unsigned DecodeSteps(ByteSource& source, Sink& sink) {
     return r;
   };
   for (;;) {
-    if (in.Available() < kMostBitsPerStep) in.Refill();
+    // Binary steps refill every time: the refill costs less than the
+    // mispredicted test of whether it is due, as raw literals and copies
+    // take such different numbers of bits.
+    if (mode == kBinary || in.Available() < kMostBitsPerStep) in.Refill();
     unsigned flag, len;
     size_t dist;
     if (in.Available() >= kMostBitsPerStep) {
@@ -441,17 +456,31 @@ unsigned DecodeSteps(ByteSource& source, Sink& sink) {
         // Runs of raw literals, as many as the buffered bits hold: flag 0
         // and 8 bits each.
         bool copy = false;
-        while (in.Available() >= 9) {
-          unsigned step = in.Peek(9);
-          if (step & 1u) {
-            copy = true;
-            break;
+        if (pos + 7 <= cap) {
+          // The buffered bits (at most 63) hold at most 7 literals, and
+          // the output has room for them: no checks inside.
+          for (unsigned k = in.Available() / 9; k > 0; --k) {
+            unsigned step = in.Peek(9);
+            if (step & 1u) {
+              copy = true;
+              break;
+            }
+            in.Skip(9);
+            buf[pos++] = static_cast<uint8_t>(step >> 1);
           }
-          in.Skip(9);
-          if (pos == cap) {
-            if (unsigned r = reserve(1)) return r;
+        } else {
+          while (in.Available() >= 9) {
+            unsigned step = in.Peek(9);
+            if (step & 1u) {
+              copy = true;
+              break;
+            }
+            in.Skip(9);
+            if (pos == cap) {
+              if (unsigned r = reserve(1)) return r;
+            }
+            buf[pos++] = static_cast<uint8_t>(step >> 1);
           }
-          buf[pos++] = static_cast<uint8_t>(step >> 1);
         }
         if (!copy) continue;
         if (in.Available() < kMostBitsPerStep) {
@@ -515,23 +544,6 @@ unsigned DecodeSteps(ByteSource& source, Sink& sink) {
     pos += len;
   }
   return kOk;
-}
-
-bool ReadAll(ReadFn read, void* param, std::vector<uint8_t>& all) {
-  constexpr unsigned kChunk = 1u << 16;
-  for (;;) {
-    size_t at = all.size();
-    try {
-      all.resize(at + kChunk);
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    unsigned size = kChunk;
-    unsigned got = read(reinterpret_cast<char*>(all.data() + at), &size, param);
-    if (got > kChunk) got = kChunk;
-    all.resize(at + got);
-    if (got == 0) return true;
-  }
 }
 
 // ---------------------------------------------------------------- implode
@@ -705,6 +717,26 @@ class Parser {
     std::fill(std::begin(w.head), std::end(w.head), kNone);
     std::fill(std::begin(w.lastPair), std::end(w.lastPair), kNone);
     w.lit[0] = 0;
+  }
+
+  size_t Size() const { return n_; }
+
+  // The window now holds n bytes (more arrived at its end).
+  void Extend(size_t n) { n_ = n; }
+
+  // The window's bytes moved `shift` places towards its start: every
+  // position kept moves with them, those before the start become none.
+  // The shift is a multiple of the ring sizes, so ring slots stay put.
+  void Slide(size_t shift) {
+    const int32_t by = static_cast<int32_t>(shift);
+    auto rebase = [by](int32_t* v, size_t count) {
+      for (size_t k = 0; k < count; ++k) v[k] = std::max(v[k] - by, kNone);
+    };
+    rebase(w_.head, std::size(w_.head));
+    rebase(w_.lastPair, std::size(w_.lastPair));
+    rebase(w_.chain, std::size(w_.chain));
+    n_ -= shift;
+    counted_ -= shift;
   }
 
   // Extends the running literal-bit totals over data_[0..end) (and a block
@@ -913,18 +945,94 @@ class LazyGate {
   unsigned tried_ = 0, won_ = 0, skipped_ = 0;
 };
 
-void ImplodeCore(const uint8_t* data, size_t n, const Encoder& enc, std::vector<uint8_t>& out) {
+// The callback form's input and output: a window of the read callback's
+// bytes that slides on as the parse moves through it, and the write
+// callback that takes the stream each time the window is refilled.
+class Stream {
+ public:
+  // The window: its bytes before the parse position keep the dictionary
+  // (kBack covers the largest one and the bytes a search looks behind it);
+  // a refill comes when fewer than kAhead bytes lie ahead, more than any
+  // search, insert or literal count reads.
+  static constexpr size_t kCapacity = size_t{1} << 18;
+  static constexpr size_t kBack = kRing;
+  static constexpr size_t kAhead = 4096;
+  static_assert(kAhead >= 2 + kMaxLength + 8 && kCapacity >= 4 * (kBack + kAhead));
+  static_assert(kBack % kRing == 0 && kBack % kLitRing == 0);
+
+  Stream(ReadFn read, WriteFn write, void* param, uint8_t* window)
+      : read_(read), write_(write), param_(param), window_(window) {}
+
+  const uint8_t* Window() const { return window_; }
+
+  // Whether the parse at i needs a refill first.
+  bool Due(size_t i, size_t size) const { return !ended_ && size - i < kAhead; }
+
+  // Hands the stream so far to the write callback, slides the window so
+  // that it starts kBack (rounded to the rings) before i, and fills it
+  // from the read callback. Returns the shift, which i loses.
+  size_t Refill(size_t i, Parser& parser, std::vector<uint8_t>& out) {
+    Write(out);
+    size_t shift = 0, size = parser.Size();
+    if (i > 2 * kBack) {
+      shift = (i - kBack) & ~(kBack - 1);
+      std::memmove(window_, window_ + shift, size - shift);
+      parser.Slide(shift);
+      size -= shift;
+    }
+    while (size < kCapacity && !ended_) {
+      unsigned want = static_cast<unsigned>(kCapacity - size);
+      const unsigned asked = want;
+      const unsigned got = read_(reinterpret_cast<char*>(window_ + size), &want, param_);
+      if (got == 0) ended_ = true;
+      size += std::min(got, asked);
+    }
+    parser.Extend(size);
+    return shift;
+  }
+
+  void Write(std::vector<uint8_t>& out) {
+    size_t at = 0;
+    while (at < out.size()) {
+      unsigned chunk = static_cast<unsigned>(std::min<size_t>(out.size() - at, 1u << 20));
+      write_(reinterpret_cast<char*>(out.data() + at), &chunk, param_);
+      at += chunk;
+    }
+    out.clear();
+  }
+
+ private:
+  ReadFn read_;
+  WriteFn write_;
+  void* param_;
+  uint8_t* window_;
+  bool ended_ = false;
+};
+
+// Compresses data[0..n) into out, or with a stream, all that its read
+// callback yields (data and n are then unused).
+void ImplodeCore(const uint8_t* data, size_t n, const Encoder& enc, std::vector<uint8_t>& out,
+                 Stream* stream) {
   out.push_back(static_cast<uint8_t>(enc.mode));
   out.push_back(static_cast<uint8_t>(enc.dictBits));
   BitWriter bits(out);
 
   std::unique_ptr<ImplodeWork> work(new ImplodeWork);
+  if (stream) {
+    data = stream->Window();
+    n = 0;
+  }
   Parser parser(data, n, enc, *work);
   size_t i = 0;
   Match current;
   bool pending = false;  // current already holds the search at i
   LazyGate lazy;
-  while (i < n) {
+  for (;;) {
+    if (stream && stream->Due(i, n)) {
+      i -= stream->Refill(i, parser, out);
+      n = parser.Size();
+    }
+    if (i >= n) break;
     parser.CountLiterals(i + 2 + kMaxLength);
     if (!pending) {
       current = parser.Find(i, kMaxChain);
@@ -956,6 +1064,7 @@ void ImplodeCore(const uint8_t* data, size_t n, const Encoder& enc, std::vector<
   }
   enc.PutCopy(bits, kEndLength, 0);
   bits.Flush();
+  if (stream) stream->Write(out);
 }
 
 }  // namespace
@@ -975,7 +1084,7 @@ unsigned ImplodeBuffer(const uint8_t* data, size_t size, unsigned type, unsigned
   try {
     Encoder enc(type, bits);
     out.reserve(size / 2 + 16);
-    ImplodeCore(data, size, enc, out);
+    ImplodeCore(data, size, enc, out, nullptr);
   } catch (const std::bad_alloc&) {
     out.clear();
     return kAbort;
@@ -985,7 +1094,7 @@ unsigned ImplodeBuffer(const uint8_t* data, size_t size, unsigned type, unsigned
 
 unsigned ExplodeBuffer(const uint8_t* data, size_t size, std::vector<uint8_t>& out,
                        size_t outputLimit) {
-  Sink sink(Sink::kGrowing, nullptr, 0, outputLimit);
+  Sink sink(Sink::kGrowing, outputLimit);
   unsigned r = ExplodeCore(data, size, sink);
   if (r == kOk) {
     out.swap(sink.storage);
@@ -997,9 +1106,25 @@ unsigned ExplodeBuffer(const uint8_t* data, size_t size, std::vector<uint8_t>& o
 
 unsigned ExplodeInto(const uint8_t* data, size_t size, uint8_t* dest, size_t destSize,
                      size_t* produced) {
-  Sink sink(Sink::kFixed, dest, destSize, destSize);
-  unsigned r = ExplodeCore(data, size, sink);
-  if (produced) *produced = sink.pos_;
+  // Expanded through a window of our own, where copies may write whole
+  // blocks past their end, and handed on to dest as it fills: dest gets the
+  // output bytes only, never more than destSize.
+  struct Into {
+    uint8_t* dest;
+    size_t at;
+    static void Write(char* buffer, unsigned* n, void* param) {
+      auto* into = static_cast<Into*>(param);
+      std::memcpy(into->dest + into->at, buffer, *n);
+      into->at += *n;
+    }
+  } into{dest, 0};
+  Sink sink(Sink::kStreaming, destSize);
+  sink.write = Into::Write;
+  sink.param = &into;
+  ByteSource source(data, size);
+  const unsigned r = DecodeSteps(source, sink);
+  sink.Finish();  // on failure too: dest holds what was expanded before the fault
+  if (produced) *produced = into.at;
   return r;
 }
 
@@ -1007,15 +1132,15 @@ unsigned Implode(ReadFn read, WriteFn write, char* /*work*/, void* param, unsign
                  unsigned* dictSize) {
   if (!type || *type > 1) return kInvalidMode;
   if (!dictSize || DictBits(*dictSize) == 0) return kInvalidDictSize;
-  std::vector<uint8_t> input, output;
-  if (!ReadAll(read, param, input)) return kAbort;
-  unsigned r = ImplodeBuffer(input.data(), input.size(), *type, *dictSize, output);
-  if (r != kOk) return r;
-  size_t at = 0;
-  while (at < output.size()) {
-    unsigned chunk = static_cast<unsigned>(std::min<size_t>(output.size() - at, 1u << 20));
-    write(reinterpret_cast<char*>(output.data() + at), &chunk, param);
-    at += chunk;
+  try {
+    Encoder enc(*type, DictBits(*dictSize));
+    std::unique_ptr<uint8_t[]> window(new uint8_t[Stream::kCapacity]);
+    Stream stream(read, write, param, window.get());
+    std::vector<uint8_t> output;
+    output.reserve(Stream::kCapacity);
+    ImplodeCore(nullptr, 0, enc, output, &stream);
+  } catch (const std::bad_alloc&) {
+    return kAbort;
   }
   return kOk;
 }
@@ -1025,7 +1150,7 @@ unsigned Explode(ReadFn read, WriteFn write, char* /*work*/, void* param, size_t
   std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[kChunk]);
   if (!chunk) return kAbort;
   ByteSource source(read, param, chunk.get(), kChunk);
-  Sink sink(Sink::kStreaming, nullptr, 0, outputLimit);
+  Sink sink(Sink::kStreaming, outputLimit);
   sink.write = write;
   sink.param = param;
   return ExplodeCore(source, sink);

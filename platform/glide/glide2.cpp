@@ -1,6 +1,7 @@
 // The board library: the modelled boards (from VARNHOLD_GLIDE_BOARDS), the
 // state every call sets, texture memory per unit, the fog tables and the call
 // record for tests. Drawing is in glide2_draw.cpp.
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -57,6 +58,7 @@ void Trace(const char* name, const char* format, ...) {
 }
 
 const char* Ptr(const void* p) { return p ? "ptr" : "null"; }
+
 
 // ---- the boards ----------------------------------------------------------------------
 
@@ -122,6 +124,22 @@ Tmu* UnitOf(int tmu) {
   return &s.board().tmus[tmu];
 }
 
+// Sets pieces of state to new values. Only a real change ends the batch
+// gathered so far (drawn with the state it was gathered under): programs set
+// the same state again and again, and each batch ended costs a draw.
+template <typename T, size_t N>
+void Change(T (&fields)[N], const T (&values)[N]) {
+  if (std::equal(fields, fields + N, values)) return;
+  StateChanged();
+  std::copy(values, values + N, fields);
+}
+template <typename T>
+void Change(T& field, const T& value) {
+  if (field == value) return;
+  StateChanged();
+  field = value;
+}
+
 uint32_t Hash(const uint32_t* words, int count) {
   uint32_t h = 2166136261u;
   for (int i = 0; i < count; ++i) h = (h ^ words[i]) * 16777619u;
@@ -141,6 +159,8 @@ GLIDE_EXPORT void vhGlideTraceStart(void) {
 }
 GLIDE_EXPORT void vhGlideTraceStop(void) { tracing = false; }
 GLIDE_EXPORT const char* vhGlideTraceText(void) { return traceText.c_str(); }
+// Batches drawn since the library was loaded (for tests of what ends one).
+GLIDE_EXPORT int vhGlideDrawCount(void) { return DrawCount(); }
 
 // ---- start-up, boards, window ----------------------------------------------------------
 
@@ -244,18 +264,13 @@ GLIDE_EXPORT void grBufferSwap(int interval) {
 
 GLIDE_EXPORT void grRenderBuffer(int buffer) {
   Trace("grRenderBuffer", "%d", buffer);
-  StateChanged();
-  if (buffer == 0 || buffer == 1) S().renderBuffer = buffer;
+  if (buffer == 0 || buffer == 1) Change(S().renderBuffer, buffer);
 }
 
 GLIDE_EXPORT void grClipWindow(uint32_t minX, uint32_t minY, uint32_t maxX, uint32_t maxY) {
   Trace("grClipWindow", "%u, %u, %u, %u", minX, minY, maxX, maxY);
-  StateChanged();
-  State& s = S();
-  s.clip[0] = int(minX);
-  s.clip[1] = int(minY);
-  s.clip[2] = int(maxX);
-  s.clip[3] = int(maxY);
+  const int clip[4] = {int(minX), int(minY), int(maxX), int(maxY)};
+  Change(S().clip, clip);
 }
 
 GLIDE_EXPORT int grLfbLock(int type, int buffer, int writeMode, int origin, int pixelPipeline, GlideLfbInfo* info) {
@@ -282,121 +297,96 @@ GLIDE_EXPORT int grLfbUnlock(int type, int buffer) {
 
 GLIDE_EXPORT void grColorMask(int rgb, int alpha) {
   Trace("grColorMask", "%d, %d", rgb, alpha);
-  StateChanged();
-  S().colourMask = rgb ? 1 : 0;
-  S().alphaMask = alpha ? 1 : 0;
+  Change(S().colourMask, rgb ? 1 : 0);
+  Change(S().alphaMask, alpha ? 1 : 0);
 }
 
 GLIDE_EXPORT void grConstantColorValue(uint32_t colour) {
   Trace("grConstantColorValue", "%u", colour);
-  StateChanged();
-  S().constantColour = colour;
+  Change(S().constantColour, colour);
 }
 
 GLIDE_EXPORT void grDepthBufferMode(int mode) {
   Trace("grDepthBufferMode", "%d", mode);
-  StateChanged();
-  S().depthMode = mode;
+  Change(S().depthMode, mode);
 }
 
 GLIDE_EXPORT void grDepthBufferFunction(int function) {
   Trace("grDepthBufferFunction", "%d", function);
-  StateChanged();
-  if (function >= 0 && function <= 7) S().depthFunction = function;
+  if (function >= 0 && function <= 7) Change(S().depthFunction, function);
 }
 
 GLIDE_EXPORT void grDepthMask(int on) {
   Trace("grDepthMask", "%d", on);
-  StateChanged();
-  S().depthMask = on ? 1 : 0;
+  Change(S().depthMask, on ? 1 : 0);
 }
 
 GLIDE_EXPORT void grDepthBiasLevel(int level) {
   Trace("grDepthBiasLevel", "%d", level);
-  StateChanged();
-  S().depthBias = level;
+  Change(S().depthBias, level);
 }
 
 GLIDE_EXPORT void grDitherMode(int mode) {
   Trace("grDitherMode", "%d", mode);
-  StateChanged();
-  S().dither = mode;
+  Change(S().dither, mode);
 }
 
 GLIDE_EXPORT void grAlphaBlendFunction(int rgbSource, int rgbDestination, int alphaSource, int alphaDestination) {
   Trace("grAlphaBlendFunction", "%d, %d, %d, %d", rgbSource, rgbDestination, alphaSource, alphaDestination);
-  StateChanged();
-  int* b = S().blend;
-  b[0] = rgbSource;
-  b[1] = rgbDestination;
-  b[2] = alphaSource;
-  b[3] = alphaDestination;
+  const int blend[4] = {rgbSource, rgbDestination, alphaSource, alphaDestination};
+  Change(S().blend, blend);
 }
 
 GLIDE_EXPORT void grColorCombine(int function, int factor, int local, int other, int invert) {
   Trace("grColorCombine", "%d, %d, %d, %d, %d", function, factor, local, other, invert);
-  StateChanged();
-  int* c = S().colourCombine;
-  c[0] = function;
-  c[1] = factor;
-  c[2] = local;
-  c[3] = other;
-  c[4] = invert;
+  const int combine[5] = {function, factor, local, other, invert};
+  Change(S().colourCombine, combine);
 }
 
 GLIDE_EXPORT void grAlphaCombine(int function, int factor, int local, int other, int invert) {
   Trace("grAlphaCombine", "%d, %d, %d, %d, %d", function, factor, local, other, invert);
-  StateChanged();
-  int* c = S().alphaCombine;
-  c[0] = function;
-  c[1] = factor;
-  c[2] = local;
-  c[3] = other;
-  c[4] = invert;
+  const int combine[5] = {function, factor, local, other, invert};
+  Change(S().alphaCombine, combine);
 }
 
 GLIDE_EXPORT void grAlphaTestFunction(int function) {
   Trace("grAlphaTestFunction", "%d", function);
-  StateChanged();
-  if (function >= 0 && function <= 7) S().alphaTest = function;
+  if (function >= 0 && function <= 7) Change(S().alphaTest, function);
 }
 
 GLIDE_EXPORT void grAlphaTestReferenceValue(uint32_t value) {
   Trace("grAlphaTestReferenceValue", "%u", value);
-  StateChanged();
-  S().alphaReference = value & 0xFFu;
+  Change(S().alphaReference, value & 0xFFu);
 }
 
 GLIDE_EXPORT void grChromakeyMode(int mode) {
   Trace("grChromakeyMode", "%d", mode);
-  StateChanged();
-  S().chromaMode = mode ? 1 : 0;
+  Change(S().chromaMode, mode ? 1 : 0);
 }
 
 GLIDE_EXPORT void grChromakeyValue(uint32_t value) {
   Trace("grChromakeyValue", "%u", value);
-  StateChanged();
-  S().chromaValue = value & 0x00FFFFFFu;
+  Change(S().chromaValue, value & 0x00FFFFFFu);
 }
 
 // ---- fog -------------------------------------------------------------------------
 
 GLIDE_EXPORT void grFogMode(int mode) {
   Trace("grFogMode", "%d", mode);
-  StateChanged();
-  S().fogMode = mode;
+  Change(S().fogMode, mode);
 }
 
 GLIDE_EXPORT void grFogColorValue(uint32_t colour) {
   Trace("grFogColorValue", "%u", colour);
-  StateChanged();
-  S().fogColour = colour;
+  Change(S().fogColour, colour);
 }
 
 GLIDE_EXPORT void grFogTable(const uint8_t* table) {
   Trace("grFogTable", "%s", Ptr(table));
-  StateChanged();
-  if (table) std::memcpy(S().fogTable, table, 64);
+  if (!table) return;
+  uint8_t entries[64];
+  std::memcpy(entries, table, 64);
+  Change(S().fogTable, entries);
 }
 
 // Entry i of a fog table stands for this w: four entries per power of two.
@@ -449,68 +439,70 @@ GLIDE_EXPORT void grDrawPoint(const GlideVertex* a) {
 
 GLIDE_EXPORT void grTexClampMode(int tmu, int s, int t) {
   Trace("grTexClampMode", "%d, %d, %d", tmu, s, t);
-  StateChanged();
   if (Tmu* u = UnitOf(tmu)) {
-    u->clampS = s;
-    u->clampT = t;
+    Change(u->clampS, s);
+    Change(u->clampT, t);
   }
 }
 
 GLIDE_EXPORT void grTexFilterMode(int tmu, int minify, int magnify) {
   Trace("grTexFilterMode", "%d, %d, %d", tmu, minify, magnify);
-  StateChanged();
   if (Tmu* u = UnitOf(tmu)) {
-    u->minFilter = minify;
-    u->magFilter = magnify;
+    Change(u->minFilter, minify);
+    Change(u->magFilter, magnify);
   }
 }
 
 GLIDE_EXPORT void grTexMipMapMode(int tmu, int mode, int lodBlend) {
   Trace("grTexMipMapMode", "%d, %d, %d", tmu, mode, lodBlend);
-  StateChanged();
   if (Tmu* u = UnitOf(tmu)) {
-    u->mipMode = mode;
-    u->lodBlend = lodBlend;
+    Change(u->mipMode, mode);
+    Change(u->lodBlend, lodBlend);
   }
 }
 
 GLIDE_EXPORT void grTexLodBiasValue(int tmu, float bias) {
   Trace("grTexLodBiasValue", "%d, %g", tmu, double(bias));
-  StateChanged();
-  if (Tmu* u = UnitOf(tmu)) u->lodBias = bias;
+  if (Tmu* u = UnitOf(tmu)) Change(u->lodBias, bias);
 }
 
 GLIDE_EXPORT void grTexCombine(int tmu, int rgbFunction, int rgbFactor, int alphaFunction, int alphaFactor,
                                int rgbInvert, int alphaInvert) {
   Trace("grTexCombine", "%d, %d, %d, %d, %d, %d, %d", tmu, rgbFunction, rgbFactor, alphaFunction, alphaFactor,
         rgbInvert, alphaInvert);
-  StateChanged();
   if (Tmu* u = UnitOf(tmu)) {
     const int values[6] = {rgbFunction, rgbFactor, alphaFunction, alphaFactor, rgbInvert, alphaInvert};
-    std::memcpy(u->combine, values, sizeof values);
+    Change(u->combine, values);
   }
 }
 
 GLIDE_EXPORT void grTexDetailControl(int tmu, int bias, int scale, float detailMax) {
   Trace("grTexDetailControl", "%d, %d, %d, %g", tmu, bias, scale, double(detailMax));
-  StateChanged();
   if (Tmu* u = UnitOf(tmu)) {
-    u->detailBias = bias;
-    u->detailScale = scale;
-    u->detailMax = detailMax;
+    Change(u->detailBias, bias);
+    Change(u->detailScale, scale);
+    Change(u->detailMax, detailMax);
   }
 }
 
 GLIDE_EXPORT void grTexSource(int tmu, uint32_t startAddress, uint32_t evenOdd, const GlideTexInfo* info) {
   Trace("grTexSource", "%d, %u, %u, %s", tmu, startAddress, evenOdd, Ptr(info));
-  StateChanged();
   Tmu* u = UnitOf(tmu);
-  if (!u || !info) return;
-  const uint32_t bytes = TextureBytes(info);
-  if (bytes == 0 || uint64_t(startAddress) + bytes > u->memory.size()) {
-    u->sourced = false;
+  if (!u || !info) {
+    StateChanged();
     return;
   }
+  const uint32_t bytes = TextureBytes(info);
+  if (bytes == 0 || uint64_t(startAddress) + bytes > u->memory.size()) {
+    Change(u->sourced, false);
+    return;
+  }
+  // The same texture again changes nothing.
+  const GlideTexInfo& was = u->source;
+  if (u->sourced && u->sourceAddress == startAddress && was.smallLod == info->smallLod &&
+      was.largeLod == info->largeLod && was.aspectRatio == info->aspectRatio && was.format == info->format)
+    return;
+  StateChanged();
   u->sourced = true;
   u->sourceAddress = startAddress;
   u->source = *info;
@@ -536,6 +528,7 @@ GLIDE_EXPORT void grTexDownloadTable(int tmu, int type, const void* data) {
   Trace("grTexDownloadTable", "%d, %d, %s", tmu, type, Ptr(data));
   Tmu* u = UnitOf(tmu);
   if (!u || !data || type != GlideTexTablePalette) return;
+  if (std::memcmp(u->palette, data, sizeof u->palette) == 0) return;
   StateChanged();
   std::memcpy(u->palette, data, sizeof u->palette);
   u->paletteHash = Hash(u->palette, 256);

@@ -9,6 +9,7 @@
 // depth 1 - 1/w (near is small), which keeps the comparison codes' order.
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -27,8 +28,22 @@ struct DrawVertex {
   float fog;
 };
 
+static_assert(sizeof(DrawVertex) == 32, "no padding: vertices compare by their bytes");
+
+// The batch: its vertices and its primitives as indices into them. A vertex
+// equal to one of the last few gathered (the corner a mesh's neighbouring
+// triangles share) is not gathered again: its index is reused, and the
+// driver transforms it once.
 std::vector<DrawVertex> batch;
+std::vector<uint32_t> batchIndices;
 GLenum batchMode = GL_TRIANGLES;
+enum { kRecentVertices = 16 };
+uint32_t recent[kRecentVertices];
+int recentCount = 0, recentNext = 0;
+// The batches' vertices go to OpenGL through a buffer object of the
+// display's context.
+GLStreamBuffer stream;
+int drawCount = 0;
 bool glStateValid = false;
 bool fogCoordinates = false;
 
@@ -60,11 +75,65 @@ struct TextureEntry {
   GLuint name;
   uint32_t end;  // one past the last byte of texture memory it came from
   int levels;
+  GLint wrapS = -1, wrapT = -1, magnify = -1, minify = -1;  // parameters last given to it
 };
 std::map<TextureKey, TextureEntry> textures;
 
+// ---- what OpenGL was last given ----------------------------------------------------
+//
+// A batch after a change of state sends only the OpenGL state that differs
+// from what the one before sent. Forgotten whenever other calls here change
+// OpenGL state behind it (a new context, a written lock).
+struct Sent {
+  int key;
+  float values[4];
+};
+std::vector<Sent> sent;
+enum : int {
+  kDrawBuffer = 1 << 20, kScissor, kColourMask, kDepthFunc, kDepthMask, kPolygonOffset, kBlendFunc, kAlphaFunc,
+  kFog, kFogColour, kBoundTexture, kLodBias, kEnv = 2 << 20, kCapability = 3 << 20,
+};
+
+// True when `key` was last sent with these values; else records them.
+bool AlreadySent(int key, float a, float b = 0, float c = 0, float d = 0) {
+  for (Sent& e : sent)
+    if (e.key == key) {
+      if (e.values[0] == a && e.values[1] == b && e.values[2] == c && e.values[3] == d) return true;
+      e.values[0] = a, e.values[1] = b, e.values[2] = c, e.values[3] = d;
+      return false;
+    }
+  sent.push_back(Sent{key, {a, b, c, d}});
+  return false;
+}
+
+void ForgetSent(int key) {
+  for (size_t i = 0; i < sent.size(); ++i)
+    if (sent[i].key == key) {
+      sent.erase(sent.begin() + std::ptrdiff_t(i));
+      return;
+    }
+}
+
+void Toggle(GLenum capability, bool on) {
+  if (AlreadySent(kCapability + int(capability), on ? 1.0f : 0.0f)) return;
+  if (on) gl.Enable(capability);
+  else gl.Disable(capability);
+}
+
+void Bind(GLuint name) {
+  if (!AlreadySent(kBoundTexture, float(name))) gl.BindTexture(GL_TEXTURE_2D, name);
+}
+
+void TextureParameter(GLint& last, GLenum name, GLint value) {
+  if (last == value) return;
+  last = value;
+  gl.TexParameteri(GL_TEXTURE_2D, name, value);
+}
+
 void DropTexture(std::map<TextureKey, TextureEntry>::iterator it) {
   if (gl.DeleteTextures) gl.DeleteTextures(1, &it->second.name);
+  // A deleted texture that was bound leaves no texture bound.
+  ForgetSent(kBoundTexture);
   textures.erase(it);
 }
 
@@ -118,21 +187,21 @@ void Decode(int format, const uint8_t* p, const uint32_t* palette, uint8_t* out)
 }
 
 // The OpenGL texture of what a unit is sourced with, made on first use.
-GLuint TextureOf(int tmuIndex) {
+TextureEntry* TextureOf(int tmuIndex) {
   State& s = S();
   Tmu& tmu = s.board().tmus[tmuIndex];
-  if (!tmu.sourced) return 0;
+  if (!tmu.sourced) return nullptr;
   const GlideTexInfo& info = tmu.source;
   const bool keyed = s.chromaMode != 0;
   TextureKey key{tmuIndex, tmu.sourceAddress, info.format, info.largeLod, info.smallLod,
                  info.format == GlideTexFmtP8 ? tmu.paletteHash : 0u, keyed ? (s.chromaValue | 1u << 24) : 0u};
   auto found = textures.find(key);
-  if (found != textures.end()) return found->second.name;
+  if (found != textures.end()) return &found->second;
   if (textures.size() > 1024) ForgetTextures();
 
   TextureEntry entry{0, tmu.sourceAddress + TextureBytes(&info), 0};
   gl.GenTextures(1, &entry.name);
-  gl.BindTexture(GL_TEXTURE_2D, entry.name);
+  Bind(entry.name);
   gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
   gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   const uint8_t* p = tmu.memory.data() + tmu.sourceAddress;
@@ -150,8 +219,7 @@ GLuint TextureOf(int tmuIndex) {
     gl.TexImage2D(GL_TEXTURE_2D, entry.levels++, GL_RGBA, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   }
   gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, entry.levels - 1);
-  textures[key] = entry;
-  return entry.name;
+  return &(textures[key] = entry);
 }
 
 // ---- combining --------------------------------------------------------------------
@@ -253,30 +321,32 @@ GLenum BlendFactor(int code, bool source) {
   }
 }
 
-void Env(GLenum name, GLenum value) { gl.TexEnvf(GL_TEXTURE_ENV, name, GLfloat(value)); }
+void Env(GLenum name, GLenum value) {
+  if (!AlreadySent(kEnv + int(name), float(value))) gl.TexEnvf(GL_TEXTURE_ENV, name, GLfloat(value));
+}
 
 void ApplyTexture() {
   State& s = S();
   const Recipe& r = CurrentRecipe();
   const int unit = VisibleUnit();
-  GLuint name = (r.rgbTexture || r.rgbTextureAlpha || r.alphaTexture) ? TextureOf(unit) : 0;
-  if (!name) {
-    gl.Disable(GL_TEXTURE_2D);
+  TextureEntry* texture = (r.rgbTexture || r.rgbTextureAlpha || r.alphaTexture) ? TextureOf(unit) : nullptr;
+  if (!texture) {
+    Toggle(GL_TEXTURE_2D, false);
     return;
   }
   const Tmu& tmu = s.board().tmus[unit];
-  gl.Enable(GL_TEXTURE_2D);
-  gl.BindTexture(GL_TEXTURE_2D, name);
-  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, tmu.clampS ? GL_CLAMP_TO_EDGE : GL_REPEAT);
-  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, tmu.clampT ? GL_CLAMP_TO_EDGE : GL_REPEAT);
-  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, tmu.magFilter ? GL_LINEAR : GL_NEAREST);
+  Toggle(GL_TEXTURE_2D, true);
+  Bind(texture->name);
+  TextureParameter(texture->wrapS, GL_TEXTURE_WRAP_S, tmu.clampS ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+  TextureParameter(texture->wrapT, GL_TEXTURE_WRAP_T, tmu.clampT ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+  TextureParameter(texture->magnify, GL_TEXTURE_MAG_FILTER, tmu.magFilter ? GL_LINEAR : GL_NEAREST);
   GLenum minify = tmu.minFilter ? GL_LINEAR : GL_NEAREST;
   if (tmu.mipMode != 0 && tmu.source.smallLod > tmu.source.largeLod) {
     minify = tmu.minFilter ? (tmu.lodBlend ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
                            : (tmu.lodBlend ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
   }
-  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(minify));
-  gl.TexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, tmu.lodBias);
+  TextureParameter(texture->minify, GL_TEXTURE_MIN_FILTER, GLint(minify));
+  if (!AlreadySent(kLodBias, tmu.lodBias)) gl.TexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, tmu.lodBias);
 
   Env(GL_TEXTURE_ENV_MODE, GL_COMBINE);
   if (r.rgbTexture || r.rgbTextureAlpha) {
@@ -305,33 +375,27 @@ void ApplyTexture() {
 
 void ApplyState() {
   State& s = S();
-  gl.DrawBuffer(s.renderBuffer ? GL_BACK : GL_FRONT);
-  gl.Enable(GL_SCISSOR_TEST);
+  if (!AlreadySent(kDrawBuffer, float(s.renderBuffer))) gl.DrawBuffer(s.renderBuffer ? GL_BACK : GL_FRONT);
+  Toggle(GL_SCISSOR_TEST, true);
   const int x0 = std::clamp(s.clip[0], 0, s.width), x1 = std::clamp(s.clip[2], 0, s.width);
   const int y0 = std::clamp(s.clip[1], 0, s.height), y1 = std::clamp(s.clip[3], 0, s.height);
-  gl.Scissor(x0, s.height - y1, std::max(0, x1 - x0), std::max(0, y1 - y0));
+  const int sw = std::max(0, x1 - x0), sh = std::max(0, y1 - y0);
+  if (!AlreadySent(kScissor, float(x0), float(s.height - y1), float(sw), float(sh)))
+    gl.Scissor(x0, s.height - y1, sw, sh);
   const GLboolean rgb = s.colourMask ? GL_TRUE : GL_FALSE;
-  gl.ColorMask(rgb, rgb, rgb, s.alphaMask ? GL_TRUE : GL_FALSE);
-  if (s.depthMode != 0) {
-    gl.Enable(GL_DEPTH_TEST);
+  if (!AlreadySent(kColourMask, float(s.colourMask), float(s.alphaMask)))
+    gl.ColorMask(rgb, rgb, rgb, s.alphaMask ? GL_TRUE : GL_FALSE);
+  Toggle(GL_DEPTH_TEST, s.depthMode != 0);
+  if (s.depthMode != 0 && !AlreadySent(kDepthFunc, float(s.depthFunction)))
     gl.DepthFunc(GLenum(GL_NEVER + s.depthFunction));
-  } else {
-    gl.Disable(GL_DEPTH_TEST);
-  }
-  gl.DepthMask(s.depthMask ? GL_TRUE : GL_FALSE);
-  if (s.depthBias != 0) {
-    gl.Enable(GL_POLYGON_OFFSET_FILL);
-    gl.PolygonOffset(0.0f, float(s.depthBias));
-  } else {
-    gl.Disable(GL_POLYGON_OFFSET_FILL);
-  }
-  if (s.dither) gl.Enable(GL_DITHER); else gl.Disable(GL_DITHER);
-  if (s.blend[0] == 4 && s.blend[1] == 0) {
-    gl.Disable(GL_BLEND);
-  } else {
-    gl.Enable(GL_BLEND);
+  if (!AlreadySent(kDepthMask, float(s.depthMask))) gl.DepthMask(s.depthMask ? GL_TRUE : GL_FALSE);
+  Toggle(GL_POLYGON_OFFSET_FILL, s.depthBias != 0);
+  if (s.depthBias != 0 && !AlreadySent(kPolygonOffset, float(s.depthBias))) gl.PolygonOffset(0.0f, float(s.depthBias));
+  Toggle(GL_DITHER, s.dither != 0);
+  const bool blending = !(s.blend[0] == 4 && s.blend[1] == 0);
+  Toggle(GL_BLEND, blending);
+  if (blending && !AlreadySent(kBlendFunc, float(s.blend[0]), float(s.blend[1])))
     gl.BlendFunc(BlendFactor(s.blend[0], true), BlendFactor(s.blend[1], false));
-  }
   const Recipe& r = CurrentRecipe();
   int test = s.alphaTest;
   float reference = float(s.alphaReference) / 255.0f;
@@ -339,37 +403,48 @@ void ApplyState() {
     test = 4;  // greater than 0: keyed texels go
     reference = 0.0f;
   }
-  if (test == 7) {
-    gl.Disable(GL_ALPHA_TEST);
-  } else {
-    gl.Enable(GL_ALPHA_TEST);
-    gl.AlphaFunc(GLenum(GL_NEVER + test), reference);
-  }
-  if (s.fogMode != 0 && fogCoordinates) {
-    gl.Enable(GL_FOG);
-    gl.Fogi(GL_FOG_MODE, GL_LINEAR);
-    gl.Fogf(GL_FOG_START, 0.0f);
-    gl.Fogf(GL_FOG_END, 1.0f);
+  Toggle(GL_ALPHA_TEST, test != 7);
+  if (test != 7 && !AlreadySent(kAlphaFunc, float(test), reference)) gl.AlphaFunc(GLenum(GL_NEVER + test), reference);
+  const bool fog = s.fogMode != 0 && fogCoordinates;
+  Toggle(GL_FOG, fog);
+  if (fog) {
+    if (!AlreadySent(kFog, 1.0f)) {
+      gl.Fogi(GL_FOG_MODE, GL_LINEAR);
+      gl.Fogf(GL_FOG_START, 0.0f);
+      gl.Fogf(GL_FOG_END, 1.0f);
+    }
     const GLfloat colour[4] = {float((s.fogColour >> 16) & 255) / 255.0f, float((s.fogColour >> 8) & 255) / 255.0f,
                                float(s.fogColour & 255) / 255.0f, 1.0f};
-    gl.Fogfv(GL_FOG_COLOR, colour);
-  } else {
-    gl.Disable(GL_FOG);
+    if (!AlreadySent(kFogColour, colour[0], colour[1], colour[2])) gl.Fogfv(GL_FOG_COLOR, colour);
   }
   ApplyTexture();
   glStateValid = true;
 }
 
 void Flush() {
-  if (batch.empty()) return;
+  if (batchIndices.empty()) return;
   if (!glStateValid) ApplyState();
   const GLsizei stride = sizeof(DrawVertex);
-  gl.VertexPointer(4, GL_FLOAT, stride, &batch[0].x);
-  gl.ColorPointer(4, GL_UNSIGNED_BYTE, stride, batch[0].rgba);
-  gl.TexCoordPointer(2, GL_FLOAT, stride, &batch[0].s);
-  if (fogCoordinates) gl.FogCoordPointer(GL_FLOAT, stride, &batch[0].fog);
-  gl.DrawArrays(batchMode, 0, GLsizei(batch.size()));
+  if (!gl.DrawElements) {
+    // Each primitive's corners in turn, for drivers without indexed drawing here.
+    std::vector<DrawVertex> corners;
+    for (uint32_t i : batchIndices) corners.push_back(batch[i]);
+    batch.swap(corners);
+  }
+  const unsigned char* base = GLStreamVertices(&stream, batch.data(), batch.size() * sizeof(DrawVertex));
+  gl.VertexPointer(4, GL_FLOAT, stride, base + offsetof(DrawVertex, x));
+  gl.ColorPointer(4, GL_UNSIGNED_BYTE, stride, base + offsetof(DrawVertex, rgba));
+  gl.TexCoordPointer(2, GL_FLOAT, stride, base + offsetof(DrawVertex, s));
+  if (fogCoordinates) gl.FogCoordPointer(GL_FLOAT, stride, base + offsetof(DrawVertex, fog));
+  if (gl.DrawElements)
+    gl.DrawElements(batchMode, GLsizei(batchIndices.size()), GL_UNSIGNED_INT, batchIndices.data());
+  else
+    gl.DrawArrays(batchMode, 0, GLsizei(batch.size()));
+  GLStreamDone();
+  ++drawCount;
   batch.clear();
+  batchIndices.clear();
+  recentCount = recentNext = 0;
 }
 
 // The w each fog-table entry stands for: the same for every table, so
@@ -440,6 +515,15 @@ void Add(GLenum mode, const GlideVertex& v) {
     const float fog[3] = {float((fc >> 16) & 255), float((fc >> 8) & 255), float(fc & 255)};
     for (int ch = 0; ch < 3; ++ch) d.rgba[ch] = uint8_t(d.rgba[ch] * (1.0f - f) + fog[ch] * f + 0.5f);
   }
+  for (int k = 0; k < recentCount; ++k)
+    if (std::memcmp(&batch[recent[k]], &d, sizeof d) == 0) {
+      batchIndices.push_back(recent[k]);
+      return;
+    }
+  recent[recentNext] = uint32_t(batch.size());
+  recentNext = (recentNext + 1) % kRecentVertices;
+  recentCount = std::min(recentCount + 1, int(kRecentVertices));
+  batchIndices.push_back(uint32_t(batch.size()));
   batch.push_back(d);
 }
 
@@ -474,6 +558,9 @@ int OpenDisplay(void* window, int width, int height) {
     return 0;
   }
   fogCoordinates = GLBindFogCoordinates() != 0 && gl.FogCoordPointer;
+  GLBindBufferObjects();
+  stream = GLStreamBuffer{};
+  sent.clear();
   gl.MatrixMode(GL_PROJECTION);
   gl.LoadIdentity();
   gl.MatrixMode(GL_MODELVIEW);
@@ -493,17 +580,23 @@ int OpenDisplay(void* window, int width, int height) {
   glStateValid = false;
   recipeValid = false;
   batch.clear();
+  batchIndices.clear();
+  recentCount = recentNext = 0;
   return 1;
 }
 
 void CloseDisplay() {
   State& s = S();
   batch.clear();
+  batchIndices.clear();
+  recentCount = recentNext = 0;
   if (s.locked) {
     s.locked = false;
     s.lockPixels.clear();
   }
   ForgetTextures();
+  // The buffer goes with the context.
+  stream = GLStreamBuffer{};
   if (s.context) GLDestroyContext(s.context);
   s.context = nullptr;
   if (s.window && s.ownWindow) GLDestroyWindow(s.window);
@@ -511,6 +604,8 @@ void CloseDisplay() {
   if (s.glLoaded) GLLibraryUnload();
   s.glLoaded = false;
 }
+
+int DrawCount() { return drawCount; }
 
 void StateChanged() {
   Flush();
@@ -609,6 +704,7 @@ void UnlockBuffer() {
     gl.RasterPos2i(-1, -1);
     gl.DrawPixels(w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     glStateValid = false;
+    sent.clear();
   }
   s.locked = false;
   s.lockPixels.clear();

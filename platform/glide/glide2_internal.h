@@ -84,6 +84,7 @@ uint32_t TextureBytes(const GlideTexInfo* info);
 int OpenDisplay(void* window, int width, int height);
 void CloseDisplay();
 void StateChanged();                 // ends the batch; state goes to GL before the next one
+int DrawCount();                     // batches drawn so far
 void TexturesChanged(int tmu, uint32_t start, uint32_t end);  // memory written
 void DrawTriangle(const GlideVertex* a, const GlideVertex* b, const GlideVertex* c);
 void DrawLine(const GlideVertex* a, const GlideVertex* b);

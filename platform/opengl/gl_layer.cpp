@@ -229,6 +229,29 @@ int GLBindBufferObjects() {
   return 1;
 }
 
+const unsigned char* GLStreamVertices(GLStreamBuffer* stream, const void* data, size_t bytes) {
+  if (!gl.BindBuffer || !stream) return static_cast<const unsigned char*>(data);
+  if (!stream->name) gl.GenBuffers(1, &stream->name);
+  gl.BindBuffer(GL_ARRAY_BUFFER, stream->name);
+  if (stream->used + bytes > stream->capacity) {
+    // Room for this and as much again, at least a megabyte.
+    size_t capacity = stream->capacity > (size_t(1) << 20) ? stream->capacity : size_t(1) << 20;
+    if (capacity < 2 * bytes) capacity = 2 * bytes;
+    stream->capacity = capacity;
+    gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(capacity), nullptr, GL_STREAM_DRAW);
+    stream->used = 0;
+  }
+  gl.BufferSubData(GL_ARRAY_BUFFER, GLintptr(stream->used), GLsizeiptr(bytes), data);
+  // The array pointers take the copy's offset in the bound buffer.
+  const size_t offset = stream->used;
+  stream->used += bytes;
+  return reinterpret_cast<const unsigned char*>(offset);
+}
+
+void GLStreamDone() {
+  if (gl.BindBuffer) gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
 void GLClearFunctions() { std::memset(&gl, 0, sizeof gl); }
 
 // ---- windows and contexts ----

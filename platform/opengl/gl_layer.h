@@ -15,6 +15,8 @@
 #pragma once
 #include <GL/gl.h>
 
+#include <cstddef>
+
 // X(result, Name, (parameters)): every function bound by GLBindFunctions, in
 // the order they are looked up. The table member is the name without "gl".
 #define GL_LAYER_FUNCTIONS(X)                                                                        \
@@ -140,6 +142,20 @@ int GLBindFogCoordinates();
 // vertex-buffer-object extension; 1 when the buffer functions are bound.
 // DrawElements (OpenGL 1.1) is bound either way.
 int GLBindBufferObjects();
+// A buffer object vertices are streamed through: each draw's vertices go
+// after the last draw's, and a full buffer is given new storage (what the
+// driver still draws from stays its own). One per context.
+struct GLStreamBuffer {
+  GLuint name = 0;
+  size_t capacity = 0, used = 0;
+};
+// Puts `bytes` of vertices into the stream buffer, which is the bound array
+// buffer on return, and gives the address the array pointers take: the
+// offset of the copy in the buffer, or `data` itself (nothing bound) where
+// the stream functions are not bound. Call GLStreamDone after the draw.
+const unsigned char* GLStreamVertices(GLStreamBuffer* stream, const void* data, size_t bytes);
+// Unbinds the array buffer again, so that other drawing reads client memory.
+void GLStreamDone();
 // Clears the whole table (after the last unload).
 void GLClearFunctions();
 // 1 when the current context's extension string holds `name` as a whole word.

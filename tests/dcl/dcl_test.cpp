@@ -230,6 +230,24 @@ TEST(DclCodec, CallbackInterfaceStreamsLargeOutput) {
   EXPECT_EQ(dcl::Implode(ReadCb, WriteCb, nullptr, &in, &type, &badDict), dcl::kInvalidDictSize);
 }
 
+// The callback form reads its input through a window that slides on every
+// quarter megabyte; copies reaching back across a slide, runs and text
+// straddling one, and the stream's end must all come out exactly as the
+// whole-buffer form codes them.
+TEST(DclCodec, CallbackImplodeCodesAsTheWholeBuffer) {
+  Bytes data = RunData(300000);
+  const Bytes text = TextData(400000), model = ModelData(200000);
+  data.insert(data.end(), text.begin(), text.end());
+  data.insert(data.end(), model.begin(), model.end());
+  for (auto [type, dict] : {std::pair{dcl::kBinary, 1024u}, std::pair{dcl::kAscii, 4096u}}) {
+    SCOPED_TRACE("type " + std::to_string(type));
+    Pair in{&data};
+    unsigned t = type, d = dict;
+    ASSERT_EQ(dcl::Implode(ReadCb, WriteCb, nullptr, &in, &t, &d), dcl::kOk);
+    EXPECT_EQ(in.out, Implode(data, type, dict));
+  }
+}
+
 TEST(DclCodec, DamagedStreamsFail) {
   const Bytes data = TextData(5000);
   const Bytes packed = Implode(data, dcl::kAscii, 4096);
@@ -257,21 +275,28 @@ TEST(DclCodec, DamagedStreamsFail) {
   }
 }
 
+// A small output and one far larger than the window the expander works in
+// before it hands the bytes to the destination.
 TEST(DclCodec, ExplodeIntoRespectsTheDestination) {
-  const Bytes data = RepetitiveData(10000);
-  const Bytes packed = Implode(data, dcl::kBinary, 4096);
-  Bytes dest(data.size());
-  size_t produced = 0;
-  ASSERT_EQ(dcl::ExplodeInto(packed.data(), packed.size(), dest.data(), dest.size(), &produced), dcl::kOk);
-  EXPECT_EQ(produced, data.size());
-  EXPECT_EQ(dest, data);
-  // One byte short: refused, and nothing written past the end (ASan would see it).
-  Bytes small(data.size() - 1);
-  EXPECT_EQ(dcl::ExplodeInto(packed.data(), packed.size(), small.data(), small.size(), &produced),
-            dcl::kOutputLimit);
-  EXPECT_LE(produced, small.size());
-  Bytes out;
-  EXPECT_EQ(dcl::ExplodeBuffer(packed.data(), packed.size(), out, 100), dcl::kOutputLimit);
+  for (const Bytes& data : {RepetitiveData(10000), RunData(300000)}) {
+    SCOPED_TRACE(data.size());
+    const Bytes packed = Implode(data, dcl::kBinary, 4096);
+    Bytes dest(data.size());
+    size_t produced = 0;
+    ASSERT_EQ(dcl::ExplodeInto(packed.data(), packed.size(), dest.data(), dest.size(), &produced), dcl::kOk);
+    EXPECT_EQ(produced, data.size());
+    EXPECT_EQ(dest, data);
+    // One byte short: refused, nothing written past the end (ASan would see
+    // it), and what was expanded before is there.
+    Bytes small(data.size() - 1);
+    EXPECT_EQ(dcl::ExplodeInto(packed.data(), packed.size(), small.data(), small.size(), &produced),
+              dcl::kOutputLimit);
+    EXPECT_LE(produced, small.size());
+    EXPECT_GT(produced, small.size() / 2);
+    EXPECT_TRUE(std::equal(small.begin(), small.begin() + static_cast<std::ptrdiff_t>(produced), data.begin()));
+    Bytes out;
+    EXPECT_EQ(dcl::ExplodeBuffer(packed.data(), packed.size(), out, 100), dcl::kOutputLimit);
+  }
 }
 
 // Copies of every short distance (the overlapping ones repeat a pattern)

@@ -1,5 +1,7 @@
 // Glide back end through the board library: triangles drawn into its
 // OpenGL frame buffer and read back through the frame-buffer lock.
+#include <dlfcn.h>
+
 #include <vector>
 
 #include "glide_fixture.h"
@@ -62,6 +64,61 @@ TEST_F(GlideRender, UntexturedTrianglesTakeTheirColourAndTheNearestWins) {
   EXPECT_EQ(At(px, 240, 240), kGreen);
   EXPECT_EQ(At(px, 50, 50), kBlue);
   EXPECT_EQ(At(px, 300, 120), kBlue);
+}
+
+// State sent again with the values it has keeps the batch going; a real
+// change draws what was gathered under the old state first.
+TEST_F(GlideRender, OnlyARealChangeOfStateEndsABatch) {
+  void* library = dlopen(VHGLIDE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+  auto draws = reinterpret_cast<int (*)()>(dlsym(library, "vhGlideDrawCount"));
+  ASSERT_NE(draws, nullptr);
+  Quad(100, 100, 200, 200, 0xFFFF0000u);
+  const int before = draws();
+  ctx.applyState(1);  // every state word sent again, unchanged
+  Quad(300, 100, 400, 200, 0xFFFF0000u);
+  EXPECT_EQ(draws(), before);
+  GXSetState(GXStateBlendMode, 2);
+  Quad(150, 150, 250, 250, 0x80FF0000u);
+  EXPECT_EQ(draws(), before + 1);
+  const std::vector<uint16_t> px = Frame();
+  EXPECT_EQ(At(px, 120, 120), kRed);
+  EXPECT_EQ(At(px, 350, 150), kRed);
+  EXPECT_EQ(At(px, 175, 175), kRed);  // half red over red
+  const uint16_t mixed = At(px, 225, 225);  // half red over the blue clear
+  EXPECT_NEAR(mixed >> 11, 16, 1);
+  EXPECT_NEAR(mixed & 31, 15, 1);
+  dlclose(library);
+}
+
+// Table fog: the amount at a vertex is interpolated by w between the two
+// table entries around it (entry i stands for guFogTableIndexToW(i)); before
+// the first entry it is the first's, past the last the last's. Black squares
+// in white fog, the table 0 everywhere but where the case puts 255.
+TEST_F(GlideRender, TableFogInterpolatesBetweenTheEntriesAroundW) {
+  struct Case {
+    float w;
+    int entry;  // 255 here, 0 elsewhere
+    int red;    // five-bit red of the fogged black
+  } cases[] = {
+      {24.0f, 19, 19},   // 5/8 of the way from entry 18 (w 21.3) to 19 (w 25.6)
+      {3.0f, 7, 19},     // 5/8 of the way from entry 6 (w 2.67) to 7 (w 3.2)
+      {22.4f, 18, 23},   // 1/4 of the way from entry 18 to 19, falling from 255
+      {0.5f, 0, 31},     // before the first entry
+      {100000.0f, 63, 31},  // past the last (w 52429)
+      {24.0f, 20, 0},    // an entry beyond the neighbours does not reach
+  };
+  for (const Case& c : cases) {
+    uint8_t table[64] = {};
+    table[c.entry] = 255;
+    glide.grFogTable(table);
+    glide.grFogColorValue(0x00FFFFFFu);
+    glide.grFogMode(2);
+    GXClear(0, 3);
+    Quad(100, 100, 200, 200, 0xFF000000u, 1.0f / c.w);
+    const uint16_t p = Frame()[size_t(150) * 640 + 150];
+    EXPECT_NEAR(p >> 11, c.red, 1) << "w " << c.w << " entry " << c.entry;
+  }
+  glide.grFogMode(0);
 }
 
 TEST_F(GlideRender, AlphaBlendModeMixesWithTheFrame) {
