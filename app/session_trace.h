@@ -15,6 +15,14 @@ void TraceSessionChanges();
 // ("FlightTime 10"); the count starts again with every flight.
 void TraceFlightTime();
 void ResetFlightTimeTrace();
+// With the trace on, the copies of aircraft flown on other machines go
+// through a policy that names each copy once per flight, when the first
+// motion update from its owner has moved it ("PeerAircraft <owner> <type>
+// <id>", "player" added for a player's plane).
+void InstallPeerAircraftTrace();
+// The player's own aircraft at a flight's first frame ("PlayerAircraft
+// <type> <id>"), so a peer's trace can be matched with it.
+void TracePlayerAircraft();
 // The names of the known screens in the open window tree, in tree order,
 // separated by blanks ("" when no screen is open).
 std::string OpenScreenNames();

@@ -17,7 +17,27 @@ using namespace sessiontest;
 
 constexpr int Subnet = 89;
 // Each program ends by itself after a minute of its flight's game time.
+// Where a picture is also the wait for a few words to change (a player
+// ready, a summary come), it must match closer than those words' pixels.
+constexpr int kFewWords = 40;
 constexpr const char* kExit = "VARNHOLD_EXIT_AFTER_FLIGHT_SECONDS=60";
+
+// "<type> <id>" of the trace's "PlayerAircraft" line ("" without one).
+std::string PlayerAircraft(const std::string& output) {
+  const std::string key = "varnhold: PlayerAircraft ";
+  const size_t at = output.find(key);
+  if (at == std::string::npos) return "";
+  const size_t from = at + key.size();
+  return output.substr(from, output.find('\n', from) - from);
+}
+
+// The line a peer's trace gives that aircraft's copy: its owner is the
+// id's top byte.
+std::string PeerLine(const std::string& plane) {
+  const size_t blank = plane.rfind(' ');
+  const unsigned long id = std::stoul(plane.substr(blank + 1), nullptr, 16);
+  return "varnhold: PeerAircraft " + std::to_string(id >> 24) + " " + plane + "\n";
+}
 
 TEST(NetworkSession, TwoProgramsHostAndJoinADogfightThroughTheScreensAndFlyItAMinute) {
   if (geteuid() != 0) GTEST_SKIP() << "network namespaces need root";
@@ -43,10 +63,12 @@ TEST(NetworkSession, TwoProgramsHostAndJoinADogfightThroughTheScreensAndFlyItAMi
   ASSERT_TRUE(host.Click(428, 338));
   ASSERT_TRUE(host.WaitFor("Screen WarRoom Host")) << host.Output();
   // The mission's summary on the joiner's screen tells that the mission
-  // came; READY, and the host's list shows the joiner ready.
-  joiner.ExpectScreen("net_join_mission");
+  // came; READY, and the host's list shows the joiner ready. (The screen
+// changes only with what arrives: the picture taken until it matches is
+// the wait.)
+  joiner.ExpectScreen("net_join_mission", kFewWords);
   ASSERT_TRUE(joiner.Click(165, 419));
-  host.ExpectScreen("net_host_ready");
+  host.ExpectScreen("net_host_ready", kFewWords);
   ASSERT_TRUE(host.Click(165, 419));
   ASSERT_TRUE(host.WaitFor("Screen Editor")) << host.Output();
   ASSERT_TRUE(joiner.WaitFor("Screen Editor")) << joiner.Output();
@@ -64,7 +86,15 @@ TEST(NetworkSession, TwoProgramsHostAndJoinADogfightThroughTheScreensAndFlyItAMi
   ASSERT_TRUE(joiner.WaitFor("FlightTime 60", std::chrono::seconds(900))) << joiner.Output();
   EXPECT_EQ(host.Wait(), 0) << host.Output();
   EXPECT_EQ(joiner.Wait(), 0) << joiner.Output();
-  std::fprintf(stderr, "HOST:\n%s\nJOINER:\n%s\n", host.Output().c_str(), joiner.Output().c_str());
+
+  // Each machine's copy of the other's own aircraft took its owner's motion.
+  const std::string hostOut = host.Output(), joinerOut = joiner.Output();
+  const std::string hostPlane = PlayerAircraft(hostOut), joinerPlane = PlayerAircraft(joinerOut);
+  ASSERT_FALSE(hostPlane.empty()) << hostOut;
+  ASSERT_FALSE(joinerPlane.empty()) << joinerOut;
+  EXPECT_NE(hostPlane, joinerPlane);
+  EXPECT_NE(joinerOut.find(PeerLine(hostPlane)), std::string::npos) << PeerLine(hostPlane) << "\n" << joinerOut;
+  EXPECT_NE(hostOut.find(PeerLine(joinerPlane)), std::string::npos) << PeerLine(joinerPlane) << "\n" << hostOut;
 }
 
 }  // namespace
