@@ -82,9 +82,8 @@ int TracedRemoteMotion(SimEntity* entity, NetMotionState* state) {
   if (!entity || !state || state->lastStamp == 0.0f || entity->Category() != CategoryAircraft) return result;
   if (!gPeerAircraftSeen.insert(entity->id).second) return result;
   char line[96];
-  std::snprintf(line, sizeof line, "PeerAircraft %u %s %08X%s", static_cast<unsigned>(entity->id >> 24),
-                entity->type ? entity->type->name : "?", static_cast<unsigned>(entity->id),
-                entity->flags & (EntityFlagPlayer | EntityFlagPlayerToo) ? " player" : "");
+  std::snprintf(line, sizeof line, "PeerAircraft %u %s %08X", static_cast<unsigned>(entity->id >> 24),
+                entity->type ? entity->type->name : "?", static_cast<unsigned>(entity->id));
   ApplicationTrace(line);
   return result;
 }

@@ -16,10 +16,10 @@ namespace {
 using namespace sessiontest;
 
 constexpr int Subnet = 89;
-// Each program ends by itself after a minute of its flight's game time.
 // Where a picture is also the wait for a few words to change (a player
 // ready, a summary come), it must match closer than those words' pixels.
 constexpr int kFewWords = 10;
+// Each program ends by itself after a minute of its flight's game time.
 constexpr const char* kExit = "VARNHOLD_EXIT_AFTER_FLIGHT_SECONDS=60";
 
 // "<type> <id>" of the trace's "PlayerAircraft" line ("" without one).
