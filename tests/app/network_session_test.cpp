@@ -1,11 +1,14 @@
 // Two players' sessions with the real varnhold, each on its own X server and
 // on a machine of its own (a network namespace on a LAN of the test's own:
 // both programs take the game's one port, so one network would not hold
-// them both). The host starts as "-H TCP" starts it, the joiner as "-J TCP
-// <host's address>"; from there the script goes through the screens with the
-// pointer: the host's LOAD MISSION and its dialog, the joiner's READY, the
-// host's PLAY, the briefing's READY on both, and a minute of the network
-// dogfight on each machine. Needs root.
+// them both). The script goes through the screens with the pointer, as two
+// players do: the shortcut screen's multiplayer choice, INTERNET, the lobby;
+// the host's HOST NEW GAME, LOAD MISSION and its dialog with the sample
+// dogfight; the joiner's game found in its lobby, JOIN SELECTED GAME and
+// READY; the host's PLAY; the briefing's READY on both; then a minute of the
+// network dogfight on each machine, after which each program ends by itself.
+// Each machine's trace names its player's aircraft and the copies of the
+// other's aircraft that took their owner's motion. Needs root.
 #include <unistd.h>
 
 #include "tests/app/program_session.h"
@@ -39,6 +42,10 @@ std::string PeerLine(const std::string& plane) {
   return "varnhold: PeerAircraft " + std::to_string(id >> 24) + " " + plane + "\n";
 }
 
+// The game's cursor put where no picture has a word, from the corner sync
+// (a new screen may have put the cursor elsewhere than the pointer).
+bool Rest(Player& p) { return p.SyncPointer() && p.MoveTo(795, 595); }
+
 TEST(NetworkSession, TwoProgramsHostAndJoinADogfightThroughTheScreensAndFlyItAMinute) {
   if (geteuid() != 0) GTEST_SKIP() << "network namespaces need root";
   if (netns::Shell("ip -V") != 0) GTEST_SKIP() << "iproute2 (ip) is not installed";
@@ -46,38 +53,59 @@ TEST(NetworkSession, TwoProgramsHostAndJoinADogfightThroughTheScreensAndFlyItAMi
   ASSERT_TRUE(lan.ok) << "could not make the namespaces";
 
   Player host("nethost"), joiner("netjoin");
-  ASSERT_TRUE(host.Start("-H TCP -N Hank", kExit, "ip netns exec " + lan.Node(0))) << "Xvfb did not start";
-  ASSERT_TRUE(host.WaitFor("NetStartFromCommandLine")) << host.Output();
-  ASSERT_TRUE(host.WaitFor("Screen WarRoom Host")) << host.Output();
-  ASSERT_TRUE(joiner.Start("-J TCP " + lan.Address(0) + " -N Jill", kExit, "ip netns exec " + lan.Node(1)))
+  ASSERT_TRUE(host.Start("", kExit, "ip netns exec " + lan.Node(0), ".CallSign Hank\n.GameTitle Raid\n"))
       << "Xvfb did not start";
+  ASSERT_TRUE(joiner.Start("", kExit, "ip netns exec " + lan.Node(1), ".CallSign Jill\n")) << "Xvfb did not start";
+  // Each from the shell's shortcut screen to the war room's multiplayer
+  // choice, INTERNET, the lobby.
+  for (Player* p : {&host, &joiner}) {
+    ASSERT_TRUE(p->WaitFor("Room 5")) << p->Output();
+    ASSERT_TRUE(p->SyncPointer());
+    ASSERT_TRUE(p->Click(20, 20));
+    ASSERT_TRUE(p->WaitFor("Screen Shortcuts")) << p->Output();
+    ASSERT_TRUE(p->Click(290, 260));
+    ASSERT_TRUE(p->WaitFor("Screen WarRoom Connection")) << p->Output();
+    ASSERT_TRUE(p->Click(399, 299));
+    ASSERT_TRUE(p->WaitFor("Screen WarRoom Lobby")) << p->Output();
+  }
+  // HOST NEW GAME; the joiner's lobby lists the game, JOIN SELECTED GAME.
+  ASSERT_TRUE(host.Click(404, 436));
+  ASSERT_TRUE(host.WaitFor("Screen WarRoom Host")) << host.Output();
+  ASSERT_TRUE(Rest(joiner));
+  joiner.ExpectScreen("net_lobby_game", kFewWords);
+  ASSERT_TRUE(joiner.Click(258, 104));
+  ASSERT_TRUE(joiner.Click(219, 436));
   ASSERT_TRUE(joiner.WaitFor("Screen WarRoom Join")) << joiner.Output();
-  ASSERT_TRUE(host.SyncPointer());
-  ASSERT_TRUE(joiner.SyncPointer());
 
   // LOAD MISSION: the dialog, the sample dogfight, LOAD.
   ASSERT_TRUE(host.Click(204, 195));
   ASSERT_TRUE(host.WaitFor("Screen WarRoom Host MissionFileDialog")) << host.Output();
+  ASSERT_TRUE(Rest(host));
   host.ExpectScreen("net_load_dialog");
   ASSERT_TRUE(host.Click(470, 289));
   ASSERT_TRUE(host.Click(428, 338));
   ASSERT_TRUE(host.WaitFor("Screen WarRoom Host")) << host.Output();
   // The mission's summary on the joiner's screen tells that the mission
   // came; READY, and the host's list shows the joiner ready. (The screen
-// changes only with what arrives: the picture taken until it matches is
-// the wait.)
+  // changes only with what arrives: the picture taken until it matches is
+  // the wait.)
+  ASSERT_TRUE(Rest(joiner));
   joiner.ExpectScreen("net_join_mission", kFewWords);
   ASSERT_TRUE(joiner.Click(165, 419));
+  ASSERT_TRUE(Rest(host));
   host.ExpectScreen("net_host_ready", kFewWords);
   ASSERT_TRUE(host.Click(165, 419));
   ASSERT_TRUE(host.WaitFor("Screen Editor")) << host.Output();
   ASSERT_TRUE(joiner.WaitFor("Screen Editor")) << joiner.Output();
+  ASSERT_TRUE(Rest(host));
+  ASSERT_TRUE(Rest(joiner));
   host.ExpectScreen("net_host_briefing");
   joiner.ExpectScreen("net_join_briefing");
 
   // The briefing's READY (its fly button) on the joiner; once the host's
   // chat tells all players are ready, the host's FLY starts the game.
   ASSERT_TRUE(joiner.Click(790, 220));
+  ASSERT_TRUE(Rest(host));
   host.ExpectScreen("net_host_all_ready");
   ASSERT_TRUE(host.Click(790, 220));
   ASSERT_TRUE(host.WaitFor("EnterFlightMode")) << host.Output();
