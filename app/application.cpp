@@ -642,6 +642,7 @@ int GameMain() {
     NetStartFromCommandLine();
   }
   NetMotionInstallPolicies();
+  InstallPeerAircraftTrace();
 
   ApplicationTrace("MainLoop");
   while (TheModeStack.Top() != ModeIdQuit) {

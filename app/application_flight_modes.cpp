@@ -487,6 +487,7 @@ void FlightFrame() {
   if (FirstFlightFrameDue) {
     FirstFlightFrameDue = false;
     ApplicationTrace("FirstFlightFrame");
+    TracePlayerAircraft();
   }
   Step("AudioTick");
   if (FlightFrameSlots.audioTick) FlightFrameSlots.audioTick();

@@ -2,10 +2,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <set>
 
 #include "app/application.h"
 #include "app/mode_stack.h"
 #include "core/base/timer.h"
+#include "core/world/entity.h"
+#include "core/world/entity_registry.h"
+#include "core/world/entity_types.h"
 #include "editor/editor_screen.h"
 #include "gui/controls/dialogs.h"
 #include "gui/inflight/in_flight_menu.h"
@@ -18,6 +22,7 @@
 #include "missions/dialogs/mission_file_dialog.h"
 #include "missions/screens/mission_screens.h"
 #include "missions/screens/quick_screen.h"
+#include "multi/game/net_motion.h"
 #include "multi/screens/net_screens.h"
 
 namespace {
@@ -68,6 +73,20 @@ int32_t gLastMode = -1;
 int32_t gLastRoom = -1;
 std::string gLastScreens;
 int32_t gLastFlightTens = 0;
+std::set<uint32_t> gPeerAircraftSeen;
+
+// The remote policy, then the copy named once it took its owner's first
+// update (its stamp is the sender's clock, never 0 once one came).
+int TracedRemoteMotion(SimEntity* entity, NetMotionState* state) {
+  const int result = NetMotionRemote(entity, state);
+  if (!entity || !state || state->lastStamp == 0.0f || entity->Category() != CategoryAircraft) return result;
+  if (!gPeerAircraftSeen.insert(entity->id).second) return result;
+  char line[96];
+  std::snprintf(line, sizeof line, "PeerAircraft %u %s %08X", static_cast<unsigned>(entity->id >> 24),
+                entity->type ? entity->type->name : "?", static_cast<unsigned>(entity->id));
+  ApplicationTrace(line);
+  return result;
+}
 
 }  // namespace
 
@@ -103,7 +122,22 @@ void TraceSessionChanges() {
   }
 }
 
-void ResetFlightTimeTrace() { gLastFlightTens = 0; }
+void ResetFlightTimeTrace() {
+  gLastFlightTens = 0;
+  gPeerAircraftSeen.clear();
+}
+
+void TracePlayerAircraft() {
+  if (!ApplicationTraceOn() || !PlayerEntity) return;
+  char line[80];
+  std::snprintf(line, sizeof line, "PlayerAircraft %s %08X", PlayerEntity->type ? PlayerEntity->type->name : "?",
+                static_cast<unsigned>(PlayerEntity->id));
+  ApplicationTrace(line);
+}
+
+void InstallPeerAircraftTrace() {
+  if (ApplicationTraceOn()) NetMotionPolicies.remote = TracedRemoteMotion;
+}
 
 void TraceFlightTime() {
   if (!ApplicationTraceOn()) return;

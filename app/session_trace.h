@@ -1,8 +1,10 @@
 // What a player sees change, named to the program's trace (VARNHOLD_TRACE):
 // the mode on top of the mode stack, the shell's room, the front end's
-// screens and dialogs open, the movies played and each ten seconds of a
-// flight's game time. A script driving the real program waits on these
-// lines before it sends the next input; nothing else reads them.
+// screens and dialogs open, the movies played, each ten seconds of a
+// flight's game time, the player's aircraft and, in a network game, the
+// aircraft of the other machines as their motion arrives. A script driving
+// the real program waits on these lines before it sends the next input;
+// nothing else reads them.
 #pragma once
 
 #include <string>
@@ -15,6 +17,14 @@ void TraceSessionChanges();
 // ("FlightTime 10"); the count starts again with every flight.
 void TraceFlightTime();
 void ResetFlightTimeTrace();
+// With the trace on, the copies of aircraft flown on other machines go
+// through a policy that names each copy once per flight, when the first
+// motion update from its owner has moved it ("PeerAircraft <owner> <type>
+// <id>", the owner being the id's top byte).
+void InstallPeerAircraftTrace();
+// The player's own aircraft at a flight's first frame ("PlayerAircraft
+// <type> <id>"), so a peer's trace can be matched with it.
+void TracePlayerAircraft();
 // The names of the known screens in the open window tree, in tree order,
 // separated by blanks ("" when no screen is open).
 std::string OpenScreenNames();

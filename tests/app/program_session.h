@@ -73,15 +73,20 @@ class Player {
     std::error_code ec;
     if (!::testing::Test::HasFailure()) fs::remove_all(root_, ec);
   }
-  // Xvfb, the installation, then the program with its trace on.
-  bool Start(const std::string& arguments = "", const std::string& environment = "") {
+  // Xvfb, the installation, then the program with its trace on; `launcher`
+  // goes before the program (as "ip netns exec <name>" puts it on a network
+  // of its own).
+  // `settings` are lines added to the installation's vrn.ini.
+  bool Start(const std::string& arguments = "", const std::string& environment = "",
+             const std::string& launcher = "", const std::string& settings = "") {
     if (!x_.Start("800x600x24")) return false;
     root_ = UniqueTempPath(("vh_session_" + tag_).c_str());
     InstallGame(root_);
+    std::ofstream(root_ / "bin" / "vrn.ini", std::ios::app) << settings;
     run_ = std::make_unique<BackgroundRun>(
         "cd '" + (root_ / "bin").string() + "' && DISPLAY=" + x_.Name() +
             " SDL_VIDEODRIVER=x11 VARNHOLD_TRACE=1 VARNHOLD_FIXED_STEP=0.05 VARNHOLD_SEED=1944 " + environment +
-            " exec ./varnhold " + arguments,
+            " exec " + launcher + " ./varnhold " + arguments,
         (root_ / "output.txt").string());
     return true;
   }
