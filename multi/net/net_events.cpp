@@ -320,6 +320,14 @@ void NetErrorBoxWithCause(const char* text) {
   NetErrorBox(line);
 }
 
+namespace {
+// The address a host gives a browser in place of a player's: address 0.
+bool IsStandIn(const NetAddress& a) {
+  const NetAddress zero = NetAddressFromIp(0, a.port);
+  return net_address_equal(&a, &zero) != 0;
+}
+}  // namespace
+
 int NetUpdatePlayerList(NetList* list, const NetEvent* event) {
   if (!list || !event) return 0;
   NetPlayerInfo info;
@@ -333,6 +341,19 @@ int NetUpdatePlayerList(NetList* list, const NetEvent* event) {
         list->lines[i].info.address.port == info.address.port) {
       found = i;
       break;
+    }
+  // A browser learns the players under stand-in addresses (address 0, the
+  // slot in the port) and the host later under its real one: one call sign
+  // of a game is one player, and the real address is kept.
+  if (found < 0 && event->code != NetEventGameFound)
+    for (int i = 0; i < list->count; ++i) {
+      const NetPlayerInfo& known = list->lines[i].info;
+      if ((IsStandIn(known.address) || IsStandIn(info.address)) &&
+          std::strncmp(known.callsign, info.callsign, sizeof info.callsign) == 0) {
+        found = i;
+        if (IsStandIn(known.address)) list->lines[i].info.address = info.address;
+        break;
+      }
     }
   if (event->argument == 1) {
     if (found < 0) return 0;

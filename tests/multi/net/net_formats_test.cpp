@@ -347,6 +347,51 @@ TEST(NetPlayerListUpdate, RepeatsRefreshWithdrawalsRemoveAndLinesExpire) {
   ReleaseInjectedClock();
 }
 
+// A joiner first hears of the players under the host's stand-in addresses
+// (address 0, the slot in the port), then of the host under its real
+// address: the host stays one line, takes the real address, and its later
+// removal under either address takes the line away.
+TEST(NetPlayerListUpdate, APlayerKnownByAStandInAddressIsOneLineWithItsRealAddress) {
+  InjectClock(1000, 0);
+  InitTimer();
+  auto entry = [](uint32_t ip, uint16_t port, const char* callsign) {
+    NetEvent e = Found(ip, callsign, 0, 0);
+    e.code = NetEventPlayerEntry;
+    reinterpret_cast<NetPlayerInfo*>(e.data)->address.port = port;
+    return e;
+  };
+  NetList list{};
+  NetEvent hostHidden = entry(0, 1, "Hank"), otherHidden = entry(0, 2, "Jill");
+  NetUpdatePlayerList(&list, &hostHidden);
+  NetUpdatePlayerList(&list, &otherHidden);
+  ASSERT_EQ(list.count, 2);
+  NetEvent hostReal = entry(0xC0A85901, 1791, "Hank");
+  EXPECT_EQ(NetUpdatePlayerList(&list, &hostReal), 1);
+  ASSERT_EQ(list.count, 2);
+  EXPECT_EQ(list.lines[0].info.address.port, 1791);
+  // Seen again under the stand-in: still one line, the real address kept.
+  NetUpdatePlayerList(&list, &hostHidden);
+  ASSERT_EQ(list.count, 2);
+  EXPECT_EQ(list.lines[0].info.address.port, 1791);
+  // Another call sign under a real address is a player of its own.
+  NetEvent stranger = entry(0xC0A85902, 1791, "Kurt");
+  NetUpdatePlayerList(&list, &stranger);
+  EXPECT_EQ(list.count, 3);
+  hostHidden.argument = 1;
+  EXPECT_EQ(NetUpdatePlayerList(&list, &hostHidden), 1);
+  ASSERT_EQ(list.count, 2);
+  EXPECT_STREQ(list.lines[0].info.callsign, "Jill");
+  // Games are never merged by call sign.
+  NetList games{};
+  NetEvent a = Found(0, "Hank", 0, 18), b = Found(0x0A000001, "Hank", 0, 18);
+  NetUpdatePlayerList(&games, &a);
+  NetUpdatePlayerList(&games, &b);
+  EXPECT_EQ(games.count, 2);
+  NetListFreeAll(&list);
+  NetListFreeAll(&games);
+  ReleaseInjectedClock();
+}
+
 TEST(NetEventQueue, EventsAreCopiedAndDrainedInOrder) {
   NetQueueEvent(5, 0, "dropped: no queue");
   NetEventQueueOpen();
