@@ -71,6 +71,33 @@ class NotebookSession : public EditorScreen {
     const gdi::Point c = Centre(w);
     Click(c.x, c.y);
   }
+  // The map icon of a flight or a waypoint; nullptr when it has none.
+  static GUIWindow* IconOf(const void* object) {
+    for (int i = 0; i < FlightIconCount; ++i)
+      if (FlightIconTable[i].group == object) return FlightIconTable[i].window;
+    for (int i = 0; i < WaypointIconCount; ++i)
+      if (WaypointIconTable[i].point == object) return WaypointIconTable[i].window;
+    return nullptr;
+  }
+  static bool Visible(const GUIWindow* w) {
+    return w && GUIIsLive(const_cast<GUIWindow*>(w)) && !(w->state & GUISTATE_HIDDEN);
+  }
+  // The first airbase of the fixed world whose icon stands shown and well
+  // inside the large map (more than 20 pixels from its edges), with that
+  // icon in `*icon`; nullptr when there is none.
+  static GroupEntity* AirbaseInsideMap(GUIWindow** icon) {
+    gdi::Rect map{};
+    GUIGetWindowRect(EditorLargeMap, &map);
+    for (int i = 0; i < FlightIconCount; ++i) {
+      GUIWindow* w = FlightIconTable[i].window;
+      if (FlightIconTable[i].group->Subtype() == GroupAirbase && Visible(w) && w->rect.left > map.left + 20 &&
+          w->rect.right < map.right - 20 && w->rect.top > map.top + 20 && w->rect.bottom < map.bottom - 20) {
+        *icon = w;
+        return FlightIconTable[i].group;
+      }
+    }
+    return nullptr;
+  }
 };
 
 

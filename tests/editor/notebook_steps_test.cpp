@@ -23,13 +23,6 @@ constexpr int32_t NextPage = 8, NextItem = 9;
 
 class NotebookSteps : public NotebookSession {
  protected:
-  static GUIWindow* IconOf(const void* object) {
-    for (int i = 0; i < FlightIconCount; ++i)
-      if (FlightIconTable[i].group == object) return FlightIconTable[i].window;
-    for (int i = 0; i < WaypointIconCount; ++i)
-      if (WaypointIconTable[i].point == object) return WaypointIconTable[i].window;
-    return nullptr;
-  }
   // The command a notebook control carries, as pressing it sends it.
   static void Command(int32_t id) {
     ASSERT_TRUE(GUIIsLive(EditorNotebook));
@@ -48,9 +41,6 @@ class NotebookSteps : public NotebookSession {
     ClickWindow(IconOf(flight));
     ChooseRow(25, "Set 1");
     return flight;
-  }
-  static bool Visible(const GUIWindow* w) {
-    return w && GUIIsLive(const_cast<GUIWindow*>(w)) && !(w->state & GUISTATE_HIDDEN);
   }
   // The label the page made for a field: the visible window right of which
   // the control stands on the same row.
@@ -269,17 +259,7 @@ TEST_F(NotebookSteps, TargetAndActionPagesShowTheRowsOfWhatThePointHolds) {
 TEST_F(NotebookSteps, AMapPickReturnsToItsPageAndWaitsThereForWhatItWants) {
   OpenEditor();
   GUIWindow* airbaseIcon = nullptr;
-  GroupEntity* airbase = nullptr;
-  gdi::Rect map{};
-  GUIGetWindowRect(EditorLargeMap, &map);
-  for (int i = 0; i < FlightIconCount && !airbase; ++i) {
-    GUIWindow* w = FlightIconTable[i].window;
-    if (FlightIconTable[i].group->Subtype() == GroupAirbase && Visible(w) && w->rect.left > map.left + 20 &&
-        w->rect.right < map.right - 20 && w->rect.top > map.top + 20 && w->rect.bottom < map.bottom - 20) {
-      airbaseIcon = w;
-      airbase = FlightIconTable[i].group;
-    }
-  }
+  GroupEntity* airbase = AirbaseInsideMap(&airbaseIcon);
   ASSERT_NE(airbase, nullptr) << "an airbase of the fixed world on the map";
   GroupEntity* flight = Place({MenuCreate, MenuCreateFlight, MenuFlightAllied, 0x1000}, 40, 40);
   ASSERT_NE(flight, nullptr);

@@ -18,11 +18,6 @@ using namespace editortest;
 
 class NotebookTabs : public NotebookSession {
  protected:
-  static GUIWindow* IconOf(const GroupEntity* g) {
-    for (int i = 0; i < FlightIconCount; ++i)
-      if (FlightIconTable[i].group == g) return FlightIconTable[i].window;
-    return nullptr;
-  }
   static bool Hidden(int tab) {
     GUIWindow* t = NotebookTab(tab);
     return !t || (t->state & GUISTATE_HIDDEN);
@@ -184,18 +179,7 @@ TEST_F(NotebookTabs, SelectFromMapTakesOnlyWhatTheFieldWants) {
 TEST_F(NotebookTabs, ARunwayPickRefusesAFlightAndTakesAnAirbase) {
   OpenEditor();
   GUIWindow* airbaseIcon = nullptr;
-  GroupEntity* airbase = nullptr;
-  gdi::Rect map{};
-  GUIGetWindowRect(EditorLargeMap, &map);
-  for (int i = 0; i < FlightIconCount && !airbase; ++i) {
-    GUIWindow* w = FlightIconTable[i].window;
-    if (FlightIconTable[i].group->Subtype() == GroupAirbase && GUIIsLive(w) && !(w->state & GUISTATE_HIDDEN) &&
-        w->rect.left > map.left + 20 && w->rect.right < map.right - 20 && w->rect.top > map.top + 20 &&
-        w->rect.bottom < map.bottom - 20) {
-      airbaseIcon = w;
-      airbase = FlightIconTable[i].group;
-    }
-  }
+  GroupEntity* airbase = AirbaseInsideMap(&airbaseIcon);
   ASSERT_NE(airbase, nullptr) << "an airbase of the fixed world on the map";
   GroupEntity* flight = Place({MenuCreate, MenuCreateFlight, MenuFlightAllied, 0x1000}, 40, 40);
   ASSERT_NE(flight, nullptr);
