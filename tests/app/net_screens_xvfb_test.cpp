@@ -7,9 +7,6 @@
 // Each is compared with a reviewed picture of our own in tests/data/multi/.
 // VARNHOLD_WRITE_REFERENCES=<folder> writes the pictures anew. The game's
 // discovery stays on this machine's loopback.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdio>
@@ -40,6 +37,7 @@
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/x_session.h"
 #include "tests/support/game_folder.h"
+#include "tests/support/free_port.h"
 
 namespace {
 
@@ -48,17 +46,7 @@ using namespace guitest;
 
 constexpr const char* kTitle = "Varnhold network screens under X";
 
-uint16_t FreeUdpPort() {
-  int s = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  close(s);
-  return ntohs(a.sin_port);
-}
+using nettest::FreeUdpPort;
 
 class XvfbNetScreens : public FrontEnd {
  protected:
