@@ -7,7 +7,6 @@
 // Each is compared with a reviewed picture of our own in tests/data/multi/.
 // VARNHOLD_WRITE_REFERENCES=<folder> writes the pictures anew. The game's
 // discovery stays on this machine's loopback.
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
