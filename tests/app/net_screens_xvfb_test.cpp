@@ -34,6 +34,7 @@
 #include "multi/screens/net_screens.h"
 #include "platform/ddraw/surface_ops.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/app/net_front_end.h"
 #include "tests/gui/x_session.h"
 #include "tests/support/game_folder.h"
 #include "tests/support/free_port.h"
@@ -56,12 +57,7 @@ class XvfbNetScreens : public FrontEnd {
     fs::create_directory_symlink(fs::path(VARNHOLD_GAME_DIR) / "UI", root_ / "UI");
     fs::current_path(root_);
     ASSERT_GE(MountResources(gametest::GameFolderPattern(VARNHOLD_GAME_DIR, "*.sqi").c_str()), 1);
-    RegisterMissionDataPaths();
-    TheModeStack.Init();
-    AppActive = 1;
-    GameType = 7;
-    TheInputServices.currentMode = [] { return TheModeStack.Top(); };
-    InstallProgramSlots();
+    nettest::StartNetFrontEnd();
     // The clock moves only with the frames, so the pictures do not depend
     // on how fast the machine runs them.
     Now = 1000;
