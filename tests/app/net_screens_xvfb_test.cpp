@@ -139,11 +139,7 @@ TEST_F(XvfbNetScreens, ConnectionLobbyHostBriefingAndJoinScreensInARealWindow) {
   GUIDriverServices.mousePosition = nullptr;
   ASSERT_EQ(CreateMouseDevice(), 1);
   ASSERT_EQ(CreateKeyboardDevice(), 1);
-  ASSERT_EQ(Xdo({"windowfocus", "--sync", "%1", "mousemove", "--window", "%1", "--sync", "20", "20", "mousemove",
-                 "--window", "%1", "--sync", "400", "300"}),
-            0);
-  ASSERT_TRUE(PumpUntil([] { return Mouse.x != 0 || Mouse.y != 0; }));
-  SetMousePosition(400, 300, 0);
+  ASSERT_TRUE(EnterWindow(kTitle, Pump));
 
   // The war room's multiplayer choice: the connection screen.
   WarRoomOpen(14);

@@ -9,6 +9,7 @@
 
 #include "editor/notebook_window.h"
 #include "gui/controls/list_items.h"
+#include "missions/waypoints/waypoints.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace editortest {
@@ -97,6 +98,30 @@ class NotebookSession : public EditorScreen {
       }
     }
     return nullptr;
+  }
+  // A map pick waiting for a runway: an airbase well inside the map, an
+  // Allied flight with a way set whose new point is chosen, and that
+  // point's target a Runway to be selected from the map.
+  struct RunwayPick {
+    GUIWindow* airbaseIcon = nullptr;
+    GroupEntity* airbase = nullptr;
+    GroupEntity* flight = nullptr;
+    FlightWaypoint* point = nullptr;
+  };
+  void StartRunwayPick(RunwayPick* pick) {
+    pick->airbase = AirbaseInsideMap(&pick->airbaseIcon);
+    ASSERT_NE(pick->airbase, nullptr) << "an airbase of the fixed world on the map";
+    pick->flight = Place({MenuCreate, MenuCreateFlight, MenuFlightAllied, 0x1000}, 40, 40);
+    ASSERT_NE(pick->flight, nullptr);
+    Choose({MenuCreate, MenuWaySet, ItemWaySetForFlight});
+    ClickMap(60, 250);
+    pick->point = static_cast<FlightWaypoint*>(NotebookState.selected);
+    ASSERT_EQ(NotebookState.currentKind, 3);
+    ClickTab(1);
+    ChooseRow(36, "Runway");
+    ASSERT_EQ(pick->point->type, 3);
+    ChooseRow(49, "Select From Map");
+    ASSERT_EQ(PickFromMapState.active, 1);
   }
 };
 

@@ -258,18 +258,9 @@ TEST_F(NotebookSteps, TargetAndActionPagesShowTheRowsOfWhatThePointHolds) {
 
 TEST_F(NotebookSteps, AMapPickReturnsToItsPageAndWaitsThereForWhatItWants) {
   OpenEditor();
-  GUIWindow* airbaseIcon = nullptr;
-  GroupEntity* airbase = AirbaseInsideMap(&airbaseIcon);
-  ASSERT_NE(airbase, nullptr) << "an airbase of the fixed world on the map";
-  GroupEntity* flight = Place({MenuCreate, MenuCreateFlight, MenuFlightAllied, 0x1000}, 40, 40);
-  ASSERT_NE(flight, nullptr);
-  Choose({MenuCreate, MenuWaySet, ItemWaySetForFlight});
-  ClickMap(60, 250);
-  auto* point = static_cast<FlightWaypoint*>(NotebookState.selected);
-  ClickTab(1);
-  ChooseRow(36, "Runway");
-  ChooseRow(49, "Select From Map");
-  ASSERT_EQ(PickFromMapState.active, 1);
+  RunwayPick pick;
+  ASSERT_NO_FATAL_FAILURE(StartRunwayPick(&pick));
+  auto [airbaseIcon, airbase, flight, point] = pick;
 
   Command(NextPage);
   ASSERT_EQ(NotebookState.page, 0) << "the next page while the pick waits";

@@ -178,20 +178,9 @@ TEST_F(NotebookTabs, SelectFromMapTakesOnlyWhatTheFieldWants) {
 // airbase, moving the point onto it.
 TEST_F(NotebookTabs, ARunwayPickRefusesAFlightAndTakesAnAirbase) {
   OpenEditor();
-  GUIWindow* airbaseIcon = nullptr;
-  GroupEntity* airbase = AirbaseInsideMap(&airbaseIcon);
-  ASSERT_NE(airbase, nullptr) << "an airbase of the fixed world on the map";
-  GroupEntity* flight = Place({MenuCreate, MenuCreateFlight, MenuFlightAllied, 0x1000}, 40, 40);
-  ASSERT_NE(flight, nullptr);
-  Choose({MenuCreate, MenuWaySet, ItemWaySetForFlight});
-  ClickMap(60, 250);
-  auto* point = static_cast<FlightWaypoint*>(NotebookState.selected);
-  ASSERT_EQ(NotebookState.currentKind, 3);
-  ClickTab(1);
-  ChooseRow(36, "Runway");
-  ASSERT_EQ(point->type, 3);
-  ChooseRow(49, "Select From Map");
-  ASSERT_EQ(PickFromMapState.active, 1);
+  RunwayPick pick;
+  ASSERT_NO_FATAL_FAILURE(StartRunwayPick(&pick));
+  auto [airbaseIcon, airbase, flight, point] = pick;
   ClickWindow(IconOf(flight));
   EXPECT_EQ(PickFromMapState.active, 1) << "a flight is no runway";
   EXPECT_EQ(NotebookState.selected, point);
