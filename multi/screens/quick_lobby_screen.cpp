@@ -108,18 +108,28 @@ void CloseLobby() {
   CloseQuickMissionScreen();
 }
 
+// What both lobbies do alike: on the timer, the lobby's tick and the
+// network's events (one of them may close the screen); a choice in a list.
+// True when the message is done with; false when the screen handles it or
+// passes it on (the timer's, once the screen is still open).
+bool LobbyTimerOrChoice(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b, NetEventHandler onEvent) {
+  if (msg == GUIMSG_TIMER) {
+    QuickLobbyTick();
+    if (GUIIsBusyCursor()) GUISetCursor(1);
+    NetDrainEvents(w, onEvent);
+    return !GUIIsLive(w);
+  }
+  if (msg == GUIMSG_SELCHANGE) {
+    QuickLobbyOnSelChange(static_cast<int32_t>(a), static_cast<int32_t>(b), static_cast<int32_t>(w->userSlots[5]));
+    return true;
+  }
+  return false;
+}
+
 int32_t HostProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) {
   if (!GUIIsLive(w)) return 0;
+  if (LobbyTimerOrChoice(w, msg, a, b, HostOnNetEvent)) return 1;
   switch (msg) {
-    case GUIMSG_TIMER:
-      QuickLobbyTick();
-      if (GUIIsBusyCursor()) GUISetCursor(1);
-      NetDrainEvents(w, HostOnNetEvent);
-      if (!GUIIsLive(w)) return 1;
-      break;
-    case GUIMSG_SELCHANGE:
-      QuickLobbyOnSelChange(static_cast<int32_t>(a), static_cast<int32_t>(b), static_cast<int32_t>(w->userSlots[5]));
-      return 1;
     case GUIMSG_COMMAND:
       if (a == QuickCancelId || a == QuickFlyId) {
         GUIPostMessage(w, DeferredQuickCommand, a, 0, 0);
@@ -147,16 +157,8 @@ int32_t HostProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) {
 
 int32_t JoinProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) {
   if (!GUIIsLive(w)) return 0;
+  if (LobbyTimerOrChoice(w, msg, a, b, JoinOnNetEvent)) return 1;
   switch (msg) {
-    case GUIMSG_TIMER:
-      QuickLobbyTick();
-      if (GUIIsBusyCursor()) GUISetCursor(1);
-      NetDrainEvents(w, JoinOnNetEvent);
-      if (!GUIIsLive(w)) return 1;
-      break;
-    case GUIMSG_SELCHANGE:
-      QuickLobbyOnSelChange(static_cast<int32_t>(a), static_cast<int32_t>(b), static_cast<int32_t>(w->userSlots[5]));
-      return 1;
     case GUIMSG_COMMAND:
       if (a == QuickCancelId) {
         GUIPostMessage(w, DeferredQuickCommand, a, 0, 0);

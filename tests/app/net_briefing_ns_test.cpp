@@ -48,6 +48,7 @@
 #include "multi/screens/lobby_session.h"
 #include "multi/screens/net_screens.h"
 #include "platform/win/clock.h"
+#include "tests/app/net_front_end.h"
 #include "tests/multi/net/net_game_node.h"
 #include "tests/support/game_folder.h"
 
@@ -173,12 +174,7 @@ std::string Verb(const std::string& line) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return "no video";
     InitMemoryPools();
     if (MountResources(gametest::GameFolderPattern(VARNHOLD_GAME_DIR, "*.sqi").c_str()) < 1) return "no game";
-    RegisterMissionDataPaths();
-    TheModeStack.Init();
-    AppActive = 1;
-    GameType = 7;
-    TheInputServices.currentMode = [] { return TheModeStack.Top(); };
-    InstallProgramSlots();
+    nettest::StartNetFrontEnd();
     if (GUIInit() != 1 || !CreateKeyboardDevice() || !CreateMouseDevice()) return "no front end";
     return "ok";
   }

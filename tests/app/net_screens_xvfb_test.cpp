@@ -7,10 +7,6 @@
 // Each is compared with a reviewed picture of our own in tests/data/multi/.
 // VARNHOLD_WRITE_REFERENCES=<folder> writes the pictures anew. The game's
 // discovery stays on this machine's loopback.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -38,8 +34,10 @@
 #include "multi/screens/net_screens.h"
 #include "platform/ddraw/surface_ops.h"
 #include "tests/gui/gui_fixture.h"
-#include "tests/gui/x_server.h"
+#include "tests/app/net_front_end.h"
+#include "tests/gui/x_session.h"
 #include "tests/support/game_folder.h"
+#include "tests/support/free_port.h"
 
 namespace {
 
@@ -48,17 +46,7 @@ using namespace guitest;
 
 constexpr const char* kTitle = "Varnhold network screens under X";
 
-uint16_t FreeUdpPort() {
-  int s = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  close(s);
-  return ntohs(a.sin_port);
-}
+using nettest::FreeUdpPort;
 
 class XvfbNetScreens : public FrontEnd {
  protected:
@@ -69,12 +57,7 @@ class XvfbNetScreens : public FrontEnd {
     fs::create_directory_symlink(fs::path(VARNHOLD_GAME_DIR) / "UI", root_ / "UI");
     fs::current_path(root_);
     ASSERT_GE(MountResources(gametest::GameFolderPattern(VARNHOLD_GAME_DIR, "*.sqi").c_str()), 1);
-    RegisterMissionDataPaths();
-    TheModeStack.Init();
-    AppActive = 1;
-    GameType = 7;
-    TheInputServices.currentMode = [] { return TheModeStack.Top(); };
-    InstallProgramSlots();
+    nettest::StartNetFrontEnd();
     // The clock moves only with the frames, so the pictures do not depend
     // on how fast the machine runs them.
     Now = 1000;
@@ -103,46 +86,28 @@ class XvfbNetScreens : public FrontEnd {
     PollMouse();
     if (GUIIsOpen) GUIFrame();
   }
-  static bool PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      Pump();
-    }
-    return true;
-  }
-  static int Xdo(const std::vector<std::string>& commands) {
-    std::vector<std::string> args = {"xdotool", "search", "--sync", "--name", kTitle};
-    args.insert(args.end(), commands.begin(), commands.end());
-    return RunToEnd(args);
-  }
+  static bool PumpUntil(const std::function<bool()>& done) { return guitest::PassUntil(done, Pump); }
+  static int Xdo(const std::vector<std::string>& commands) { return guitest::Xdo(kTitle, commands); }
   // A click in the middle of a window, seen by the program's mouse.
   // `down`: how far down the window the click lands (0.5 its middle).
   static bool ClickOn(GUIWindow* w, double down = 0.5) {
     if (!GUIIsLive(w)) return false;
     const int x = (w->rect.left + w->rect.right) / 2;
     const int y = w->rect.top + static_cast<int>((w->rect.bottom - w->rect.top) * down);
-    if (Xdo({"mousemove", "--window", "%1", "--sync", std::to_string(x), std::to_string(y)}) != 0) return false;
+    if (Xdo(MoveTo(x, y)) != 0) return false;
     if (!PumpUntil([&] { return Mouse.x == x && Mouse.y == y; })) return false;
     return Xdo({"click", "1"}) == 0;
   }
   // The pointer out of the way, then the window against its reference.
   void Picture(const std::string& name) {
-    ASSERT_EQ(Xdo({"mousemove", "--window", "%1", "--sync", "796", "596"}), 0);
+    ASSERT_EQ(Xdo(MoveTo(796, 596)), 0);
     ASSERT_TRUE(PumpUntil([] { return Mouse.x == 796 && Mouse.y == 596; }));
     for (int i = 0; i < 4; ++i) Pump();
     int w = 0, h = 0;
     const std::vector<uint8_t> shown = ShellPresenter().ReadWindow(&w, &h);
-    ASSERT_EQ(w, 800);
-    ASSERT_EQ(h, 600);
-    const std::string file = "multi/" + name + "_xvfb.png";
     if (const char* out = std::getenv("VARNHOLD_WRITE_REFERENCES"))
       dd::WriteSurfacePng(FrontEndDisplay.primary, std::string(out) + "/" + name + "_xvfb.png");
-    int rw = 0, rh = 0;
-    const std::vector<uint8_t> ref = ReferencePictureRgb(file, &rw, &rh);
-    ASSERT_EQ(rw, 800) << "no reference picture at " << ReferencePicturePath(file);
-    ASSERT_EQ(rh, 600);
-    EXPECT_LE(DifferingPixels(shown, ref, 8), 200) << name;
+    ExpectLikeReference(shown, w, h, "multi/" + name + "_xvfb.png", 8, 200);
   }
   static GUIWindow* Find(int32_t id) { return GUIGetRootWindow() ? GUIFindWindow(GUIGetRootWindow(), id) : nullptr; }
   static GUIWindow* WithProc(GUIWindow* parent, GUIWindowProc proc) {
@@ -168,19 +133,13 @@ class XvfbNetScreens : public FrontEnd {
 };
 
 TEST_F(XvfbNetScreens, ConnectionLobbyHostBriefingAndJoinScreensInARealWindow) {
-  ASSERT_TRUE(x_.Start()) << "Xvfb did not start";
-  setenv("DISPLAY", x_.Name().c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
+  ASSERT_TRUE(UseXServer(x_)) << "Xvfb did not start";
   ASSERT_TRUE(ShellPresenter().Open(kTitle, 800, 600, 800, 600));
   StartDisplay();
   GUIDriverServices.mousePosition = nullptr;
   ASSERT_EQ(CreateMouseDevice(), 1);
   ASSERT_EQ(CreateKeyboardDevice(), 1);
-  ASSERT_EQ(Xdo({"windowfocus", "--sync", "%1", "mousemove", "--window", "%1", "--sync", "20", "20", "mousemove",
-                 "--window", "%1", "--sync", "400", "300"}),
-            0);
-  ASSERT_TRUE(PumpUntil([] { return Mouse.x != 0 || Mouse.y != 0; }));
-  SetMousePosition(400, 300, 0);
+  ASSERT_TRUE(EnterWindow(kTitle, Pump));
 
   // The war room's multiplayer choice: the connection screen.
   WarRoomOpen(14);

@@ -17,22 +17,13 @@
 
 #include "platform/net/net_system.h"
 #include "tests/support/program_run.h"
+#include "tests/support/free_port.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-uint16_t FreeUdpPort() {
-  int s = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  close(s);
-  return ntohs(a.sin_port);
-}
+using nettest::FreeUdpPort;
 
 TEST(NetworkStart, CommandLineHostAnswersQueries) {
   // A query from loopback counts as the machine's own when loopback is all

@@ -24,7 +24,7 @@
 #include "platform/ddraw/surface_ops.h"
 #include "platform/win/window.h"
 #include "tests/app/shell_session.h"
-#include "tests/gui/x_server.h"
+#include "tests/gui/x_session.h"
 #include "tests/support/game_folder.h"
 // Last: the X headers.
 #include "tests/gui/x_capture.h"
@@ -38,20 +38,11 @@ constexpr const char* kTitle = "Varnhold shell under X";
 class ShellUnderX : public ShellSession {
  public:
   void SetUp() override {
-    ASSERT_TRUE(x_.Start("800x600x24")) << "Xvfb did not start";
-    setenv("DISPLAY", x_.Name().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    ASSERT_TRUE(guitest::UseXServer(x_, "800x600x24")) << "Xvfb did not start";
     ShellSession::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_NE(MainWindow, nullptr);
-    // Into the window: the server's pointer starts at the middle of its
-    // screen, where our cursor starts too; its first movement there places
-    // our cursor, and from then on it follows the pointer exactly.
-    ASSERT_EQ(Xdo({"windowfocus", "--sync", "%1", "mousemove", "--window", "%1", "--sync", "20", "20", "mousemove",
-                   "--window", "%1", "--sync", "400", "300"}),
-              0);
-    ASSERT_TRUE(PassUntil([] { return Mouse.x != 0 || Mouse.y != 0; }));
-    SetMousePosition(400, 300, 0);
+    ASSERT_TRUE(guitest::EnterWindow(kTitle, LoopPass));
     ASSERT_TRUE(PassUntil([this] { return State() == ShellRoomInfo; }));
   }
   // The window goes before the server it lives on.
@@ -89,30 +80,20 @@ class ShellUnderX : public ShellSession {
     UpdateInput();
     TheModeStack.RunTop();
   }
-  static bool PassUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      LoopPass();
-    }
-    return true;
-  }
-  static int Xdo(const std::vector<std::string>& commands) {
-    std::vector<std::string> args = {"xdotool", "search", "--sync", "--name", kTitle};
-    args.insert(args.end(), commands.begin(), commands.end());
-    return guitest::RunToEnd(args);
-  }
+  static bool PassUntil(const std::function<bool()>& done) { return guitest::PassUntil(done, LoopPass); }
+  static int Xdo(const std::vector<std::string>& commands) { return guitest::Xdo(kTitle, commands); }
   // A left click at a point of the window, then passes until the program
   // has seen the pointer there and the button up again.
   static bool ClickAt(int x, int y) {
-    if (Xdo({"mousemove", "--window", "%1", "--sync", std::to_string(x), std::to_string(y), "click", "1"}) != 0)
-      return false;
+    std::vector<std::string> commands = guitest::MoveTo(x, y);
+    commands.insert(commands.end(), {"click", "1"});
+    if (Xdo(commands) != 0) return false;
     return PassUntil([=] { return Mouse.x == x && Mouse.y == y && Mouse.buttons[0] == 0; });
   }
   static bool Press(const char* key) { return Xdo({"key", "--window", "%1", key}) == 0; }
   // The pointer out of the way, so no hover colours the picture.
   static bool Park() {
-    if (Xdo({"mousemove", "--window", "%1", "--sync", "795", "595"}) != 0) return false;
+    if (Xdo(guitest::MoveTo(795, 595)) != 0) return false;
     return PassUntil([] { return Mouse.x == 795 && Mouse.y == 595; });
   }
   // The first window of the open screen with the id (depth first).
@@ -150,14 +131,9 @@ class ShellUnderX : public ShellSession {
     LoopPass();
     int w = 0, h = 0;
     const std::vector<uint8_t> shown = guitest::CaptureXWindow(WinNativeWindow(MainWindow), &w, &h);
-    ASSERT_EQ(w, 800);
-    ASSERT_EQ(h, 600);
     if (const char* out = std::getenv("VARNHOLD_WRITE_REFERENCES"))
       dd::WriteSurfacePng(FrontEndDisplay.primary, std::string(out) + "/" + name);
-    int rw = 0, rh = 0;
-    const std::vector<uint8_t> ref = guitest::ReferencePictureRgb("gui/" + name, &rw, &rh);
-    ASSERT_EQ(rw, 800) << "no reference picture at " << guitest::ReferencePicturePath("gui/" + name);
-    EXPECT_LE(guitest::DifferingPixels(shown, ref, 24), 200) << name;
+    guitest::ExpectLikeReference(shown, w, h, "gui/" + name, 24, 200);
   }
 
   guitest::XServer x_;

@@ -5,20 +5,14 @@
 #include "editor/notebook_window.h"
 #include "gui/rooms/war_room.h"
 #include "missions/session/session.h"
-#include "tests/editor/editor_fixture.h"
+#include "tests/editor/notebook_session.h"
 
 namespace {
 
 using namespace editortest;
 
-class BriefingControls : public EditorScreen {
+class BriefingControls : public NotebookSession {
  protected:
-  void SetUp() override {
-    EditorScreen::SetUp();
-    Solid("listbutton.BMP", 100, 22, 0xC0C0C0);
-    Solid("Transsingleline.bmp", 100, 22, 0xE0E0E0);
-    ASSERT_GE(MountResourceFolder(gametest::GameFolderPattern(skins_.string().c_str(), "*.*").c_str()), 1);
-  }
   static bool Disabled(const GUIWindow* w) { return w && (w->state & GUISTATE_DISABLED); }
 };
 

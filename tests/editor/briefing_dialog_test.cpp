@@ -11,6 +11,7 @@
 #include "gui/toolkit/gui_driver.h"
 #include "missions/files/mission_records.h"
 #include "tests/editor/editor_fixture.h"
+#include "tests/gui/overlay_nowhere.h"
 
 namespace {
 
@@ -89,13 +90,7 @@ TEST_F(BriefingDialog, TheInFlightMenuShowsTheBriefingReadOnly) {
   GameType = 1;
   CopyField(MissionSummary, MissionSummarySize, "Escort the bombers to Cologne.");
   // The overlay is drawn nowhere: only the windows are looked at.
-  GUIGXOps.pushTextureByName = [](const char*, int, int) -> void* { return nullptr; };
-  GUIGXOps.drawVertexBuffer = [](int32_t, const void*, int, const int16_t*, int) {};
-  GUIGXOps.popTexture = [] {};
-  GUIGXOps.fillRect = [](int, int, int, int, uint32_t) {};
-  GUIGXOps.drawText = [](void*, uint32_t, const char*, float, float) {};
-  GUIGXOps.beginOverlay = [](int, int, float) {};
-  GUIGXOps.endOverlay = [](int) {};
+  guitest::DrawOverlayNowhere();
   OpenInFlightMenu();
   ASSERT_TRUE(GUIIsOpen);
   GUISendMessage(GUIGetRootWindow(), GUIMSG_MENUCOMMAND, 256, 259);  // "view" > "briefing"

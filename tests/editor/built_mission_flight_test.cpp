@@ -53,10 +53,18 @@ class BuiltMission : public NotebookSession {
       GUISendMessage(Modal(), GUIMSG_COMMAND, MissionDialogOk, reinterpret_cast<uintptr_t>(Control(MissionDialogOk)));
     });
   }
-  static GUIWindow* IconOf(const GroupEntity* g) {
-    for (int i = 0; i < FlightIconCount; ++i)
-      if (FlightIconTable[i].group == g) return FlightIconTable[i].window;
-    return nullptr;
+  // A new trigger whose condition is a time into the flight and whose
+  // action is the row `action`, made on its pages as the designer does.
+  Trigger* TimedTrigger(const char* seconds, const char* action) {
+    Choose({MenuTrigger, ItemTriggerCreate});
+    Trigger* t = NotebookState.trigger;
+    if (!t) return nullptr;
+    ClickTab(1);
+    ChooseRow(96, "Time");
+    Type(103, seconds);
+    ClickTab(3);
+    ChooseRow(112, action);
+    return t;
   }
   static std::string Windows(const fs::path& p) {
     std::string s = "C:" + p.string();
@@ -85,25 +93,16 @@ TEST_F(BuiltMission, IsSavedFromTheScreenAndFliesAMinute) {
   ASSERT_NE(Place({MenuCreate, MenuCreateFlight, MenuFlightAxis, 0x1005}, 260, 150), nullptr);
   ASSERT_NE(Place({MenuCreate, MenuCreateDivision, MenuDivisionAllied}, 320, 240), nullptr);
   // A trigger: ten seconds in, a message.
-  Choose({MenuTrigger, ItemTriggerCreate});
-  Trigger* t = NotebookState.trigger;
+  Trigger* t = TimedTrigger("10", "Display Text");
   ASSERT_NE(t, nullptr);
-  ClickTab(1);
-  ChooseRow(96, "Time");
-  Type(103, "10");
-  ClickTab(3);
-  ChooseRow(112, "Display Text");
+  ASSERT_FALSE(HasFatalFailure());
   Type(116, "Bandits at twelve");
   EXPECT_FLOAT_EQ(SlotReal(t->conditions[0]->slot[0]), 10.0f);
   // Another: a minute in, the end of the flight.
-  Choose({MenuTrigger, ItemTriggerCreate});
-  Trigger* end = NotebookState.trigger;
+  Trigger* end = TimedTrigger("60", "End Sim");
+  ASSERT_NE(end, nullptr);
   ASSERT_NE(end, t);
-  ClickTab(1);
-  ChooseRow(96, "Time");
-  Type(103, "60");
-  ClickTab(3);
-  ChooseRow(112, "End Sim");
+  ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(end->actions[0]->kind, 9);
   // The briefing.
   Choose({MenuView, ItemViewBriefing});

@@ -9,6 +9,7 @@
 
 #include "editor/notebook_window.h"
 #include "gui/controls/list_items.h"
+#include "missions/waypoints/waypoints.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace editortest {
@@ -70,6 +71,57 @@ class NotebookSession : public EditorScreen {
     ASSERT_NE(w, nullptr);
     const gdi::Point c = Centre(w);
     Click(c.x, c.y);
+  }
+  // The map icon of a flight or a waypoint; nullptr when it has none.
+  static GUIWindow* IconOf(const void* object) {
+    for (int i = 0; i < FlightIconCount; ++i)
+      if (FlightIconTable[i].group == object) return FlightIconTable[i].window;
+    for (int i = 0; i < WaypointIconCount; ++i)
+      if (WaypointIconTable[i].point == object) return WaypointIconTable[i].window;
+    return nullptr;
+  }
+  static bool Visible(const GUIWindow* w) {
+    return w && GUIIsLive(const_cast<GUIWindow*>(w)) && !(w->state & GUISTATE_HIDDEN);
+  }
+  // The first airbase of the fixed world whose icon stands shown and well
+  // inside the large map (more than 20 pixels from its edges), with that
+  // icon in `*icon`; nullptr when there is none.
+  static GroupEntity* AirbaseInsideMap(GUIWindow** icon) {
+    gdi::Rect map{};
+    GUIGetWindowRect(EditorLargeMap, &map);
+    for (int i = 0; i < FlightIconCount; ++i) {
+      GUIWindow* w = FlightIconTable[i].window;
+      if (FlightIconTable[i].group->Subtype() == GroupAirbase && Visible(w) && w->rect.left > map.left + 20 &&
+          w->rect.right < map.right - 20 && w->rect.top > map.top + 20 && w->rect.bottom < map.bottom - 20) {
+        *icon = w;
+        return FlightIconTable[i].group;
+      }
+    }
+    return nullptr;
+  }
+  // A map pick waiting for a runway: an airbase well inside the map, an
+  // Allied flight with a way set whose new point is chosen, and that
+  // point's target a Runway to be selected from the map.
+  struct RunwayPick {
+    GUIWindow* airbaseIcon = nullptr;
+    GroupEntity* airbase = nullptr;
+    GroupEntity* flight = nullptr;
+    FlightWaypoint* point = nullptr;
+  };
+  void StartRunwayPick(RunwayPick* pick) {
+    pick->airbase = AirbaseInsideMap(&pick->airbaseIcon);
+    ASSERT_NE(pick->airbase, nullptr) << "an airbase of the fixed world on the map";
+    pick->flight = Place({MenuCreate, MenuCreateFlight, MenuFlightAllied, 0x1000}, 40, 40);
+    ASSERT_NE(pick->flight, nullptr);
+    Choose({MenuCreate, MenuWaySet, ItemWaySetForFlight});
+    ClickMap(60, 250);
+    pick->point = static_cast<FlightWaypoint*>(NotebookState.selected);
+    ASSERT_EQ(NotebookState.currentKind, 3);
+    ClickTab(1);
+    ChooseRow(36, "Runway");
+    ASSERT_EQ(pick->point->type, 3);
+    ChooseRow(49, "Select From Map");
+    ASSERT_EQ(PickFromMapState.active, 1);
   }
 };
 

@@ -23,13 +23,6 @@ constexpr int32_t NextPage = 8, NextItem = 9;
 
 class NotebookSteps : public NotebookSession {
  protected:
-  static GUIWindow* IconOf(const void* object) {
-    for (int i = 0; i < FlightIconCount; ++i)
-      if (FlightIconTable[i].group == object) return FlightIconTable[i].window;
-    for (int i = 0; i < WaypointIconCount; ++i)
-      if (WaypointIconTable[i].point == object) return WaypointIconTable[i].window;
-    return nullptr;
-  }
   // The command a notebook control carries, as pressing it sends it.
   static void Command(int32_t id) {
     ASSERT_TRUE(GUIIsLive(EditorNotebook));
@@ -48,9 +41,6 @@ class NotebookSteps : public NotebookSession {
     ClickWindow(IconOf(flight));
     ChooseRow(25, "Set 1");
     return flight;
-  }
-  static bool Visible(const GUIWindow* w) {
-    return w && GUIIsLive(const_cast<GUIWindow*>(w)) && !(w->state & GUISTATE_HIDDEN);
   }
   // The label the page made for a field: the visible window right of which
   // the control stands on the same row.
@@ -268,28 +258,9 @@ TEST_F(NotebookSteps, TargetAndActionPagesShowTheRowsOfWhatThePointHolds) {
 
 TEST_F(NotebookSteps, AMapPickReturnsToItsPageAndWaitsThereForWhatItWants) {
   OpenEditor();
-  GUIWindow* airbaseIcon = nullptr;
-  GroupEntity* airbase = nullptr;
-  gdi::Rect map{};
-  GUIGetWindowRect(EditorLargeMap, &map);
-  for (int i = 0; i < FlightIconCount && !airbase; ++i) {
-    GUIWindow* w = FlightIconTable[i].window;
-    if (FlightIconTable[i].group->Subtype() == GroupAirbase && Visible(w) && w->rect.left > map.left + 20 &&
-        w->rect.right < map.right - 20 && w->rect.top > map.top + 20 && w->rect.bottom < map.bottom - 20) {
-      airbaseIcon = w;
-      airbase = FlightIconTable[i].group;
-    }
-  }
-  ASSERT_NE(airbase, nullptr) << "an airbase of the fixed world on the map";
-  GroupEntity* flight = Place({MenuCreate, MenuCreateFlight, MenuFlightAllied, 0x1000}, 40, 40);
-  ASSERT_NE(flight, nullptr);
-  Choose({MenuCreate, MenuWaySet, ItemWaySetForFlight});
-  ClickMap(60, 250);
-  auto* point = static_cast<FlightWaypoint*>(NotebookState.selected);
-  ClickTab(1);
-  ChooseRow(36, "Runway");
-  ChooseRow(49, "Select From Map");
-  ASSERT_EQ(PickFromMapState.active, 1);
+  RunwayPick pick;
+  ASSERT_NO_FATAL_FAILURE(StartRunwayPick(&pick));
+  auto [airbaseIcon, airbase, flight, point] = pick;
 
   Command(NextPage);
   ASSERT_EQ(NotebookState.page, 0) << "the next page while the pick waits";

@@ -18,11 +18,6 @@ using namespace editortest;
 
 class NotebookTabs : public NotebookSession {
  protected:
-  static GUIWindow* IconOf(const GroupEntity* g) {
-    for (int i = 0; i < FlightIconCount; ++i)
-      if (FlightIconTable[i].group == g) return FlightIconTable[i].window;
-    return nullptr;
-  }
   static bool Hidden(int tab) {
     GUIWindow* t = NotebookTab(tab);
     return !t || (t->state & GUISTATE_HIDDEN);
@@ -183,31 +178,9 @@ TEST_F(NotebookTabs, SelectFromMapTakesOnlyWhatTheFieldWants) {
 // airbase, moving the point onto it.
 TEST_F(NotebookTabs, ARunwayPickRefusesAFlightAndTakesAnAirbase) {
   OpenEditor();
-  GUIWindow* airbaseIcon = nullptr;
-  GroupEntity* airbase = nullptr;
-  gdi::Rect map{};
-  GUIGetWindowRect(EditorLargeMap, &map);
-  for (int i = 0; i < FlightIconCount && !airbase; ++i) {
-    GUIWindow* w = FlightIconTable[i].window;
-    if (FlightIconTable[i].group->Subtype() == GroupAirbase && GUIIsLive(w) && !(w->state & GUISTATE_HIDDEN) &&
-        w->rect.left > map.left + 20 && w->rect.right < map.right - 20 && w->rect.top > map.top + 20 &&
-        w->rect.bottom < map.bottom - 20) {
-      airbaseIcon = w;
-      airbase = FlightIconTable[i].group;
-    }
-  }
-  ASSERT_NE(airbase, nullptr) << "an airbase of the fixed world on the map";
-  GroupEntity* flight = Place({MenuCreate, MenuCreateFlight, MenuFlightAllied, 0x1000}, 40, 40);
-  ASSERT_NE(flight, nullptr);
-  Choose({MenuCreate, MenuWaySet, ItemWaySetForFlight});
-  ClickMap(60, 250);
-  auto* point = static_cast<FlightWaypoint*>(NotebookState.selected);
-  ASSERT_EQ(NotebookState.currentKind, 3);
-  ClickTab(1);
-  ChooseRow(36, "Runway");
-  ASSERT_EQ(point->type, 3);
-  ChooseRow(49, "Select From Map");
-  ASSERT_EQ(PickFromMapState.active, 1);
+  RunwayPick pick;
+  ASSERT_NO_FATAL_FAILURE(StartRunwayPick(&pick));
+  auto [airbaseIcon, airbase, flight, point] = pick;
   ClickWindow(IconOf(flight));
   EXPECT_EQ(PickFromMapState.active, 1) << "a flight is no runway";
   EXPECT_EQ(NotebookState.selected, point);

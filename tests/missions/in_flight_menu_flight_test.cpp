@@ -15,6 +15,7 @@
 #include "gui/gui_system.h"
 #include "gui/inflight/in_flight_menu.h"
 #include "scene/commands/flight_commands.h"
+#include "tests/gui/overlay_nowhere.h"
 #include "tests/missions/flight_fixture.h"
 
 using namespace flight_test;
@@ -28,13 +29,7 @@ class InFlightScreens : public FlightFrameTest {
     SetDefaultKeyBindings();
     // The overlay drawn nowhere: the GX calls of the screen are not what is
     // looked at here.
-    GUIGXOps.pushTextureByName = [](const char*, int, int) -> void* { return nullptr; };
-    GUIGXOps.drawVertexBuffer = [](int32_t, const void*, int, const int16_t*, int) {};
-    GUIGXOps.popTexture = [] {};
-    GUIGXOps.fillRect = [](int, int, int, int, uint32_t) {};
-    GUIGXOps.drawText = [](void*, uint32_t, const char*, float, float) {};
-    GUIGXOps.beginOverlay = [](int, int, float) {};
-    GUIGXOps.endOverlay = [](int) {};
+    guitest::DrawOverlayNowhere();
     GUIInit();
     Begin("dogfight.mis");
     InstallFlightSessionServices();

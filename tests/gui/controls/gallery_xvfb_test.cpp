@@ -17,7 +17,7 @@
 #include "gui/controls/text_edit.h"
 #include "platform/ddraw/surface_ops.h"
 #include "tests/gui/controls/controls_fixture.h"
-#include "tests/gui/x_server.h"
+#include "tests/gui/x_session.h"
 
 namespace {
 
@@ -62,21 +62,8 @@ class XvfbControls : public Controls {
     PollMouse();
     GUIFrame();
   }
-  // Frames until `done` holds; false after a generous deadline.
-  static bool PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      Pump();
-    }
-    return true;
-  }
-  // xdotool on our window: finds it by its title and runs the commands on it.
-  static int Xdo(const std::vector<std::string>& commands) {
-    std::vector<std::string> args = {"xdotool", "search", "--sync", "--name", kTitle};
-    args.insert(args.end(), commands.begin(), commands.end());
-    return RunToEnd(args);
-  }
+  static bool PumpUntil(const std::function<bool()>& done) { return guitest::PassUntil(done, Pump); }
+  static int Xdo(const std::vector<std::string>& commands) { return guitest::Xdo(kTitle, commands); }
   static std::string EditText(GUIWindow* edit) {
     char buffer[64] = {};
     GUISendMessage(edit, GUIMSG_GETTEXT, uintptr_t(buffer), sizeof buffer);
@@ -86,9 +73,7 @@ class XvfbControls : public Controls {
 };
 
 TEST_F(XvfbControls, APointerAndAKeyboardOnARealWindowWorkTheControls) {
-  ASSERT_TRUE(x_.Start()) << "Xvfb did not start";
-  setenv("DISPLAY", x_.Name().c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
+  ASSERT_TRUE(UseXServer(x_)) << "Xvfb did not start";
   ASSERT_TRUE(ShellPresenter().Open(kTitle, 800, 600, 800, 600));
   StartDisplay();
   // The program's own mouse: the cursor built from the device's movement.
@@ -111,14 +96,7 @@ TEST_F(XvfbControls, APointerAndAKeyboardOnARealWindowWorkTheControls) {
   Pump();
   Pump();
 
-  // Into the window (the server's pointer starts at the middle of its
-  // screen, which may be the window's middle): the pointer's first movement
-  // there places our cursor; from then on it follows the pointer exactly.
-  ASSERT_EQ(Xdo({"windowfocus", "--sync", "%1", "mousemove", "--window", "%1", "--sync", "20", "20", "mousemove",
-                 "--window", "%1", "--sync", "400", "300"}),
-            0);
-  ASSERT_TRUE(PumpUntil([] { return Mouse.x != 0 || Mouse.y != 0; }));
-  SetMousePosition(400, 300, 0);
+  ASSERT_TRUE(EnterWindow(kTitle, Pump));
 
   // The box: a click on the box image ticks it.
   ASSERT_EQ(GUISendMessage(box, GUIMSG_GETCHECK, 0, 0), 0);
@@ -150,15 +128,9 @@ TEST_F(XvfbControls, APointerAndAKeyboardOnARealWindowWorkTheControls) {
   Pump();
   int w = 0, h = 0;
   const std::vector<uint8_t> shown = ShellPresenter().ReadWindow(&w, &h);
-  ASSERT_EQ(w, 800);
-  ASSERT_EQ(h, 600);
   if (const char* out = std::getenv("VARNHOLD_WRITE_REFERENCES"))
     dd::WriteSurfacePng(FrontEndDisplay.primary, std::string(out) + "/controls_xvfb.png");
-  int rw = 0, rh = 0;
-  const std::vector<uint8_t> ref = ReferencePictureRgb("gui/controls_xvfb.png", &rw, &rh);
-  ASSERT_EQ(rw, 800) << "no reference picture at " << ReferencePicturePath("gui/controls_xvfb.png");
-  ASSERT_EQ(rh, 600);
-  EXPECT_LE(DifferingPixels(shown, ref, 8), 80);
+  ExpectLikeReference(shown, w, h, "gui/controls_xvfb.png", 8, 80);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@
 #include "gx/GXContext.h"
 #include "gx/opengl/GXOpenGL.h"
 #include "platform/win/window.h"
-#include "tests/gui/x_server.h"
+#include "tests/gui/x_session.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/missions/flight_fixture.h"
 #include "tests/support/game_folder.h"
@@ -45,9 +45,7 @@ constexpr const char* kTitle = "Varnhold flight under X";
 class InFlightMenuUnderX : public FlightFrameTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(x_.Start("800x600x24")) << "Xvfb did not start";
-    setenv("DISPLAY", x_.Name().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    ASSERT_TRUE(guitest::UseXServer(x_, "800x600x24")) << "Xvfb did not start";
     FlightFrameTest::SetUp();
     InstallProgramSlots();
     saved_ = TheInputServices;
@@ -102,19 +100,8 @@ class InFlightMenuUnderX : public FlightFrameTest {
     UpdateInput();
     TheModeStack.RunTop();
   }
-  static bool PassUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      LoopPass();
-    }
-    return true;
-  }
-  static int Xdo(const std::vector<std::string>& commands) {
-    std::vector<std::string> args = {"xdotool", "search", "--sync", "--name", kTitle};
-    args.insert(args.end(), commands.begin(), commands.end());
-    return guitest::RunToEnd(args);
-  }
+  static bool PassUntil(const std::function<bool()>& done) { return guitest::PassUntil(done, LoopPass); }
+  static int Xdo(const std::vector<std::string>& commands) { return guitest::Xdo(kTitle, commands); }
 
   guitest::XServer x_;
   InputServices saved_{};
@@ -132,25 +119,15 @@ TEST_F(InFlightMenuUnderX, TheMenuKeyOpensTheMenuOverTheFlightInTheWindow) {
   // What the X server shows in the window.
   int w = 0, h = 0;
   const std::vector<uint8_t> shown = guitest::CaptureXWindow(WinNativeWindow(MainWindow), &w, &h);
-  ASSERT_EQ(w, 800);
-  ASSERT_EQ(h, 600);
   if (const char* out = std::getenv("VARNHOLD_WRITE_REFERENCES")) {
     std::ofstream f(std::string(out) + "/xvfb_in_flight_menu.ppm", std::ios::binary);
     f << "P6\n" << w << " " << h << "\n255\n";
     f.write(reinterpret_cast<const char*>(shown.data()), std::streamsize(shown.size()));
   }
-  int rw = 0, rh = 0;
-  const std::vector<uint8_t> ref = guitest::ReferencePictureRgb("gui/xvfb_in_flight_menu.png", &rw, &rh);
-  ASSERT_EQ(rw, 800) << "no reference picture at " << guitest::ReferencePicturePath("gui/xvfb_in_flight_menu.png");
-  EXPECT_LE(guitest::DifferingPixels(shown, ref, 8), 300);
-  // The real pointer: into the window (its first movement there places our
-  // cursor), then a right click on the first waypoint's icon shows its
-  // data and leaves the map where it is.
-  ASSERT_EQ(Xdo({"mousemove", "--window", "%1", "--sync", "20", "20", "mousemove", "--window", "%1", "--sync", "400",
-                 "300"}),
-            0);
-  ASSERT_TRUE(PassUntil([] { return Mouse.x != 0 || Mouse.y != 0; }));
-  SetMousePosition(400, 300, 0);
+  ASSERT_NO_FATAL_FAILURE(guitest::ExpectLikeReference(shown, w, h, "gui/xvfb_in_flight_menu.png", 8, 300));
+  // The real pointer: into the window, then a right click on the first
+  // waypoint's icon shows its data and leaves the map where it is.
+  ASSERT_TRUE(guitest::EnterWindow(kTitle, LoopPass));
   int waypoint = -1;
   for (int i = 0; i < FlightMapIconTable.count && waypoint < 0; ++i)
     if (!FlightMapIconTable.icons[i].isAircraft && FlightMapIconTable.icons[i].waypointIndex == 0) waypoint = i;
@@ -158,7 +135,9 @@ TEST_F(InFlightMenuUnderX, TheMenuKeyOpensTheMenuOverTheFlightInTheWindow) {
   const gdi::Rect icon = FlightMapIconTable.icons[waypoint].icon->rect;
   const gdi::Rect before = InFlightMenuData.mapView->viewRect;
   const int x = (icon.left + icon.right) / 2, y = (icon.top + icon.bottom) / 2;
-  ASSERT_EQ(Xdo({"mousemove", "--window", "%1", "--sync", std::to_string(x), std::to_string(y), "click", "3"}), 0);
+  std::vector<std::string> click = guitest::MoveTo(x, y);
+  click.insert(click.end(), {"click", "3"});
+  ASSERT_EQ(Xdo(click), 0);
   ASSERT_TRUE(PassUntil([=] { return InFlightMenuData.selectedIcon == waypoint; }));
   EXPECT_EQ(InFlightMenuData.mapView->viewRect.left, before.left);
   EXPECT_EQ(InFlightMenuData.mapView->viewRect.top, before.top);
