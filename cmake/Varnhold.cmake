@@ -2,8 +2,11 @@
 
 # The environment every test runs in: no display, no sound card, software GL.
 # llvmpipe draws on the calling thread: its worker threads ending at exit race
-# with the leak checker, which then crashes now and again.
+# with the leak checker, which then crashes now and again. No session message
+# bus: with an X display and none named, the bus library forks a launcher of
+# its own, and that half-made process crashes the leak checker at its exit.
 set(VARNHOLD_TEST_ENV
+  "DBUS_SESSION_BUS_ADDRESS=disabled:"
   "SDL_VIDEODRIVER=offscreen"
   "SDL_AUDIODRIVER=dummy"
   "LIBGL_ALWAYS_SOFTWARE=1"
