@@ -17,6 +17,8 @@ set(VARNHOLD_TEST_ENV
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
   "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+# Every test command starts through this launcher (see the script).
+set(VARNHOLD_TEST_LAUNCHER "${CMAKE_CURRENT_LIST_DIR}/run_test.sh")
 
 # varnhold_library(NAME <target> [DEPS <libs>...] [EXCLUDE <files>...])
 # One static library from every .cpp in the calling folder (recursively, but
@@ -67,14 +69,14 @@ function(varnhold_test name)
   # discovery and every test case see all of it (a list-valued ENVIRONMENT
   # property does not survive gtest_discover_tests).
   set_target_properties(${name} PROPERTIES
-    CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${VARNHOLD_TEST_ENV}")
+    CROSSCOMPILING_EMULATOR "${VARNHOLD_TEST_LAUNCHER};${CMAKE_COMMAND};-E;env;${VARNHOLD_TEST_ENV}")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60)
   # The whole program once more in one process, every case after the other,
   # so that a case that leans on state an earlier one left shows up.
   add_test(NAME ${name}.whole
-    COMMAND ${CMAKE_COMMAND} -E env ${VARNHOLD_TEST_ENV} $<TARGET_FILE:${name}>
+    COMMAND ${VARNHOLD_TEST_LAUNCHER} ${CMAKE_COMMAND} -E env ${VARNHOLD_TEST_ENV} $<TARGET_FILE:${name}>
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${name}.whole PROPERTIES LABELS whole)
 endfunction()
