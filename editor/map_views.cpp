@@ -1,5 +1,6 @@
 #include "editor/map_views.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -133,6 +134,22 @@ void MapViewsSync(GUIWindow* source) {
   MissionHeader.zoomCenterY = MapZoomInfo.centerY;
   MissionHeader.zoomLevel = MapZoomInfo.zoom;
   large->Invalidate(nullptr);
+}
+
+void ApplyMapZoomInfo(float centerX, float centerY, int32_t level) {
+  LargeMapView* large = EditorLargeMap;
+  if (!GUIIsLive(large)) return;
+  large->SetZoom(level, 0);
+  // A centre off the image (or not a number) from a damaged file is taken
+  // to the image's edge; the view then stays inside the image.
+  const auto inside = [](float v, int32_t size) {
+    return std::isfinite(v) ? std::clamp(v, 0.0f, static_cast<float>(size)) : 0.0f;
+  };
+  const float dx = inside(centerX, large->imageWidth) - CentreX(large->viewRect);
+  const float dy = inside(centerY, large->imageHeight) - CentreY(large->viewRect);
+  if (dx != 0 || dy != 0) OffsetView(large, static_cast<int32_t>(dx), static_cast<int32_t>(dy));
+  large->UpdateView();
+  MapViewsSync(large);
 }
 
 // ---- the large map -------------------------------------------------------------------

@@ -91,6 +91,10 @@ void MapPointToWorld(const gdi::Point& point, float position[3]);
 // Keeps the two maps and every icon in step with `source` (the large or the
 // small map, or null) and writes the zoom record.
 void MapViewsSync(GUIWindow* source);
+// Shows the large map at a stored zoom level (absolute) with its view
+// centred on a stored centre (image pixels), then syncs the small map and
+// the record kept with the mission.
+void ApplyMapZoomInfo(float centerX, float centerY, int32_t level);
 
 LargeMapView* LargeMapViewCreate(GUIWindow* parent, const gdi::Rect& rect, int32_t id, uint32_t style,
                                  const char* skin);

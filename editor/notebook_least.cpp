@@ -1,5 +1,7 @@
 #include "editor/notebook_least.h"
 
+#include <cstdio>
+
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
 #include "editor/editor_screen.h"
@@ -14,6 +16,8 @@
 #include "core/text/command_line.h"
 #include "missions/triggers/triggers.h"
 #include "gui/controls/dialogs.h"
+#include "missions/campaign/campaign.h"
+#include "missions/dialogs/mission_file_dialog.h"
 #include "missions/factory/mission_objects.h"
 #include "missions/files/mission_reader.h"
 #include "missions/files/mission_records.h"
@@ -461,6 +465,7 @@ int EditorLoadMission(GUIWindow* root, const char* path) {
   // a member of an archive of the same name.
   if (!path || !ReadMissionFile(path)) return 0;
   MissionLoaded = 1;
+  MissionHasPlayer = 1;
   EditorGroupCounts = {0, 0, 0, 0};
   // The briefings of single missions and campaigns leave out what the
   // mission hides from the players; a network game shows every point.
@@ -477,8 +482,6 @@ int EditorLoadMission(GUIWindow* root, const char* path) {
     gdi::Point p{};
     WorldToMapPoint(g->position, &p);
     MapAddGroupIcon(EditorLargeMap, p);
-    for (int i = 0; i < g->memberCount && sub == GroupFlight; ++i)
-      if (g->members[i] && (g->members[i]->flags & EntityFlagPlayerToo)) MissionHasPlayer = 1;
   }
   // The mission's own vehicles and structures outside any group; the fixed
   // world's stand on the map already.
@@ -493,6 +496,17 @@ int EditorLoadMission(GUIWindow* root, const char* path) {
     gdi::Point p{};
     WorldToMapPoint(e->position, &p);
     MapAddObjectIcon(EditorLargeMap, p);
+  }
+  // A mission that names no player gives the player the first free plane
+  // of the first fighter flight on the map. Only one flight is offered a
+  // plane: a plane marked in every fighter flight would leave the others
+  // flagged as flown by the player, so that nobody flies them. In a network
+  // game the players' roster hands out the planes.
+  if (!PlayerEntity && !network) {
+    MissionHasPlayer = 0;
+    for (int i = 0; i < FlightIconCount && !MissionHasPlayer; ++i)
+      if (auto* g = static_cast<GroupEntity*>(FlightIconTable[i].group); g && SetPlayerPlane(g, -1))
+        MissionHasPlayer = 1;
   }
   // The way sets' points, each set's first with the set's icon, the rest
   // lettered after it.
@@ -512,12 +526,25 @@ int EditorLoadMission(GUIWindow* root, const char* path) {
       else
         MapAddWaypointLetterIcon(EditorLargeMap, p);
     }
+  // The map as the mission was saved: its zoom level and view centre.
+  if (MissionHeader.zoomPresent && GUIIsLive(EditorLargeMap)) ApplyMapZoomInfo(MissionHeader.zoomCenterX,
+                                                                                MissionHeader.zoomCenterY,
+                                                                                MissionHeader.zoomLevel);
   // The player's flight selected, outside a network game (whose players
   // choose their planes first).
   SimEntity* playerFlight = !network && PlayerEntity ? PlayerEntity->owningGroup : nullptr;
   if (GUIIsLive(root))
     GUISendMessage(root, EDMSG_SELECT, reinterpret_cast<uintptr_t>(playerFlight), playerFlight ? 2 : 0);
+  // The notebook's lists are filled again for the new mission's objects,
+  // and the file chooser offers no name of the mission before.
+  NotebookObjectChanged = 1;
   if (!EditorMode()) EditorSetMenuItem(MenuView, ItemViewBriefing, MissionSummary[0] ? 1 : 0);
+  RememberedMissionFileName[0] = 0;
+  // A campaign's player flies under the callsign of the campaign's status.
+  if (GameType == 2 && CampaignStatus.callsign[0])
+    if (auto* player = dynamic_cast<AircraftEntity*>(PlayerEntity))
+      std::snprintf(player->callSign, sizeof player->callSign, "%.*s", int(sizeof player->callSign - 1),
+                    CampaignStatus.callsign);
   return 1;
 }
 

@@ -4,11 +4,14 @@
 // load that reads the file chosen and no other of the same name, with
 // nothing of the mission before it left to follow.
 #include <fstream>
+#include <sstream>
 
 #include "core/base/timer.h"
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
+#include "editor/map_views.h"
 #include "editor/weather_time.h"
+#include "missions/campaign/campaign.h"
 #include "missions/dialogs/mission_file_dialog.h"
 #include "missions/files/mission_records.h"
 #include "missions/session/session.h"
@@ -50,9 +53,9 @@ class EditorFiles : public EditorScreen {
     });
     Then([] { GUISendMessage(Modal(), GUIMSG_COMMAND, MissionDialogOk, reinterpret_cast<uintptr_t>(Control(MissionDialogOk))); });
   }
-  GroupEntity* PlaceFighter() {
+  GroupEntity* PlaceFighter(int x = 200, int y = 150) {
     Choose({MenuCreate, MenuCreateFlight, MenuFlightAllied, 0x1000});
-    ClickMap(200, 150);
+    ClickMap(x, y);
     return FlightIconCount ? FlightIconTable[FlightIconCount - 1].group : nullptr;
   }
 };
@@ -241,6 +244,77 @@ TEST_F(EditorFiles, ALoadedMissionShowsItsRoutesAndObjectsAndTheBriefingOnlyWhat
   ASSERT_EQ(EditorLoadMission(GUIGetRootWindow(), (folder / "plain.mis").string().c_str()), 1);
   EXPECT_TRUE(item->state & GUISTATE_DISABLED) << "a mission without a briefing text";
   GameType = 3;
+}
+
+// A mission read again shows the map as it was saved; the file chooser
+// forgets the name of the mission before; a campaign's player takes the
+// campaign's callsign; a mission that names no player gives the player one
+// plane of the first fighter flight, and marks no plane of any other.
+TEST_F(EditorFiles, ALoadedMissionKeepsItsMapViewAndGetsOnePlayerAndTheCampaignsCallsign) {
+  OpenEditor();
+  GroupEntity* first = PlaceFighter();
+  GroupEntity* second = PlaceFighter(320, 260);
+  ASSERT_TRUE(first && second && first != second);
+  ASSERT_NE(PlayerEntity, nullptr);
+  LargeMapView* large = EditorLargeMap;
+  ASSERT_TRUE(GUIIsLive(large));
+  large->SetZoom(4, 0);
+  large->CenterOn(large->rect.left + large->rect.Width() / 3, large->rect.top + large->rect.Height() / 4);
+  MapViewsSync(large);
+  const int32_t zoom = large->zoom;
+  const gdi::Rect saved = large->viewRect;
+  const fs::path folder = skins_ / "views";
+  fs::create_directories(folder);
+  std::snprintf(MissionsFolder, sizeof MissionsFolder, "%s", Windows(folder).c_str());
+  ChooseName("view.mis");
+  Choose({MenuFile, ItemSaveMission});
+  ASSERT_TRUE(fs::exists(folder / "view.mis"));
+  EXPECT_STREQ(RememberedMissionFileName, "view.mis");
+  // The same mission with no player named in it.
+  std::ifstream in(folder / "view.mis");
+  std::ostringstream playerless;
+  for (std::string line; std::getline(in, line);)
+    if (line.find(".IsPlayer") == std::string::npos) playerless << line << "\n";
+  std::ofstream(folder / "noplayer.mis") << playerless.str();
+
+  large->SetZoom(1, 0);
+  MapViewsSync(large);
+  ASSERT_NE(large->zoom, zoom);
+  GameType = 2;
+  std::snprintf(CampaignStatus.callsign, sizeof CampaignStatus.callsign, "%s", "Gremlin");
+  ASSERT_EQ(EditorLoadMission(GUIGetRootWindow(), (folder / "view.mis").string().c_str()), 1);
+  EXPECT_EQ(large->zoom, zoom);
+  EXPECT_EQ(large->viewRect.left, saved.left);
+  EXPECT_EQ(large->viewRect.top, saved.top);
+  EXPECT_EQ(large->viewRect.right, saved.right);
+  EXPECT_EQ(large->viewRect.bottom, saved.bottom);
+  EXPECT_STREQ(RememberedMissionFileName, "");
+  auto* player = dynamic_cast<AircraftEntity*>(PlayerEntity);
+  ASSERT_NE(player, nullptr);
+  EXPECT_STREQ(player->callSign, "Gremlin");
+  CampaignStatus.callsign[0] = 0;
+
+  GameType = 3;
+  ASSERT_EQ(EditorLoadMission(GUIGetRootWindow(), (folder / "noplayer.mis").string().c_str()), 1);
+  ASSERT_NE(PlayerEntity, nullptr) << "the player was given a plane";
+  EXPECT_EQ(MissionHasPlayer, 1);
+  int marked = 0;
+  GroupEntity* playersFlight = nullptr;
+  for (int i = 0; i < FlightIconCount; ++i) {
+    GroupEntity* g = FlightIconTable[i].group;
+    for (int m = 0; g && g->members && m < g->memberCount; ++m)
+      if (g->members[m] && (g->members[m]->flags & EntityFlagPlayer)) {
+        ++marked;
+        playersFlight = g;
+      }
+  }
+  EXPECT_EQ(marked, 1) << "one plane of one flight is the player's";
+  EXPECT_EQ(playersFlight, PlayerEntity->owningGroup);
+  int firstFighter = -1;
+  for (int i = 0; i < FlightIconCount && firstFighter < 0; ++i)
+    if (FlightIconTable[i].group && FlightIconTable[i].group->Subtype() == GroupFlight) firstFighter = i;
+  ASSERT_GE(firstFighter, 0);
+  EXPECT_EQ(playersFlight, FlightIconTable[firstFighter].group);
 }
 
 }  // namespace
