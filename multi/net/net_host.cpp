@@ -122,6 +122,22 @@ bool CallsignTaken(const char* callsign) {
   return false;
 }
 
+// A joiner that hears nothing within the answer time connects again and
+// asks once more (slave_retry_task), closing its first connection on its
+// side; on a slow host that first join may have been taken meanwhile. A
+// join from the same machine under the callsign of a connected player is
+// that retry: the earlier connection goes, so the retry is not refused as
+// a second player of the same name. (One machine holds one player: the
+// game's port is one fixed port.)
+void DropEarlierJoinOfTheSameMachine(const char* callsign, const NetSocketEntry* entry) {
+  for (NetPlayer* p : NetSession.players) {
+    if (!p || !p->connected || p->socket == entry->socket || std::strncmp(p->callsign, callsign, 30) != 0) continue;
+    NetSocketEntry* earlier = sock_find(p->socket);
+    if (earlier && net_address_equal(&earlier->peer, &entry->peer)) Lose(p->socket, earlier);
+    return;
+  }
+}
+
 // The join request's answer against the challenge of its connection.
 bool PasswordAccepted(const uint8_t* packet, const NetSocketEntry* entry) {
   if (!TheNetSettings.joinPassword[0]) return true;
@@ -157,6 +173,7 @@ void JoinRequest(const uint8_t* packet, NetSocketEntry* entry) {
   else if (std::strncmp(gameId, "VRN", sizeof gameId) != 0)
     code = 8;
   if (!code && entry->playerSlot >= 0) return;
+  if (!code) DropEarlierJoinOfTheSameMachine(callsign, entry);
   if (!code && CallsignTaken(callsign)) code = 10;
   // With a password set, every join must answer the challenge with it.
   if (!code && !PasswordAccepted(packet, entry)) code = 9;
