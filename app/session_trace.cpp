@@ -12,6 +12,7 @@
 #include "core/world/entity_types.h"
 #include "editor/editor_screen.h"
 #include "gui/controls/dialogs.h"
+#include "gui/controls/menus.h"
 #include "gui/inflight/in_flight_menu.h"
 #include "gui/options/options.h"
 #include "gui/rooms/museum_kiosk.h"
@@ -66,6 +67,13 @@ void CollectNames(const GUIWindow* window, std::string* out) {
       if (!out->empty()) *out += ' ';
       *out += s.name;
     }
+  // A drop-down menu on show (not the bar that holds it): its items take a
+  // click only from the frame it is open in.
+  if (const auto* menu = dynamic_cast<const GUIMenu*>(window);
+      menu && !menu->IsBar() && menu->IsOpen() && !(menu->state & GUISTATE_HIDDEN)) {
+    if (!out->empty()) *out += ' ';
+    *out += "Menu";
+  }
   for (const GUIWindow* child : window->children) CollectNames(child, out);
 }
 

@@ -57,6 +57,7 @@ TEST(GameSession, FromTheIntroThroughAQuickMissionTheEditorAndTheOptionsToTheQui
   ASSERT_TRUE(p.Click(295, 287));
   ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
   ASSERT_TRUE(p.Click(75, 30));
+  ASSERT_TRUE(p.WaitFor("Screen Editor Menu")) << p.Output();
   ASSERT_TRUE(p.MoveTo(75, 56));
   ASSERT_TRUE(p.Click(75, 77));
   ASSERT_TRUE(p.WaitFor("Screen Editor MissionFileDialog")) << p.Output();
@@ -66,6 +67,7 @@ TEST(GameSession, FromTheIntroThroughAQuickMissionTheEditorAndTheOptionsToTheQui
   ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
   p.ExpectScreen("editor_dogfight");
   ASSERT_TRUE(p.Click(421, 30));
+  ASSERT_TRUE(p.WaitFor("Screen Editor Menu")) << p.Output();
   ASSERT_TRUE(p.MoveTo(421, 56));
   ASSERT_TRUE(p.Click(421, 56));
   ASSERT_TRUE(p.WaitFor("Screen Editor MessageBox")) << p.Output();
