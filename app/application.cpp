@@ -8,6 +8,7 @@
 #include "ai/airfield/traffic.h"
 #include "ai/ground/ground_brain.h"
 #include "ai/pilot/air_combat.h"
+#include "ai/pilot/aircraft_groups.h"
 #include "ai/pilot/gear_flaps.h"
 #include "ai/pilot/ground_attack.h"
 #include "ai/pilot/waypoint_actions.h"
@@ -18,6 +19,7 @@
 #include "app/audio_services.h"
 #include "app/radio_services.h"
 #include "audio/audio_system.h"
+#include "audio/music.h"
 #include "app/application_flight_modes.h"
 #include "app/mission_screen_services.h"
 #include "core/text/command_line.h"
@@ -27,6 +29,7 @@
 #include "core/world/world_events.h"
 #include "core/base/error_exit.h"
 #include "core/text/file_helpers.h"
+#include "core/input/force_feedback.h"
 #include "core/input/input_update.h"
 #include "core/input/joystick.h"
 #include "core/input/key_commands.h"
@@ -89,6 +92,7 @@
 #include "platform/win/message_box.h"
 #include "platform/win/window.h"
 #include "scene/commands/flight_commands.h"
+#include "scene/effects/particles.h"
 #include "scene/text/text_layer.h"
 #include "scene/views.h"
 #include "scene/world/terrain.h"
@@ -159,6 +163,22 @@ void InstallFlightServices() {
   WeaponHooks.reportGunFailure = [](SimEntity* owner, int kind) {
     ReportGunFailure(dynamic_cast<AircraftEntity*>(owner), kind);
   };
+  // The stations' hardpoints in the models (a rocket fired in a cockpit view
+  // leaves from the cockpit model), the bombers' smaller hit boxes, the
+  // mission's unlimited rounds and the player's take-over of another
+  // aircraft (the session's hot-seat count).
+  WeaponHooks.modelNodePosition = ModelGetNodePosition;
+  WeaponHooks.cockpitModel = [] { return CockpitModels.cockpit; };
+  WeaponHooks.isBomber = IsBomberAircraft;
+  WeaponHooks.forceUnlimitedGuns = WorldEventHooks.missionForceUnlimitedGuns = [] {
+    return MissionHeader.forceUnlimitedGuns ? 1 : 0;
+  };
+  WeaponHooks.tookOverAircraft = [] { return MissionStatistics.hotseats > 0 ? 1 : 0; };
+  // The guns' force feedback stops with the replica's firing flags.
+  WorldEventHooks.forceFeedbackActive = [] { return Settings.UseForceFeedback && ForceFeedbackReady() ? 1 : 0; };
+  WorldEventHooks.stopForceSlot = [](int slot) { StopForceSlot(slot); };
+  // The rounds' and explosions' effects in the scene.
+  InstallImpactEffects();
   // Fire, smoke and flak reach the scene; kills reach the results.
   InstallFlightSessionServices();
   InstallWeaponReadouts();
@@ -195,6 +215,7 @@ void InstallAircraftMarkings() {
 void InstallQuickMission() {
   InstallQuickMissionServices();
   QuickMissionSlots.clearMissionWorld = ClearMissionWorld;
+  QuickMissionSlots.stopMusic = MusicStop;
   QuickMissionSlots.messageBox = [](const char* title, const char* text) { ShowErrorMessageBox(title, text); };
 }
 

@@ -16,6 +16,7 @@
 #include "flight/damage/damage_fire.h"
 #include "flight/damage/damage_services.h"
 #include "flight/damage/flak.h"
+#include "flight/ground/ground_services.h"
 #include "flight/model/airborne.h"
 #include "flight/weapons/weapon_services.h"
 #include "gui/gui_system.h"
@@ -45,8 +46,9 @@ struct Slot {
 #define VH_SLOT(subsystem, record, field) \
   Slot { subsystem, #record "." #field, [] { return record.field != nullptr; } }
 
-// Test-only slots (the frame clock and step names of FlightFrameSlots) are
-// not listed: the program leaves them empty on purpose.
+// Test-only slots (the frame clock, the step names and the audio tick's
+// stand-in of FlightFrameSlots) are not listed: the program leaves them
+// empty on purpose.
 const Slot kSlots[] = {
     VH_SLOT("flight", FlightModelHooks, motionBallistic),
     VH_SLOT("flight", FlightModelHooks, updateLandingGear),
@@ -83,12 +85,20 @@ const Slot kSlots[] = {
     VH_SLOT("weapons", WeaponHooks, countGunnery),
     VH_SLOT("weapons", WeaponHooks, armamentSyncMark),
     VH_SLOT("weapons", WeaponHooks, spawnHitDebris),
+    VH_SLOT("weapons", WeaponHooks, spawnSmallHitDebris),
     VH_SLOT("weapons", WeaponHooks, spawnGroundHitDust),
     VH_SLOT("weapons", WeaponHooks, spawnGroundBurst),
     VH_SLOT("weapons", WeaponHooks, spawnImpactEffect),
     VH_SLOT("weapons", WeaponHooks, shakeVehicle),
     VH_SLOT("weapons", WeaponHooks, markObjectHit),
     VH_SLOT("weapons", WeaponHooks, addCrater),
+    VH_SLOT("world", WorldEventHooks, missionForceUnlimitedGuns),
+    VH_SLOT("world", WorldEventHooks, spawnImpactEffect),
+    VH_SLOT("world", WorldEventHooks, addCrater),
+    VH_SLOT("world", WorldEventHooks, forceFeedbackActive),
+    VH_SLOT("world", WorldEventHooks, stopForceSlot),
+    VH_SLOT("world", GroundHooks, modelNodePosition),
+    VH_SLOT("world", GroundHooks, spawnGroundDust),
     VH_SLOT("damage", FlakHooks, radioFlakWarning),
     VH_SLOT("damage", FlakHooks, isBomber),
     VH_SLOT("damage", FlakHooks, groupActive),
@@ -111,7 +121,6 @@ const Slot kSlots[] = {
     VH_SLOT("missions", TriggerServices, endMission),
     VH_SLOT("missions", CampaignServices, playMovie),
     VH_SLOT("session", FlightFrameSlots, updateAirfieldTraffic),
-    VH_SLOT("session", FlightFrameSlots, audioTick),
     VH_SLOT("session", FlightSessionSlots, resetAirfieldTraffic),
     VH_SLOT("session", FlightSessionSlots, resetPlayerTraffic),
     VH_SLOT("session", FlightSessionSlots, netMotionUpdate),

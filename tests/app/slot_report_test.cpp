@@ -20,6 +20,10 @@
 #include "core/world/world_event_hooks.h"
 #include "editor/editor_screen.h"
 #include "flight/damage/damage_services.h"
+#include "flight/ground/ground_services.h"
+#include "audio/ambient_sound.h"
+#include "gui/rooms/shell_navigation.h"
+#include "missions/quick/quick_mission.h"
 #include "missions/triggers/trigger_actions.h"
 #include "missions/waypoints/waypoints.h"
 #include "core/world/entity.h"
@@ -46,25 +50,18 @@ namespace {
 const std::map<std::string, std::vector<std::string>>& StillPending() {
   static const std::map<std::string, std::vector<std::string>> pending = {
       {"flight", {}},
-      {"weapons",
-       {"WeaponHooks.modelNodePosition", "WeaponHooks.cockpitModel", "WeaponHooks.startForceSlot",
-        "WeaponHooks.stopForceSlot",
-        "WeaponHooks.tookOverAircraft", "WeaponHooks.aimGunAtTarget", "WeaponHooks.isBomber",
-        "WeaponHooks.forceUnlimitedGuns",
-        "WeaponHooks.spawnHitDebris", "WeaponHooks.spawnGroundHitDust", "WeaponHooks.spawnGroundBurst",
-        "WeaponHooks.spawnImpactEffect", "WeaponHooks.shakeVehicle", "WeaponHooks.markObjectHit",
-        "WeaponHooks.addCrater"}},
+      {"weapons", {}},
+      {"world", {}},
       {"damage", {}},
       {"objects", {}},
-      {"missions", {"QuickMissionSlots.stopMusic"}},
-      {"session",
-       {"FlightFrameSlots.audioTick"}},
-      {"sound", {"AmbientWorld.forceJolt"}},
+      {"missions", {}},
+      {"session", {}},
+      {"sound", {}},
       {"radio", {}},
       {"gui", {}},
       // The screens of the missions subsystem, multiplayer, the mission
       // editor and the options menu land on their own branches.
-      {"shell", {"ShellRoomSlots.forgetEditorMenu"}},
+      {"shell", {}},
       // The war room's destinations and its header, footer and labels.
       {"screens", {}},
       // The network screens, the quick-mission lobby and the briefing.
@@ -102,6 +99,15 @@ class ProgramSlots : public ::testing::TestWithParam<std::string> {
     QuickLobbyProcs = {};
     EditorSlots.briefingReady = EditorSlots.briefingCancel = nullptr;
     MissionFileHooks.isHost = nullptr;
+    WorldEventHooks.missionForceUnlimitedGuns = nullptr;
+    WorldEventHooks.spawnImpactEffect = nullptr;
+    WorldEventHooks.addCrater = nullptr;
+    WorldEventHooks.forceFeedbackActive = nullptr;
+    WorldEventHooks.stopForceSlot = nullptr;
+    GroundHooks = {};
+    QuickMissionSlots.stopMusic = nullptr;
+    AmbientWorld.forceJolt = nullptr;
+    ShellRoomSlots.forgetEditorMenu = nullptr;
     InstallProgramSlots();
   }
 };
