@@ -56,6 +56,11 @@
 #include "missions/editmode/edit_mode.h"
 #include "multi/screens/net_screens.h"
 #include "gui/controls/control_sounds.h"
+#include "flight/ground/collision_tables.h"
+#include "flight/damage/damage_model.h"
+#include "objects/render/render_services.h"
+#include "ai/airfield/airbases.h"
+#include "core/world/armament.h"
 #include "flight/ground/callback_object.h"
 #include "flight/ground/ground_contact.h"
 #include "flight/ground/ground_services.h"
@@ -155,6 +160,23 @@ void InstallFlightServices() {
   InstallGroundServices();
   GroundHooks.modelNodePosition = ModelGetNodePosition;
   GroundHooks.setStatusLine = [](const char* text, float seconds) { TextLayerSetStatusLine(GameTextLayer, text, seconds); };
+  // The airfields' ground, the stores a crash shakes loose, the model node
+  // of a broken-off part (its fragment starts there and shows that part) and
+  // the cinema, which holds off collisions.
+  GroundHooks.insideAnyAirfield = InsideAnyAirfield;
+  GroundHooks.hasBombs = [](Armament* a) { return a->HasBombs(); };
+  GroundHooks.hasRockets = [](Armament* a) { return a->HasRockets(); };
+  GroundHooks.releaseStores = [](SimEntity*, Armament* a) { a->ReleaseStores(); };
+  GroundHooks.partCodeToModelPart = ObjectHooks.partCodeToModelPart = [](int32_t code) {
+    return PartCodeToModelPart(static_cast<DamagePartCode>(code));
+  };
+  GroundHooks.cinemaRunning = [] { return CinemaRunning ? 1 : 0; };
+  // What the models ask of the flight: the wheels on the ground and the
+  // gear's kick on the player's stick.
+  ObjectHooks.isOnWheels = [](SimEntity* a) { return IsOnWheels(a); };
+  ObjectHooks.startForceSlot = [](int slot) {
+    if (Settings.UseForceFeedback) StartForceSlot(slot);
+  };
   // The damage model's hit handlers, and the weapons with the damage model
   // disabling and announcing the guns that wear out.
   InstallDamageModel();
@@ -227,8 +249,28 @@ void InstallComputerPilots() {
   InstallAirCombat();
   InstallGunners();
   InstallAirfieldServices();
-  // The weapons' fire routine (installed with the flight model before).
+  // The weapons' fire routine (installed with the flight model before), the
+  // stores the pilots fire, release and jettison, and the contact radius of
+  // their targets from the collision shapes the flight model uses.
   PilotHooks.fireGuns = EntityHooks.fireGuns;
+  PilotHooks.hasRocket262 = [](SimEntity* a) {
+    const Armament* arm = a ? a->GetArmament() : nullptr;
+    return arm ? arm->HasRocket262() : 0;
+  };
+  PilotHooks.hasRockets = [](SimEntity* a) {
+    const Armament* arm = a ? a->GetArmament() : nullptr;
+    return arm ? arm->HasRockets() : 0;
+  };
+  PilotHooks.armRocketPair = [](SimEntity* a) {
+    if (Armament* arm = a ? a->GetArmament() : nullptr) arm->ArmRocketPair();
+  };
+  PilotHooks.releaseStores = [](SimEntity* a) {
+    if (Armament* arm = a ? a->GetArmament() : nullptr) arm->ReleaseStores();
+  };
+  PilotHooks.jettisonStores = [](SimEntity* a) {
+    if (Armament* arm = a ? a->GetArmament() : nullptr) arm->JettisonStores();
+  };
+  PilotHooks.shapeRow = AircraftShapeRowOf;
   PilotHooks.waypointTarget = GetWaypointTarget;
   // Ground attack and the crippled aircraft (they reach the waypoints
   // through the waypoint actions' slots); the ground units drive their paths.

@@ -34,6 +34,7 @@
 #include "multi/screens/lobby_session.h"
 #include "multi/screens/net_screens.h"
 #include "objects/render/aircraft_model_state.h"
+#include "objects/render/render_services.h"
 
 namespace {
 
@@ -97,8 +98,16 @@ const Slot kSlots[] = {
     VH_SLOT("world", WorldEventHooks, addCrater),
     VH_SLOT("world", WorldEventHooks, forceFeedbackActive),
     VH_SLOT("world", WorldEventHooks, stopForceSlot),
+    VH_SLOT("world", GroundHooks, motionAirborne),
     VH_SLOT("world", GroundHooks, modelNodePosition),
+    VH_SLOT("world", GroundHooks, setStatusLine),
+    VH_SLOT("world", GroundHooks, insideAnyAirfield),
     VH_SLOT("world", GroundHooks, spawnGroundDust),
+    VH_SLOT("world", GroundHooks, hasBombs),
+    VH_SLOT("world", GroundHooks, hasRockets),
+    VH_SLOT("world", GroundHooks, releaseStores),
+    VH_SLOT("world", GroundHooks, partCodeToModelPart),
+    VH_SLOT("world", GroundHooks, cinemaRunning),
     VH_SLOT("damage", FlakHooks, radioFlakWarning),
     VH_SLOT("damage", FlakHooks, isBomber),
     VH_SLOT("damage", FlakHooks, groupActive),
@@ -110,6 +119,16 @@ const Slot kSlots[] = {
     VH_SLOT("damage", DamageFireHooks, terrainHeight),
     VH_SLOT("objects", AircraftMarkingSlots, squadIndex),
     VH_SLOT("objects", AircraftMarkingSlots, killTally),
+    VH_SLOT("objects", ObjectHooks, partCodeToModelPart),
+    VH_SLOT("objects", ObjectHooks, isOnWheels),
+    VH_SLOT("objects", ObjectHooks, startForceSlot),
+    VH_SLOT("ai", PilotHooks, fireGuns),
+    VH_SLOT("ai", PilotHooks, hasRocket262),
+    VH_SLOT("ai", PilotHooks, hasRockets),
+    VH_SLOT("ai", PilotHooks, armRocketPair),
+    VH_SLOT("ai", PilotHooks, releaseStores),
+    VH_SLOT("ai", PilotHooks, jettisonStores),
+    VH_SLOT("ai", PilotHooks, shapeRow),
     VH_SLOT("missions", MissionFlightSlots, frame),
     VH_SLOT("missions", MissionFlightSlots, missionEnd),
     VH_SLOT("missions", FlightStartSlots, placeOnAirbase),

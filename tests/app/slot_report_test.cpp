@@ -37,6 +37,7 @@
 #include "multi/screens/lobby_session.h"
 #include "multi/screens/net_screens.h"
 #include "objects/render/aircraft_model_state.h"
+#include "objects/render/render_services.h"
 #include "tests/support/game_install.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_path.h"
@@ -54,6 +55,7 @@ const std::map<std::string, std::vector<std::string>>& StillPending() {
       {"world", {}},
       {"damage", {}},
       {"objects", {}},
+      {"ai", {}},
       {"missions", {}},
       {"session", {}},
       {"sound", {}},
@@ -105,6 +107,13 @@ class ProgramSlots : public ::testing::TestWithParam<std::string> {
     WorldEventHooks.forceFeedbackActive = nullptr;
     WorldEventHooks.stopForceSlot = nullptr;
     GroundHooks = {};
+    ObjectHooks.partCodeToModelPart = nullptr;
+    ObjectHooks.isOnWheels = nullptr;
+    ObjectHooks.startForceSlot = nullptr;
+    PilotHooks.fireGuns = nullptr;
+    PilotHooks.hasRocket262 = PilotHooks.hasRockets = nullptr;
+    PilotHooks.armRocketPair = PilotHooks.releaseStores = PilotHooks.jettisonStores = nullptr;
+    PilotHooks.shapeRow = nullptr;
     QuickMissionSlots.stopMusic = nullptr;
     AmbientWorld.forceJolt = nullptr;
     ShellRoomSlots.forgetEditorMenu = nullptr;

@@ -341,6 +341,32 @@ TEST_F(WeaponWiring, ThePlayersGunAssistAimsAndLeavesComputerTurretsAlone) {
   b17->controller = nullptr;
 }
 
+// A computer pilot's stores go through its armament: it knows its jet
+// rockets, fires them side after side and jettisons the rest; its targets'
+// contact radius comes from the collision shapes.
+TEST_F(WeaponWiring, AComputerPilotsStoresGoThroughItsArmament) {
+  AircraftEntity* me262 = Aircraft("ME262", 13, 0, 1000, 0, 2);
+  auto rockets = [] {
+    int n = 0;
+    for (SimEntity* e = FirstStore(); e; e = NextStore()) n += e->Subtype() == 0x5008;
+    return n;
+  };
+  EXPECT_TRUE(CarriesJetRockets(me262));
+  EXPECT_FALSE(CarriesRockets(me262));
+  ASSERT_NE(PilotHooks.armRocketPair, nullptr);
+  ASSERT_NE(PilotHooks.releaseStores, nullptr);
+  for (int fired = 1; fired <= 2; ++fired) {  // one rocket a call, side after side
+    PilotHooks.armRocketPair(me262);
+    PilotHooks.releaseStores(me262);
+    EXPECT_EQ(rockets(), fired);
+  }
+  ASSERT_NE(PilotHooks.jettisonStores, nullptr);
+  PilotHooks.jettisonStores(me262);
+  EXPECT_FALSE(CarriesJetRockets(me262));
+  ASSERT_NE(PilotHooks.shapeRow, nullptr);
+  EXPECT_GT(PilotHooks.shapeRow(0x100a)[ShapeRadius], 10.0f);  // a B17's radius, not none
+}
+
 // ".ForceUnlimitedGuns" keeps every gun's rounds; without it they are spent.
 TEST_F(WeaponWiring, AMissionOfUnlimitedGunsSpendsNoRounds) {
   for (int forced : {0, 1}) {
