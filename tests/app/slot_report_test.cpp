@@ -44,10 +44,8 @@
 
 namespace {
 
-// What waits for the subsystems that have not landed (the radio, sound,
-// force feedback, the views' targeting, airfield traffic, the network
-// roster): when one of them lands and the program fills its slot, it goes
-// from this table.
+// The slots the program still leaves empty, by subsystem: a slot whose
+// owner lands and fills it goes from this table.
 const std::map<std::string, std::vector<std::string>>& StillPending() {
   static const std::map<std::string, std::vector<std::string>> pending = {
       {"flight", {}},

@@ -172,9 +172,12 @@ TEST_F(WeaponWiring, HitEffectsLandWhereTheRoundStruck) {
          house->tileX = static_cast<uint8_t>(WorldTileIndex(2000));
          house->tileZ = static_cast<uint8_t>(WorldTileIndex(2000));
          PlayerEntity = player;
+         // A building throws up little: one spark at most a round, not the
+         // shower of an aircraft's hit.
          for (int i = 0; i < 60 && ParticlesNear(SparkLists, house->position, 0.01f) == 0; ++i) {
            Round(player, Calibre50Cal, 2000, 4, 2000);
            UpdateProjectileHits();
+           EXPECT_LE(ParticlesNear(SparkLists, house->position, 0.01f), 1);
          }
          for (int k = 0; k < 3; ++k) at[k] = house->position[k];
        }},
