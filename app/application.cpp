@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ai/airfield/airbases.h"
 #include "ai/airfield/airfield_states.h"
 #include "ai/airfield/traffic.h"
 #include "ai/ground/ground_brain.h"
 #include "ai/pilot/air_combat.h"
+#include "ai/pilot/aircraft_groups.h"
 #include "ai/pilot/gear_flaps.h"
 #include "ai/pilot/ground_attack.h"
 #include "ai/pilot/waypoint_actions.h"
@@ -18,15 +20,18 @@
 #include "app/audio_services.h"
 #include "app/radio_services.h"
 #include "audio/audio_system.h"
+#include "audio/music.h"
 #include "app/application_flight_modes.h"
 #include "app/mission_screen_services.h"
 #include "core/text/command_line.h"
 #include "app/display.h"
+#include "core/world/armament.h"
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
 #include "core/world/world_events.h"
 #include "core/base/error_exit.h"
 #include "core/text/file_helpers.h"
+#include "core/input/force_feedback.h"
 #include "core/input/input_update.h"
 #include "core/input/joystick.h"
 #include "core/input/key_commands.h"
@@ -54,10 +59,12 @@
 #include "multi/screens/net_screens.h"
 #include "gui/controls/control_sounds.h"
 #include "flight/ground/callback_object.h"
+#include "flight/ground/collision_tables.h"
 #include "flight/ground/ground_contact.h"
 #include "flight/ground/ground_services.h"
 #include "flight/model/airborne.h"
 #include "flight/model/flight_model.h"
+#include "flight/damage/damage_model.h"
 #include "flight/damage/gun_failures.h"
 #include "flight/damage/hit_handlers.h"
 #include "flight/weapons/armament_build.h"
@@ -82,6 +89,7 @@
 #include "objects/cockpit/cockpit.h"
 #include "objects/render/aircraft_model_state.h"
 #include "objects/render/articulation.h"
+#include "objects/render/render_services.h"
 #include "objects/types/figures.h"
 #include "scene/views/target_window.h"
 #include "objects/types/object_types.h"
@@ -89,6 +97,7 @@
 #include "platform/win/message_box.h"
 #include "platform/win/window.h"
 #include "scene/commands/flight_commands.h"
+#include "scene/effects/particles.h"
 #include "scene/text/text_layer.h"
 #include "scene/views.h"
 #include "scene/world/terrain.h"
@@ -151,6 +160,23 @@ void InstallFlightServices() {
   InstallGroundServices();
   GroundHooks.modelNodePosition = ModelGetNodePosition;
   GroundHooks.setStatusLine = [](const char* text, float seconds) { TextLayerSetStatusLine(GameTextLayer, text, seconds); };
+  // The airfields' ground, the stores a crash shakes loose, the model node
+  // of a broken-off part (its fragment starts there and shows that part) and
+  // the cinema, which holds off collisions.
+  GroundHooks.insideAnyAirfield = InsideAnyAirfield;
+  GroundHooks.hasBombs = [](Armament* a) { return a->HasBombs(); };
+  GroundHooks.hasRockets = [](Armament* a) { return a->HasRockets(); };
+  GroundHooks.releaseStores = [](SimEntity*, Armament* a) { a->ReleaseStores(); };
+  GroundHooks.partCodeToModelPart = ObjectHooks.partCodeToModelPart = [](int32_t code) {
+    return PartCodeToModelPart(static_cast<DamagePartCode>(code));
+  };
+  GroundHooks.cinemaRunning = [] { return CinemaRunning ? 1 : 0; };
+  // What the models ask of the flight: the wheels on the ground and the
+  // gear's kick on the player's stick.
+  ObjectHooks.isOnWheels = [](SimEntity* a) { return IsOnWheels(a); };
+  ObjectHooks.startForceSlot = [](int slot) {
+    if (Settings.UseForceFeedback) StartForceSlot(slot);
+  };
   // The damage model's hit handlers, and the weapons with the damage model
   // disabling and announcing the guns that wear out.
   InstallDamageModel();
@@ -159,6 +185,22 @@ void InstallFlightServices() {
   WeaponHooks.reportGunFailure = [](SimEntity* owner, int kind) {
     ReportGunFailure(dynamic_cast<AircraftEntity*>(owner), kind);
   };
+  // The stations' hardpoints in the models (a rocket fired in a cockpit view
+  // leaves from the cockpit model), the bombers' smaller hit boxes, the
+  // mission's unlimited rounds and the player's take-over of another
+  // aircraft (the session's hot-seat count).
+  WeaponHooks.modelNodePosition = ModelGetNodePosition;
+  WeaponHooks.cockpitModel = [] { return CockpitModels.cockpit; };
+  WeaponHooks.isBomber = IsBomberAircraft;
+  WeaponHooks.forceUnlimitedGuns = WorldEventHooks.missionForceUnlimitedGuns = [] {
+    return MissionHeader.forceUnlimitedGuns ? 1 : 0;
+  };
+  WeaponHooks.tookOverAircraft = [] { return MissionStatistics.hotseats > 0 ? 1 : 0; };
+  // The guns' force feedback stops with the replica's firing flags.
+  WorldEventHooks.forceFeedbackActive = [] { return Settings.UseForceFeedback && ForceFeedbackReady() ? 1 : 0; };
+  WorldEventHooks.stopForceSlot = [](int slot) { StopForceSlot(slot); };
+  // The rounds' and explosions' effects in the scene.
+  InstallImpactEffects();
   // Fire, smoke and flak reach the scene; kills reach the results.
   InstallFlightSessionServices();
   InstallWeaponReadouts();
@@ -195,6 +237,7 @@ void InstallAircraftMarkings() {
 void InstallQuickMission() {
   InstallQuickMissionServices();
   QuickMissionSlots.clearMissionWorld = ClearMissionWorld;
+  QuickMissionSlots.stopMusic = MusicStop;
   QuickMissionSlots.messageBox = [](const char* title, const char* text) { ShowErrorMessageBox(title, text); };
 }
 
@@ -206,8 +249,28 @@ void InstallComputerPilots() {
   InstallAirCombat();
   InstallGunners();
   InstallAirfieldServices();
-  // The weapons' fire routine (installed with the flight model before).
+  // The weapons' fire routine (installed with the flight model before), the
+  // stores the pilots fire, release and jettison, and the contact radius of
+  // their targets from the collision shapes the flight model uses.
   PilotHooks.fireGuns = EntityHooks.fireGuns;
+  PilotHooks.hasRocket262 = [](SimEntity* a) {
+    const Armament* arm = a ? a->GetArmament() : nullptr;
+    return arm ? arm->HasRocket262() : 0;
+  };
+  PilotHooks.hasRockets = [](SimEntity* a) {
+    const Armament* arm = a ? a->GetArmament() : nullptr;
+    return arm ? arm->HasRockets() : 0;
+  };
+  PilotHooks.armRocketPair = [](SimEntity* a) {
+    if (Armament* arm = a ? a->GetArmament() : nullptr) arm->ArmRocketPair();
+  };
+  PilotHooks.releaseStores = [](SimEntity* a) {
+    if (Armament* arm = a ? a->GetArmament() : nullptr) arm->ReleaseStores();
+  };
+  PilotHooks.jettisonStores = [](SimEntity* a) {
+    if (Armament* arm = a ? a->GetArmament() : nullptr) arm->JettisonStores();
+  };
+  PilotHooks.shapeRow = AircraftShapeRowOf;
   PilotHooks.waypointTarget = GetWaypointTarget;
   // Ground attack and the crippled aircraft (they reach the waypoints
   // through the waypoint actions' slots); the ground units drive their paths.

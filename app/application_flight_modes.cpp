@@ -627,8 +627,6 @@ int ViewGround(float bounds[4]) {
   return 1;
 }
 
-int Bomber(const SimEntity* aircraft) { return aircraft && IsBomberType(aircraft->Subtype()); }
-
 void FlakShake(int channel, float duration, float amplitude, float frequency) {
   if (PlayerEntity) StartBuffet(PlayerEntity, duration, amplitude, frequency, channel);
 }
@@ -663,7 +661,7 @@ void InstallFlightSessionServices() {
   // Flak bursts put their puffs into the particle bands the frame draws.
   FlakHooks.burstParticles = FlakPuffs;
   FlakHooks.viewGroundBounds = ViewGround;
-  FlakHooks.isBomber = Bomber;
+  FlakHooks.isBomber = IsBomberAircraft;
   FlakHooks.startBuffet = FlakShake;
   FlakHooks.groupActive = GroupActive;
   // Heavy hits put out a puff of smoke; destroyed objects count into the

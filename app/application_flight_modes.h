@@ -20,7 +20,8 @@ constexpr float GroupActivityRadius = 7500.0f;
 
 // Slots of the frame for what lands later or is swapped by a test: each
 // does nothing while empty. `measure` stands in for MeasureFrameTime (a
-// fixed-step clock); `step` hears the name of every frame step in order.
+// fixed-step clock); `step` hears the name of every frame step in order;
+// `audioTick` stands in for the frame's own audio tick (FlightAudioTick).
 struct FlightFrameSlotsRecord {
   void (*measure)();
   void (*step)(const char* name);

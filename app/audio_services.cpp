@@ -13,6 +13,7 @@
 #include "audio/music.h"
 #include "audio/sound_effects.h"
 #include "core/base/timer.h"
+#include "core/input/force_feedback.h"
 #include "core/text/settings.h"
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
@@ -89,6 +90,11 @@ void InstallAmbientWorld() {
   AmbientWorld.storeMotorBurning = StoreMotorBurning;
   AmbientWorld.nearestEnemyAircraft = [](SimEntity* e) { return FindNearestEnemyAircraft(e, 0); };
   AmbientWorld.playerSide = [](SimEntity* e) { return PlayerEntity && e->side == PlayerEntity->side ? 1 : 0; };
+  // A collision's jolt on the player's stick: its strength names the
+  // collision effect (6 the knock, 8 the big one).
+  AmbientWorld.forceJolt = [](int strength) {
+    if (Settings.UseForceFeedback && Settings.FFCollision) StartForceSlot(strength);
+  };
   MusicFlight.playerPilotState = PlayerPilotState;
   MusicFlight.objectivesOpen = [] { return !Triggers || Triggers->objectiveState != 2 ? 1 : 0; };
 }

@@ -31,6 +31,7 @@ void InstallShellServices() {
   // options menu.
   s.missionEditorProc = MissionEditorProc;
   s.editorLoadMission = [](GUIWindow* root, const char* file, int32_t) { return int32_t(EditorLoadMission(root, file)); };
+  s.forgetEditorMenu = EditorForgetMenuBar;
   s.optionsMenuOpen = OptionsMenuOpen;
   // The war room's multiplayer choice opens the network connection screen.
   s.showConnection = [](GUIWindow* root) { return int32_t(ShowConnectionScreen(root)); };

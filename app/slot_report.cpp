@@ -16,6 +16,7 @@
 #include "flight/damage/damage_fire.h"
 #include "flight/damage/damage_services.h"
 #include "flight/damage/flak.h"
+#include "flight/ground/ground_services.h"
 #include "flight/model/airborne.h"
 #include "flight/weapons/weapon_services.h"
 #include "gui/gui_system.h"
@@ -33,6 +34,7 @@
 #include "multi/screens/lobby_session.h"
 #include "multi/screens/net_screens.h"
 #include "objects/render/aircraft_model_state.h"
+#include "objects/render/render_services.h"
 
 namespace {
 
@@ -45,8 +47,9 @@ struct Slot {
 #define VH_SLOT(subsystem, record, field) \
   Slot { subsystem, #record "." #field, [] { return record.field != nullptr; } }
 
-// Test-only slots (the frame clock and step names of FlightFrameSlots) are
-// not listed: the program leaves them empty on purpose.
+// Test-only slots (the frame clock, the step names and the audio tick's
+// stand-in of FlightFrameSlots) are not listed: the program leaves them
+// empty on purpose.
 const Slot kSlots[] = {
     VH_SLOT("flight", FlightModelHooks, motionBallistic),
     VH_SLOT("flight", FlightModelHooks, updateLandingGear),
@@ -83,12 +86,28 @@ const Slot kSlots[] = {
     VH_SLOT("weapons", WeaponHooks, countGunnery),
     VH_SLOT("weapons", WeaponHooks, armamentSyncMark),
     VH_SLOT("weapons", WeaponHooks, spawnHitDebris),
+    VH_SLOT("weapons", WeaponHooks, spawnSmallHitDebris),
     VH_SLOT("weapons", WeaponHooks, spawnGroundHitDust),
     VH_SLOT("weapons", WeaponHooks, spawnGroundBurst),
     VH_SLOT("weapons", WeaponHooks, spawnImpactEffect),
     VH_SLOT("weapons", WeaponHooks, shakeVehicle),
     VH_SLOT("weapons", WeaponHooks, markObjectHit),
     VH_SLOT("weapons", WeaponHooks, addCrater),
+    VH_SLOT("world", WorldEventHooks, missionForceUnlimitedGuns),
+    VH_SLOT("world", WorldEventHooks, spawnImpactEffect),
+    VH_SLOT("world", WorldEventHooks, addCrater),
+    VH_SLOT("world", WorldEventHooks, forceFeedbackActive),
+    VH_SLOT("world", WorldEventHooks, stopForceSlot),
+    VH_SLOT("world", GroundHooks, motionAirborne),
+    VH_SLOT("world", GroundHooks, modelNodePosition),
+    VH_SLOT("world", GroundHooks, setStatusLine),
+    VH_SLOT("world", GroundHooks, insideAnyAirfield),
+    VH_SLOT("world", GroundHooks, spawnGroundDust),
+    VH_SLOT("world", GroundHooks, hasBombs),
+    VH_SLOT("world", GroundHooks, hasRockets),
+    VH_SLOT("world", GroundHooks, releaseStores),
+    VH_SLOT("world", GroundHooks, partCodeToModelPart),
+    VH_SLOT("world", GroundHooks, cinemaRunning),
     VH_SLOT("damage", FlakHooks, radioFlakWarning),
     VH_SLOT("damage", FlakHooks, isBomber),
     VH_SLOT("damage", FlakHooks, groupActive),
@@ -100,6 +119,16 @@ const Slot kSlots[] = {
     VH_SLOT("damage", DamageFireHooks, terrainHeight),
     VH_SLOT("objects", AircraftMarkingSlots, squadIndex),
     VH_SLOT("objects", AircraftMarkingSlots, killTally),
+    VH_SLOT("objects", ObjectHooks, partCodeToModelPart),
+    VH_SLOT("objects", ObjectHooks, isOnWheels),
+    VH_SLOT("objects", ObjectHooks, startForceSlot),
+    VH_SLOT("ai", PilotHooks, fireGuns),
+    VH_SLOT("ai", PilotHooks, hasRocket262),
+    VH_SLOT("ai", PilotHooks, hasRockets),
+    VH_SLOT("ai", PilotHooks, armRocketPair),
+    VH_SLOT("ai", PilotHooks, releaseStores),
+    VH_SLOT("ai", PilotHooks, jettisonStores),
+    VH_SLOT("ai", PilotHooks, shapeRow),
     VH_SLOT("missions", MissionFlightSlots, frame),
     VH_SLOT("missions", MissionFlightSlots, missionEnd),
     VH_SLOT("missions", FlightStartSlots, placeOnAirbase),
@@ -111,7 +140,6 @@ const Slot kSlots[] = {
     VH_SLOT("missions", TriggerServices, endMission),
     VH_SLOT("missions", CampaignServices, playMovie),
     VH_SLOT("session", FlightFrameSlots, updateAirfieldTraffic),
-    VH_SLOT("session", FlightFrameSlots, audioTick),
     VH_SLOT("session", FlightSessionSlots, resetAirfieldTraffic),
     VH_SLOT("session", FlightSessionSlots, resetPlayerTraffic),
     VH_SLOT("session", FlightSessionSlots, netMotionUpdate),

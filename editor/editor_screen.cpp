@@ -35,6 +35,8 @@ int32_t EditorViewFilter[5] = {1, 1, 1, 1, 0};
 int32_t MapAutoCenter = 1;
 char MissionsFolder[256] = {};
 GUIMenu* EditorMenuBar = nullptr;
+
+void EditorForgetMenuBar() { EditorMenuBar = nullptr; }
 GUIWindow* EditorNotebook = nullptr;
 GUIHotspotSelector* EditorZoomSelector = nullptr;
 GUIHotspotSelector* EditorScrollSelector = nullptr;

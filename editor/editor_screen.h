@@ -74,6 +74,9 @@ extern int32_t MapAutoCenter;
 extern char MissionsFolder[256];
 
 extern GUIMenu* EditorMenuBar;
+// The shell leaves a room for a flight: the menu bar of the last editor
+// screen is forgotten, so nothing reaches it once the screen is gone.
+void EditorForgetMenuBar();
 extern GUIWindow* EditorNotebook;
 extern GUIHotspotSelector* EditorZoomSelector;
 extern GUIHotspotSelector* EditorScrollSelector;

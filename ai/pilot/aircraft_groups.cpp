@@ -23,6 +23,7 @@ bool IsMediumBomberType(int32_t t) {
 bool IsBomberType(int32_t t) { return IsHeavyBomberType(t) || IsMediumBomberType(t); }
 bool IsHeavyBomber(const SimEntity* aircraft) { return IsHeavyBomberType(SubtypeOf(aircraft)); }
 bool IsMediumBomber(const SimEntity* aircraft) { return IsMediumBomberType(SubtypeOf(aircraft)); }
+int IsBomberAircraft(const SimEntity* aircraft) { return aircraft && IsBomberType(SubtypeOf(aircraft)) ? 1 : 0; }
 
 int AssessFlightDamage(const AircraftEntity* a) {
   if (!a) return FlightAirworthy;

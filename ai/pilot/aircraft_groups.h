@@ -15,6 +15,9 @@ bool IsMediumBomberType(int32_t subtype);   // AR234, HE111, JU88, B26
 bool IsBomberType(int32_t subtype);         // heavy or medium
 bool IsHeavyBomber(const SimEntity* aircraft);
 bool IsMediumBomber(const SimEntity* aircraft);
+// 1 for a heavy or medium bomber, 0 for anything else (or none): the flak's
+// and the rounds' question.
+int IsBomberAircraft(const SimEntity* aircraft);
 
 enum FlightDamageLevel : int { FlightAirworthy = 0, FlightDisabled = 1, FlightDoomed = 2 };
 // 0 airworthy, 1 disabled, 2 doomed.

@@ -14,6 +14,7 @@
 #include "core/world/entity_registry.h"
 #include "core/world/armament.h"
 #include "flight/model/flight_records.h"
+#include "flight/weapons/weapon_services.h"
 #include "flight/weapons/weapon_tables.h"
 
 namespace {
@@ -216,6 +217,17 @@ bool AimFixedGun(PilotBrain* b, GunNode* gun, TargetNode* node, float chance) {
   return fire;
 }
 
+void AimGunAtTarget(PilotBrain* b, GunNode* gun, int listKind) {
+  if (listKind != 0 && listKind != 1) return;
+  TargetNode* list = listKind == 0 ? b->enemyAircraft : b->enemyVehicles;
+  TargetNode* node = b->targetIds[0] == -1 ? nullptr : FindTargetNode(list, b->targetIds[0]);
+  if (!node) {
+    RestGun(gun);
+    return;
+  }
+  AimFixedGun(b, gun, node, Settings.GunneryDifficulty);
+}
+
 bool AimForwardGuns(PilotBrain* b, TargetNode* node) {
   Armament* arm = b->controlled ? b->controlled->GetArmament() : nullptr;
   bool any = false;
@@ -297,4 +309,10 @@ void InstallGunners() {
   PilotHooks.fighterGuns = FighterGuns;
   PilotHooks.shortRangeFighterGuns = ShortRangeFighterGuns;
   PilotHooks.gunners = BomberGunners;
+  // The assist runs while the setting gives it a chance at all (EASY and
+  // MODERATE); at HARD the player's guns stay as mounted.
+  WeaponHooks.aimGunAtTarget = [](SimEntity* owner, GunNode* gun) {
+    PilotBrain* b = Settings.GunneryDifficulty > 0 ? PilotBrainOf(owner) : nullptr;
+    if (b) AimGunAtTarget(b, gun, 0);
+  };
 }

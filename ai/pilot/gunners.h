@@ -17,6 +17,11 @@ bool AimTurret(PilotBrain* brain, GunNode* gun, float tolerance, const TargetNod
 // Deflects one forward gun toward the node; true when it fires.
 bool AimFixedGun(PilotBrain* brain, GunNode* gun, TargetNode* node, float chance);
 void RestGun(GunNode* gun);
+// The player's gun assist: the gun deflects toward the brain's current
+// target with the GunneryDifficulty chance when that target is in the list
+// of `listKind` (0 enemy aircraft, 1 enemy vehicles; others do nothing), and
+// rests otherwise.
+void AimGunAtTarget(PilotBrain* brain, GunNode* gun, int listKind);
 // Gun solution and deflection of every gun; true when any would fire.
 bool AimForwardGuns(PilotBrain* brain, TargetNode* node);
 // Fills or switches a target slot; true when the slot took a target.
@@ -32,4 +37,5 @@ void BomberGunners(PilotBrain* brain);
 // An angle folded into [-pi/2, pi/2] the way a pitch goes over the top.
 float FoldHalfPi(float angle);
 
+// Fills the pilot brain's gun slots and the weapons' gun assist.
 void InstallGunners();

@@ -299,3 +299,12 @@ void StartForceFeedbackEffects() {
         if (TheForceEffects->CreateEffects(s.name, device, s.slot) && s.start)
             TheForceEffects->StartSlot(device, s.slot);
 }
+
+int ForceFeedbackReady() { return TheForceStick && TheForceStick->usable && TheForceEffects ? 1 : 0; }
+
+int StartForceSlot(int slot) {
+    if (!ForceFeedbackReady()) return 0;
+    return TheForceEffects->StartSlot(TheForceStick->GetDevice(), slot);
+}
+
+int StopForceSlot(int slot) { return ForceFeedbackReady() ? TheForceEffects->StopSlot(slot) : 0; }

@@ -92,3 +92,11 @@ void StartForceFeedback();
 void StopForceFeedback();
 // (Re)creates every slot; starts the stick springs at once.
 void StartForceFeedbackEffects();
+
+// 1 while the stick has force feedback and its effects exist.
+int ForceFeedbackReady();
+// Starts (stops) every effect of a slot on the stick: 1, or 0 without force
+// feedback or without effects in the slot. The settings that gate an effect
+// are the caller's.
+int StartForceSlot(int slot);
+int StopForceSlot(int slot);

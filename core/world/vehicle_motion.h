@@ -23,7 +23,9 @@ struct VehicleMotionParams {
 // 28 words, owned by the vehicle.
 struct VehicleMotionState {
   int32_t word0;
-  float floats[11];
+  // How hard and how fast the last round's hit shakes the vehicle.
+  float shakeAmount, shakeRate;
+  float floats[9];
   int32_t words[2];
   float one;  // 1.0 at set-up
   float joltRoll, joltPitch;

@@ -17,8 +17,7 @@ void StopGroundSound(int effect, SimEntity* entity) {
 }
 
 void StartGroundBump(SimEntity* aircraft, int32_t setting) {
-  if (!IsLocalPlayerAircraft(aircraft) || !setting || !Settings.UseForceFeedback || !ForceFeedbackPresent()) return;
-  TheForceEffects->StartSlot(TheForceStick->GetDevice(), 6);
+  if (IsLocalPlayerAircraft(aircraft) && setting && Settings.UseForceFeedback) StartForceSlot(FFSlotXCollision);
 }
 
 void DamageAircraft(SimEntity* aircraft, int kind, float amount) {

@@ -181,9 +181,9 @@ void StallWarning(AircraftEntity* a, float alpha0) {
   if (alpha0 > 19.0f) s *= (alpha0 - 19.0f) / 3.0f;
   const float amplitude = (Settings.FlightModelLevel >= 4 ? 0.0005f : 0.0f) + s;
   const float frequency = 8.0f - 0.75f * std::fabs(19.0f - alpha0);
-  if (StartBuffet(a, 1.0f, amplitude, frequency, 1) && ForceFeedbackPresent() && Settings.FFFlightModel &&
-      Settings.UseForceFeedback && !PlayerAutopilotOn())
-    TheForceEffects->StartSlot(TheForceStick->GetDevice(), FFSlotStall);
+  if (StartBuffet(a, 1.0f, amplitude, frequency, 1) && Settings.FFFlightModel && Settings.UseForceFeedback &&
+      !PlayerAutopilotOn())
+    StartForceSlot(FFSlotStall);
   PilotController* pilot = PilotOf(a);
   if (!pilot || !pilot->IsActive() || alpha0 <= 15.5f) return;
   const SimEntity* main = EntityHooks.mainViewSubject ? EntityHooks.mainViewSubject() : nullptr;

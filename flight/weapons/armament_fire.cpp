@@ -4,6 +4,7 @@
 
 #include "core/base/timer.h"
 #include "core/base/vector_math.h"
+#include "core/input/force_feedback.h"
 #include "core/text/settings.h"
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
@@ -91,8 +92,10 @@ int Armament::FireGuns() {
       casing[2] = owner->position[2] + c.z;
     }
     bool remote = (owner->flags & EntityFlagRemote) != 0;
-    // A computer-flown owner of this machine lets its pilot aim first.
-    if (owner != PlayerEntity && !remote && WeaponHooks.aimGunAtTarget) WeaponHooks.aimGunAtTarget(owner, g);
+    // The local player's own aircraft lets its pilot brain's gun assist aim
+    // first. A computer pilot has aimed its guns already (its turrets too,
+    // which the fixed-gun deflection would pull back to the nose).
+    if ((owner->flags & EntityFlagPlayer) && !remote && WeaponHooks.aimGunAtTarget) WeaponHooks.aimGunAtTarget(owner, g);
     FireGun(g, muzzle, casing, owner->velocity, angles, remote, owner);
     fired = true;
     firingBits |= 1u << (g->gunId & 31);
@@ -183,4 +186,7 @@ void InstallWeaponServices() {
     if (Armament* a = owner ? owner->GetArmament() : nullptr) a->FireGuns();
   };
   EntityHooks.storeLifetimeLeft = StoreLifetimeLeft;
+  // The guns', cannons' and rockets' kicks on the player's stick.
+  WeaponHooks.startForceSlot = [](int slot) { StartForceSlot(slot); };
+  WeaponHooks.stopForceSlot = [](int slot) { StopForceSlot(slot); };
 }

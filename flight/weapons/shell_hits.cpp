@@ -343,7 +343,7 @@ int TestShellStructureHit(ShellEntity* shell, SimEntity* e) {
     float p[3];
     for (int i = 0; i < 3; ++i) p[i] = shell->position[i] - shell->velocity[i] * t;
     if (InBox(p, s->position, s->extents)) {
-      if (WeaponHooks.spawnHitDebris) WeaponHooks.spawnHitDebris(shell, s, s->position);
+      if (WeaponHooks.spawnSmallHitDebris) WeaponHooks.spawnSmallHitDebris(shell, s, s->position);
       return 1;
     }
   }

@@ -41,12 +41,13 @@ struct WeaponServices {
   time_t (*wallClock)();
   // The player has taken over another aircraft.
   int (*tookOverAircraft)();
-  // AI: the pilot of a computer-flown owner aims a gun; a ground brain is
+  // AI: the player's gun assist (the aircraft's pilot brain deflects a gun
+  // of the local player's aircraft toward its target); a ground brain is
   // told who shoots at it; whether a vehicle's brain carries a cannon.
   void (*aimGunAtTarget)(SimEntity* owner, GunNode* gun);
   void (*reactToHit)(SimEntity* vehicle, SimEntity* shooter);
   int (*isCannonArmed)(SimEntity* vehicle);
-  int (*isBomber)(SimEntity* aircraft);  // heavy and medium bombers
+  int (*isBomber)(const SimEntity* aircraft);  // heavy and medium bombers
   // Damage model: a worn gun fails; the player hears of failed guns.
   void (*disableGun)(SimEntity* owner, int32_t gunId);
   void (*reportGunFailure)(SimEntity* owner, int kind);
@@ -55,8 +56,11 @@ struct WeaponServices {
   void (*countGunnery)(int hit);
   // Network: the armament sync list of the frame.
   void (*armamentSyncMark)(uint32_t ownerId, uint32_t firingBits);
-  // Hit effects of the scene.
+  // Hit effects of the scene: a round hitting an aircraft at a point, the
+  // dust where its path meets the ground, a shell bursting by a vehicle, a
+  // round hitting a building, and a shell's impact on the ground.
   void (*spawnHitDebris)(SimEntity* shell, SimEntity* target, const float* point);
+  void (*spawnSmallHitDebris)(SimEntity* shell, SimEntity* target, const float* point);
   void (*spawnGroundHitDust)(SimEntity* shell);
   void (*spawnGroundBurst)(SimEntity* shell, SimEntity* target);
   void (*spawnImpactEffect)(const float* position, const float* velocity, float size, int kind);

@@ -300,6 +300,10 @@ void HUMANGROUPDrawModel(SimEntity* group, int) {
   }
 }
 
+void MarkFigureHit(SimEntity* figure) {
+  if (CallbackObject* o = AsObject(figure)) o->partMask = 1;
+}
+
 CallbackObject* SpawnDeer(float x, float, float z, float lifetime, int) {
   EntityType* type = GetEntityType("DEER");
   if (!type) return nullptr;

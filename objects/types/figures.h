@@ -43,6 +43,10 @@ void InitTroopGroupMembers(SimEntity* group, int count);
 void HUMANGROUPDrawModel(SimEntity* group, int pass);
 void SetTroopMemberState(SimEntity* group, int state, int member);
 
+// One of the player's rounds hit a deer or a parachutist: its hit flag,
+// which its draw and update callbacks end it by.
+void MarkFigureHit(SimEntity* figure);
+
 CallbackObject* SpawnDeer(float x, float y, float z, float lifetime, int extra);
 void DEERDrawModel(SimEntity* deer, int pass);
 void DeerMove(CallbackObject* deer, float dt);

@@ -5,6 +5,7 @@
 #include "core/world/entity_models.h"
 #include "core/world/entity_services.h"
 #include "core/world/world_events.h"
+#include "flight/weapons/weapon_services.h"
 #include "objects/aircraft/aircraft_callbacks.h"
 #include "objects/render/articulation.h"
 #include "objects/render/model_tree.h"
@@ -41,4 +42,7 @@ void InstallObjectTypes() {
   WorldEventHooks.modelBakeRootOffset = BakeRootOffset;
   WorldEventHooks.writeParachuteRecord = WriteParachuteRecord;
   WorldEventHooks.buildParachuteReplica = BuildParachuteReplica;
+  // What a round does to a vehicle and to a deer or parachutist.
+  WeaponHooks.shakeVehicle = ShakeVehicle;
+  WeaponHooks.markObjectHit = MarkFigureHit;
 }

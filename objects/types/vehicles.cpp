@@ -7,6 +7,7 @@
 #include "core/world/entity_models.h"
 #include "core/resources/shape_cache.h"
 #include "core/world/armament.h"
+#include "core/world/vehicle_motion.h"
 #include "gx/GX.h"
 #include "objects/render/damage_choices.h"
 #include "objects/render/model_tree.h"
@@ -72,6 +73,13 @@ void Blast(SimEntity* v) {
 GunNode* VehicleGunZero(SimEntity* vehicle) {
   Armament* a = vehicle ? vehicle->GetArmament() : nullptr;
   return a ? a->FindGun(0) : nullptr;
+}
+
+void ShakeVehicle(SimEntity* vehicle, float amount, float rate) {
+  auto* v = dynamic_cast<VehicleEntity*>(vehicle);
+  if (!v || !v->motionState) return;
+  v->motionState->shakeAmount = amount;
+  v->motionState->shakeRate = rate;
 }
 
 void TankDrawModel(SimEntity* v, int pass) { ArmedDraw(v, pass, Lights::Spot, false); }

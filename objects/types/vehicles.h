@@ -24,6 +24,10 @@ constexpr int32_t PartCockpit = 35;
 // Gun 0 of a vehicle (the first gun with id 0), or null.
 GunNode* VehicleGunZero(SimEntity* vehicle);
 
+// A round's hit shakes a vehicle that has a motion record: the amount and
+// the rate are kept in it.
+void ShakeVehicle(SimEntity* vehicle, float amount, float rate);
+
 void TankDrawModel(SimEntity* vehicle, int pass);
 void FlakGunDrawModel(SimEntity* vehicle, int pass);
 void GunFlashDrawModel(SimEntity* vehicle, int pass);     // M16, WHIRLWIND

@@ -146,19 +146,35 @@ int SpawnImpactPuff(float time, const float pos[3], ParticleList* list, uint32_t
   return c;
 }
 
-int SpawnImpactEffect(const float pos[3], const float vel[3], float size, int flags) {
+namespace {
+// Where the path behind a moving point met the ground: the hit, its colour
+// (opaque) and the moment, back-dated by the distance over the speed.
+bool GroundHit(const float pos[3], const float vel[3], uint32_t key, float hit[3], uint32_t* colour, float* time) {
   GXVec4 h{};
+  *time = ParticleClock;
+  if (!ImpactRayHit || !ImpactRayHit(&h, colour, pos, vel, key)) return false;
+  *colour |= 0xFF000000u;
+  hit[0] = h.x, hit[1] = h.y, hit[2] = h.z;
+  const float speed = std::sqrt(vel[0] * vel[0] + vel[1] * vel[1] + vel[2] * vel[2]);
+  if (speed > 0.0001f) {
+    const float d[3] = {pos[0] - hit[0], pos[1] - hit[1], pos[2] - hit[2]};
+    *time -= std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) / speed;
+  }
+  return true;
+}
+}  // namespace
+
+int SpawnGroundHitDust(const float pos[3], const float vel[3], uint32_t key) {
+  float hit[3], time;
   uint32_t colour = 0;
-  float hit[3], time = ParticleClock;
-  if (ImpactRayHit && ImpactRayHit(&h, &colour, pos, vel, 0)) {
-    colour |= 0xFF000000u;
-    hit[0] = h.x, hit[1] = h.y, hit[2] = h.z;
-    const float speed = std::sqrt(vel[0] * vel[0] + vel[1] * vel[1] + vel[2] * vel[2]);
-    if (speed > 0.0001f) {
-      const float d[3] = {pos[0] - hit[0], pos[1] - hit[1], pos[2] - hit[2]};
-      time -= std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) / speed;
-    }
-  } else {
+  if (!GroundHit(pos, vel, key, hit, &colour, &time)) return 0;
+  return SpawnSurfaceDust(time, hit, SurfaceDustLists[ParticleBandAt(hit[1])], colour, 1.0f);
+}
+
+int SpawnImpactEffect(const float pos[3], const float vel[3], float size, int flags) {
+  uint32_t colour = 0;
+  float hit[3], time;
+  if (!GroundHit(pos, vel, 0, hit, &colour, &time)) {
     colour = 0xFF00FF00u;
     for (int a = 0; a < 3; ++a) hit[a] = pos[a];
   }

@@ -234,6 +234,8 @@ void FreeParticleEffects() {
       for (auto& l : b) l = ParticleList{};
 }
 
+int ParticleEffectsReady() { return SparkLists[0] != nullptr ? 1 : 0; }
+
 void InitParticleEffects() {
   FreeParticleEffects();
   DroppedParticles = 0;

@@ -85,6 +85,8 @@ extern float& ParticleStep;
 
 void InitParticleEffects();
 void FreeParticleEffects();
+// 1 once InitParticleEffects has laid out the lists (the display's start).
+int ParticleEffectsReady();
 
 void ParticleListAdd(ParticleList* list, Particle* p);
 Particle* ParticleListRemove(ParticleList* list, Particle* p);
@@ -189,6 +191,9 @@ void ClearSmokeStarts();
 
 // Fills the slots other rooms left for the particles.
 void InstallParticleEffects();
+// The hit effects of rounds, shells, explosions and ground contact: the
+// weapons', the world events' and the ground code's slots.
+void InstallImpactEffects();
 // The frame's part: its slots for the effects (flash lights, shock rings,
 // flak queueing, craters, chips, band and smoke-sprite entries, overlays).
 void InstallFrameEffects();
@@ -210,6 +215,10 @@ int SpawnImpactEffect(const float pos[3], const float vel[3], float size, int fl
 int SpawnSurfaceDust(float time, const float pos[3], ParticleList* list, uint32_t colour, float size);
 int SpawnImpactPuff(float time, const float pos[3], ParticleList* list, uint32_t colour, float size);
 void SpawnGroundDustUnder(const float point[3]);
+// Dust where the last path of a round (its position, velocity and the ray
+// cache slot of its shooter) met the ground, back-dated to that moment: the
+// surface class, or 0 when the path does not meet the ground.
+int SpawnGroundHitDust(const float pos[3], const float vel[3], uint32_t key);
 void SpawnSpark(float time, const float pos[3], ParticleList* list, uint32_t colour);
 void SpawnDebrisBurst(const float pos[3], const float vel[3], float minSpeed, float maxSpeed, float minSize,
                       float maxSize, int count, int trail);

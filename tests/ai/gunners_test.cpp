@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "core/base/timer.h"
+#include "core/text/settings.h"
 #include "core/world/armament.h"
 #include "tests/ai/pilot_fixture.h"
 
@@ -218,6 +219,40 @@ TEST_F(GunnersTest, FireChanceGrowsWithSkill) {
     }
     EXPECT_NEAR(fired / float(tries), c.chance, 0.03f) << c.skill;
   }
+}
+
+// The player's gun assist aims at the brain's current target only when the
+// target is in the list asked for; otherwise the gun rests, and a list kind
+// of its own does nothing at all.
+TEST_F(GunnersTest, GunAssistAimsOnlyAtATargetOfTheListAskedFor) {
+  AircraftEntity* own = Plane(SubtypeP51, 0, 0);
+  PilotBrain* b = Brain(own);
+  PlayerEntity = own;
+  Settings.GunneryDifficulty = 1.0f;
+  TargetNode* aircraft = NewTargetNode(own, nullptr);  // any entity: the node's values are set below
+  ASSERT_NE(aircraft, nullptr);
+  aircraft->objectId = 77;
+  aircraft->aim[0] = 30, aircraft->aim[2] = 300;
+  aircraft->distance = 302;
+  b->enemyAircraft = aircraft;
+  b->targetIds[0] = 77;
+  struct Case {
+    int listKind;
+    float yaw;  // the gun's yaw afterwards, from 0.02
+  };
+  for (Case c : {Case{0, 0.0457321f}, Case{1, 0.0f}, Case{2, 0.02f}}) {
+    GunNode gun{};
+    gun.mountYaw = 0.02f;
+    AimGunAtTarget(b, &gun, c.listKind);
+    EXPECT_FLOAT_EQ(gun.mountYaw, c.yaw) << c.listKind;
+  }
+  b->targetIds[0] = -1;  // no target: the gun rests
+  GunNode gun{};
+  gun.mountYaw = 0.02f;
+  AimGunAtTarget(b, &gun, 0);
+  EXPECT_FLOAT_EQ(gun.mountYaw, 0.0f);
+  Settings.GunneryDifficulty = 0;
+  PlayerEntity = nullptr;
 }
 
 }  // namespace

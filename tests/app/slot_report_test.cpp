@@ -20,6 +20,10 @@
 #include "core/world/world_event_hooks.h"
 #include "editor/editor_screen.h"
 #include "flight/damage/damage_services.h"
+#include "flight/ground/ground_services.h"
+#include "audio/ambient_sound.h"
+#include "gui/rooms/shell_navigation.h"
+#include "missions/quick/quick_mission.h"
 #include "missions/triggers/trigger_actions.h"
 #include "missions/waypoints/waypoints.h"
 #include "core/world/entity.h"
@@ -33,38 +37,31 @@
 #include "multi/screens/lobby_session.h"
 #include "multi/screens/net_screens.h"
 #include "objects/render/aircraft_model_state.h"
+#include "objects/render/render_services.h"
 #include "tests/support/game_install.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_path.h"
 
 namespace {
 
-// What waits for the subsystems that have not landed (the radio, sound,
-// force feedback, the views' targeting, airfield traffic, the network
-// roster): when one of them lands and the program fills its slot, it goes
-// from this table.
+// The slots the program still leaves empty, by subsystem: a slot whose
+// owner lands and fills it goes from this table.
 const std::map<std::string, std::vector<std::string>>& StillPending() {
   static const std::map<std::string, std::vector<std::string>> pending = {
       {"flight", {}},
-      {"weapons",
-       {"WeaponHooks.modelNodePosition", "WeaponHooks.cockpitModel", "WeaponHooks.startForceSlot",
-        "WeaponHooks.stopForceSlot",
-        "WeaponHooks.tookOverAircraft", "WeaponHooks.aimGunAtTarget", "WeaponHooks.isBomber",
-        "WeaponHooks.forceUnlimitedGuns",
-        "WeaponHooks.spawnHitDebris", "WeaponHooks.spawnGroundHitDust", "WeaponHooks.spawnGroundBurst",
-        "WeaponHooks.spawnImpactEffect", "WeaponHooks.shakeVehicle", "WeaponHooks.markObjectHit",
-        "WeaponHooks.addCrater"}},
+      {"weapons", {}},
+      {"world", {}},
       {"damage", {}},
       {"objects", {}},
-      {"missions", {"QuickMissionSlots.stopMusic"}},
-      {"session",
-       {"FlightFrameSlots.audioTick"}},
-      {"sound", {"AmbientWorld.forceJolt"}},
+      {"ai", {}},
+      {"missions", {}},
+      {"session", {}},
+      {"sound", {}},
       {"radio", {}},
       {"gui", {}},
       // The screens of the missions subsystem, multiplayer, the mission
       // editor and the options menu land on their own branches.
-      {"shell", {"ShellRoomSlots.forgetEditorMenu"}},
+      {"shell", {}},
       // The war room's destinations and its header, footer and labels.
       {"screens", {}},
       // The network screens, the quick-mission lobby and the briefing.
@@ -102,6 +99,22 @@ class ProgramSlots : public ::testing::TestWithParam<std::string> {
     QuickLobbyProcs = {};
     EditorSlots.briefingReady = EditorSlots.briefingCancel = nullptr;
     MissionFileHooks.isHost = nullptr;
+    WorldEventHooks.missionForceUnlimitedGuns = nullptr;
+    WorldEventHooks.spawnImpactEffect = nullptr;
+    WorldEventHooks.addCrater = nullptr;
+    WorldEventHooks.forceFeedbackActive = nullptr;
+    WorldEventHooks.stopForceSlot = nullptr;
+    GroundHooks = {};
+    ObjectHooks.partCodeToModelPart = nullptr;
+    ObjectHooks.isOnWheels = nullptr;
+    ObjectHooks.startForceSlot = nullptr;
+    PilotHooks.fireGuns = nullptr;
+    PilotHooks.hasRocket262 = PilotHooks.hasRockets = nullptr;
+    PilotHooks.armRocketPair = PilotHooks.releaseStores = PilotHooks.jettisonStores = nullptr;
+    PilotHooks.shapeRow = nullptr;
+    QuickMissionSlots.stopMusic = nullptr;
+    AmbientWorld.forceJolt = nullptr;
+    ShellRoomSlots.forgetEditorMenu = nullptr;
     InstallProgramSlots();
   }
 };

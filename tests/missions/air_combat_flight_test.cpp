@@ -252,9 +252,10 @@ TEST_F(AirCombatFlightTest, AFighterAttackingABomberFormationDrawsFireFromItsGun
 }
 
 // Two against two: which side scores depends on the seed; with this one
-// each side loses an aircraft.
+// each side loses an aircraft (the pilots' stores and their targets' contact
+// radius, which the program gives them, take part in the fight).
 TEST_F(AirCombatFlightTest, TheSampleDogfightEndsWithKillsOnBothSidesInTheResults) {
-  Start((SourceData() / "missions" / "dogfight.mis").string(), 4);
+  Start((SourceData() / "missions" / "dogfight.mis").string(), 12);
   ASSERT_EQ(careers_.size(), 4u);
   ASSERT_NE(PlayerEntity, nullptr);
   const float flown = Fly(600.0f, [this] {

@@ -108,6 +108,27 @@ TEST_F(Impacts, NoHitIsClassThreeAtThePointAndNotBackDated) {
   EXPECT_FLOAT_EQ(ImpactPuffLists[0]->head->position[1], 70.0f);
 }
 
+// A round's dust: one puff where its path met the ground, back-dated, in
+// the ray cache slot the shooter's key picks; nothing when it missed.
+TEST_F(Impacts, GroundHitDustLiesWhereTheRoundsPathMetTheGround) {
+  static uint32_t keyAsked = 0;
+  ImpactRayHit = [](GXVec4* hit, uint32_t* colour, const float* pos, const float* vel, uint32_t key) {
+    keyAsked = key;
+    return RayHit(hit, colour, pos, vel, key);
+  };
+  const float pos[3] = {4, 7, 9}, vel[3] = {0, -700, 0};
+  EXPECT_EQ(SpawnGroundHitDust(pos, vel, 0x0100002A), 3);
+  EXPECT_EQ(keyAsked, 0x0100002Au);
+  ASSERT_EQ(SurfaceDustLists[0]->count, 1);
+  const Particle* dust = SurfaceDustLists[0]->head;
+  EXPECT_FLOAT_EQ(dust->position[0], 4.0f);
+  EXPECT_FLOAT_EQ(dust->position[1], 0.0f);
+  EXPECT_NEAR(dust->birth, 50.0f - 7.0f / 700.0f, 1e-4f);
+  GroundHit = 0;
+  EXPECT_EQ(SpawnGroundHitDust(pos, vel, 1), 0);
+  EXPECT_EQ(SurfaceDustLists[0]->count, 1);
+}
+
 TEST_F(Impacts, WithoutBlendingDustPuffsAndSparksAreNotMade) {
   ParticleBlendCapable = 0;
   const float pos[3] = {0, 10, 0}, vel[3] = {0, -100, 0};
