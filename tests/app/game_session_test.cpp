@@ -102,6 +102,7 @@ TEST(GameSession, FromTheIntroThroughAQuickMissionTheEditorAndTheOptionsToTheQui
 // The first two missions of the Allied campaign in a row, from the campaign
 // screen: each flown to the end its triggers give it, its progress saved
 // from the debrief, and the status file advances by one mission each time.
+// LOAD opens the mission's briefing map; its FLY button starts the flight.
 TEST(GameSession, TheFirstTwoAlliedCampaignMissionsInARowAdvanceItsStatus) {
   Player p("campaign");
   ASSERT_TRUE(p.Start()) << "Xvfb did not start";
@@ -117,7 +118,9 @@ TEST(GameSession, TheFirstTwoAlliedCampaignMissionsInARowAdvanceItsStatus) {
 
   for (int mission = 1; mission <= 2; ++mission) {
     SCOPED_TRACE("mission " + std::to_string(mission));
-    ASSERT_TRUE(p.Click(397, 364));  // LOAD: the campaign's next mission
+    ASSERT_TRUE(p.Click(397, 364));  // LOAD: the campaign's next mission on its briefing map
+    ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
+    ASSERT_TRUE(p.Click(kBriefingFlyX, kBriefingFlyY));
     ASSERT_TRUE(p.WaitFor("EnterFlightMode")) << p.Output();
     ASSERT_TRUE(p.WaitFor("LeaveFlightMode", std::chrono::seconds(900))) << p.Output();
     ASSERT_TRUE(p.WaitFor("Screen Debrief")) << p.Output();
