@@ -138,11 +138,7 @@ TEST(GameSession, TheFirstTwoAlliedCampaignMissionsInARowAdvanceItsStatus) {
   // CANCEL, then Exit Game from the shortcut screen.
   ASSERT_TRUE(p.Click(477, 364));
   ASSERT_TRUE(p.WaitFor("Screen none")) << p.Output();
-  ASSERT_TRUE(p.Click(20, 20));
-  ASSERT_TRUE(p.WaitFor("Screen Shortcuts")) << p.Output();
-  ASSERT_TRUE(p.Click(290, 443));
-  ASSERT_TRUE(p.WaitFor("Screen Shortcuts MessageBox")) << p.Output();
-  ASSERT_TRUE(p.Key("Return"));
+  ASSERT_TRUE(p.QuitFromTheShortcuts()) << p.Output();
   EXPECT_EQ(p.Wait(), 0) << p.Output();
 }
 

@@ -127,6 +127,22 @@ class Player {
   bool MoveTo(int x, int y) { return Xdo({"mousemove", "--sync", std::to_string(x), std::to_string(y)}) == 0; }
   bool Click(int x, int y) { return MoveTo(x, y) && Xdo({"click", "1"}) == 0; }
   bool Key(const std::string& key) { return Xdo({"key", key}) == 0; }
+  bool Type(const std::string& text) { return Xdo({"type", "--delay", "30", text}) == 0; }
+  // Pressed at one point, moved and released at another (a drop list: its
+  // arrow, then the row of its pop-up).
+  bool Drag(int x0, int y0, int x1, int y1) {
+    return MoveTo(x0, y0) && Xdo({"mousedown", "1"}) == 0 && MoveTo(x1, y1) && Xdo({"mouseup", "1"}) == 0;
+  }
+  // Exit Game on the shortcut screen, and yes.
+  bool QuitFromTheShortcuts() {
+    return Click(20, 20) && WaitFor("Screen Shortcuts") && Click(290, 443) && WaitFor("Screen Shortcuts MessageBox") &&
+           Key("Return");
+  }
+  // The in-flight exit: Shift+Q and yes; the flight ends in its debrief.
+  bool LeaveTheFlight() {
+    return Key("shift+q") && WaitFor("Screen ExitConfirm") && Key("Return") && WaitFor("LeaveFlightMode") &&
+           WaitFor("Screen Debrief");
+  }
   // The screen as RGB triples.
   std::vector<uint8_t> Screen() {
     const fs::path raw = root_ / "screen.rgb";
@@ -139,8 +155,9 @@ class Player {
   // The screen against the reference picture tests/data/app/<name>.png. A
   // screen is drawn a frame or two after the trace names it: the picture is
   // taken again until it matches, within a generous deadline. Writing a
-  // reference waits until two pictures in a row are alike.
-  void ExpectScreen(const std::string& name, int allowedPixels = kWidth * kHeight / 100) {
+  // reference waits until two pictures in a row are alike; of a `moving`
+  // picture (a flight) it takes the first one that is not a flat colour.
+  void ExpectScreen(const std::string& name, int allowedPixels = kWidth * kHeight / 100, bool moving = false) {
     SCOPED_TRACE("the picture " + name);
     const char* out = std::getenv("VARNHOLD_WRITE_REFERENCES");
     int w = 0, h = 0;
@@ -150,7 +167,7 @@ class Player {
     int differing = 0;
     for (;;) {
       if (out) {
-        if (!before.empty() && shown == before && !SingleColour(shown)) break;
+        if ((moving || (!before.empty() && shown == before)) && !SingleColour(shown)) break;
       } else {
         differing = guitest::DifferingPixels(shown, ref, 24);
         if (differing <= allowedPixels) break;
