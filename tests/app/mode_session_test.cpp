@@ -43,10 +43,13 @@ TEST(ModeSession, ASingleMissionFromTheListIsBriefedFlownDebriefedAndBackAtTheLi
   ASSERT_TRUE(p.Click(kBriefingFlyX, kBriefingFlyY));
   ASSERT_TRUE(p.WaitFor("EnterFlightMode")) << p.Output();
   ASSERT_TRUE(p.WaitFor("FlightTime 10")) << p.Output();
-  // Sky, horizon, gunsight and the cockpit's gauges; the flight goes on
-  // while the picture is taken, so the tolerance is wide, but far below
-  // what a window showing only its clear colour differs by.
-  p.ExpectScreen("single_flight", kWidth * kHeight / 10, true);
+  // Sky, horizon, gunsight and the cockpit's gauges. The flight goes on
+  // while the picture is taken: two runs differ by a few hundred pixels at
+  // the same time, so a twentieth of the screen leaves room for a late
+  // picture on a loaded machine, while a window showing only its clear
+  // colour differs in nearly every pixel and another mission's cockpit in
+  // a third of them.
+  p.ExpectScreen("single_flight", kWidth * kHeight / 20, true);
 
   ASSERT_TRUE(p.LeaveTheFlight()) << p.Output();
   ASSERT_TRUE(p.SyncPointer());
