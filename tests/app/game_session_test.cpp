@@ -120,6 +120,7 @@ TEST(GameSession, TheFirstTwoAlliedCampaignMissionsInARowAdvanceItsStatus) {
     SCOPED_TRACE("mission " + std::to_string(mission));
     ASSERT_TRUE(p.Click(397, 364));  // LOAD: the campaign's next mission on its briefing map
     ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
+    ASSERT_TRUE(p.SyncPointer());  // the briefing map may move its cursor
     ASSERT_TRUE(p.Click(kBriefingFlyX, kBriefingFlyY));
     ASSERT_TRUE(p.WaitFor("EnterFlightMode")) << p.Output();
     ASSERT_TRUE(p.WaitFor("LeaveFlightMode", std::chrono::seconds(900))) << p.Output();

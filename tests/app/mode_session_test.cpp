@@ -39,6 +39,7 @@ TEST(ModeSession, ASingleMissionFromTheListIsBriefedFlownDebriefedAndBackAtTheLi
 
   ASSERT_TRUE(p.Click(484, 364));  // LOAD
   ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
+  ASSERT_TRUE(p.SyncPointer());  // the briefing map may move its cursor
   p.ExpectScreen("single_briefing");
   ASSERT_TRUE(p.Click(kBriefingFlyX, kBriefingFlyY));
   ASSERT_TRUE(p.WaitFor("EnterFlightMode")) << p.Output();
@@ -121,14 +122,18 @@ TEST(ModeSession, TheMissionBuilderSavesAnEditedMissionUnderANewNameFliesItAndCo
   ASSERT_TRUE(p.WaitFor("Screen Shortcuts")) << p.Output();
   ASSERT_TRUE(p.Click(295, 287));
   ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
+  // The mission builder moves its cursor itself (onto the icon a load
+  // selects, say): the pointer and the cursor are put in step again before
+  // each step that follows a change of the screen.
   auto fileMenu = [&](int item) {
-    return p.Click(75, 30) && p.MoveTo(75, 56) && p.Click(75, item) &&
+    return p.SyncPointer() && p.Click(75, 30) && p.MoveTo(75, 56) && p.Click(75, item) &&
            p.WaitFor("Screen Editor MissionFileDialog");
   };
   ASSERT_TRUE(fileMenu(77)) << p.Output();  // load mission
   ASSERT_TRUE(p.Click(470, 289));              // dogfight.mis
   ASSERT_TRUE(p.Click(428, 338));              // LOAD
   ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
+  ASSERT_TRUE(p.SyncPointer());
   ASSERT_TRUE(p.Drag(770, 442, 720, 480));  // Altitude: 20,000
 
   ASSERT_TRUE(fileMenu(90)) << p.Output();  // save mission
@@ -144,6 +149,7 @@ TEST(ModeSession, TheMissionBuilderSavesAnEditedMissionUnderANewNameFliesItAndCo
   // 20,000 ft above the ground, which lies below 500 m here.
   EXPECT_GT(FirstFlightHeight(saved), 6096.0) << saved;
   EXPECT_LT(FirstFlightHeight(saved), 6096.0 + 500.0) << saved;
+  ASSERT_TRUE(p.SyncPointer());
   p.ExpectScreen("editor_saved");
 
   ASSERT_TRUE(p.Click(kBriefingFlyX, kBriefingFlyY));
@@ -164,6 +170,7 @@ TEST(ModeSession, TheMissionBuilderSavesAnEditedMissionUnderANewNameFliesItAndCo
   ASSERT_TRUE(p.Click(520, 391));
   ASSERT_TRUE(p.Click(428, 338));
   ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
+  ASSERT_TRUE(p.SyncPointer());
   p.ExpectScreen("editor_saved");
 
   // The exit menu's previous screen, without saving, and the quit.
