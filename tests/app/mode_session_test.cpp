@@ -133,8 +133,15 @@ TEST(ModeSession, TheMissionBuilderSavesAnEditedMissionUnderANewNameFliesItAndCo
   ASSERT_TRUE(p.Click(470, 289));              // dogfight.mis
   ASSERT_TRUE(p.Click(428, 338));              // LOAD
   ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
+  // Altitude: pressed on the drop list's arrow, its pop-up shown, released
+  // on 20,000; the page shows the new altitude before the next step.
   ASSERT_TRUE(p.SyncPointer());
-  ASSERT_TRUE(p.Drag(770, 442, 720, 480));  // Altitude: 20,000
+  ASSERT_TRUE(p.Press(770, 442));
+  p.ExpectScreen("editor_altitude_list");
+  ASSERT_TRUE(p.MoveTo(720, 480));
+  ASSERT_TRUE(p.Release());
+  ASSERT_TRUE(p.SyncPointer());
+  p.ExpectScreen("editor_saved");
 
   ASSERT_TRUE(fileMenu(90)) << p.Output();  // save mission
   ASSERT_TRUE(p.Click(600, 440));           // the file name

@@ -128,11 +128,9 @@ class Player {
   bool Click(int x, int y) { return MoveTo(x, y) && Xdo({"click", "1"}) == 0; }
   bool Key(const std::string& key) { return Xdo({"key", key}) == 0; }
   bool Type(const std::string& text) { return Xdo({"type", "--delay", "30", text}) == 0; }
-  // Pressed at one point, moved and released at another (a drop list: its
-  // arrow, then the row of its pop-up).
-  bool Drag(int x0, int y0, int x1, int y1) {
-    return MoveTo(x0, y0) && Xdo({"mousedown", "1"}) == 0 && MoveTo(x1, y1) && Xdo({"mouseup", "1"}) == 0;
-  }
+  // The left button pressed at a point, and released where the pointer is.
+  bool Press(int x, int y) { return MoveTo(x, y) && Xdo({"mousedown", "1"}) == 0; }
+  bool Release() { return Xdo({"mouseup", "1"}) == 0; }
   // Exit Game on the shortcut screen, and yes.
   bool QuitFromTheShortcuts() {
     return Click(20, 20) && WaitFor("Screen Shortcuts") && Click(290, 443) && WaitFor("Screen Shortcuts MessageBox") &&
