@@ -37,7 +37,8 @@ void FlyReadMission() {
   TimeFactor = 1.0f;
 }
 
-void LeaveToMission(const char* path) {
+// The mission read into a fresh session and started.
+void FlyMission(const char* path) {
   CinemaIntroState = 0;
   CinemaRunning = 0;
   if (!ReadMissionForFlight(path)) {
@@ -47,11 +48,20 @@ void LeaveToMission(const char* path) {
   FlyReadMission();
 }
 
+// A single mission or a campaign's goes to its briefing map first, where the
+// player looks it over and flies it; a quick mission starts at once.
+void LeaveToMission(const char* path) {
+  if (GameType == 1 || GameType == 2)
+    ShellLeaveToMission(path);
+  else
+    FlyMission(path);
+}
+
 // The mission flown again in a fresh session: no player aircraft until it
 // is read.
 void Refly(const char* name) {
   PlayerEntity = nullptr;
-  LeaveToMission(name);
+  FlyMission(name);
 }
 
 void DeletePrevious() {

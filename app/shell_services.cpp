@@ -42,6 +42,8 @@ void InstallShellServices() {
   ShellServices.playMovie = [](const char* path, dd::Surface* surface) {
     ApplicationTrace((std::string("Movie ") + path).c_str());
     PlayMovie(path, MainWindow ? WinNativeWindow(MainWindow) : nullptr, surface);
+    // The screen the movie was played from takes input again.
+    ApplicationTrace("MovieEnd");
   };
   if (!TheMovieHooks.directDraw) TheMovieHooks.directDraw = [] { return FrontEndDisplay.display; };
   if (!TheMovieHooks.backBuffer) TheMovieHooks.backBuffer = [] { return FrontEndDisplay.back; };

@@ -231,7 +231,14 @@ int32_t GUIDropListProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) {
         w->ReleaseCapture();
         GUIWindow* p = s->popup;
         s->popup = nullptr;
-        if (GUIIsLive(p)) p->Destroy(1);
+        // The choice is reported once the pop-up is gone: the report may
+        // rebuild the screen around the list, the list and its pop-up with it.
+        const int32_t chosen = GUIIsLive(p) ? list->listSelected : -1;
+        if (GUIIsLive(p)) {
+          p->userSlots[1] = 0;
+          p->Destroy(1);
+        }
+        if (chosen != -1) GUISendMessage(w, GUIMSG_SELCHANGE, uintptr_t(uint32_t(chosen)), uintptr_t(uint32_t(-1)));
       }
       return 1;
     case GUIMSG_SETFOCUS:

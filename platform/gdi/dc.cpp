@@ -2,7 +2,9 @@
 // the surface's raw pixels; a bitmap DC writes COLORREF values (a 1-bit
 // bitmap keeps only black and white).
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/ddraw/ddraw.h"
 #include "platform/ddraw/surface_ops.h"
@@ -172,10 +174,38 @@ int Polyline(DC* dc, const Point* points, int count, const Pen& pen) {
     ForPixels(dc, {x - before, y - before, x - before + w, y - before + w}, false,
               [&](int32_t px, int32_t py) { dc->WriteRaw(px, py, raw); });
   };
+  // The surface in logical coordinates, a pen's width around it: a segment
+  // that leaves it is cut to it first, so points far off the surface cost
+  // no steps and no arithmetic overflows.
+  const double left = -double(dc->origin.x) - w, top = -double(dc->origin.y) - w;
+  const double right = double(dc->Width()) - dc->origin.x + w, bottom = double(dc->Height()) - dc->origin.y + w;
+  auto inside = [&](const Point& p) { return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom; };
   for (int i = 0; i + 1 < count; ++i) {
     // Bresenham; like GDI the last point of each segment is left out.
     int32_t x0 = points[i].x, y0 = points[i].y;
-    const int32_t x1 = points[i + 1].x, y1 = points[i + 1].y;
+    int32_t x1 = points[i + 1].x, y1 = points[i + 1].y;
+    if (!inside(points[i]) || !inside(points[i + 1])) {
+      // Liang-Barsky against the box.
+      const double dx = double(x1) - x0, dy = double(y1) - y0;
+      double t0 = 0.0, t1 = 1.0;
+      bool visible = true;
+      for (const auto& [q, r] : {std::pair{-dx, x0 - left}, std::pair{dx, right - x0}, std::pair{-dy, y0 - top},
+                                std::pair{dy, bottom - y0}}) {
+        if (q == 0.0) {
+          if (r < 0.0) visible = false;
+        } else if (q < 0.0) {
+          t0 = std::max(t0, r / q);
+        } else {
+          t1 = std::min(t1, r / q);
+        }
+      }
+      if (!visible || t0 > t1) continue;
+      const double sx0 = x0, sy0 = y0;
+      x0 = int32_t(std::lround(sx0 + t0 * dx));
+      y0 = int32_t(std::lround(sy0 + t0 * dy));
+      x1 = int32_t(std::lround(sx0 + t1 * dx));
+      y1 = int32_t(std::lround(sy0 + t1 * dy));
+    }
     const int32_t dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
     const int32_t sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
     int32_t err = dx + dy;

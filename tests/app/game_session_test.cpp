@@ -104,6 +104,7 @@ TEST(GameSession, FromTheIntroThroughAQuickMissionTheEditorAndTheOptionsToTheQui
 // The first two missions of the Allied campaign in a row, from the campaign
 // screen: each flown to the end its triggers give it, its progress saved
 // from the debrief, and the status file advances by one mission each time.
+// LOAD opens the mission's briefing map; its FLY button starts the flight.
 TEST(GameSession, TheFirstTwoAlliedCampaignMissionsInARowAdvanceItsStatus) {
   Player p("campaign");
   ASSERT_TRUE(p.Start()) << "Xvfb did not start";
@@ -119,7 +120,10 @@ TEST(GameSession, TheFirstTwoAlliedCampaignMissionsInARowAdvanceItsStatus) {
 
   for (int mission = 1; mission <= 2; ++mission) {
     SCOPED_TRACE("mission " + std::to_string(mission));
-    ASSERT_TRUE(p.Click(397, 364));  // LOAD: the campaign's next mission
+    ASSERT_TRUE(p.Click(397, 364));  // LOAD: the campaign's next mission on its briefing map
+    ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
+    ASSERT_TRUE(p.SyncPointer());  // the briefing map may move its cursor
+    ASSERT_TRUE(p.Click(kBriefingFlyX, kBriefingFlyY));
     ASSERT_TRUE(p.WaitFor("EnterFlightMode")) << p.Output();
     ASSERT_TRUE(p.WaitFor("LeaveFlightMode", std::chrono::seconds(900))) << p.Output();
     ASSERT_TRUE(p.WaitFor("Screen Debrief")) << p.Output();
@@ -137,11 +141,7 @@ TEST(GameSession, TheFirstTwoAlliedCampaignMissionsInARowAdvanceItsStatus) {
   // CANCEL, then Exit Game from the shortcut screen.
   ASSERT_TRUE(p.Click(477, 364));
   ASSERT_TRUE(p.WaitFor("Screen none")) << p.Output();
-  ASSERT_TRUE(p.Click(20, 20));
-  ASSERT_TRUE(p.WaitFor("Screen Shortcuts")) << p.Output();
-  ASSERT_TRUE(p.Click(290, 443));
-  ASSERT_TRUE(p.WaitFor("Screen Shortcuts MessageBox")) << p.Output();
-  ASSERT_TRUE(p.Key("Return"));
+  ASSERT_TRUE(p.QuitFromTheShortcuts()) << p.Output();
   EXPECT_EQ(p.Wait(), 0) << p.Output();
 }
 

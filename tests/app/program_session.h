@@ -31,6 +31,8 @@ namespace sessiontest {
 namespace fs = std::filesystem;
 
 constexpr int kWidth = 800, kHeight = 600;
+// The FLY button of the briefing map (and of the mission editor).
+constexpr int kBriefingFlyX = 775, kBriefingFlyY = 225;
 
 // A player's installation of the generated game: the program and its loose
 // files in bin/, links to the archives, movies and fonts, and the missions
@@ -125,6 +127,20 @@ class Player {
   bool MoveTo(int x, int y) { return Xdo({"mousemove", "--sync", std::to_string(x), std::to_string(y)}) == 0; }
   bool Click(int x, int y) { return MoveTo(x, y) && Xdo({"click", "1"}) == 0; }
   bool Key(const std::string& key) { return Xdo({"key", key}) == 0; }
+  bool Type(const std::string& text) { return Xdo({"type", "--delay", "30", text}) == 0; }
+  // The left button pressed at a point, and released where the pointer is.
+  bool Press(int x, int y) { return MoveTo(x, y) && Xdo({"mousedown", "1"}) == 0; }
+  bool Release() { return Xdo({"mouseup", "1"}) == 0; }
+  // Exit Game on the shortcut screen, and yes.
+  bool QuitFromTheShortcuts() {
+    return Click(20, 20) && WaitFor("Screen Shortcuts") && Click(290, 443) && WaitFor("Screen Shortcuts MessageBox") &&
+           Key("Return");
+  }
+  // The in-flight exit: Shift+Q and yes; the flight ends in its debrief.
+  bool LeaveTheFlight() {
+    return Key("shift+q") && WaitFor("Screen ExitConfirm") && Key("Return") && WaitFor("LeaveFlightMode") &&
+           WaitFor("Screen Debrief");
+  }
   // The screen as RGB triples.
   std::vector<uint8_t> Screen() {
     const fs::path raw = root_ / "screen.rgb";
@@ -137,8 +153,9 @@ class Player {
   // The screen against the reference picture tests/data/app/<name>.png. A
   // screen is drawn a frame or two after the trace names it: the picture is
   // taken again until it matches, within a generous deadline. Writing a
-  // reference waits until two pictures in a row are alike.
-  void ExpectScreen(const std::string& name, int allowedPixels = kWidth * kHeight / 100) {
+  // reference waits until two pictures in a row are alike; of a `moving`
+  // picture (a flight) it takes the first one that is not a flat colour.
+  void ExpectScreen(const std::string& name, int allowedPixels = kWidth * kHeight / 100, bool moving = false) {
     SCOPED_TRACE("the picture " + name);
     const char* out = std::getenv("VARNHOLD_WRITE_REFERENCES");
     int w = 0, h = 0;
@@ -148,7 +165,7 @@ class Player {
     int differing = 0;
     for (;;) {
       if (out) {
-        if (!before.empty() && shown == before && !SingleColour(shown)) break;
+        if ((moving || (!before.empty() && shown == before)) && !SingleColour(shown)) break;
       } else {
         differing = guitest::DifferingPixels(shown, ref, 24);
         if (differing <= allowedPixels) break;

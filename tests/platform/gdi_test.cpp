@@ -93,6 +93,18 @@ TEST_F(Canvas, PolylinesLeaveOutTheLastPointAndTakeThePenWidth) {
   for (int x = 1; x <= 4; ++x) EXPECT_EQ(At(x, 25), (x == 2 || x == 3) ? 0x00FF00u : 0u) << x;
 }
 
+// A segment to a point far off the surface draws its part on the surface
+// (the row here) and nothing more; one wholly outside draws nothing.
+TEST_F(Canvas, PolylinesToPointsFarOffTheSurfaceDrawOnlyTheirVisiblePart) {
+  const gdi::Point far[] = {{5, 7}, {1'500'000'000, 7}};
+  gdi::Polyline(dc.get(), far, 2, {0x0000FF, 1});
+  EXPECT_EQ(Count(0x0000FF), 40 - 5);
+  EXPECT_EQ(At(39, 7), 0x0000FFu);
+  const gdi::Point outside[] = {{-2'000'000'000, -5}, {2'000'000'000, -5}};
+  gdi::Polyline(dc.get(), outside, 2, {0x00FF00, 1});
+  EXPECT_EQ(Count(0x00FF00), 0);
+}
+
 std::vector<uint8_t> Bmp(int w, int h, int bits, uint32_t offset = 0) {
   const size_t row = ((size_t(w) * bits + 31) / 32) * 4;
   const size_t palette = bits <= 8 ? (size_t(4) << bits) : 0;

@@ -258,6 +258,41 @@ TEST_F(Lists, DraggingOverThePopUpHighlightsRowsAndTheReleaseChooses) {
   EXPECT_EQ(Sel(d), 1);
 }
 
+// A screen that rebuilds itself on the choice (as the editor's notebook
+// pages do) destroys the list while the list reports from its release.
+TEST_F(Lists, AChoiceWhoseReportDestroysTheDropListEndsCleanly) {
+  static GUIWindow* chosenFrom = nullptr;
+  static int32_t chosen = -1;
+  chosenFrom = nullptr, chosen = -1;
+  GUIWindow* page = GUICreateWindow(GUIGetRootWindow(), {380, 80, 600, 300},
+                                    [](GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) -> int32_t {
+                                      if (msg != GUIMSG_SELCHANGE) return w->HandleMessage(msg, a, b);
+                                      chosen = int32_t(a);
+                                      for (GUIWindow* c : std::vector<GUIWindow*>(w->children)) {
+                                        chosenFrom = c;
+                                        c->Destroy(1);
+                                      }
+                                      return 1;
+                                    },
+                                    -1, 0, nullptr, 1);
+  ASSERT_NE(page, nullptr);
+  GUIWindow* d = GUICreateDropList(page, {20, 20, 180, 44}, 9, 0);
+  for (const char* t : {"P-51", "P-47", "Bf 109"}) Add(d, t);
+  GUIWindow* popup = nullptr;
+  Press(d->rect.right - 3, (d->rect.top + d->rect.bottom) / 2);
+  popup = GUIDropListStateOf(d)->popup;
+  ASSERT_NE(popup, nullptr);
+  const auto* ps = reinterpret_cast<GUIDropListPopupState*>(popup->userSlots[0]);
+  const int32_t row2 = popup->rect.top + 4 + 2 * ps->rowHeight + ps->rowHeight / 2;
+  Move(d->rect.left + 40, row2);
+  Release(d->rect.left + 40, row2);
+  EXPECT_EQ(chosen, 2);
+  EXPECT_EQ(chosenFrom, d);
+  EXPECT_FALSE(GUIIsLive(d));
+  EXPECT_FALSE(GUIIsLive(popup));
+  EXPECT_TRUE(page->children.empty());
+}
+
 TEST_F(Lists, SomePressesOpenNothing) {
   GUIWindow* empty = Drop();
   Press(400 + 150, 110);

@@ -94,7 +94,7 @@ TEST_F(CampaignScreen, AWonCampaignOffersNoLoad) {
   EXPECT_FALSE(Find(CampaignLoadId)->state & GUISTATE_DISABLED);
 }
 
-TEST_F(CampaignScreen, LoadPlaysTheIntroAndFliesTheNextMissionThroughTheProgramsStart) {
+TEST_F(CampaignScreen, LoadPlaysTheIntroAndBriefsTheNextMission) {
   InstallFlightSessionServices();
   InstallProgramSlots();
   AnswerBoxes();
@@ -107,9 +107,8 @@ TEST_F(CampaignScreen, LoadPlaysTheIntroAndFliesTheNextMissionThroughThePrograms
   ClickOn(Find(CampaignLoadId));
   EXPECT_EQ(Movies, std::vector<std::string>{"AlliedIntro.wve"});
   EXPECT_EQ(GameType, 2);
-  EXPECT_FALSE(GUIIsOpen);
-  EXPECT_EQ(TheModeStack.Top(), ModeIdMissionStart);
-  EXPECT_EQ(MissionLoaded, 1);
+  ASSERT_NO_FATAL_FAILURE(ExpectBriefingMap());
+  EXPECT_EQ(TheModeStack.Top(), ModeIdShellUi);
   EXPECT_STREQ(CampaignStatus.statusFile, CampaignRecords[0].statusFile);
 }
 

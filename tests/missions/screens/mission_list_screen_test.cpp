@@ -105,7 +105,7 @@ TEST_F(SingleMissionScreen, LoadWithoutAMissionOfTheTypeDoesNothing) {
   EXPECT_TRUE(Flown.empty());
 }
 
-TEST_F(SingleMissionScreen, EnterFliesTheSelectedMissionThroughTheProgramsStart) {
+TEST_F(SingleMissionScreen, EnterOpensTheSelectedMissionsBriefingMap) {
   InstallFlightSessionServices();
   InstallProgramSlots();
   AnswerBoxes();
@@ -116,9 +116,8 @@ TEST_F(SingleMissionScreen, EnterFliesTheSelectedMissionThroughTheProgramsStart)
   ClickRow(Find(MissionListBoxId), 1);
   ASSERT_EQ(Selected(Find(MissionListBoxId)), 1);  // SA_CONVOY
   Key(28);
-  EXPECT_FALSE(GUIIsOpen);
-  EXPECT_EQ(TheModeStack.Top(), ModeIdMissionStart) << "the mission start is pushed";
-  EXPECT_EQ(MissionLoaded, 1);
+  ASSERT_NO_FATAL_FAILURE(ExpectBriefingMap());
+  EXPECT_EQ(TheModeStack.Top(), ModeIdShellUi);
   EXPECT_EQ(SessionLive(), 1);
 }
 

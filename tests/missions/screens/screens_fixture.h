@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "core/text/command_line.h"
+#include "editor/editor_screen.h"
+#include "missions/session/session.h"
 #include "gui/controls/dialogs.h"
 #include "gui/controls/drop_list.h"
 #include "gui/controls/label_panel.h"
@@ -70,6 +72,16 @@ inline const bool ScreenInputInUse = (InputHost = ScreenInput, true);
 inline void ClickOn(const GUIWindow* w) {
   ASSERT_NE(w, nullptr);
   Click((w->rect.left + w->rect.right) / 2, (w->rect.top + w->rect.bottom) / 2);
+}
+// A single or campaign mission chosen on its screen opens on the briefing
+// map (the mission editor's screen) with the mission loaded, in a GUI
+// screen's mode; its FLY starts the flight.
+inline void ExpectBriefingMap() {
+  ASSERT_TRUE(GUIIsOpen) << "the briefing map";
+  ASSERT_NE(GUIGetRootWindow(), nullptr);
+  EXPECT_EQ(GUIGetRootWindow()->proc, MissionEditorProc);
+  EXPECT_EQ(MissionLoaded, 1);
+  EXPECT_NE(EditorFlyButton, nullptr);
 }
 // Clicks row `row` of a list box.
 inline void ClickRow(GUIWindow* list, int row) {

@@ -1,0 +1,194 @@
+// Scripted sessions on the real program in a real window through the modes
+// the whole-game session leaves out: a single mission from the war room's
+// list, the museum's kiosk with a document, its movie and a test flight, and
+// the mission editor building, saving and flying a mission. Every flight
+// comes back to the screen it was started from.
+#include <sstream>
+
+#include "tests/app/program_session.h"
+
+namespace {
+
+using namespace sessiontest;
+
+// The height the first flight of a mission file starts at (its first
+// ".PositionY", metres), -1 without one.
+double FirstFlightHeight(const std::string& mission) {
+  const size_t at = mission.find(".PositionY");
+  if (at == std::string::npos) return -1.0;
+  std::istringstream in(mission.substr(at + 10));
+  double y = -1.0;
+  in >> y;
+  return y;
+}
+
+// The single-mission screen lists the sample's Allied mission; LOAD opens
+// its briefing map, FLY starts it. The flight is pictured in the window
+// (the OpenGL display), left through the in-flight exit, and its debrief's
+// DONE leads back to the mission list.
+TEST(ModeSession, ASingleMissionFromTheListIsBriefedFlownDebriefedAndBackAtTheList) {
+  Player p("single");
+  ASSERT_TRUE(p.Start("", "", "", ".API 2\n")) << "Xvfb did not start";
+  ASSERT_TRUE(p.WaitFor("Room 5")) << p.Output();
+  ASSERT_TRUE(p.SyncPointer());
+  ASSERT_TRUE(p.Click(20, 20));
+  ASSERT_TRUE(p.WaitFor("Screen Shortcuts")) << p.Output();
+  ASSERT_TRUE(p.Click(290, 179));
+  ASSERT_TRUE(p.WaitFor("Screen WarRoom MissionList")) << p.Output();
+  p.ExpectScreen("mission_list");
+
+  ASSERT_TRUE(p.Click(484, 364));  // LOAD
+  ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
+  ASSERT_TRUE(p.SyncPointer());  // the briefing map may move its cursor
+  p.ExpectScreen("single_briefing");
+  ASSERT_TRUE(p.Click(kBriefingFlyX, kBriefingFlyY));
+  ASSERT_TRUE(p.WaitFor("EnterFlightMode")) << p.Output();
+  ASSERT_TRUE(p.WaitFor("FlightTime 10")) << p.Output();
+  // Sky, horizon, gunsight and the cockpit's gauges. The flight goes on
+  // while the picture is taken: two runs differ by a few hundred pixels at
+  // the same time, so a twentieth of the screen leaves room for a late
+  // picture on a loaded machine, while a window showing only its clear
+  // colour differs in nearly every pixel and another mission's cockpit in
+  // a third of them.
+  p.ExpectScreen("single_flight", kWidth * kHeight / 20, true);
+
+  ASSERT_TRUE(p.LeaveTheFlight()) << p.Output();
+  ASSERT_TRUE(p.SyncPointer());
+  ASSERT_TRUE(p.Click(600, 431));  // DONE
+  ASSERT_TRUE(p.WaitFor("Screen WarRoom MissionList")) << p.Output();
+  ASSERT_TRUE(p.SyncPointer());
+  p.ExpectScreen("mission_list");
+
+  ASSERT_TRUE(p.Click(564, 364));  // CANCEL
+  ASSERT_TRUE(p.WaitFor("Screen none")) << p.Output();
+  ASSERT_TRUE(p.QuitFromTheShortcuts()) << p.Output();
+  EXPECT_EQ(p.Wait(), 0) << p.Output();
+}
+
+// The hangar's P-47 and its kiosk: the first document, back to the
+// contents, the aircraft's movie played to its end, then a test flight that
+// comes back to the kiosk, whose Back leads to the P-47's room.
+TEST(ModeSession, TheMuseumsKioskShowsADocumentPlaysItsMovieAndATestFlightComesBackToIt) {
+  Player p("museum");
+  ASSERT_TRUE(p.Start()) << "Xvfb did not start";
+  ASSERT_TRUE(p.WaitFor("Room 5")) << p.Output();
+  ASSERT_TRUE(p.SyncPointer());
+  ASSERT_TRUE(p.Click(30, 200));  // the hangar's doorway
+  ASSERT_TRUE(p.WaitFor("Room 6")) << p.Output();
+  ASSERT_TRUE(p.Click(700, 180));  // the P-47
+  ASSERT_TRUE(p.WaitFor("Room 7")) << p.Output();
+  p.ExpectScreen("museum_room");
+  ASSERT_TRUE(p.Click(50, 450));  // its kiosk
+  ASSERT_TRUE(p.WaitFor("Screen Kiosk")) << p.Output();
+  ASSERT_TRUE(p.Click(130, 208));  // "History and service"
+  ASSERT_TRUE(p.WaitFor("Screen Kiosk Documents")) << p.Output();
+  p.ExpectScreen("museum_document");
+  ASSERT_TRUE(p.Click(720, 578));  // Contents
+  ASSERT_TRUE(p.WaitFor("Screen Kiosk")) << p.Output();
+
+  ASSERT_TRUE(p.Click(75, 578));  // Video
+  ASSERT_TRUE(p.WaitFor("Movie movies\\P47.WVE")) << p.Output();
+  ASSERT_TRUE(p.WaitFor("MovieEnd")) << p.Output();
+
+  ASSERT_TRUE(p.Click(402, 578));  // Test Flight
+  ASSERT_TRUE(p.WaitFor("EnterFlightMode")) << p.Output();
+  ASSERT_TRUE(p.WaitFor("PlayerAircraft P47 00000030")) << p.Output();
+  ASSERT_TRUE(p.WaitFor("FlightTime 10")) << p.Output();
+  ASSERT_TRUE(p.Key("shift+q"));
+  ASSERT_TRUE(p.WaitFor("Screen ExitConfirm")) << p.Output();
+  ASSERT_TRUE(p.Key("Return"));
+  ASSERT_TRUE(p.WaitFor("LeaveFlightMode")) << p.Output();
+  // No debrief for a test flight: the kiosk it was started from.
+  ASSERT_TRUE(p.WaitFor("Screen Kiosk")) << p.Output();
+  EXPECT_EQ(p.Output().find("Screen Debrief"), std::string::npos);
+  ASSERT_TRUE(p.SyncPointer());
+  ASSERT_TRUE(p.Click(725, 578));  // Back
+  ASSERT_TRUE(p.WaitFor("Room 7")) << p.Output();
+  ASSERT_TRUE(p.QuitFromTheShortcuts()) << p.Output();
+  EXPECT_EQ(p.Wait(), 0) << p.Output();
+}
+
+// The mission builder: the sample dogfight loaded, its first flight's
+// altitude set to 20,000 ft, the mission saved under a new name (a mission
+// file in the installation's missions folder), FLY without saving again, the
+// flight, its debrief, and DONE back in the mission builder, where the saved
+// file loads again.
+TEST(ModeSession, TheMissionBuilderSavesAnEditedMissionUnderANewNameFliesItAndComesBack) {
+  Player p("builder");
+  ASSERT_TRUE(p.Start()) << "Xvfb did not start";
+  ASSERT_TRUE(p.WaitFor("Room 5")) << p.Output();
+  ASSERT_TRUE(p.SyncPointer());
+  ASSERT_TRUE(p.Click(20, 20));
+  ASSERT_TRUE(p.WaitFor("Screen Shortcuts")) << p.Output();
+  ASSERT_TRUE(p.Click(295, 287));
+  ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
+  // The mission builder moves its cursor itself (onto the icon a load
+  // selects, say): the pointer and the cursor are put in step again before
+  // each step that follows a change of the screen.
+  auto fileMenu = [&](int item) {
+    return p.SyncPointer() && p.Click(75, 30) && p.MoveTo(75, 56) && p.Click(75, item) &&
+           p.WaitFor("Screen Editor MissionFileDialog");
+  };
+  ASSERT_TRUE(fileMenu(77)) << p.Output();  // load mission
+  ASSERT_TRUE(p.Click(470, 289));              // dogfight.mis
+  ASSERT_TRUE(p.Click(428, 338));              // LOAD
+  ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
+  // Altitude: pressed on the drop list's arrow, its pop-up shown, released
+  // on 20,000; the page shows the new altitude before the next step.
+  ASSERT_TRUE(p.SyncPointer());
+  ASSERT_TRUE(p.Press(770, 442));
+  p.ExpectScreen("editor_altitude_list");
+  ASSERT_TRUE(p.MoveTo(720, 480));
+  ASSERT_TRUE(p.Release());
+  ASSERT_TRUE(p.SyncPointer());
+  p.ExpectScreen("editor_saved");
+
+  ASSERT_TRUE(fileMenu(90)) << p.Output();  // save mission
+  ASSERT_TRUE(p.Click(600, 440));           // the file name
+  ASSERT_TRUE(p.Key("End"));
+  for (int i = 0; i < 16; ++i) ASSERT_TRUE(p.Key("BackSpace"));
+  ASSERT_TRUE(p.Type("modetest.mis"));
+  ASSERT_TRUE(p.Click(428, 338));  // SAVE
+  ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
+  const std::string saved = Slurp(p.Root() / "data" / "missions" / "modetest.mis");
+  EXPECT_EQ(saved.rfind(".Mission", 0), 0u) << saved;
+  EXPECT_NE(saved.find(".EndMission"), std::string::npos) << saved;
+  // 20,000 ft above the ground, which lies below 500 m here.
+  EXPECT_GT(FirstFlightHeight(saved), 6096.0) << saved;
+  EXPECT_LT(FirstFlightHeight(saved), 6096.0 + 500.0) << saved;
+  ASSERT_TRUE(p.SyncPointer());
+  p.ExpectScreen("editor_saved");
+
+  ASSERT_TRUE(p.Click(kBriefingFlyX, kBriefingFlyY));
+  ASSERT_TRUE(p.WaitFor("Screen Editor MessageBox")) << p.Output();  // "Save Mission?"
+  ASSERT_TRUE(p.Key("Escape"));                                     // no: saved already
+  ASSERT_TRUE(p.WaitFor("EnterFlightMode")) << p.Output();
+  ASSERT_TRUE(p.WaitFor("FlightTime 10")) << p.Output();
+  ASSERT_TRUE(p.LeaveTheFlight()) << p.Output();
+  ASSERT_TRUE(p.SyncPointer());
+  ASSERT_TRUE(p.Click(600, 431));  // DONE
+  ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
+
+  // The saved mission, listed in the load dialog after the samples (row 9,
+  // between "groundbattle.mis" and "patrol.mis"), loads as it was saved.
+  ASSERT_TRUE(p.SyncPointer());
+  ASSERT_TRUE(fileMenu(77)) << p.Output();
+  p.ExpectScreen("editor_load_saved");
+  ASSERT_TRUE(p.Click(520, 391));
+  ASSERT_TRUE(p.Click(428, 338));
+  ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
+  ASSERT_TRUE(p.SyncPointer());
+  p.ExpectScreen("editor_saved");
+
+  // The exit menu's previous screen, without saving, and the quit.
+  ASSERT_TRUE(p.Click(421, 30));
+  ASSERT_TRUE(p.MoveTo(421, 56));
+  ASSERT_TRUE(p.Click(421, 56));
+  ASSERT_TRUE(p.WaitFor("Screen Editor MessageBox")) << p.Output();
+  ASSERT_TRUE(p.Key("Escape"));
+  ASSERT_TRUE(p.WaitFor("Screen none")) << p.Output();
+  ASSERT_TRUE(p.QuitFromTheShortcuts()) << p.Output();
+  EXPECT_EQ(p.Wait(), 0) << p.Output();
+}
+
+}  // namespace
