@@ -112,6 +112,15 @@ GLuint GXStreamBoundTextureGL();
 void GXStreamStartGL(GXGLState* state);
 void GXStreamStopGL(GXGLState* state);
 
+// Static meshes from buffer objects (GXOpenGLMesh.cpp): the context's
+// drawStaticMesh entry, the mesh copies of a context just made current and
+// their end before it goes, and how many meshes have copies (for tests).
+int GXDrawStaticMeshGL(const K7DVertex* vertices, int vertexCount, const int16_t* indices, int indexCount,
+                       const float* planes, int clip);
+void GXMeshStartGL(GXGLState* state);
+void GXMeshStopGL(GXGLState* state);
+size_t GXMeshCacheEntriesGL();
+
 // The device's one pixel format (id 71: bytes red, green, blue, alpha).
 void GXDeviceFormatGL(GXPixelFormat* format);
 // OpenGL upload format of a GX format id; 0 when there is none.

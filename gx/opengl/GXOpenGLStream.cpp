@@ -321,10 +321,12 @@ void GXStreamStartGL(GXGLState* s) {
   s->streamCapacity = 0;
   s->streamUsed = 0;
   if (GLBindBufferObjects()) gl.GenBuffers(1, &s->streamBuffer);
+  GXMeshStartGL(s);
 }
 
 void GXStreamStopGL(GXGLState* s) {
   if (pending.owner == s) Reset();
+  GXMeshStopGL(s);
   if (s->streamBuffer && s->renderContext && gl.DeleteBuffers) gl.DeleteBuffers(1, &s->streamBuffer);
   s->streamBuffer = 0;
   s->streamCapacity = 0;
