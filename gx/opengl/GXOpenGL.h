@@ -120,6 +120,9 @@ int GXDrawStaticMeshGL(const K7DVertex* vertices, int vertexCount, const int16_t
 void GXMeshStartGL(GXGLState* state);
 void GXMeshStopGL(GXGLState* state);
 size_t GXMeshCacheEntriesGL();
+// Static meshes the device path drew and left to the drawers since the
+// program started.
+void GXMeshCountsGL(uint64_t* drawn, uint64_t* declined);
 
 // The device's one pixel format (id 71: bytes red, green, blue, alpha).
 void GXDeviceFormatGL(GXPixelFormat* format);

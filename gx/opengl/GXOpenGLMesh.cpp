@@ -87,6 +87,9 @@ struct Cache {
 };
 Cache cache;
 
+// Static meshes drawn here and left to the drawers, since start-up.
+uint64_t meshesDrawn = 0, meshesDeclined = 0;
+
 const char* const kVertexProgram = R"(#version 330 compatibility
 uniform mat4 mvp;
 uniform mat4 texMatrix;
@@ -473,8 +476,10 @@ int Field(int32_t word, int shift, int bits) { return int((uint32_t(word) >> shi
 
 }  // namespace
 
-int GXDrawStaticMeshGL(const K7DVertex* vertices, int vertexCount, const int16_t* indices, int indexCount,
-                       const float* planes, int clip) {
+namespace {
+
+int DrawStaticMesh(const K7DVertex* vertices, int vertexCount, const int16_t* indices, int indexCount,
+                   const float* planes, int clip) {
   GXC* c = GXCurrent;
   GXGLState* s = GXGetGLState();
   if (!c || !s || !s->renderContext || s->suspended || !vertices || !indices || vertexCount <= 0 || indexCount < 3)
@@ -558,6 +563,20 @@ int GXDrawStaticMeshGL(const K7DVertex* vertices, int vertexCount, const int16_t
   gl.BindBuffer(GL_ARRAY_BUFFER, 0);
   gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   return 1;
+}
+
+}  // namespace
+
+int GXDrawStaticMeshGL(const K7DVertex* vertices, int vertexCount, const int16_t* indices, int indexCount,
+                       const float* planes, int clip) {
+  const int drawn = DrawStaticMesh(vertices, vertexCount, indices, indexCount, planes, clip);
+  ++(drawn ? meshesDrawn : meshesDeclined);
+  return drawn;
+}
+
+void GXMeshCountsGL(uint64_t* drawn, uint64_t* declined) {
+  if (drawn) *drawn = meshesDrawn;
+  if (declined) *declined = meshesDeclined;
 }
 
 void GXMeshStartGL(GXGLState* s) {
