@@ -4,6 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "arkpress/K7.h"
+#include "core/base/memory_pools.h"
+#include "core/resources/shape_cache.h"
 #include "gl_fixture.h"
 #include "gx/GXSphere.h"
 #include "gx/GXState.h"
@@ -275,6 +278,64 @@ TEST_F(GLMesh, SwitchedOffNothingIsCopied) {
   Frame(k, sphere->vertices, sphere->vertexCount, sphere->indices, sphere->indexCount, true);
   EXPECT_TRUE(onDevice);
   EXPECT_EQ(GXMeshCacheEntriesGL(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A model file of one node holding the sheet.
+std::vector<uint8_t> SheetModel(float height) {
+  const Sheet sheet(8, height);
+  arkpress::K7DModel m;
+  for (const K7DVertex& v : sheet.vertices) {
+    arkpress::K7DVertex o;
+    o.x = v.x, o.y = v.y, o.z = v.z, o.unused0 = 1.0f;
+    o.normalX = v.nx, o.normalY = v.ny, o.normalZ = v.nz;
+    o.textureU = v.u, o.textureV = v.v;
+    m.vertices.push_back(o);
+  }
+  for (size_t i = 0; i + 2 < sheet.indices.size(); i += 3)
+    m.faces.push_back({sheet.indices[i], sheet.indices[i + 1], sheet.indices[i + 2], 0});
+  m.bitmaps = {"checker"};
+  arkpress::K7DRecordName node;
+  node.name = "Fuselage";
+  node.ids = {-1, 0, -1, -1};
+  node.counts = {int16_t(m.faces.size()), 0, int16_t(m.vertices.size()), 0};
+  node.tail = {0, 0, 2};
+  m.nodes = {node};
+  return arkpress::writeK7D(m);
+}
+
+// A shape freed with the cache and another loaded (into the same pool
+// memory, as it happens) is drawn as the new shape, through the cache's own
+// release of its static geometry.
+TEST_F(GLMesh, AShapeLoadedAfterTheCacheWasFreedDrawsItsOwnGeometry) {
+  ASSERT_TRUE(InitMemoryPools());
+  ResetShapeCache();
+  const Case k{"shape", 2, false, false, 0, 1, 4.0f};
+  std::vector<uint8_t> frames[2][2];  // [shape][device]
+  for (int shape = 0; shape < 2; ++shape) {
+    SCOPED_TRACE(shape ? "wavy, loaded second" : "flat, loaded first");
+    const std::vector<uint8_t> file = SheetModel(shape ? 0.6f : 0.0f);
+    Shape* loaded = LoadShapeFromMemory("sheet.k7d", file.data(), file.size(), 1.0f);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loaded->root, nullptr);
+    const TerrainMesh* m = loaded->root->meshes;
+    ASSERT_NE(m, nullptr);
+    const auto* v = reinterpret_cast<const K7DVertex*>(m->vertices);
+    for (int device : {1, 0}) {
+      frames[shape][device] = Frame(k, v, m->vertexCount, m->indices, 3 * m->faceCount, device != 0);
+      EXPECT_EQ(onDevice, device != 0);
+    }
+    int worst = 0;
+    EXPECT_LE(Differing(frames[shape][1], frames[shape][0], 3, &worst), W * H / 500) << "up to " << worst;
+    ResetShapeCache();
+    EXPECT_EQ(GXIsStaticMesh(v, m->vertexCount, m->indices, 3 * m->faceCount), 0);
+  }
+  int worst = 0;
+  EXPECT_GT(Differing(frames[0][0], frames[1][0], 3, &worst), W * H / 50);
+  ShutdownMemoryPools();
 }
 
 }  // namespace
