@@ -194,7 +194,9 @@ TEST_F(GLMesh, DeviceCopiesDrawTheProcessorPicture) {
                            int(sheet.indices.size()), false);
     EXPECT_FALSE(onDevice);
     EXPECT_GT(Lit(processor), W * H / 10);
-    if (k.distance < 3.5f) EXPECT_GT(LitOnBorder(processor), 0);
+    if (k.distance < 3.5f) {
+      EXPECT_GT(LitOnBorder(processor), 0);  // the near case does pass the edges
+    }
     int worst = 0;
     const int differing = Differing(device, processor, 3, &worst);
     EXPECT_LE(differing, W * H / 500) << differing << " pixels differ, by up to " << worst;
