@@ -111,7 +111,7 @@ void GXForgetStaticMeshes();
 int GXIsStaticMesh(const K7DVertex* vertices, int vertexCount, const int16_t* indices, int indexCount);
 uint32_t GXStaticMeshGeneration();
 // Whether GXDrawMesh may hand static meshes to the back end's device path:
-// on unless the environment variable VARNHOLD_DEVICE_MESHES is "0" when
+// off unless the environment variable VARNHOLD_DEVICE_MESHES is "1" when
 // first asked; GXSetDeviceMeshes overrides both.
 void GXSetDeviceMeshes(int on);
 int GXDeviceMeshesEnabled();

@@ -49,7 +49,7 @@ void GXSetDeviceMeshes(int on) { deviceMeshes = on ? 1 : 0; }
 int GXDeviceMeshesEnabled() {
   if (deviceMeshes < 0) {
     const char* v = std::getenv("VARNHOLD_DEVICE_MESHES");
-    deviceMeshes = (v && std::strcmp(v, "0") == 0) ? 0 : 1;
+    deviceMeshes = (v && std::strcmp(v, "1") == 0) ? 1 : 0;
   }
   return deviceMeshes;
 }

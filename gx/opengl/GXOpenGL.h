@@ -107,6 +107,8 @@ void GXFlushGL();
 // different one flushes first unless both may wait together.
 void GXStreamTextureGL(GLuint name, int alphaClass);
 GLuint GXStreamBoundTextureGL();
+// 1 while triangles wait in the stream.
+int GXStreamPendingGL();
 // The stream of a context just made current (buffer objects where the
 // driver has them), and its end before the context goes.
 void GXStreamStartGL(GXGLState* state);
@@ -118,6 +120,8 @@ void GXStreamStopGL(GXGLState* state);
 int GXDrawStaticMeshGL(const K7DVertex* vertices, int vertexCount, const int16_t* indices, int indexCount,
                        const float* planes, int clip);
 void GXMeshStartGL(GXGLState* state);
+// Puts the fixed pipeline back after static meshes (GXFlushGL does first).
+void GXMeshEndGL();
 void GXMeshStopGL(GXGLState* state);
 size_t GXMeshCacheEntriesGL();
 // Static meshes the device path drew and left to the drawers since the

@@ -69,8 +69,18 @@ struct Entry {
 
 struct Uniforms {
   GLint mvp, texMatrix, viewport, clampXY, eye, emissive, diffuseAlpha, power, lightCount, lightType, lightAmbient,
-      lightDiffuse, lightSpecular, lightVector, lightAttenuation, lightAlpha, fogExp, fogDensity, gamma, colourKind,
+      lightDiffuse, lightSpecular, lightVector, lightAttenuation, lightAlpha, fogExp, fogDensity, colourKind,
       opaqueAlpha;
+};
+
+// The values last given to the program: the driver copies the uniforms at
+// every change, so unchanged ones are not given again.
+struct Given {
+  bool valid = false;
+  float mvp[16], texMatrix[16], viewport[4];
+  int clampXY, fogExp, opaqueAlpha, colourKind;
+  float fogDensity;
+  GXDeviceLighting lighting;
 };
 
 struct Cache {
@@ -82,8 +92,13 @@ struct Cache {
   GLuint program = 0;
   int programState = 0;  // 0 not tried, 1 built, -1 failed
   Uniforms u{};
+  Given given;
+  GLuint gammaBuffer = 0;  // the uniform block of the gamma tables
   uint8_t gamma[3][256] = {};
   bool gammaSet = false;
+  // The program, its vertex arrays and client state are left in place
+  // between static meshes, until anything else is drawn (GXMeshEndGL).
+  bool bound = false;
 };
 Cache cache;
 
@@ -109,7 +124,9 @@ uniform vec3 lightAttenuation[8];
 uniform vec3 lightAlpha[8];
 uniform int fogExp;
 uniform float fogDensity;
-uniform vec3 gamma[256];
+layout(std140) uniform Gamma {
+  vec4 gamma[256];
+};
 uniform int colourKind;
 uniform int opaqueAlpha;
 
@@ -291,10 +308,17 @@ bool Program(GXGLState* s) {
   u.lightAlpha = at("lightAlpha");
   u.fogExp = at("fogExp");
   u.fogDensity = at("fogDensity");
-  u.gamma = at("gamma");
   u.colourKind = at("colourKind");
   u.opaqueAlpha = at("opaqueAlpha");
+  const GLuint block = gl.GetUniformBlockIndex(cache.program, "Gamma");
+  if (block == GL_INVALID_INDEX) {
+    GXReport("GL: the mesh vertex program has no gamma block, meshes drawn on the processor");
+    return false;
+  }
+  gl.UniformBlockBinding(cache.program, block, 0);
+  gl.GenBuffers(1, &cache.gammaBuffer);
   cache.gammaSet = false;
+  cache.given.valid = false;
   cache.programState = 1;
   return true;
 }
@@ -419,14 +443,24 @@ bool InsideDepthRange(const Entry& e, const GXMatrix& m) {
          side(m[0][3] - m[0][2], m[1][3] - m[1][2], m[2][3] - m[2][2], m[3][3] - m[3][2]);
 }
 
-void MatrixUniform(GLint at, const GXMatrix& m) {
+void MatrixUniform(GLint at, const GXMatrix& m, float* given) {
   float f[16];
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) f[i * 4 + j] = float(m[i][j]);
+  if (cache.given.valid && std::memcmp(f, given, sizeof f) == 0) return;
+  std::memcpy(given, f, sizeof f);
   gl.UniformMatrix4fv(at, 1, GL_FALSE, f);
 }
 
+void IntUniform(GLint at, int value, int* given) {
+  if (cache.given.valid && *given == value) return;
+  *given = value;
+  gl.Uniform1i(at, value);
+}
+
 void LightUniforms(const GXDeviceLighting& l) {
+  if (cache.given.valid && std::memcmp(&cache.given.lighting, &l, sizeof l) == 0) return;
+  cache.given.lighting = l;
   const Uniforms& u = cache.u;
   GLint types[GXDeviceLightLimit] = {};
   float a[GXDeviceLightLimit * 3] = {}, d[GXDeviceLightLimit * 3] = {}, s[GXDeviceLightLimit * 3] = {},
@@ -462,13 +496,17 @@ void GammaUniform(const GXC* c) {
   std::memcpy(cache.gamma[0], c->gammaRed, 256);
   std::memcpy(cache.gamma[1], c->gammaGreen, 256);
   std::memcpy(cache.gamma[2], c->gammaBlue, 256);
-  static float table[256 * 3];
+  static float table[256 * 4];
   for (int i = 0; i < 256; ++i) {
-    table[3 * i] = float(c->gammaRed[i]);
-    table[3 * i + 1] = float(c->gammaGreen[i]);
-    table[3 * i + 2] = float(c->gammaBlue[i]);
+    table[4 * i] = float(c->gammaRed[i]);
+    table[4 * i + 1] = float(c->gammaGreen[i]);
+    table[4 * i + 2] = float(c->gammaBlue[i]);
+    table[4 * i + 3] = 0.0f;
   }
-  gl.Uniform3fv(cache.u.gamma, 256, table);
+  gl.BindBuffer(GL_UNIFORM_BUFFER, cache.gammaBuffer);
+  gl.BufferData(GL_UNIFORM_BUFFER, GLsizeiptr(sizeof table), table, GL_DYNAMIC_DRAW);
+  gl.BindBuffer(GL_UNIFORM_BUFFER, 0);
+  gl.BindBufferBase(GL_UNIFORM_BUFFER, 0, cache.gammaBuffer);
   cache.gammaSet = true;
 }
 
@@ -507,23 +545,38 @@ int DrawStaticMesh(const K7DVertex* vertices, int vertexCount, const int16_t* in
     return 0;
   }
   // What waits in the stream comes first.
-  GXFlushGL();
+  if (GXStreamPendingGL()) GXFlushGL();
 
   const Uniforms& u = cache.u;
-  gl.UseProgram(cache.program);
+  Given& g = cache.given;
+  if (!cache.bound) {
+    gl.UseProgram(cache.program);
+    gl.EnableClientState(GL_NORMAL_ARRAY);
+    gl.DisableClientState(GL_COLOR_ARRAY);
+    gl.DisableClientState(GL_FOG_COORDINATE_ARRAY);
+    cache.bound = true;
+  }
   const GXMatrixStack& ts = c->matrixStacks[GXStackTexture];
-  MatrixUniform(u.mvp, c->modelViewProjection);
-  MatrixUniform(u.texMatrix, ts.matrices[ts.depth]);
+  MatrixUniform(u.mvp, c->modelViewProjection, g.mvp);
+  MatrixUniform(u.texMatrix, ts.matrices[ts.depth], g.texMatrix);
   const float* vp = c->viewport;
   const float viewport[4] = {vp[6], vp[7], vp[8], vp[9]};
-  gl.Uniform4fv(u.viewport, 1, viewport);
-  gl.Uniform1i(u.clampXY, clip ? 0 : 1);
+  if (!g.valid || std::memcmp(viewport, g.viewport, sizeof viewport) != 0) {
+    std::memcpy(g.viewport, viewport, sizeof viewport);
+    gl.Uniform4fv(u.viewport, 1, viewport);
+  }
+  IntUniform(u.clampXY, clip ? 0 : 1, &g.clampXY);
   LightUniforms(lighting);
-  gl.Uniform1i(u.fogExp, c->fogMode == 2 || c->fogMode == 3 ? c->fogMode : 0);
-  gl.Uniform1f(u.fogDensity, c->fogDensity);
+  IntUniform(u.fogExp, c->fogMode == 2 || c->fogMode == 3 ? c->fogMode : 0, &g.fogExp);
+  if (!g.valid || g.fogDensity != c->fogDensity) {
+    g.fogDensity = c->fogDensity;
+    gl.Uniform1f(u.fogDensity, c->fogDensity);
+  }
   GammaUniform(c);
   const int blend = Field(c->appliedState[1], 4, 4);
-  gl.Uniform1i(u.opaqueAlpha, blend == 0 || blend == 1 ? 1 : 0);
+  IntUniform(u.opaqueAlpha, blend == 0 || blend == 1 ? 1 : 0, &g.opaqueAlpha);
+  IntUniform(u.colourKind, 0, &g.colourKind);
+  g.valid = true;
 
   gl.BindBuffer(GL_ARRAY_BUFFER, e->vertexBuffer);
   gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, e->indexBuffer);
@@ -532,20 +585,16 @@ int DrawStaticMesh(const K7DVertex* vertices, int vertexCount, const int16_t* in
   gl.VertexPointer(3, GL_FLOAT, stride, base + offsetof(K7DVertex, x));
   gl.NormalPointer(GL_FLOAT, stride, base + offsetof(K7DVertex, nx));
   gl.TexCoordPointer(2, GL_FLOAT, stride, base + offsetof(K7DVertex, u));
-  gl.EnableClientState(GL_NORMAL_ARRAY);
-  gl.DisableClientState(GL_COLOR_ARRAY);
-  gl.DisableClientState(GL_FOG_COORDINATE_ARRAY);
   // Two-sided meshes: the drawers turn back faces round, so none is culled.
   const bool twoSided = GXGetState(GXStateTwoSided) != 0;
   if (twoSided) gl.Disable(GL_CULL_FACE);
 
-  gl.Uniform1i(u.colourKind, 0);
   gl.DrawElements(GL_TRIANGLES, GLsizei(key.indexCount), GL_UNSIGNED_SHORT, nullptr);
   ++s->drawCalls;
   if (s->opaqueBlend && lighting.specular) {
     // The specular colours added on top, unfogged, as the stream draws them;
     // afterwards the opaque modes draw unweighted by alpha (see GXFlushGL).
-    gl.Uniform1i(u.colourKind, 1);
+    IntUniform(u.colourKind, 1, &g.colourKind);
     gl.BlendFunc(GL_ONE, GL_ONE);
     gl.ShadeModel(GL_SMOOTH);
     gl.Disable(GL_FOG);
@@ -554,14 +603,7 @@ int DrawStaticMesh(const K7DVertex* vertices, int vertexCount, const int16_t* in
     if (c->fogMode != 0) gl.Enable(GL_FOG);
     gl.BlendFunc(GL_ONE, GL_ZERO);
   }
-
   if (twoSided) gl.Enable(GL_CULL_FACE);
-  gl.DisableClientState(GL_NORMAL_ARRAY);
-  gl.EnableClientState(GL_COLOR_ARRAY);
-  gl.EnableClientState(GL_FOG_COORDINATE_ARRAY);
-  gl.UseProgram(0);
-  gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-  gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   return 1;
 }
 
@@ -585,15 +627,34 @@ void GXMeshStartGL(GXGLState* s) {
   cache.owner = s;
   cache.generation = GXStaticMeshGeneration();
   cache.program = 0;
+  cache.gammaBuffer = 0;
   cache.programState = 0;
   cache.gammaSet = false;
+  cache.bound = false;
   Program(s);
+}
+
+void GXMeshEndGL() {
+  if (!cache.bound) return;
+  cache.bound = false;
+  if (!cache.owner || !cache.owner->renderContext) return;
+  gl.DisableClientState(GL_NORMAL_ARRAY);
+  gl.EnableClientState(GL_COLOR_ARRAY);
+  if (cache.owner->fogCoordinates) gl.EnableClientState(GL_FOG_COORDINATE_ARRAY);
+  gl.UseProgram(0);
+  gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+  gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 void GXMeshStopGL(GXGLState* s) {
   if (cache.owner != s) return;
+  GXMeshEndGL();
   DropAll();
-  if (cache.program && s->renderContext && gl.DeleteProgram) gl.DeleteProgram(cache.program);
+  if (s->renderContext && gl.DeleteProgram) {
+    if (cache.program) gl.DeleteProgram(cache.program);
+    if (cache.gammaBuffer) gl.DeleteBuffers(1, &cache.gammaBuffer);
+  }
+  cache.gammaBuffer = 0;
   cache.program = 0;
   cache.programState = 0;
   cache.owner = nullptr;

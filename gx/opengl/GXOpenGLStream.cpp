@@ -209,6 +209,7 @@ void DrawRange(GXGLState* s, const uint8_t* indices, size_t first, size_t count)
 }  // namespace
 
 void GXFlushGL() {
+  GXMeshEndGL();
   GXC* c = GXCurrent;
   GXGLState* s = GXGetGLState();
   const bool drawable =
@@ -312,6 +313,8 @@ void GXStreamTextureGL(GLuint name, int alphaClass) {
 }
 
 GLuint GXStreamBoundTextureGL() { return pending.boundTexture; }
+
+int GXStreamPendingGL() { return pending.Empty() ? 0 : 1; }
 
 void GXStreamStartGL(GXGLState* s) {
   Reset();

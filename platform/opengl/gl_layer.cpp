@@ -239,7 +239,7 @@ int GLBindShaders(int glslMajor, int glslMinor) {
   if (!gl.GetString) return 0;
   int major = 0, minor = 0;
   if (const char* v = reinterpret_cast<const char*>(gl.GetString(GL_VERSION))) std::sscanf(v, "%d.%d", &major, &minor);
-  if (major < 2) return 0;
+  if (major < 3 || (major == 3 && minor < 1)) return 0;
   int languageMajor = 0, languageMinor = 0;
   if (const char* v = reinterpret_cast<const char*>(gl.GetString(GL_SHADING_LANGUAGE_VERSION)))
     std::sscanf(v, "%d.%d", &languageMajor, &languageMinor);

@@ -104,8 +104,9 @@
   X(void, BufferData, (GLenum, GLsizeiptr, const GLvoid*, GLenum)) \
   X(void, BufferSubData, (GLenum, GLintptr, GLsizeiptr, const GLvoid*))
 
-// Vertex programs (OpenGL 2.0), bound by GLBindShaders, with the normal
-// array of OpenGL 1.1 that the programs read model normals through.
+// Vertex programs (OpenGL 2.0) with uniform blocks (3.1), bound by
+// GLBindShaders, and the normal array of OpenGL 1.1 that the programs read
+// model normals through.
 #define GL_LAYER_SHADER_FUNCTIONS(X)                                                \
   X(GLuint, CreateShader, (GLenum))                                               \
   X(void, ShaderSource, (GLuint, GLsizei, const GLchar* const*, const GLint*))    \
@@ -127,6 +128,9 @@
   X(void, Uniform3fv, (GLint, GLsizei, const GLfloat*))                           \
   X(void, Uniform4fv, (GLint, GLsizei, const GLfloat*))                           \
   X(void, UniformMatrix4fv, (GLint, GLsizei, GLboolean, const GLfloat*))          \
+  X(GLuint, GetUniformBlockIndex, (GLuint, const GLchar*))                        \
+  X(void, UniformBlockBinding, (GLuint, GLuint, GLuint))                          \
+  X(void, BindBufferBase, (GLenum, GLuint, GLuint))                               \
   X(void, NormalPointer, (GLenum, GLsizei, const GLvoid*))
 
 struct GLFunctions {
@@ -169,7 +173,7 @@ int GLBindFogCoordinates();
 // DrawElements (OpenGL 1.1) is bound either way.
 int GLBindBufferObjects();
 // Binds the functions of GL_LAYER_SHADER_FUNCTIONS when the current context
-// has OpenGL 2.0 and its shading language `glslMajor`.`glslMinor` or later;
+// has OpenGL 3.1 and its shading language `glslMajor`.`glslMinor` or later;
 // 1 when every one is bound, otherwise 0 with all of them null.
 int GLBindShaders(int glslMajor, int glslMinor);
 // A buffer object vertices are streamed through: each draw's vertices go
