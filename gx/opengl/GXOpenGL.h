@@ -107,8 +107,13 @@ void GXFlushGL();
 // different one flushes first unless both may wait together.
 void GXStreamTextureGL(GLuint name, int alphaClass);
 GLuint GXStreamBoundTextureGL();
-// 1 while triangles wait in the stream.
+// 1 while triangles wait in the stream; whether all of them may be drawn in
+// any order; whether batches under the current state and a texture of this
+// alpha class may; the alpha class of the bound texture.
 int GXStreamPendingGL();
+int GXStreamPendingSortableGL();
+int GXStreamSortableGL(int alphaClass);
+int GXStreamBoundAlphaGL();
 // The stream of a context just made current (buffer objects where the
 // driver has them), and its end before the context goes.
 void GXStreamStartGL(GXGLState* state);
@@ -120,8 +125,12 @@ void GXStreamStopGL(GXGLState* state);
 int GXDrawStaticMeshGL(const K7DVertex* vertices, int vertexCount, const int16_t* indices, int indexCount,
                        const float* planes, int clip);
 void GXMeshStartGL(GXGLState* state);
-// Puts the fixed pipeline back after static meshes (GXFlushGL does first).
-void GXMeshEndGL();
+// Static meshes wait like the stream's triangles: GXMeshFlushGL draws
+// them (GXFlushGL does first), GXMeshPendingGL says whether any wait and
+// GXMeshPendingSortableGL whether they may be drawn in any order.
+void GXMeshFlushGL();
+int GXMeshPendingGL();
+int GXMeshPendingSortableGL();
 void GXMeshStopGL(GXGLState* state);
 size_t GXMeshCacheEntriesGL();
 // Static meshes the device path drew and left to the drawers since the

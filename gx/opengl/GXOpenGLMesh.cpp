@@ -1,28 +1,44 @@
 // OpenGL back end: static meshes drawn from buffer objects on the device.
 //
-// A mesh of static geometry (GXIsStaticMesh) is uploaded once: its model
-// vertices as they are (40 bytes each: position x, y, z, w; normal x, y, z
-// and a spare float; texture u, v) into one buffer object, its 16-bit
-// indices into another. A vertex program then does per vertex what GX's
-// drawers do on the processor (transform, projection, viewport mapping with
-// the clamping of model meshes, the lighting of GXLight.cpp with its
-// bit-pattern approximations, the exponential vertex fog on the specular
-// colour, the gamma tables and the packing to bytes) and hands the fixed
-// fragment stages the very screen-space vertex the triangle stream would:
-// pixel x, y and 1 - z under the back end's orthographic projection, the
-// texture coordinate (u/w, v/w, 0, 1/w) and the eye distance as fog
-// coordinate. Culling is the driver's (the front face the stream's
-// triangles already pass), clipping against the sides of the view too.
+// A mesh of static geometry (GXIsStaticMesh) is uploaded once into the
+// arena: its model vertices as they are (40 bytes each: position x, y, z,
+// w; normal x, y, z and a spare float; texture u, v) into one buffer object
+// shared by every mesh, its 16-bit indices into another. A vertex program
+// then does per vertex what GX's drawers do on the processor (transform,
+// projection, viewport mapping with the clamping of model meshes, the
+// lighting of GXLight.cpp with its bit-pattern approximations, the
+// exponential vertex fog on the specular colour, the gamma tables and the
+// packing to bytes) and hands the fixed fragment stages the very
+// screen-space vertex the triangle stream would: pixel x, y and 1 - z under
+// the back end's orthographic projection, the texture coordinate (u/w, v/w,
+// 0, 1/w) and the eye distance as fog coordinate. Culling is the driver's
+// (the front face the stream's triangles already pass), clipping against
+// the sides of the view too.
+//
+// Meshes wait like the stream's triangles, texture by texture where the
+// order of drawing cannot show, and go in one indirect multiple draw a
+// texture (and one more for the specular colours). What each mesh needs
+// (matrices, eye, material, lights in model space) is its record in a
+// storage buffer; the draw's base instance says where the record starts.
+//
+// Record (vec4s): 0-3 the model-view-projection matrix (GX's rows), 4-7 the
+// texture matrix, 8 viewport scale x, y and offset x, y, 9 eye x, y, z and
+// the material power, 10 emissive red, green, blue and the diffuse alpha,
+// 11 clamp (1 for unclipped meshes), light count, exponential fog (0, 2 or
+// 3), fog density; then five a light: type and ambient product; diffuse
+// product and attenuation 0; specular product and attenuation 1; direction
+// or position and attenuation 2; the alpha products.
 //
 // A mesh takes this path only where that gives the drawers' picture: a
 // clipped mesh whose bounding sphere reaches the near or far plane (which
 // the drawers clip before projecting), face planes that do not match the
-// triangles, or more lights than the program holds leave it to the drawers.
+// triangles, or more lights than the record holds leave it to the drawers.
 //
 // The copies are kept by the arrays' addresses and sizes, checked against
 // the arrays' bytes at every draw (a changed array is uploaded again), and
-// dropped when the static geometry is forgotten (a new generation), when the
-// context goes, and least recently used first past a bound.
+// all dropped when the static geometry is forgotten (a new generation),
+// when the context goes, and when the arena would pass its bound.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -33,7 +49,14 @@
 
 namespace {
 
-enum : size_t { kMaxEntries = 4096, kMaxBytes = size_t(96) << 20 };
+enum : size_t {
+  kMaxEntries = 8192,
+  kMaxBytes = size_t(96) << 20,  // vertices and indices of the arena
+  kRecordLimit = 65536,          // vec4s of records waiting at once
+  kFirstVertices = 65536,
+  kFirstIndices = 196608,
+};
+enum { kRecordHead = 12, kRecordPerLight = 5 };
 
 struct Key {
   const K7DVertex* vertices;
@@ -56,79 +79,89 @@ struct KeyHash {
 };
 
 struct Entry {
-  GLuint vertexBuffer = 0, indexBuffer = 0;
-  std::vector<K7DVertex> vertices;  // what was uploaded, to see changes
-  std::vector<int16_t> indices;
-  std::vector<float> planes;
-  bool usable = false;              // indices in range, planes those of the triangles
+  size_t firstVertex = 0, firstIndex = 0;  // in the arena
+  std::vector<float> planes;               // the planes checked, to see changes
+  bool usable = false;                     // indices in range, planes those of the triangles
   float centre[3] = {0, 0, 0};
   float radius = 0.0f;
-  uint64_t lastUse = 0;
-  size_t bytes = 0;
 };
 
-struct Uniforms {
-  GLint mvp, texMatrix, viewport, clampXY, eye, emissive, diffuseAlpha, power, lightCount, lightType, lightAmbient,
-      lightDiffuse, lightSpecular, lightVector, lightAttenuation, lightAlpha, fogExp, fogDensity, colourKind,
-      opaqueAlpha;
+// The indirect draw command of OpenGL.
+struct Command {
+  GLuint count, instanceCount, firstIndex;
+  GLint baseVertex;
+  GLuint baseInstance;
 };
 
-// The values last given to the program: the driver copies the uniforms at
-// every change, so unchanged ones are not given again.
-struct Given {
-  bool valid = false;
-  float mvp[16], texMatrix[16], viewport[4];
-  int clampXY, fogExp, opaqueAlpha, colourKind;
-  float fogDensity;
-  GXDeviceLighting lighting;
+// One mesh to draw: where it lies in the arena and where its record starts.
+struct Item {
+  GLuint count, firstIndex;
+  GLint baseVertex;
+  GLuint record;
+  bool specular;
+};
+
+struct Bucket {
+  GLuint texture = 0;
+  std::vector<Item> items;
+};
+
+struct Queue {
+  std::vector<Bucket> buckets;
+  size_t inUse = 0;
+  std::vector<float> records;  // 4 floats a vec4
+  bool sortable = true;
+  bool twoSided = false;
+  bool specular = false;  // a waiting mesh has its specular colours drawn
+  Bucket& Open(GLuint texture) {
+    for (size_t i = 0; i < inUse; ++i)
+      if (buckets[i].texture == texture) return buckets[i];
+    if (inUse == buckets.size()) buckets.emplace_back();
+    Bucket& b = buckets[inUse++];
+    b.texture = texture;
+    b.items.clear();
+    return b;
+  }
 };
 
 struct Cache {
   GXGLState* owner = nullptr;
   uint32_t generation = 0;
   std::unordered_map<Key, Entry, KeyHash> entries;
-  size_t bytes = 0;
-  uint64_t clock = 0;
+  // The arena and its copy in memory.
+  GLuint vertexBuffer = 0, indexBuffer = 0;
+  std::vector<K7DVertex> vertices;
+  std::vector<int16_t> indices;
+  size_t vertexCapacity = 0, indexCapacity = 0;
+  GLuint recordBuffer = 0, commandBuffer = 0, startBuffer = 0, gammaBuffer = 0;
   GLuint program = 0;
   int programState = 0;  // 0 not tried, 1 built, -1 failed
-  Uniforms u{};
-  Given given;
-  GLuint gammaBuffer = 0;  // the uniform block of the gamma tables
+  GLint colourKind = -1, opaqueAlpha = -1;
   uint8_t gamma[3][256] = {};
   bool gammaSet = false;
-  // The program, its vertex arrays and client state are left in place
-  // between static meshes, until anything else is drawn (GXMeshEndGL).
-  bool bound = false;
+  Queue queue;
 };
 Cache cache;
 
 // Static meshes drawn here and left to the drawers, since start-up.
 uint64_t meshesDrawn = 0, meshesDeclined = 0;
 
-const char* const kVertexProgram = R"(#version 330 compatibility
-uniform mat4 mvp;
-uniform mat4 texMatrix;
-uniform vec4 viewport;
-uniform int clampXY;
-uniform vec3 eye;
-uniform vec3 emissive;
-uniform float diffuseAlpha;
-uniform float power;
-uniform int lightCount;
-uniform int lightType[8];
-uniform vec3 lightAmbient[8];
-uniform vec3 lightDiffuse[8];
-uniform vec3 lightSpecular[8];
-uniform vec3 lightVector[8];
-uniform vec3 lightAttenuation[8];
-uniform vec3 lightAlpha[8];
-uniform int fogExp;
-uniform float fogDensity;
-layout(std140) uniform Gamma {
+const char* const kVertexProgram = R"(#version 430 compatibility
+#extension GL_ARB_shader_draw_parameters : require
+// Where each instance's record starts: draws of one mesh share a command,
+// an instance each.
+layout(std430, binding = 2) readonly buffer Starts {
+  uint starts[];
+};
+layout(std430, binding = 1) readonly buffer Records {
+  vec4 records[];
+};
+layout(std140, binding = 0) uniform Gamma {
   vec4 gamma[256];
 };
 uniform int colourKind;
 uniform int opaqueAlpha;
+vec3 eye;
 
 const uint kOne = 0x3F800000u;
 
@@ -176,6 +209,18 @@ int Channel(float value) {
 }
 
 void main() {
+  // One value for all vertices of an instance.
+  int at = int(starts[gl_BaseInstanceARB + gl_InstanceID]);
+  mat4 mvp = mat4(records[at], records[at + 1], records[at + 2], records[at + 3]);
+  mat4 texMatrix = mat4(records[at + 4], records[at + 5], records[at + 6], records[at + 7]);
+  vec4 viewport = records[at + 8];
+  eye = records[at + 9].xyz;
+  float power = records[at + 9].w;
+  vec3 emissive = records[at + 10].rgb;
+  float diffuseAlpha = records[at + 10].a;
+  vec4 flags = records[at + 11];
+  int clampXY = int(flags.x), lightCount = int(flags.y), fogExp = int(flags.z);
+  float fogDensity = flags.w;
   vec3 p = gl_Vertex.xyz;
   vec3 n = gl_Normal;
   vec4 r = mvp * vec4(p, 1.0);
@@ -195,8 +240,10 @@ void main() {
   vec4 diffuse = vec4(emissive, diffuseAlpha);
   vec3 specular = vec3(0.0);
   for (int i = 0; i < lightCount; ++i) {
-    int type = lightType[i];
-    vec3 a = lightAmbient[i], d = lightDiffuse[i], s = lightSpecular[i], lv = lightVector[i];
+    int l = at + 12 + 5 * i;
+    int type = int(records[l].x);
+    vec3 a = records[l].yzw, d = records[l + 1].xyz, s = records[l + 2].xyz, lv = records[l + 3].xyz;
+    vec3 attenuation = vec3(records[l + 1].w, records[l + 2].w, records[l + 3].w);
     if (type == 0) {
       diffuse.rgb += a;
     } else if (type == 1) {
@@ -210,7 +257,7 @@ void main() {
       }
     } else if (type == 2) {
       vec3 dv = p - lv;
-      float att = Attenuation(lightAttenuation[i], sqrt(dv.x * dv.x + dv.y * dv.y + dv.z * dv.z));
+      float att = Attenuation(attenuation, sqrt(dv.x * dv.x + dv.y * dv.y + dv.z * dv.z));
       if (att > 1.0) att = 1.0;
       dv = NormalizeFast(dv);
       float v = -Dot3(n, dv);
@@ -222,9 +269,9 @@ void main() {
         diffuse.rgb += att * a;
       }
     } else if (type == 3) {
-      vec3 al = lightAlpha[i];
+      vec3 al = records[l + 4].xyz;
       vec3 dv = n - lv;
-      float att = Attenuation(lightAttenuation[i], sqrt(dv.x * dv.x + dv.y * dv.y + dv.z * dv.z));
+      float att = Attenuation(attenuation, sqrt(dv.x * dv.x + dv.y * dv.y + dv.z * dv.z));
       dv = NormalizeFast(dv);
       float v = -Dot3(n, dv);
       if (v > 0.0) {
@@ -285,66 +332,28 @@ GLuint Compile() {
 bool Program(GXGLState* s) {
   if (cache.programState != 0) return cache.programState > 0;
   cache.programState = -1;
-  if (!s->streamBuffer || !s->fogCoordinates || !GLBindShaders(3, 30)) return false;
+  if (!s->streamBuffer || !s->fogCoordinates || !GLBindShaders(4, 30)) return false;
   cache.program = Compile();
   if (!cache.program) return false;
-  auto at = [](const char* name) { return gl.GetUniformLocation(cache.program, name); };
-  Uniforms& u = cache.u;
-  u.mvp = at("mvp");
-  u.texMatrix = at("texMatrix");
-  u.viewport = at("viewport");
-  u.clampXY = at("clampXY");
-  u.eye = at("eye");
-  u.emissive = at("emissive");
-  u.diffuseAlpha = at("diffuseAlpha");
-  u.power = at("power");
-  u.lightCount = at("lightCount");
-  u.lightType = at("lightType");
-  u.lightAmbient = at("lightAmbient");
-  u.lightDiffuse = at("lightDiffuse");
-  u.lightSpecular = at("lightSpecular");
-  u.lightVector = at("lightVector");
-  u.lightAttenuation = at("lightAttenuation");
-  u.lightAlpha = at("lightAlpha");
-  u.fogExp = at("fogExp");
-  u.fogDensity = at("fogDensity");
-  u.colourKind = at("colourKind");
-  u.opaqueAlpha = at("opaqueAlpha");
-  const GLuint block = gl.GetUniformBlockIndex(cache.program, "Gamma");
-  if (block == GL_INVALID_INDEX) {
-    GXReport("GL: the mesh vertex program has no gamma block, meshes drawn on the processor");
-    return false;
-  }
-  gl.UniformBlockBinding(cache.program, block, 0);
-  gl.GenBuffers(1, &cache.gammaBuffer);
+  cache.colourKind = gl.GetUniformLocation(cache.program, "colourKind");
+  cache.opaqueAlpha = gl.GetUniformLocation(cache.program, "opaqueAlpha");
+  GLuint buffers[6] = {};
+  gl.GenBuffers(6, buffers);
+  cache.vertexBuffer = buffers[0];
+  cache.indexBuffer = buffers[1];
+  cache.recordBuffer = buffers[2];
+  cache.commandBuffer = buffers[3];
+  cache.startBuffer = buffers[4];
+  cache.gammaBuffer = buffers[5];
   cache.gammaSet = false;
-  cache.given.valid = false;
   cache.programState = 1;
   return true;
 }
 
-void Release(Entry& e) {
-  if (cache.owner && cache.owner->renderContext && gl.DeleteBuffers) {
-    if (e.vertexBuffer) gl.DeleteBuffers(1, &e.vertexBuffer);
-    if (e.indexBuffer) gl.DeleteBuffers(1, &e.indexBuffer);
-  }
-  e.vertexBuffer = e.indexBuffer = 0;
-}
-
 void DropAll() {
-  for (auto& [key, e] : cache.entries) Release(e);
   cache.entries.clear();
-  cache.bytes = 0;
-}
-
-void EvictOldest() {
-  auto oldest = cache.entries.end();
-  for (auto it = cache.entries.begin(); it != cache.entries.end(); ++it)
-    if (oldest == cache.entries.end() || it->second.lastUse < oldest->second.lastUse) oldest = it;
-  if (oldest == cache.entries.end()) return;
-  cache.bytes -= oldest->second.bytes;
-  Release(oldest->second);
-  cache.entries.erase(oldest);
+  cache.vertices.clear();
+  cache.indices.clear();
 }
 
 // Whether GX's back-face test with the given planes keeps exactly the
@@ -368,18 +377,42 @@ bool PlanesMatch(const Key& k) {
   return true;
 }
 
+// Room in the arena's buffers for what its copy holds: new storage, twice
+// as large, holding the copy (waiting draws keep their offsets).
+void Reserve() {
+  const size_t v = cache.vertices.size(), i = cache.indices.size();
+  if (v > cache.vertexCapacity) {
+    size_t capacity = cache.vertexCapacity ? cache.vertexCapacity : size_t(kFirstVertices);
+    while (capacity < v) capacity *= 2;
+    gl.BindBuffer(GL_ARRAY_BUFFER, cache.vertexBuffer);
+    gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(capacity * sizeof(K7DVertex)), nullptr, GL_STATIC_DRAW);
+    gl.BufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(v * sizeof(K7DVertex)), cache.vertices.data());
+    cache.vertexCapacity = capacity;
+  }
+  if (i > cache.indexCapacity) {
+    size_t capacity = cache.indexCapacity ? cache.indexCapacity : size_t(kFirstIndices);
+    while (capacity < i) capacity *= 2;
+    gl.BindBuffer(GL_ARRAY_BUFFER, cache.indexBuffer);
+    gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(capacity * sizeof(int16_t)), nullptr, GL_STATIC_DRAW);
+    gl.BufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(i * sizeof(int16_t)), cache.indices.data());
+    cache.indexCapacity = capacity;
+  }
+  gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+// The mesh's arrays into its place in the arena's copy and buffers, and
+// what its checks need.
 void Upload(const Key& k, Entry& e) {
-  e.vertices.assign(k.vertices, k.vertices + k.vertexCount);
-  e.indices.assign(k.indices, k.indices + k.indexCount);
+  std::copy(k.vertices, k.vertices + k.vertexCount, cache.vertices.begin() + long(e.firstVertex));
+  std::copy(k.indices, k.indices + k.indexCount, cache.indices.begin() + long(e.firstIndex));
   const int planeFloats = k.planes ? (k.indexCount / 3) * 4 : 0;
   e.planes.assign(k.planes, k.planes + planeFloats);
   e.usable = true;
   for (int i = 0; i < k.indexCount && e.usable; ++i) e.usable = k.indices[i] >= 0 && k.indices[i] < k.vertexCount;
   e.usable = e.usable && k.indexCount >= 3 && PlanesMatch(k);
-  if (!e.usable) return;
   float lo[3] = {k.vertices[0].x, k.vertices[0].y, k.vertices[0].z}, hi[3] = {lo[0], lo[1], lo[2]};
-  for (const K7DVertex& v : e.vertices) {
-    const float q[3] = {v.x, v.y, v.z};
+  for (int n = 0; n < k.vertexCount; ++n) {
+    const float q[3] = {k.vertices[n].x, k.vertices[n].y, k.vertices[n].z};
     for (int j = 0; j < 3; ++j) {
       lo[j] = q[j] < lo[j] ? q[j] : lo[j];
       hi[j] = q[j] > hi[j] ? q[j] : hi[j];
@@ -387,46 +420,58 @@ void Upload(const Key& k, Entry& e) {
   }
   double r2 = 0.0;
   for (int j = 0; j < 3; ++j) e.centre[j] = 0.5f * (lo[j] + hi[j]);
-  for (const K7DVertex& v : e.vertices) {
+  for (int n = 0; n < k.vertexCount; ++n) {
+    const K7DVertex& v = k.vertices[n];
     const double d[3] = {double(v.x) - e.centre[0], double(v.y) - e.centre[1], double(v.z) - e.centre[2]};
     const double dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
     r2 = dd > r2 ? dd : r2;
   }
   e.radius = float(std::sqrt(r2) * (1.0 + 1e-5)) + 1e-6f;
-  if (!e.vertexBuffer) gl.GenBuffers(1, &e.vertexBuffer);
-  if (!e.indexBuffer) gl.GenBuffers(1, &e.indexBuffer);
-  gl.BindBuffer(GL_ARRAY_BUFFER, e.vertexBuffer);
-  gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(e.vertices.size() * sizeof(K7DVertex)), e.vertices.data(), GL_STATIC_DRAW);
-  gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, e.indexBuffer);
-  gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(e.indices.size() * sizeof(int16_t)), e.indices.data(),
-                GL_STATIC_DRAW);
+  if (cache.vertices.size() > cache.vertexCapacity || cache.indices.size() > cache.indexCapacity) {
+    Reserve();
+    return;
+  }
+  gl.BindBuffer(GL_ARRAY_BUFFER, cache.vertexBuffer);
+  gl.BufferSubData(GL_ARRAY_BUFFER, GLintptr(e.firstVertex * sizeof(K7DVertex)),
+                   GLsizeiptr(size_t(k.vertexCount) * sizeof(K7DVertex)), k.vertices);
+  gl.BindBuffer(GL_ARRAY_BUFFER, cache.indexBuffer);
+  gl.BufferSubData(GL_ARRAY_BUFFER, GLintptr(e.firstIndex * sizeof(int16_t)),
+                   GLsizeiptr(size_t(k.indexCount) * sizeof(int16_t)), k.indices);
+  gl.BindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 bool Unchanged(const Key& k, const Entry& e) {
-  if (std::memcmp(e.vertices.data(), k.vertices, size_t(k.vertexCount) * sizeof(K7DVertex)) != 0) return false;
-  if (std::memcmp(e.indices.data(), k.indices, size_t(k.indexCount) * sizeof(int16_t)) != 0) return false;
+  if (std::memcmp(&cache.vertices[e.firstVertex], k.vertices, size_t(k.vertexCount) * sizeof(K7DVertex)) != 0)
+    return false;
+  if (std::memcmp(&cache.indices[e.firstIndex], k.indices, size_t(k.indexCount) * sizeof(int16_t)) != 0) return false;
   return e.planes.empty() || std::memcmp(e.planes.data(), k.planes, e.planes.size() * sizeof(float)) == 0;
 }
 
 // The entry of the mesh, uploaded (again) where its arrays changed; null
-// when the mesh cannot be drawn here.
+// when the mesh cannot be drawn here. Waiting meshes are drawn before
+// anything in the arena changes under them.
 Entry* Find(const Key& k) {
   auto it = cache.entries.find(k);
   if (it == cache.entries.end()) {
     const size_t bytes = size_t(k.vertexCount) * sizeof(K7DVertex) + size_t(k.indexCount) * sizeof(int16_t);
-    if (bytes > kMaxBytes) return nullptr;
-    while (!cache.entries.empty() && (cache.entries.size() >= kMaxEntries || cache.bytes + bytes > kMaxBytes))
-      EvictOldest();
-    it = cache.entries.emplace(k, Entry{}).first;
-    it->second.bytes = bytes;
-    cache.bytes += bytes;
+    const size_t used = cache.vertices.size() * sizeof(K7DVertex) + cache.indices.size() * sizeof(int16_t);
+    if (bytes > kMaxBytes / 4) return nullptr;
+    if (used + bytes > kMaxBytes || cache.entries.size() >= kMaxEntries) {
+      GXMeshFlushGL();
+      DropAll();
+    }
+    Entry e;
+    e.firstVertex = cache.vertices.size();
+    e.firstIndex = cache.indices.size();
+    cache.vertices.resize(e.firstVertex + size_t(k.vertexCount));
+    cache.indices.resize(e.firstIndex + size_t(k.indexCount));
+    it = cache.entries.emplace(k, e).first;
     Upload(k, it->second);
   } else if (!Unchanged(k, it->second)) {
+    GXMeshFlushGL();
     Upload(k, it->second);
   }
-  Entry& e = it->second;
-  e.lastUse = ++cache.clock;
-  return e.usable ? &e : nullptr;
+  return it->second.usable ? &it->second : nullptr;
 }
 
 // The drawers clip a crossing mesh against the near and far planes before
@@ -443,56 +488,47 @@ bool InsideDepthRange(const Entry& e, const GXMatrix& m) {
          side(m[0][3] - m[0][2], m[1][3] - m[1][2], m[2][3] - m[2][2], m[3][3] - m[3][2]);
 }
 
-void MatrixUniform(GLint at, const GXMatrix& m, float* given) {
-  float f[16];
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) f[i * 4 + j] = float(m[i][j]);
-  if (cache.given.valid && std::memcmp(f, given, sizeof f) == 0) return;
-  std::memcpy(given, f, sizeof f);
-  gl.UniformMatrix4fv(at, 1, GL_FALSE, f);
+void Put(std::vector<float>& r, float a, float b, float c, float d) {
+  r.push_back(a);
+  r.push_back(b);
+  r.push_back(c);
+  r.push_back(d);
 }
 
-void IntUniform(GLint at, int value, int* given) {
-  if (cache.given.valid && *given == value) return;
-  *given = value;
-  gl.Uniform1i(at, value);
+void PutMatrix(std::vector<float>& r, const GXMatrix& m) {
+  for (int i = 0; i < 4; ++i) Put(r, float(m[i][0]), float(m[i][1]), float(m[i][2]), float(m[i][3]));
 }
 
-void LightUniforms(const GXDeviceLighting& l) {
-  if (cache.given.valid && std::memcmp(&cache.given.lighting, &l, sizeof l) == 0) return;
-  cache.given.lighting = l;
-  const Uniforms& u = cache.u;
-  GLint types[GXDeviceLightLimit] = {};
-  float a[GXDeviceLightLimit * 3] = {}, d[GXDeviceLightLimit * 3] = {}, s[GXDeviceLightLimit * 3] = {},
-        v[GXDeviceLightLimit * 3] = {}, att[GXDeviceLightLimit * 3] = {}, al[GXDeviceLightLimit * 3] = {};
+// The mesh's record; its first vec4.
+size_t PutRecord(const GXC* c, const GXDeviceLighting& l, int clip) {
+  std::vector<float>& r = cache.queue.records;
+  const size_t at = r.size() / 4;
+  PutMatrix(r, c->modelViewProjection);
+  const GXMatrixStack& ts = c->matrixStacks[GXStackTexture];
+  PutMatrix(r, ts.matrices[ts.depth]);
+  const float* vp = c->viewport;
+  Put(r, vp[6], vp[7], vp[8], vp[9]);
+  Put(r, l.eye[0], l.eye[1], l.eye[2], l.power);
+  Put(r, l.emissive[0], l.emissive[1], l.emissive[2], l.diffuseAlpha);
+  const int fogExp = c->fogMode == 2 || c->fogMode == 3 ? c->fogMode : 0;
+  Put(r, clip ? 0.0f : 1.0f, float(l.count), float(fogExp), c->fogDensity);
   for (int i = 0; i < l.count; ++i) {
     const GXDeviceLight& x = l.lights[i];
-    types[i] = x.type;
-    std::memcpy(a + 3 * i, x.ambient, sizeof x.ambient);
-    std::memcpy(d + 3 * i, x.diffuse, sizeof x.diffuse);
-    std::memcpy(s + 3 * i, x.specular, sizeof x.specular);
-    std::memcpy(v + 3 * i, x.vector, sizeof x.vector);
-    std::memcpy(att + 3 * i, x.attenuation, sizeof x.attenuation);
-    std::memcpy(al + 3 * i, x.alpha, sizeof x.alpha);
+    Put(r, float(x.type), x.ambient[0], x.ambient[1], x.ambient[2]);
+    Put(r, x.diffuse[0], x.diffuse[1], x.diffuse[2], x.attenuation[0]);
+    Put(r, x.specular[0], x.specular[1], x.specular[2], x.attenuation[1]);
+    Put(r, x.vector[0], x.vector[1], x.vector[2], x.attenuation[2]);
+    Put(r, x.alpha[0], x.alpha[1], x.alpha[2], 0.0f);
   }
-  gl.Uniform3fv(u.eye, 1, l.eye);
-  gl.Uniform3fv(u.emissive, 1, l.emissive);
-  gl.Uniform1f(u.diffuseAlpha, l.diffuseAlpha);
-  gl.Uniform1f(u.power, l.power);
-  gl.Uniform1i(u.lightCount, l.count);
-  gl.Uniform1iv(u.lightType, GXDeviceLightLimit, types);
-  gl.Uniform3fv(u.lightAmbient, GXDeviceLightLimit, a);
-  gl.Uniform3fv(u.lightDiffuse, GXDeviceLightLimit, d);
-  gl.Uniform3fv(u.lightSpecular, GXDeviceLightLimit, s);
-  gl.Uniform3fv(u.lightVector, GXDeviceLightLimit, v);
-  gl.Uniform3fv(u.lightAttenuation, GXDeviceLightLimit, att);
-  gl.Uniform3fv(u.lightAlpha, GXDeviceLightLimit, al);
+  return at;
 }
 
-void GammaUniform(const GXC* c) {
-  if (cache.gammaSet && std::memcmp(cache.gamma[0], c->gammaRed, 256) == 0 &&
-      std::memcmp(cache.gamma[1], c->gammaGreen, 256) == 0 && std::memcmp(cache.gamma[2], c->gammaBlue, 256) == 0)
-    return;
+bool GammaChanged(const GXC* c) {
+  return !cache.gammaSet || std::memcmp(cache.gamma[0], c->gammaRed, 256) != 0 ||
+         std::memcmp(cache.gamma[1], c->gammaGreen, 256) != 0 || std::memcmp(cache.gamma[2], c->gammaBlue, 256) != 0;
+}
+
+void UploadGamma(const GXC* c) {
   std::memcpy(cache.gamma[0], c->gammaRed, 256);
   std::memcpy(cache.gamma[1], c->gammaGreen, 256);
   std::memcpy(cache.gamma[2], c->gammaBlue, 256);
@@ -506,25 +542,20 @@ void GammaUniform(const GXC* c) {
   gl.BindBuffer(GL_UNIFORM_BUFFER, cache.gammaBuffer);
   gl.BufferData(GL_UNIFORM_BUFFER, GLsizeiptr(sizeof table), table, GL_DYNAMIC_DRAW);
   gl.BindBuffer(GL_UNIFORM_BUFFER, 0);
-  gl.BindBufferBase(GL_UNIFORM_BUFFER, 0, cache.gammaBuffer);
   cache.gammaSet = true;
 }
 
 int Field(int32_t word, int shift, int bits) { return int((uint32_t(word) >> shift) & ((1u << bits) - 1u)); }
 
-}  // namespace
-
-namespace {
-
-int DrawStaticMesh(const K7DVertex* vertices, int vertexCount, const int16_t* indices, int indexCount,
-                   const float* planes, int clip) {
+int QueueStaticMesh(const K7DVertex* vertices, int vertexCount, const int16_t* indices, int indexCount,
+                    const float* planes, int clip) {
   GXC* c = GXCurrent;
   GXGLState* s = GXGetGLState();
   if (!c || !s || !s->renderContext || s->suspended || !vertices || !indices || vertexCount <= 0 || indexCount < 3)
     return 0;
-  if (cache.owner != s) return 0;
-  if (!Program(s)) return 0;
+  if (cache.owner != s || !Program(s)) return 0;
   if (cache.generation != GXStaticMeshGeneration()) {
+    GXMeshFlushGL();
     DropAll();
     cache.generation = GXStaticMeshGeneration();
   }
@@ -532,78 +563,36 @@ int DrawStaticMesh(const K7DVertex* vertices, int vertexCount, const int16_t* in
   GXDeviceLighting lighting;
   if (!GXDeviceLightingInputs(&lighting)) return 0;
   const Key key{vertices, indices, planes, vertexCount, indexCount - indexCount % 3};
-  Entry* e = Find(key);
-  if (!e) {
-    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    return 0;
-  }
+  const Entry* e = Find(key);
+  if (!e) return 0;
   if (!(c->validProducts & GXValidModelViewProjection)) GXUpdateModelViewProjection();
-  if (clip && !InsideDepthRange(*e, c->modelViewProjection)) {
-    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    return 0;
-  }
-  // What waits in the stream comes first.
-  if (GXStreamPendingGL()) GXFlushGL();
+  if (clip && !InsideDepthRange(*e, c->modelViewProjection)) return 0;
 
-  const Uniforms& u = cache.u;
-  Given& g = cache.given;
-  if (!cache.bound) {
-    gl.UseProgram(cache.program);
-    gl.EnableClientState(GL_NORMAL_ARRAY);
-    gl.DisableClientState(GL_COLOR_ARRAY);
-    gl.DisableClientState(GL_FOG_COORDINATE_ARRAY);
-    cache.bound = true;
-  }
-  const GXMatrixStack& ts = c->matrixStacks[GXStackTexture];
-  MatrixUniform(u.mvp, c->modelViewProjection, g.mvp);
-  MatrixUniform(u.texMatrix, ts.matrices[ts.depth], g.texMatrix);
-  const float* vp = c->viewport;
-  const float viewport[4] = {vp[6], vp[7], vp[8], vp[9]};
-  if (!g.valid || std::memcmp(viewport, g.viewport, sizeof viewport) != 0) {
-    std::memcpy(g.viewport, viewport, sizeof viewport);
-    gl.Uniform4fv(u.viewport, 1, viewport);
-  }
-  IntUniform(u.clampXY, clip ? 0 : 1, &g.clampXY);
-  LightUniforms(lighting);
-  IntUniform(u.fogExp, c->fogMode == 2 || c->fogMode == 3 ? c->fogMode : 0, &g.fogExp);
-  if (!g.valid || g.fogDensity != c->fogDensity) {
-    g.fogDensity = c->fogDensity;
-    gl.Uniform1f(u.fogDensity, c->fogDensity);
-  }
-  GammaUniform(c);
-  const int blend = Field(c->appliedState[1], 4, 4);
-  IntUniform(u.opaqueAlpha, blend == 0 || blend == 1 ? 1 : 0, &g.opaqueAlpha);
-  IntUniform(u.colourKind, 0, &g.colourKind);
-  g.valid = true;
-
-  gl.BindBuffer(GL_ARRAY_BUFFER, e->vertexBuffer);
-  gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, e->indexBuffer);
-  const GLsizei stride = sizeof(K7DVertex);
-  const uint8_t* base = nullptr;
-  gl.VertexPointer(3, GL_FLOAT, stride, base + offsetof(K7DVertex, x));
-  gl.NormalPointer(GL_FLOAT, stride, base + offsetof(K7DVertex, nx));
-  gl.TexCoordPointer(2, GL_FLOAT, stride, base + offsetof(K7DVertex, u));
-  // Two-sided meshes: the drawers turn back faces round, so none is culled.
+  // What waits in the stream comes first, unless both may be drawn in any
+  // order; so do waiting meshes that the new one cannot join.
+  const int alpha = GXStreamBoundAlphaGL();
+  const bool sortable = GXStreamSortableGL(alpha) != 0;
+  if (GXStreamPendingGL() && !(sortable && GXStreamPendingSortableGL())) GXFlushGL();
+  Queue& q = cache.queue;
   const bool twoSided = GXGetState(GXStateTwoSided) != 0;
-  if (twoSided) gl.Disable(GL_CULL_FACE);
-
-  gl.DrawElements(GL_TRIANGLES, GLsizei(key.indexCount), GL_UNSIGNED_SHORT, nullptr);
-  ++s->drawCalls;
-  if (s->opaqueBlend && lighting.specular) {
-    // The specular colours added on top, unfogged, as the stream draws them;
-    // afterwards the opaque modes draw unweighted by alpha (see GXFlushGL).
-    IntUniform(u.colourKind, 1, &g.colourKind);
-    gl.BlendFunc(GL_ONE, GL_ONE);
-    gl.ShadeModel(GL_SMOOTH);
-    gl.Disable(GL_FOG);
-    gl.DrawElements(GL_TRIANGLES, GLsizei(key.indexCount), GL_UNSIGNED_SHORT, nullptr);
-    ++s->drawCalls;
-    if (c->fogMode != 0) gl.Enable(GL_FOG);
-    gl.BlendFunc(GL_ONE, GL_ZERO);
+  const size_t record = kRecordHead + kRecordPerLight * size_t(lighting.count);
+  if (q.inUse && (q.twoSided != twoSided || (!sortable && q.inUse > 1) || GammaChanged(c) ||
+                  q.records.size() / 4 + record > kRecordLimit))
+    GXMeshFlushGL();
+  if (GammaChanged(c)) UploadGamma(c);
+  if (!q.inUse) {
+    q.sortable = true;
+    q.twoSided = twoSided;
+    q.specular = false;
+    q.records.clear();
   }
-  if (twoSided) gl.Enable(GL_CULL_FACE);
+  q.sortable = q.sortable && sortable;
+  Bucket& b = q.Open(GXStreamBoundTextureGL());
+  // The specular colours are added on top, as the stream draws them.
+  const bool specular = s->opaqueBlend && lighting.specular;
+  b.items.push_back(Item{GLuint(key.indexCount), GLuint(e->firstIndex), GLint(e->firstVertex),
+                         GLuint(PutRecord(c, lighting, clip)), specular});
+  q.specular = q.specular || specular;
   return 1;
 }
 
@@ -611,9 +600,126 @@ int DrawStaticMesh(const K7DVertex* vertices, int vertexCount, const int16_t* in
 
 int GXDrawStaticMeshGL(const K7DVertex* vertices, int vertexCount, const int16_t* indices, int indexCount,
                        const float* planes, int clip) {
-  const int drawn = DrawStaticMesh(vertices, vertexCount, indices, indexCount, planes, clip);
+  const int drawn = QueueStaticMesh(vertices, vertexCount, indices, indexCount, planes, clip);
   ++(drawn ? meshesDrawn : meshesDeclined);
   return drawn;
+}
+
+int GXMeshPendingGL() { return cache.queue.inUse ? 1 : 0; }
+
+int GXMeshPendingSortableGL() { return cache.queue.sortable ? 1 : 0; }
+
+void GXMeshFlushGL() {
+  Queue& q = cache.queue;
+  if (!q.inUse) return;
+  GXC* c = GXCurrent;
+  GXGLState* s = GXGetGLState();
+  if (!c || !s || s != cache.owner || !s->renderContext) {
+    q.inUse = 0;
+    return;
+  }
+  // Every bucket's commands one after the other, main then specular; where
+  // the order cannot show, the draws of one mesh are the instances of one
+  // command.
+  static std::vector<Command> commands;
+  static std::vector<GLuint> starts;
+  static std::vector<Item> items;
+  static std::vector<size_t> mainCommands, specularCommands;
+  commands.clear();
+  starts.clear();
+  mainCommands.clear();
+  specularCommands.clear();
+  auto add = [&](bool specular) {
+    size_t n = 0;
+    for (size_t k = 0; k < items.size(); ++k) {
+      const Item& it = items[k];
+      if (specular && !it.specular) continue;
+      const bool joins = q.sortable && n > 0 && commands.back().firstIndex == it.firstIndex &&
+                         commands.back().count == it.count && commands.back().baseVertex == it.baseVertex;
+      if (joins) {
+        ++commands.back().instanceCount;
+      } else {
+        commands.push_back(Command{it.count, 1, it.firstIndex, it.baseVertex, GLuint(starts.size())});
+        ++n;
+      }
+      starts.push_back(it.record);
+    }
+    return n;
+  };
+  for (size_t i = 0; i < q.inUse; ++i) {
+    items = q.buckets[i].items;
+    if (q.sortable)
+      std::stable_sort(items.begin(), items.end(),
+                       [](const Item& x, const Item& y) { return x.firstIndex < y.firstIndex; });
+    mainCommands.push_back(add(false));
+    specularCommands.push_back(add(true));
+  }
+  gl.UseProgram(cache.program);
+  gl.BindBuffer(GL_SHADER_STORAGE_BUFFER, cache.recordBuffer);
+  gl.BufferData(GL_SHADER_STORAGE_BUFFER, GLsizeiptr(q.records.size() * sizeof(float)), q.records.data(),
+                GL_STREAM_DRAW);
+  gl.BindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+  gl.BindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, cache.recordBuffer);
+  gl.BindBuffer(GL_SHADER_STORAGE_BUFFER, cache.startBuffer);
+  gl.BufferData(GL_SHADER_STORAGE_BUFFER, GLsizeiptr(starts.size() * sizeof(GLuint)), starts.data(), GL_STREAM_DRAW);
+  gl.BindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+  gl.BindBufferBase(GL_SHADER_STORAGE_BUFFER, 2, cache.startBuffer);
+  gl.BindBufferBase(GL_UNIFORM_BUFFER, 0, cache.gammaBuffer);
+  gl.BindBuffer(GL_DRAW_INDIRECT_BUFFER, cache.commandBuffer);
+  gl.BufferData(GL_DRAW_INDIRECT_BUFFER, GLsizeiptr(commands.size() * sizeof(Command)), commands.data(),
+                GL_STREAM_DRAW);
+  const int blend = Field(c->appliedState[1], 4, 4);
+  gl.Uniform1i(cache.opaqueAlpha, blend == 0 || blend == 1 ? 1 : 0);
+  gl.Uniform1i(cache.colourKind, 0);
+
+  gl.BindBuffer(GL_ARRAY_BUFFER, cache.vertexBuffer);
+  gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, cache.indexBuffer);
+  const GLsizei stride = sizeof(K7DVertex);
+  const uint8_t* base = nullptr;
+  gl.VertexPointer(3, GL_FLOAT, stride, base + offsetof(K7DVertex, x));
+  gl.NormalPointer(GL_FLOAT, stride, base + offsetof(K7DVertex, nx));
+  gl.TexCoordPointer(2, GL_FLOAT, stride, base + offsetof(K7DVertex, u));
+  gl.EnableClientState(GL_NORMAL_ARRAY);
+  gl.DisableClientState(GL_COLOR_ARRAY);
+  gl.DisableClientState(GL_FOG_COORDINATE_ARRAY);
+  // Two-sided meshes: the drawers turn back faces round, so none is culled.
+  if (q.twoSided) gl.Disable(GL_CULL_FACE);
+
+  const bool several = q.inUse > 1;
+  size_t at = 0;
+  for (size_t i = 0; i < q.inUse; ++i) {
+    const Bucket& b = q.buckets[i];
+    if (several) gl.BindTexture(GL_TEXTURE_2D, b.texture);
+    gl.MultiDrawElementsIndirect(GL_TRIANGLES, GL_UNSIGNED_SHORT, base + at * sizeof(Command),
+                                 GLsizei(mainCommands[i]), 0);
+    ++s->drawCalls;
+    at += mainCommands[i];
+    if (specularCommands[i]) {
+      // The specular colours added on top, unfogged; afterwards the opaque
+      // modes draw unweighted by alpha (see GXFlushGL).
+      gl.Uniform1i(cache.colourKind, 1);
+      gl.BlendFunc(GL_ONE, GL_ONE);
+      gl.ShadeModel(GL_SMOOTH);
+      gl.Disable(GL_FOG);
+      gl.MultiDrawElementsIndirect(GL_TRIANGLES, GL_UNSIGNED_SHORT, base + at * sizeof(Command),
+                                   GLsizei(specularCommands[i]), 0);
+      ++s->drawCalls;
+      if (c->fogMode != 0) gl.Enable(GL_FOG);
+      gl.BlendFunc(GL_ONE, GL_ZERO);
+      gl.Uniform1i(cache.colourKind, 0);
+      at += specularCommands[i];
+    }
+  }
+  if (several) gl.BindTexture(GL_TEXTURE_2D, GXStreamBoundTextureGL());
+  if (q.twoSided) gl.Enable(GL_CULL_FACE);
+  gl.DisableClientState(GL_NORMAL_ARRAY);
+  gl.EnableClientState(GL_COLOR_ARRAY);
+  if (s->fogCoordinates) gl.EnableClientState(GL_FOG_COORDINATE_ARRAY);
+  gl.UseProgram(0);
+  gl.BindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+  gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+  gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  q.inUse = 0;
 }
 
 void GXMeshCountsGL(uint64_t* drawn, uint64_t* declined) {
@@ -622,42 +728,24 @@ void GXMeshCountsGL(uint64_t* drawn, uint64_t* declined) {
 }
 
 void GXMeshStartGL(GXGLState* s) {
-  cache.entries.clear();
-  cache.bytes = 0;
+  cache = Cache{};
   cache.owner = s;
   cache.generation = GXStaticMeshGeneration();
-  cache.program = 0;
-  cache.gammaBuffer = 0;
-  cache.programState = 0;
-  cache.gammaSet = false;
-  cache.bound = false;
   Program(s);
-}
-
-void GXMeshEndGL() {
-  if (!cache.bound) return;
-  cache.bound = false;
-  if (!cache.owner || !cache.owner->renderContext) return;
-  gl.DisableClientState(GL_NORMAL_ARRAY);
-  gl.EnableClientState(GL_COLOR_ARRAY);
-  if (cache.owner->fogCoordinates) gl.EnableClientState(GL_FOG_COORDINATE_ARRAY);
-  gl.UseProgram(0);
-  gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-  gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 void GXMeshStopGL(GXGLState* s) {
   if (cache.owner != s) return;
-  GXMeshEndGL();
-  DropAll();
-  if (s->renderContext && gl.DeleteProgram) {
-    if (cache.program) gl.DeleteProgram(cache.program);
-    if (cache.gammaBuffer) gl.DeleteBuffers(1, &cache.gammaBuffer);
+  cache.queue.inUse = 0;
+  if (s->renderContext && gl.DeleteBuffers) {
+    const GLuint buffers[6] = {cache.vertexBuffer, cache.indexBuffer, cache.recordBuffer,
+                               cache.commandBuffer, cache.startBuffer, cache.gammaBuffer};
+    for (GLuint b : buffers)
+      if (b) gl.DeleteBuffers(1, &b);
+    if (cache.program && gl.DeleteProgram) gl.DeleteProgram(cache.program);
   }
-  cache.gammaBuffer = 0;
-  cache.program = 0;
-  cache.programState = 0;
-  cache.owner = nullptr;
+  cache = Cache{};
 }
 
 size_t GXMeshCacheEntriesGL() { return cache.entries.size(); }
+

@@ -104,9 +104,10 @@
   X(void, BufferData, (GLenum, GLsizeiptr, const GLvoid*, GLenum)) \
   X(void, BufferSubData, (GLenum, GLintptr, GLsizeiptr, const GLvoid*))
 
-// Vertex programs (OpenGL 2.0) with uniform blocks (3.1), bound by
-// GLBindShaders, and the normal array of OpenGL 1.1 that the programs read
-// model normals through.
+// Vertex programs (OpenGL 2.0) with uniform blocks (3.1), instanced
+// attributes (3.3) and indirect multiple draws (4.3), bound by GLBindShaders,
+// and the normal array of OpenGL 1.1 that the programs read model normals
+// through.
 #define GL_LAYER_SHADER_FUNCTIONS(X)                                                \
   X(GLuint, CreateShader, (GLenum))                                               \
   X(void, ShaderSource, (GLuint, GLsizei, const GLchar* const*, const GLint*))    \
@@ -131,6 +132,11 @@
   X(GLuint, GetUniformBlockIndex, (GLuint, const GLchar*))                        \
   X(void, UniformBlockBinding, (GLuint, GLuint, GLuint))                          \
   X(void, BindBufferBase, (GLenum, GLuint, GLuint))                               \
+  X(void, VertexAttribPointer, (GLuint, GLint, GLenum, GLboolean, GLsizei, const GLvoid*)) \
+  X(void, VertexAttribDivisor, (GLuint, GLuint))                                  \
+  X(void, EnableVertexAttribArray, (GLuint))                                      \
+  X(void, DisableVertexAttribArray, (GLuint))                                     \
+  X(void, MultiDrawElementsIndirect, (GLenum, GLenum, const GLvoid*, GLsizei, GLsizei)) \
   X(void, NormalPointer, (GLenum, GLsizei, const GLvoid*))
 
 struct GLFunctions {

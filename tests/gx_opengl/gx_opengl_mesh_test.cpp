@@ -16,10 +16,10 @@ namespace {
 GXC gx;
 const int W = 640, H = 480;
 
-// Vertex programs put to use while a mesh was drawn.
-int programsUsed = 0;
-void CountPrograms(const char* name) {
-  if (std::strcmp(name, "glUseProgram") == 0) ++programsUsed;
+uint64_t MeshesOnDevice() {
+  uint64_t drawn = 0;
+  GXMeshCountsGL(&drawn, nullptr);
+  return drawn;
 }
 
 void AddCheckerTexture() {
@@ -124,11 +124,9 @@ class GLMesh : public ::testing::Test {
     GXSetState(GXStateBlendMode, k.blendMode);
     GXSetState(GXStateTwoSided, k.twoSided ? 1 : 0);
     GXPushTextureByName("checker", GXFormatARGB8888, 0);
-    programsUsed = 0;
-    GLTraceStart(CountPrograms);
+    const uint64_t before = MeshesOnDevice();
     GXDrawMesh(v, vertexCount, i, indexCount, nullptr, k.clip);
-    GLTraceStop();
-    onDevice = programsUsed > 0;
+    onDevice = MeshesOnDevice() > before;
     GXPopTexture();
     GXPopState();
     GXPopMaterial();
@@ -136,7 +134,7 @@ class GLMesh : public ::testing::Test {
     GXEndScene();
     return gltest::ReadFrame(&gx);
   }
-  bool onDevice = false;  // the last frame's mesh was drawn by the vertex program
+  bool onDevice = false;  // the last frame's mesh went to the device
 };
 
 // Pixels whose channels differ by more than `tolerance`.
