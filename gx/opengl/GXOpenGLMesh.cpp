@@ -134,9 +134,9 @@ struct Cache {
   std::vector<int16_t> indices;
   size_t vertexCapacity = 0, indexCapacity = 0;
   GLuint recordBuffer = 0, commandBuffer = 0, startBuffer = 0, gammaBuffer = 0;
-  GLuint program = 0;
+  GLuint program = 0, specularProgram = 0;  // diffuse colours; specular colours
   int programState = 0;  // 0 not tried, 1 built, -1 failed
-  GLint colourKind = -1, opaqueAlpha = -1;
+  GLint opaqueAlpha = -1, specularOpaqueAlpha = -1;
   uint8_t gamma[3][256] = {};
   bool gammaSet = false;
   Queue queue;
@@ -300,24 +300,62 @@ void main() {
 }
 )";
 
-GLuint Compile() {
-  GLuint shader = gl.CreateShader(GL_VERTEX_SHADER);
+// The specular draw passes on only the triangles with a specular colour at
+// some corner, as the stream draws them: adding black elsewhere would give
+// the same picture at the cost of every triangle drawn twice.
+const char* const kSpecularTriangles = R"(#version 430 compatibility
+layout(triangles) in;
+layout(triangle_strip, max_vertices = 3) out;
+void main() {
+  const vec3 black = vec3(0.0);
+  if (gl_in[0].gl_FrontColor.rgb == black && gl_in[1].gl_FrontColor.rgb == black &&
+      gl_in[2].gl_FrontColor.rgb == black)
+    return;
+  for (int i = 0; i < 3; ++i) {
+    gl_Position = gl_in[i].gl_Position;
+    gl_FrontColor = gl_in[i].gl_FrontColor;
+    gl_BackColor = gl_in[i].gl_BackColor;
+    gl_TexCoord[0] = gl_in[i].gl_TexCoord[0];
+    gl_FogFragCoord = gl_in[i].gl_FogFragCoord;
+    EmitVertex();
+  }
+  EndPrimitive();
+}
+)";
+
+GLuint Stage(GLenum kind, const char* source) {
+  GLuint shader = gl.CreateShader(kind);
   if (!shader) return 0;
-  gl.ShaderSource(shader, 1, &kVertexProgram, nullptr);
+  gl.ShaderSource(shader, 1, &source, nullptr);
   gl.CompileShader(shader);
   GLint ok = 0;
   gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
   if (!ok) {
     char log[512] = {};
     gl.GetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
-    GXReport("GL: the mesh vertex program does not compile, meshes drawn on the processor (%s)", log);
+    GXReport("GL: a mesh program does not compile, meshes drawn on the processor (%s)", log);
+    gl.DeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+// The vertex program, with the geometry stage where given.
+GLuint Compile(const char* geometry) {
+  GLuint shader = Stage(GL_VERTEX_SHADER, kVertexProgram);
+  if (!shader) return 0;
+  GLuint second = geometry ? Stage(GL_GEOMETRY_SHADER, geometry) : 0;
+  if (geometry && !second) {
     gl.DeleteShader(shader);
     return 0;
   }
   GLuint program = gl.CreateProgram();
   gl.AttachShader(program, shader);
+  if (second) gl.AttachShader(program, second);
   gl.LinkProgram(program);
   gl.DeleteShader(shader);
+  if (second) gl.DeleteShader(second);
+  GLint ok = 0;
   gl.GetProgramiv(program, GL_LINK_STATUS, &ok);
   if (!ok) {
     char log[512] = {};
@@ -333,10 +371,16 @@ bool Program(GXGLState* s) {
   if (cache.programState != 0) return cache.programState > 0;
   cache.programState = -1;
   if (!s->streamBuffer || !s->fogCoordinates || !GLBindShaders(4, 30)) return false;
-  cache.program = Compile();
-  if (!cache.program) return false;
-  cache.colourKind = gl.GetUniformLocation(cache.program, "colourKind");
+  cache.program = Compile(nullptr);
+  cache.specularProgram = cache.program ? Compile(kSpecularTriangles) : 0;
+  if (!cache.program || !cache.specularProgram) return false;
   cache.opaqueAlpha = gl.GetUniformLocation(cache.program, "opaqueAlpha");
+  cache.specularOpaqueAlpha = gl.GetUniformLocation(cache.specularProgram, "opaqueAlpha");
+  gl.UseProgram(cache.program);
+  gl.Uniform1i(gl.GetUniformLocation(cache.program, "colourKind"), 0);
+  gl.UseProgram(cache.specularProgram);
+  gl.Uniform1i(gl.GetUniformLocation(cache.specularProgram, "colourKind"), 1);
+  gl.UseProgram(0);
   GLuint buffers[6] = {};
   gl.GenBuffers(6, buffers);
   cache.vertexBuffer = buffers[0];
@@ -669,8 +713,13 @@ void GXMeshFlushGL() {
   gl.BufferData(GL_DRAW_INDIRECT_BUFFER, GLsizeiptr(commands.size() * sizeof(Command)), commands.data(),
                 GL_STREAM_DRAW);
   const int blend = Field(c->appliedState[1], 4, 4);
-  gl.Uniform1i(cache.opaqueAlpha, blend == 0 || blend == 1 ? 1 : 0);
-  gl.Uniform1i(cache.colourKind, 0);
+  const int opaque = blend == 0 || blend == 1 ? 1 : 0;
+  if (q.specular) {
+    gl.UseProgram(cache.specularProgram);
+    gl.Uniform1i(cache.specularOpaqueAlpha, opaque);
+    gl.UseProgram(cache.program);
+  }
+  gl.Uniform1i(cache.opaqueAlpha, opaque);
 
   gl.BindBuffer(GL_ARRAY_BUFFER, cache.vertexBuffer);
   gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, cache.indexBuffer);
@@ -697,7 +746,7 @@ void GXMeshFlushGL() {
     if (specularCommands[i]) {
       // The specular colours added on top, unfogged; afterwards the opaque
       // modes draw unweighted by alpha (see GXFlushGL).
-      gl.Uniform1i(cache.colourKind, 1);
+      gl.UseProgram(cache.specularProgram);
       gl.BlendFunc(GL_ONE, GL_ONE);
       gl.ShadeModel(GL_SMOOTH);
       gl.Disable(GL_FOG);
@@ -706,7 +755,7 @@ void GXMeshFlushGL() {
       ++s->drawCalls;
       if (c->fogMode != 0) gl.Enable(GL_FOG);
       gl.BlendFunc(GL_ONE, GL_ZERO);
-      gl.Uniform1i(cache.colourKind, 0);
+      gl.UseProgram(cache.program);
       at += specularCommands[i];
     }
   }
@@ -743,6 +792,7 @@ void GXMeshStopGL(GXGLState* s) {
     for (GLuint b : buffers)
       if (b) gl.DeleteBuffers(1, &b);
     if (cache.program && gl.DeleteProgram) gl.DeleteProgram(cache.program);
+    if (cache.specularProgram && gl.DeleteProgram) gl.DeleteProgram(cache.specularProgram);
   }
   cache = Cache{};
 }
