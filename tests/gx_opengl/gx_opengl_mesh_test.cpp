@@ -8,8 +8,10 @@
 #include "core/base/memory_pools.h"
 #include "core/resources/shape_cache.h"
 #include "gl_fixture.h"
+#include "gx/GXClip.h"
 #include "gx/GXSphere.h"
 #include "gx/GXState.h"
+#include "gx/GXStats.h"
 
 namespace {
 
@@ -124,8 +126,13 @@ class GLMesh : public ::testing::Test {
     GXSetState(GXStateBlendMode, k.blendMode);
     GXSetState(GXStateTwoSided, k.twoSided ? 1 : 0);
     GXPushTextureByName("checker", GXFormatARGB8888, 0);
+    GXPushClipControl();
+    const int32_t flags = gx.statsFlags;
+    if (beforeDraw) beforeDraw();
     const uint64_t before = MeshesOnDevice();
     GXDrawMesh(v, vertexCount, i, indexCount, nullptr, k.clip);
+    gx.statsFlags = flags;
+    GXPopClipControl();
     onDevice = MeshesOnDevice() > before;
     GXPopTexture();
     GXPopState();
@@ -135,6 +142,7 @@ class GLMesh : public ::testing::Test {
     return gltest::ReadFrame(&gx);
   }
   bool onDevice = false;  // the last frame's mesh went to the device
+  void (*beforeDraw)() = nullptr;  // sets what the mesh is drawn under
 };
 
 // Pixels whose channels differ by more than `tolerance`.
@@ -336,6 +344,41 @@ TEST_F(GLMesh, AShapeLoadedAfterTheCacheWasFreedDrawsItsOwnGeometry) {
   int worst = 0;
   EXPECT_GT(Differing(frames[0][0], frames[1][0], 3, &worst), W * H / 50);
   ShutdownMemoryPools();
+}
+
+}  // namespace
+
+namespace {
+
+// Where the drawers' stages show in what they leave behind (the deferred
+// list sorts triangles, the statistics overlay counts culled and clipped
+// ones, a clip mask without every plane leaves vertices clamped instead of
+// clipped), meshes keep going through them.
+TEST_F(GLMesh, StatesTheDeviceCannotShowKeepTheDrawers) {
+  Sheet sheet(8);
+  GXDeclareStaticMesh(sheet.vertices.data(), int(sheet.vertices.size()), sheet.indices.data(),
+                      int(sheet.indices.size()));
+  struct Setting {
+    const char* name;
+    void (*set)();
+  };
+  const Setting settings[] = {
+      {"deferred list", [] { GXSetClipControl(1, 2); }},
+      {"statistics overlay", [] { gx.statsFlags |= GXStatsOverlay; }},
+      {"clip mask without the far plane", [] { GXSetClipControl(0, 255 & ~GXOutFar); }},
+  };
+  const Case k{"states", 0, false, false, 0, 1, 4.0f};
+  for (const Setting& s : settings) {
+    SCOPED_TRACE(s.name);
+    beforeDraw = s.set;
+    Frame(k, sheet.vertices.data(), int(sheet.vertices.size()), sheet.indices.data(), int(sheet.indices.size()),
+          true);
+    EXPECT_FALSE(onDevice);
+    beforeDraw = nullptr;
+    Frame(k, sheet.vertices.data(), int(sheet.vertices.size()), sheet.indices.data(), int(sheet.indices.size()),
+          true);
+    EXPECT_TRUE(onDevice);
+  }
 }
 
 }  // namespace
