@@ -338,8 +338,10 @@ TEST_F(GLMesh, AShapeLoadedAfterTheCacheWasFreedDrawsItsOwnGeometry) {
     }
     int worst = 0;
     EXPECT_LE(Differing(frames[shape][1], frames[shape][0], 3, &worst), W * H / 500) << "up to " << worst;
-    ResetShapeCache();
-    EXPECT_EQ(GXIsStaticMesh(v, m->vertexCount, m->indices, 3 * m->faceCount), 0);
+    const int vertexCount = m->vertexCount, indexCount = 3 * m->faceCount;
+    const int16_t* indices = m->indices;
+    ResetShapeCache();  // frees the mesh
+    EXPECT_EQ(GXIsStaticMesh(v, vertexCount, indices, indexCount), 0);
   }
   int worst = 0;
   EXPECT_GT(Differing(frames[0][0], frames[1][0], 3, &worst), W * H / 50);
