@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
   const Mesh sheet = MakeSheet();
   std::printf("scene: %zu triangles, %zu vertices, %dx%d, renderer \"%s\"\n", sheet.indices.size() / 3,
               sheet.vertices.size(), W, H, GXGetGLState()->renderer);
-  std::printf("%d rounds of %d frames a path, the paths alternating\n", rounds, frames);
+  std::printf("%d rounds of %d frames a path, the paths taking turns\n", rounds, frames);
   // The sheet stays as it is: static geometry the device may keep copies of.
   GXDeclareStaticMesh(sheet.vertices.data(), int(sheet.vertices.size()), sheet.indices.data(),
                       int(sheet.indices.size()));
