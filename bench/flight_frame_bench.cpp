@@ -357,7 +357,10 @@ int Measure(BackEnd b, const char* mission, int frames, bool allInView, RunFigur
               allInView ? (std::string(mission) + " all").c_str() : mission, aircraft, untimed.early,
               untimed.late, untimed.steady, 1000 * SimulationSeconds / n, 1000 * DrawingSeconds / n,
               drawnMin, drawnMax);
-  std::printf("%-9s %-14s %.0f object triangles a frame", "", "", double(ObjectTriangles) / n);
+  // Static meshes drawn from the device never pass the back end's triangle
+  // slot: there the figure counts the rest only.
+  std::printf("%-9s %-14s %.0f object triangles a frame%s", "", "", double(ObjectTriangles) / n,
+              b == OpenGL ? " outside the static meshes" : "");
   if (glState) {
     uint64_t onDevice = 0, declined = 0;
     GXMeshCountsGL(&onDevice, &declined);
