@@ -21,7 +21,10 @@
 // Each case runs in rounds, the back ends taking turns in an order that
 // changes from round to round; the ratios of Direct3D and Glide to OpenGL
 // (late and steady frame rates, the same frames on each) are the medians
-// over the rounds with the lowest and highest beside them.
+// over the rounds with the lowest and highest beside them. OpenGL runs
+// twice a round: with static meshes drawn from copies on the device (the
+// default, "OpenGL") and with every mesh through GX's processor-side stages
+// ("GL proc."); the ratio of the two is printed the same way.
 //
 //   flight_frame_bench [frames [rounds]]    (default 300 frames a mission a back end, 3 rounds)
 //
@@ -65,9 +68,14 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-enum BackEnd { OpenGL, Direct3D, Glide };
-const char* Name(BackEnd b) { return b == OpenGL ? "OpenGL" : b == Direct3D ? "Direct3D" : "Glide"; }
-int Api(BackEnd b) { return b == OpenGL ? GXApiOpenGL : b == Direct3D ? GXApiDirect3D : GXApiGlide; }
+// OpenGLProcessor: OpenGL with every mesh through GX's processor-side stages.
+enum BackEnd { OpenGL, Direct3D, Glide, OpenGLProcessor, BackEndCount };
+const char* Name(BackEnd b) {
+  return b == OpenGL ? "OpenGL" : b == Direct3D ? "Direct3D" : b == Glide ? "Glide" : "GL proc.";
+}
+int Api(BackEnd b) {
+  return b == OpenGL || b == OpenGLProcessor ? GXApiOpenGL : b == Direct3D ? GXApiDirect3D : GXApiGlide;
+}
 
 // The frame's clock: the frame's start, the drawing's start, its end.
 Clock::time_point FrameStart, DrawStart;
@@ -120,7 +128,8 @@ std::string GamePath(const char* relative) {
 
 void RegisterOnly(BackEnd b) {
   for (int api = 0; api < 3; ++api) GXUnregisterBackEnd(api);
-  if (b == OpenGL) GXRegisterOpenGL();
+  if (b == OpenGL || b == OpenGLProcessor) GXRegisterOpenGL();
+  GXSetDeviceMeshes(b == OpenGLProcessor ? 0 : 1);
   if (b == Direct3D) {
     dd::ResetDrivers();
     GXRegisterD3D();
@@ -301,7 +310,9 @@ int Measure(BackEnd b, const char* mission, int frames, bool allInView, RunFigur
   std::vector<double> seconds;
   seconds.reserve(frames);
   // On OpenGL, the triangle draws sent to the driver in the untimed frames.
-  GXGLState* glState = b == OpenGL ? GXGetGLState() : nullptr;
+  GXGLState* glState = Api(b) == GXApiOpenGL ? GXGetGLState() : nullptr;
+  uint64_t meshesOnDevice = 0, meshesDeclined = 0;
+  GXMeshCountsGL(&meshesOnDevice, &meshesDeclined);
   uint64_t draws = 0;
   int drawnMin = 1 << 30, drawnMax = 0;
   float farthest = 0;
@@ -346,8 +357,18 @@ int Measure(BackEnd b, const char* mission, int frames, bool allInView, RunFigur
               allInView ? (std::string(mission) + " all").c_str() : mission, aircraft, untimed.early,
               untimed.late, untimed.steady, 1000 * SimulationSeconds / n, 1000 * DrawingSeconds / n,
               drawnMin, drawnMax);
-  std::printf("%-9s %-14s %.0f object triangles a frame", "", "", double(ObjectTriangles) / n);
-  if (glState) std::printf(", %.0f triangle draws a frame in all", double(draws) / n);
+  // Static meshes drawn from the device never pass the back end's triangle
+  // slot: there the figure counts the rest only.
+  std::printf("%-9s %-14s %.0f object triangles a frame%s", "", "", double(ObjectTriangles) / n,
+              b == OpenGL ? " outside the static meshes" : "");
+  if (glState) {
+    uint64_t onDevice = 0, declined = 0;
+    GXMeshCountsGL(&onDevice, &declined);
+    std::printf(", %.0f triangle draws a frame in all", double(draws) / n);
+    if (b == OpenGL)
+      std::printf(", %.0f static meshes a frame from the device, %.0f left to GX", double(onDevice - meshesOnDevice) / (2 * n),
+                  double(declined - meshesDeclined) / (2 * n));
+  }
   if (allInView) std::printf("; %d frames, the farthest aircraft %.0f m from the camera", measured, farthest);
   std::printf("\n");
   FlightFrameSlots = {};
@@ -384,19 +405,19 @@ int main(int argc, char** argv) {
     const char* mission;
     bool allInView;
   } const cases[] = {{"dogfight.mis", false}, {"stress.mis", false}, {"stress.mis", true}};
-  const BackEnd order[3] = {OpenGL, Direct3D, Glide};
+  const BackEnd order[BackEndCount] = {OpenGL, Direct3D, Glide, OpenGLProcessor};
   // figures[case][back end][round]
-  std::vector<std::vector<std::vector<RunFigures>>> figures(3, std::vector<std::vector<RunFigures>>(3));
+  std::vector<std::vector<std::vector<RunFigures>>> figures(3, std::vector<std::vector<RunFigures>>(BackEndCount));
   for (int round = 0; round < rounds; ++round)
     for (int c = 0; c < 3; ++c)
-      for (int k = 0; k < 3; ++k) {
-        const BackEnd b = order[(k + round) % 3];
+      for (int k = 0; k < BackEndCount; ++k) {
+        const BackEnd b = order[(k + round) % BackEndCount];
         RunFigures f;
         if (Measure(b, cases[c].mission, frames, cases[c].allInView, &f)) figures[size_t(c)][size_t(b)].push_back(f);
       }
   std::printf("ratios to OpenGL over %d rounds: median (lowest .. highest)\n", rounds);
   for (int c = 0; c < 3; ++c)
-    for (BackEnd b : {Direct3D, Glide}) {
+    for (BackEnd b : {Direct3D, Glide, OpenGLProcessor}) {
       const auto& mine = figures[size_t(c)][size_t(b)];
       const auto& gl = figures[size_t(c)][size_t(OpenGL)];
       if (mine.size() != gl.size() || mine.empty()) continue;

@@ -1,15 +1,18 @@
 // Frames per second of one scene of 3,000 textured, lit triangles at
-// 800 x 600, drawn through GX on the OpenGL back end (lighting, clipping and
-// projection on the processor, vertex arrays to the driver) and drawn
+// 800 x 600, drawn through GX on the OpenGL back end in its two ways (the
+// mesh as static geometry, from copies on the device with GX's lighting in
+// a vertex program; and through GX's stages on the processor, lighting,
+// clipping and projection there and vertex arrays to the driver) and drawn
 // straight to OpenGL (the driver's own lighting and transform), and the
-// ratio of the two.
+// ratios of the three.
 //
 // Like with like: the straight path draws under the render state GX leaves
 // (blending, alpha test, face culling, depth test and fog as GX set them),
 // with its own copy of the texture filtered linearly as GX's is, and changes
 // only what the driver's own lighting and transform need, so the ratio is
-// GX's own cost. The two paths alternate in
-// rounds; the ratio is printed as the median with the spread of the rounds.
+// GX's own cost. The three paths take turns in rounds, in an order that
+// changes from round to round; each ratio is printed as the median with the
+// spread of the rounds.
 //
 //   gx_opengl_bench [frames [rounds]]    (default 1500 frames a path a round, 7 rounds)
 //
@@ -47,7 +50,9 @@ double Covered() {
 }
 double covered = 0.0;
 
-double DrawThroughGX(const Mesh& m, int frames) {
+// onDevice: the mesh drawn from its copies on the device.
+double DrawThroughGX(const Mesh& m, int frames, bool onDevice) {
+  GXSetDeviceMeshes(onDevice ? 1 : 0);
   return DrawFrames(m, frames, GXFormatARGB8888, [] { covered = Covered(); }, [] { gl.Finish(); });
 }
 
@@ -176,33 +181,50 @@ int main(int argc, char** argv) {
   const Mesh sheet = MakeSheet();
   std::printf("scene: %zu triangles, %zu vertices, %dx%d, renderer \"%s\"\n", sheet.indices.size() / 3,
               sheet.vertices.size(), W, H, GXGetGLState()->renderer);
-  std::printf("%d rounds of %d frames a path, the paths alternating\n", rounds, frames);
-  // Warm-up of both paths: shaders compiled, textures resident.
-  DrawThroughGX(sheet, 50);
+  std::printf("%d rounds of %d frames a path, the paths taking turns\n", rounds, frames);
+  // The sheet stays as it is: static geometry the device may keep copies of.
+  GXDeclareStaticMesh(sheet.vertices.data(), int(sheet.vertices.size()), sheet.indices.data(),
+                      int(sheet.indices.size()));
+  // Warm-up of every path: shaders compiled, textures resident, copies made.
+  DrawThroughGX(sheet, 50, true);
+  DrawThroughGX(sheet, 50, false);
   statesGX = StateList();
   DrawStraight(sheet, 50);
-  double coveredGX = 0, coveredGL = 0;
-  const uint64_t drawsBefore = GXGetGLState()->drawCalls;
-  DrawThroughGX(sheet, 10);
-  std::printf("through GX: %.1f triangle draws a frame\n", double(GXGetGLState()->drawCalls - drawsBefore) / 10.0);
-  bench_rounds::Rounds r;
-  r.Run(
-      rounds,
-      [&] {
-        double fps = DrawThroughGX(sheet, frames);
-        coveredGX = covered;
-        return fps;
-      },
-      [&] {
-        double fps = DrawStraight(sheet, frames);
-        coveredGL = covered;
-        return fps;
-      });
-  std::printf("through GX:      %8.1f frames/s median  (%.0f%% of the screen drawn; state: %s)\n",
-              bench_rounds::Median(r.a), coveredGX, statesGX.c_str());
-  std::printf("straight to GL:  %8.1f frames/s median  (%.0f%% of the screen drawn; state: %s)\n",
-              bench_rounds::Median(r.b), coveredGL, statesGL.c_str());
-  r.PrintRatio("GX / GL");
+  for (bool onDevice : {true, false}) {
+    const uint64_t drawsBefore = GXGetGLState()->drawCalls;
+    uint64_t meshesBefore = 0, meshesAfter = 0;
+    GXMeshCountsGL(&meshesBefore, nullptr);
+    DrawThroughGX(sheet, 10, onDevice);
+    GXMeshCountsGL(&meshesAfter, nullptr);
+    std::printf("through GX %-13s %.1f triangle draws a frame, %.1f meshes a frame from the device\n",
+                onDevice ? "(device):" : "(processor):", double(GXGetGLState()->drawCalls - drawsBefore) / 10.0,
+                double(meshesAfter - meshesBefore) / 10.0);
+  }
+  // fps[path][round]: 0 device, 1 processor, 2 straight to GL.
+  std::vector<double> fps[3];
+  double coveredPath[3] = {};
+  for (int round = 0; round < rounds; ++round)
+    for (int k = 0; k < 3; ++k) {
+      const int path = (k + round) % 3;
+      fps[path].push_back(path == 2 ? DrawStraight(sheet, frames) : DrawThroughGX(sheet, frames, path == 0));
+      coveredPath[path] = covered;
+    }
+  std::printf("through GX, device:    %8.1f frames/s median  (%.0f%% of the screen drawn; state: %s)\n",
+              bench_rounds::Median(fps[0]), coveredPath[0], statesGX.c_str());
+  std::printf("through GX, processor: %8.1f frames/s median  (%.0f%% of the screen drawn)\n",
+              bench_rounds::Median(fps[1]), coveredPath[1]);
+  std::printf("straight to GL:        %8.1f frames/s median  (%.0f%% of the screen drawn; state: %s)\n",
+              bench_rounds::Median(fps[2]), coveredPath[2], statesGL.c_str());
+  auto ratio = [&](int a, int b, const char* label) {
+    bench_rounds::Rounds r;
+    r.a = fps[a];
+    r.b = fps[b];
+    r.PrintRatio(label);
+  };
+  ratio(0, 2, "GX device / GL");
+  ratio(1, 2, "GX processor / GL");
+  ratio(0, 1, "GX device / GX processor");
+  GXSetDeviceMeshes(1);
   GXShutdown(&gx);
   return 0;
 }

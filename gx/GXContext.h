@@ -200,6 +200,14 @@ struct GXC : GXBackEnd {
   int32_t avgTrianglesPerMesh;
   int32_t statsGraph;
   int32_t statsClock;
+
+  // Optional back-end entry, null where the back end has none: draws a mesh
+  // of static geometry (GXIsStaticMesh) from copies the device keeps, doing
+  // the transform, lighting and fog of the drawers on the device. Called
+  // with the texture and render state already applied; returns 1 when it
+  // drew the mesh, 0 to leave it to the drawers.
+  int (*drawStaticMesh)(const K7DVertex* vertices, int vertexCount, const int16_t* indices, int indexCount,
+                        const float* planes, int clip);
 };
 
 // The current context; GXInit and GXShutdown set it.

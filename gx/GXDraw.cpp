@@ -14,6 +14,7 @@
 
 #include "gx/GXClip.h"
 #include "gx/GXContext.h"
+#include "gx/GXStats.h"
 
 namespace {
 
@@ -381,7 +382,19 @@ void GXDrawMesh(const K7DVertex* vertices, int vertexCount, const int16_t* indic
   static int64_t calls = 0, triangles = 0;
   calls += 1;
   triangles += indexCount / 3;
-  GXCurrent->avgTrianglesPerMesh = int32_t(std::llround(double(triangles) / double(calls)));
+  GXC* c = GXCurrent;
+  c->avgTrianglesPerMesh = int32_t(std::llround(double(triangles) / double(calls)));
+  // Static geometry goes to the device where the back end can draw it as
+  // the stages here would; the statistics overlay counts what these stages
+  // cull and clip, so it keeps them.
+  if (c->drawStaticMesh && c->drawMode == 1 && !(c->statsFlags & GXStatsOverlay) && GXDeviceMeshesEnabled() &&
+      GXIsStaticMesh(vertices, vertexCount, indices, indexCount)) {
+    PrepareBackEnd();
+    if (c->drawStaticMesh(vertices, vertexCount, indices, indexCount, planes, clip)) {
+      GXStatRingAdd(&c->statRings[2], indexCount / 3);
+      return;
+    }
+  }
   DrawInPieces(indices, indexCount, 3, [&](const int16_t* part, int count, int first) {
     return MeshBatch(vertices, vertexCount, part, count, planes ? planes + first * 4 : nullptr, clip);
   });

@@ -101,5 +101,20 @@ void GXFillRect(int x0, int y0, int x1, int y1, uint32_t colour);
 void GXDrawImage(int x0, int y0, int x1, int y1, int srcLeft, int srcTop, int srcRight, int srcBottom,
                  float alpha);
 
+// Static geometry: mesh arrays that stay unchanged, at the same address,
+// until GXForgetStaticMeshes (the shape cache declares its meshes as it
+// loads them and forgets them all when it frees them). Only such meshes may
+// be drawn from copies on the device; every forget starts a new generation,
+// after which no copy made before is used.
+void GXDeclareStaticMesh(const K7DVertex* vertices, int vertexCount, const int16_t* indices, int indexCount);
+void GXForgetStaticMeshes();
+int GXIsStaticMesh(const K7DVertex* vertices, int vertexCount, const int16_t* indices, int indexCount);
+uint32_t GXStaticMeshGeneration();
+// Whether GXDrawMesh may hand static meshes to the back end's device path:
+// off unless the environment variable VARNHOLD_DEVICE_MESHES is "1" when
+// first asked; GXSetDeviceMeshes overrides both.
+void GXSetDeviceMeshes(int on);
+int GXDeviceMeshesEnabled();
+
 void GXResetDeferred();
 void GXFlushDeferred();

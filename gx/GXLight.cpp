@@ -335,6 +335,64 @@ void GXLightAlphaPoint(const GXLightSlot* slot, const int16_t* indices, int coun
   }
 }
 
+int GXDeviceLightingInputs(GXDeviceLighting* out) {
+  GXC* c = GXCurrent;
+  const GXMaterial* first = c->materialStack;
+  if (c->materialTop < first || c->materialTop > first + GXMaterialStackSize - 1) return 0;
+  const GXMaterial& m = *c->materialTop;
+  const GXVec3 eye = EyeInModel();
+  out->eye[0] = eye.x;
+  out->eye[1] = eye.y;
+  out->eye[2] = eye.z;
+  for (int k = 0; k < 3; ++k) out->emissive[k] = m.emissive[k];
+  out->diffuseAlpha = m.diffuse[3];
+  out->power = m.power;
+  out->count = 0;
+  out->specular = 0;
+  const int inUse = c->lightsInUse < GXMaxLights ? c->lightsInUse : GXMaxLights;
+  for (int n = 0; n < inUse; ++n) {
+    const GXLightSlot& slot = c->lights[n];
+    const GXLight& l = slot.light;
+    if (!slot.enabled || l.type < GXLightTypeAmbient || l.type > GXLightTypeAlphaPoint) continue;
+    if (out->count == GXDeviceLightLimit) return 0;
+    GXDeviceLight& d = out->lights[out->count++];
+    const Products p = ProductsOf(l, m);
+    d = GXDeviceLight{};
+    d.type = l.type;
+    for (int k = 0; k < 3; ++k) {
+      d.ambient[k] = p.a[k];
+      d.diffuse[k] = p.d[k];
+      d.specular[k] = p.s[k];
+      d.attenuation[k] = l.attenuation[k];
+    }
+    if (l.type == GXLightTypeDirectional) {
+      bool dark = true;
+      for (int k = 0; k < 3; ++k) dark = dark && Bits(p.d[k]) == 0 && Bits(p.s[k]) == 0;
+      if (dark) {
+        d.type = GXLightTypeAmbient;
+        continue;
+      }
+      GXVec4 d4 = ToModel(l.direction);
+      GXVec3 ld = Vec(d4.x, d4.y, d4.z);
+      GXVecNormalizeFast(&ld);
+      d.vector[0] = ld.x;
+      d.vector[1] = ld.y;
+      d.vector[2] = ld.z;
+    } else if (l.type == GXLightTypePoint || l.type == GXLightTypeAlphaPoint) {
+      GXVec4 p4 = ToModel(l.position);
+      d.vector[0] = p4.x;
+      d.vector[1] = p4.y;
+      d.vector[2] = p4.z;
+      d.alpha[0] = l.ambientAlpha * m.ambient[3];
+      d.alpha[1] = l.diffuseAlpha * m.diffuse[3];
+      d.alpha[2] = l.specularAlpha * m.specular[3];
+    }
+    if (d.type == GXLightTypeDirectional || d.type == GXLightTypePoint)
+      for (int k = 0; k < 3; ++k) out->specular = out->specular || p.s[k] != 0.0f;
+  }
+  return 1;
+}
+
 void GXUnpackVertexColours(GXLightSum* sum, const GXVertex* vertex) {
   const uint32_t words[2] = {vertex->colour, vertex->specular};
   float* out[2] = {sum->diffuse, sum->specular};

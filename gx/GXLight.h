@@ -96,6 +96,32 @@ void GXUnpackVertexColours(GXLightSum* sum, const GXVertex* vertex);
 // for i < count, and sets the packed-colour bits of *header.
 void GXPackVertexColours(int32_t* header, GXVertex* vertices, const int16_t* indices, int count);
 
+// What a vertex program needs to light model vertices exactly as
+// GXLightVertices does: the eye and each enabled light in model space, the
+// material terms and the colour products of each light, in slot order. A
+// directional light without diffuse or specular products is given as an
+// ambient one (it adds its ambient product everywhere, as it does here).
+enum { GXDeviceLightLimit = 8 };
+struct GXDeviceLight {
+  int32_t type;  // GXLightType...
+  float ambient[3], diffuse[3], specular[3];  // light x material products
+  float vector[3];       // directional: unit direction; point lights: position
+  float attenuation[3];
+  float alpha[3];        // alpha point light: ambient, diffuse, specular alpha products
+};
+struct GXDeviceLighting {
+  float eye[3];
+  float emissive[3];
+  float diffuseAlpha;
+  float power;
+  int32_t count;
+  int32_t specular;  // 1 when some light can give a specular colour
+  GXDeviceLight lights[GXDeviceLightLimit];
+};
+// Fills *out for the current material and lights; 0 when more lights are
+// enabled than it holds or the material stack pointer is outside the stack.
+int GXDeviceLightingInputs(GXDeviceLighting* out);
+
 // The bit-pattern approximations the lighting and fog use.
 float GXFastPower(float c, float p);
 float GXFastReciprocal(float g);

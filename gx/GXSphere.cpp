@@ -70,6 +70,8 @@ void GXBuildSphereMeshes() {
     GXSphereMesh& m = gxSpheres[n];
     m.vertexCount = m.indexCount = 0;
     for (const auto& f : kFaces) Subdivide(m, kBase[f[0]], kBase[f[1]], kBase[f[2]], n);
+    // The spheres stay as built: the device may keep copies of them.
+    GXDeclareStaticMesh(m.vertices, m.vertexCount, m.indices, m.indexCount);
   }
 }
 
@@ -78,7 +80,12 @@ void GXBuildSpheres() { GXBuildSphereMeshes(); }
 const GXSphereMesh* GXGetSphereMesh(int n) { return n >= 0 && n < GXSphereMeshCount ? &gxSpheres[n] : nullptr; }
 
 void GXDrawSphereMesh(int n) {
-  if (const GXSphereMesh* m = GXGetSphereMesh(n)) GXDrawMesh(m->vertices, m->vertexCount, m->indices, m->indexCount, nullptr, 1);
+  const GXSphereMesh* m = GXGetSphereMesh(n);
+  if (!m) return;
+  // Declared again after static geometry was forgotten: the spheres never change.
+  if (!GXIsStaticMesh(m->vertices, m->vertexCount, m->indices, m->indexCount))
+    GXDeclareStaticMesh(m->vertices, m->vertexCount, m->indices, m->indexCount);
+  GXDrawMesh(m->vertices, m->vertexCount, m->indices, m->indexCount, nullptr, 1);
 }
 
 void GXLightSphereMesh(int n) {

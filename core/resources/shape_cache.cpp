@@ -16,6 +16,7 @@
 #include "core/base/memory_pools.h"
 #include "core/resources/model_part_names.h"
 #include "core/resources/resource_manager.h"
+#include "gx/GXDraw.h"
 
 namespace {
 
@@ -120,6 +121,10 @@ bool StorePieces(const std::vector<Piece>& pieces, ModelNode& node) {
     mesh->reserved = 0;
     mesh->planes = planes;
     mesh->next = nullptr;
+    // The arrays stay as they are in the pool until the cache is reset, so
+    // the display may keep copies of them.
+    GXDeclareStaticMesh(reinterpret_cast<const K7DVertex*>(vertices), mesh->vertexCount, indices,
+                        3 * mesh->faceCount);
     *tail = mesh;
     tail = &mesh->next;
   }
@@ -526,6 +531,8 @@ Shape* FirstCachedShape() { return (Pools::SimShapeData && Pools::SimShapeOther)
 void ResetShapeCache() {
   gFirst = gLast = nullptr;
   ReportedMissing().clear();
+  // Copies of the meshes the display keeps go with them.
+  GXForgetStaticMeshes();
   FreePool(Pools::SimShapeData);
   FreePool(Pools::SimShapeOther);
 }

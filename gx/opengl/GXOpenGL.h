@@ -107,10 +107,35 @@ void GXFlushGL();
 // different one flushes first unless both may wait together.
 void GXStreamTextureGL(GLuint name, int alphaClass);
 GLuint GXStreamBoundTextureGL();
+// 1 while triangles wait in the stream; whether all of them may be drawn in
+// any order; whether batches under the current state and a texture of this
+// alpha class may; the alpha class of the bound texture.
+int GXStreamPendingGL();
+int GXStreamPendingSortableGL();
+int GXStreamSortableGL(int alphaClass);
+int GXStreamBoundAlphaGL();
 // The stream of a context just made current (buffer objects where the
 // driver has them), and its end before the context goes.
 void GXStreamStartGL(GXGLState* state);
 void GXStreamStopGL(GXGLState* state);
+
+// Static meshes from buffer objects (GXOpenGLMesh.cpp): the context's
+// drawStaticMesh entry, the mesh copies of a context just made current and
+// their end before it goes, and how many meshes have copies (for tests).
+int GXDrawStaticMeshGL(const K7DVertex* vertices, int vertexCount, const int16_t* indices, int indexCount,
+                       const float* planes, int clip);
+void GXMeshStartGL(GXGLState* state);
+// Static meshes wait like the stream's triangles: GXMeshFlushGL draws
+// them (GXFlushGL does first), GXMeshPendingGL says whether any wait and
+// GXMeshPendingSortableGL whether they may be drawn in any order.
+void GXMeshFlushGL();
+int GXMeshPendingGL();
+int GXMeshPendingSortableGL();
+void GXMeshStopGL(GXGLState* state);
+size_t GXMeshCacheEntriesGL();
+// Static meshes the device path drew and left to the drawers since the
+// program started.
+void GXMeshCountsGL(uint64_t* drawn, uint64_t* declined);
 
 // The device's one pixel format (id 71: bytes red, green, blue, alpha).
 void GXDeviceFormatGL(GXPixelFormat* format);

@@ -231,6 +231,7 @@ int GXInitGL(GXC* c, int width, int height, int colourDepth) {
   s->fogCoordinates = GLBindFogCoordinates();
   GXFixedStateGL(width, height);
   GXStreamStartGL(s);
+  c->drawStaticMesh = GXDrawStaticMeshGL;
   return 1;
 }
 
@@ -319,6 +320,7 @@ void GXShutdownGL() {
   CloseContext(s);
   CloseWindow(s);
   Unbind(c);
+  c->drawStaticMesh = nullptr;
   c->free(s);
   DropLibrary();
 }

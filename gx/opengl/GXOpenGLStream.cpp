@@ -209,6 +209,7 @@ void DrawRange(GXGLState* s, const uint8_t* indices, size_t first, size_t count)
 }  // namespace
 
 void GXFlushGL() {
+  GXMeshFlushGL();
   GXC* c = GXCurrent;
   GXGLState* s = GXGetGLState();
   const bool drawable =
@@ -265,6 +266,9 @@ void GXDrawTrianglesGL(const GXVertex* vertices, int vertexCount, const int16_t*
   GXGLState* s = GXGetGLState();
   if (!vertices || !indices || !c || !s || vertexCount <= 0) return;
   if (pending.owner != s) GXFlushGL();
+  // Static meshes waiting for the device come first, unless both lots may
+  // be drawn in any order.
+  if (GXMeshPendingGL() && !(GXMeshPendingSortableGL() && Sortable(c, pending.boundAlpha))) GXFlushGL();
   // After specular colours the blend ignores alpha: a batch of a translucent
   // texture must see that, so it does not join the draw before it.
   if (pending.specularSeen && !AlphaHides(c, pending.boundAlpha)) GXFlushGL();
@@ -299,6 +303,10 @@ void GXDrawTrianglesGL(const GXVertex* vertices, int vertexCount, const int16_t*
 }
 
 void GXStreamTextureGL(GLuint name, int alphaClass) {
+  if (name != pending.boundTexture && GXMeshPendingGL()) {
+    GXC* c = GXCurrent;
+    if (!(GXMeshPendingSortableGL() && c && Sortable(c, alphaClass))) GXFlushGL();
+  }
   if (name != pending.boundTexture && !pending.Empty()) {
     GXC* c = GXCurrent;
     if (pending.sortable && c && Sortable(c, alphaClass)) {
@@ -313,6 +321,17 @@ void GXStreamTextureGL(GLuint name, int alphaClass) {
 
 GLuint GXStreamBoundTextureGL() { return pending.boundTexture; }
 
+int GXStreamPendingGL() { return pending.Empty() ? 0 : 1; }
+
+int GXStreamSortableGL(int alphaClass) {
+  const GXC* c = GXCurrent;
+  return c && Sortable(c, alphaClass) ? 1 : 0;
+}
+
+int GXStreamPendingSortableGL() { return pending.sortable ? 1 : 0; }
+
+int GXStreamBoundAlphaGL() { return pending.boundAlpha; }
+
 void GXStreamStartGL(GXGLState* s) {
   Reset();
   pending.boundTexture = 0;
@@ -321,10 +340,12 @@ void GXStreamStartGL(GXGLState* s) {
   s->streamCapacity = 0;
   s->streamUsed = 0;
   if (GLBindBufferObjects()) gl.GenBuffers(1, &s->streamBuffer);
+  GXMeshStartGL(s);
 }
 
 void GXStreamStopGL(GXGLState* s) {
   if (pending.owner == s) Reset();
+  GXMeshStopGL(s);
   if (s->streamBuffer && s->renderContext && gl.DeleteBuffers) gl.DeleteBuffers(1, &s->streamBuffer);
   s->streamBuffer = 0;
   s->streamCapacity = 0;

@@ -21,6 +21,7 @@ const char* missingFunction = "";
 enum {
 #define GL_LAYER_INDEX(result, name, params) Index##name,
   GL_LAYER_FUNCTIONS(GL_LAYER_INDEX) GL_LAYER_OPTIONAL_FUNCTIONS(GL_LAYER_INDEX) GL_LAYER_BUFFER_FUNCTIONS(GL_LAYER_INDEX)
+      GL_LAYER_SHADER_FUNCTIONS(GL_LAYER_INDEX)
 #undef GL_LAYER_INDEX
       FunctionCount
 };
@@ -28,6 +29,7 @@ enum {
 const char* const kNames[FunctionCount] = {
 #define GL_LAYER_NAME(result, name, params) "gl" #name,
     GL_LAYER_FUNCTIONS(GL_LAYER_NAME) GL_LAYER_OPTIONAL_FUNCTIONS(GL_LAYER_NAME) GL_LAYER_BUFFER_FUNCTIONS(GL_LAYER_NAME)
+        GL_LAYER_SHADER_FUNCTIONS(GL_LAYER_NAME)
 #undef GL_LAYER_NAME
 };
 
@@ -226,6 +228,34 @@ int GLBindBufferObjects() {
   gl.BindBuffer = bind;
   gl.BufferData = data;
   gl.BufferSubData = subData;
+  return 1;
+}
+
+int GLBindShaders(int glslMajor, int glslMinor) {
+  GLTraceStop();
+#define GL_LAYER_CLEAR(result, name, params) gl.name = nullptr;
+  GL_LAYER_SHADER_FUNCTIONS(GL_LAYER_CLEAR)
+#undef GL_LAYER_CLEAR
+  if (!gl.GetString) return 0;
+  int major = 0, minor = 0;
+  if (const char* v = reinterpret_cast<const char*>(gl.GetString(GL_VERSION))) std::sscanf(v, "%d.%d", &major, &minor);
+  if (major < 3 || (major == 3 && minor < 1)) return 0;
+  int languageMajor = 0, languageMinor = 0;
+  if (const char* v = reinterpret_cast<const char*>(gl.GetString(GL_SHADING_LANGUAGE_VERSION)))
+    std::sscanf(v, "%d.%d", &languageMajor, &languageMinor);
+  if (languageMajor < glslMajor || (languageMajor == glslMajor && languageMinor < glslMinor)) return 0;
+  bool all = true;
+#define GL_LAYER_BIND(result, name, params)                                  \
+  gl.name = reinterpret_cast<decltype(gl.name)>(Lookup("gl" #name));         \
+  all = all && gl.name;
+  GL_LAYER_SHADER_FUNCTIONS(GL_LAYER_BIND)
+#undef GL_LAYER_BIND
+  if (!all) {
+#define GL_LAYER_CLEAR(result, name, params) gl.name = nullptr;
+    GL_LAYER_SHADER_FUNCTIONS(GL_LAYER_CLEAR)
+#undef GL_LAYER_CLEAR
+    return 0;
+  }
   return 1;
 }
 
@@ -515,6 +545,7 @@ void GLTraceStart(void (*observer)(const char* name)) {
   GL_LAYER_FUNCTIONS(GL_LAYER_WRAP)
   GL_LAYER_OPTIONAL_FUNCTIONS(GL_LAYER_WRAP)
   GL_LAYER_BUFFER_FUNCTIONS(GL_LAYER_WRAP)
+  GL_LAYER_SHADER_FUNCTIONS(GL_LAYER_WRAP)
 #undef GL_LAYER_WRAP
   tracing = true;
 }
@@ -525,6 +556,7 @@ void GLTraceStop() {
   GL_LAYER_FUNCTIONS(GL_LAYER_UNWRAP)
   GL_LAYER_OPTIONAL_FUNCTIONS(GL_LAYER_UNWRAP)
   GL_LAYER_BUFFER_FUNCTIONS(GL_LAYER_UNWRAP)
+  GL_LAYER_SHADER_FUNCTIONS(GL_LAYER_UNWRAP)
 #undef GL_LAYER_UNWRAP
   tracing = false;
   traceObserver = nullptr;

@@ -104,11 +104,47 @@
   X(void, BufferData, (GLenum, GLsizeiptr, const GLvoid*, GLenum)) \
   X(void, BufferSubData, (GLenum, GLintptr, GLsizeiptr, const GLvoid*))
 
+// Vertex programs (OpenGL 2.0) with uniform blocks (3.1), instanced
+// attributes (3.3) and indirect multiple draws (4.3), bound by GLBindShaders,
+// and the normal array of OpenGL 1.1 that the programs read model normals
+// through.
+#define GL_LAYER_SHADER_FUNCTIONS(X)                                                \
+  X(GLuint, CreateShader, (GLenum))                                               \
+  X(void, ShaderSource, (GLuint, GLsizei, const GLchar* const*, const GLint*))    \
+  X(void, CompileShader, (GLuint))                                                \
+  X(void, GetShaderiv, (GLuint, GLenum, GLint*))                                  \
+  X(void, GetShaderInfoLog, (GLuint, GLsizei, GLsizei*, GLchar*))                 \
+  X(void, DeleteShader, (GLuint))                                                 \
+  X(GLuint, CreateProgram, ())                                                    \
+  X(void, AttachShader, (GLuint, GLuint))                                         \
+  X(void, LinkProgram, (GLuint))                                                  \
+  X(void, GetProgramiv, (GLuint, GLenum, GLint*))                                 \
+  X(void, GetProgramInfoLog, (GLuint, GLsizei, GLsizei*, GLchar*))                \
+  X(void, DeleteProgram, (GLuint))                                                \
+  X(void, UseProgram, (GLuint))                                                   \
+  X(GLint, GetUniformLocation, (GLuint, const GLchar*))                           \
+  X(void, Uniform1i, (GLint, GLint))                                              \
+  X(void, Uniform1f, (GLint, GLfloat))                                            \
+  X(void, Uniform1iv, (GLint, GLsizei, const GLint*))                             \
+  X(void, Uniform3fv, (GLint, GLsizei, const GLfloat*))                           \
+  X(void, Uniform4fv, (GLint, GLsizei, const GLfloat*))                           \
+  X(void, UniformMatrix4fv, (GLint, GLsizei, GLboolean, const GLfloat*))          \
+  X(GLuint, GetUniformBlockIndex, (GLuint, const GLchar*))                        \
+  X(void, UniformBlockBinding, (GLuint, GLuint, GLuint))                          \
+  X(void, BindBufferBase, (GLenum, GLuint, GLuint))                               \
+  X(void, VertexAttribPointer, (GLuint, GLint, GLenum, GLboolean, GLsizei, const GLvoid*)) \
+  X(void, VertexAttribDivisor, (GLuint, GLuint))                                  \
+  X(void, EnableVertexAttribArray, (GLuint))                                      \
+  X(void, DisableVertexAttribArray, (GLuint))                                     \
+  X(void, MultiDrawElementsIndirect, (GLenum, GLenum, const GLvoid*, GLsizei, GLsizei)) \
+  X(void, NormalPointer, (GLenum, GLsizei, const GLvoid*))
+
 struct GLFunctions {
 #define GL_LAYER_MEMBER(result, name, params) result(GLAPIENTRY* name) params;
   GL_LAYER_FUNCTIONS(GL_LAYER_MEMBER)
   GL_LAYER_OPTIONAL_FUNCTIONS(GL_LAYER_MEMBER)
   GL_LAYER_BUFFER_FUNCTIONS(GL_LAYER_MEMBER)
+  GL_LAYER_SHADER_FUNCTIONS(GL_LAYER_MEMBER)
 #undef GL_LAYER_MEMBER
 };
 
@@ -142,6 +178,10 @@ int GLBindFogCoordinates();
 // vertex-buffer-object extension; 1 when the buffer functions are bound.
 // DrawElements (OpenGL 1.1) is bound either way.
 int GLBindBufferObjects();
+// Binds the functions of GL_LAYER_SHADER_FUNCTIONS when the current context
+// has OpenGL 3.1 and its shading language `glslMajor`.`glslMinor` or later;
+// 1 when every one is bound, otherwise 0 with all of them null.
+int GLBindShaders(int glslMajor, int glslMinor);
 // A buffer object vertices are streamed through: each draw's vertices go
 // after the last draw's, and a full buffer is given new storage (what the
 // driver still draws from stays its own). One per context.
