@@ -126,8 +126,8 @@ TEST(ModeSession, TheMissionBuilderSavesAnEditedMissionUnderANewNameFliesItAndCo
   // selects, say): the pointer and the cursor are put in step again before
   // each step that follows a change of the screen.
   auto fileMenu = [&](int item) {
-    return p.SyncPointer() && p.Click(75, 30) && p.MoveTo(75, 56) && p.Click(75, item) &&
-           p.WaitFor("Screen Editor MissionFileDialog");
+    return p.SyncPointer() && p.Click(75, 30) && p.WaitFor("Screen Editor Menu") && p.MoveTo(75, 56) &&
+           p.Click(75, item) && p.WaitFor("Screen Editor MissionFileDialog");
   };
   ASSERT_TRUE(fileMenu(77)) << p.Output();  // load mission
   ASSERT_TRUE(p.Click(470, 289));              // dogfight.mis
@@ -182,6 +182,7 @@ TEST(ModeSession, TheMissionBuilderSavesAnEditedMissionUnderANewNameFliesItAndCo
 
   // The exit menu's previous screen, without saving, and the quit.
   ASSERT_TRUE(p.Click(421, 30));
+  ASSERT_TRUE(p.WaitFor("Screen Editor Menu")) << p.Output();
   ASSERT_TRUE(p.MoveTo(421, 56));
   ASSERT_TRUE(p.Click(421, 56));
   ASSERT_TRUE(p.WaitFor("Screen Editor MessageBox")) << p.Output();
