@@ -56,23 +56,14 @@ TEST(GameSession, FromTheIntroThroughAQuickMissionTheEditorAndTheOptionsToTheQui
   ASSERT_TRUE(p.WaitFor("Screen Shortcuts")) << p.Output();
   ASSERT_TRUE(p.Click(295, 287));
   ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
-  ASSERT_TRUE(p.Click(75, 30));
-  ASSERT_TRUE(p.WaitFor("Screen Editor Menu")) << p.Output();
-  ASSERT_TRUE(p.MoveTo(75, 56));
-  ASSERT_TRUE(p.Click(75, 77));
+  ASSERT_TRUE(p.EditorMenuItem(75, 77)) << p.Output();  // file, load mission
   ASSERT_TRUE(p.WaitFor("Screen Editor MissionFileDialog")) << p.Output();
   p.ExpectScreen("editor_load_dialog");
   ASSERT_TRUE(p.Click(470, 289));
   ASSERT_TRUE(p.Click(428, 338));
   ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
   p.ExpectScreen("editor_dogfight");
-  ASSERT_TRUE(p.Click(421, 30));
-  ASSERT_TRUE(p.WaitFor("Screen Editor Menu")) << p.Output();
-  ASSERT_TRUE(p.MoveTo(421, 56));
-  ASSERT_TRUE(p.Click(421, 56));
-  ASSERT_TRUE(p.WaitFor("Screen Editor MessageBox")) << p.Output();
-  ASSERT_TRUE(p.Key("Escape"));
-  ASSERT_TRUE(p.WaitFor("Screen none")) << p.Output();
+  ASSERT_TRUE(p.LeaveTheEditor()) << p.Output();
 
   // The gameplay options: revive turned on, OK, BACK.
   ASSERT_TRUE(p.Click(20, 20));

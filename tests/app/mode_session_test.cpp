@@ -126,8 +126,7 @@ TEST(ModeSession, TheMissionBuilderSavesAnEditedMissionUnderANewNameFliesItAndCo
   // selects, say): the pointer and the cursor are put in step again before
   // each step that follows a change of the screen.
   auto fileMenu = [&](int item) {
-    return p.SyncPointer() && p.Click(75, 30) && p.WaitFor("Screen Editor Menu") && p.MoveTo(75, 56) &&
-           p.Click(75, item) && p.WaitFor("Screen Editor MissionFileDialog");
+    return p.SyncPointer() && p.EditorMenuItem(75, item) && p.WaitFor("Screen Editor MissionFileDialog");
   };
   ASSERT_TRUE(fileMenu(77)) << p.Output();  // load mission
   ASSERT_TRUE(p.Click(470, 289));              // dogfight.mis
@@ -181,13 +180,7 @@ TEST(ModeSession, TheMissionBuilderSavesAnEditedMissionUnderANewNameFliesItAndCo
   p.ExpectScreen("editor_saved");
 
   // The exit menu's previous screen, without saving, and the quit.
-  ASSERT_TRUE(p.Click(421, 30));
-  ASSERT_TRUE(p.WaitFor("Screen Editor Menu")) << p.Output();
-  ASSERT_TRUE(p.MoveTo(421, 56));
-  ASSERT_TRUE(p.Click(421, 56));
-  ASSERT_TRUE(p.WaitFor("Screen Editor MessageBox")) << p.Output();
-  ASSERT_TRUE(p.Key("Escape"));
-  ASSERT_TRUE(p.WaitFor("Screen none")) << p.Output();
+  ASSERT_TRUE(p.LeaveTheEditor()) << p.Output();
   ASSERT_TRUE(p.QuitFromTheShortcuts()) << p.Output();
   EXPECT_EQ(p.Wait(), 0) << p.Output();
 }

@@ -136,6 +136,16 @@ class Player {
     return Click(20, 20) && WaitFor("Screen Shortcuts") && Click(290, 443) && WaitFor("Screen Shortcuts MessageBox") &&
            Key("Return");
   }
+  // An item of the editor's menu bar: the menu's title at x, then, once the
+  // menu is open, its item at height y.
+  bool EditorMenuItem(int x, int y) {
+    return Click(x, 30) && WaitFor("Screen Editor Menu") && MoveTo(x, 56) && Click(x, y);
+  }
+  // The editor's exit menu, its previous screen, and no to saving: back at
+  // the shell.
+  bool LeaveTheEditor() {
+    return EditorMenuItem(421, 56) && WaitFor("Screen Editor MessageBox") && Key("Escape") && WaitFor("Screen none");
+  }
   // The in-flight exit: Shift+Q and yes; the flight ends in its debrief.
   bool LeaveTheFlight() {
     return Key("shift+q") && WaitFor("Screen ExitConfirm") && Key("Return") && WaitFor("LeaveFlightMode") &&
