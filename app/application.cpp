@@ -122,6 +122,9 @@ int32_t GameMainResult = 0;
 namespace {
 
 constexpr const char* kClassName = "VRNClass";
+
+// The stores of an entity the computer pilots fly, or null.
+Armament* ArmamentOf(SimEntity* entity) { return entity ? entity->GetArmament() : nullptr; }
 constexpr const char* kTitle = "Varnhold";
 
 int gArgc = 0;
@@ -253,22 +256,16 @@ void InstallComputerPilots() {
   // stores the pilots fire, release and jettison, and the contact radius of
   // their targets from the collision shapes the flight model uses.
   PilotHooks.fireGuns = EntityHooks.fireGuns;
-  PilotHooks.hasRocket262 = [](SimEntity* a) {
-    const Armament* arm = a ? a->GetArmament() : nullptr;
-    return arm ? arm->HasRocket262() : 0;
-  };
-  PilotHooks.hasRockets = [](SimEntity* a) {
-    const Armament* arm = a ? a->GetArmament() : nullptr;
-    return arm ? arm->HasRockets() : 0;
-  };
+  PilotHooks.hasRocket262 = [](SimEntity* a) { return ArmamentOf(a) ? ArmamentOf(a)->HasRocket262() : 0; };
+  PilotHooks.hasRockets = [](SimEntity* a) { return ArmamentOf(a) ? ArmamentOf(a)->HasRockets() : 0; };
   PilotHooks.armRocketPair = [](SimEntity* a) {
-    if (Armament* arm = a ? a->GetArmament() : nullptr) arm->ArmRocketPair();
+    if (Armament* arm = ArmamentOf(a)) arm->ArmRocketPair();
   };
   PilotHooks.releaseStores = [](SimEntity* a) {
-    if (Armament* arm = a ? a->GetArmament() : nullptr) arm->ReleaseStores();
+    if (Armament* arm = ArmamentOf(a)) arm->ReleaseStores();
   };
   PilotHooks.jettisonStores = [](SimEntity* a) {
-    if (Armament* arm = a ? a->GetArmament() : nullptr) arm->JettisonStores();
+    if (Armament* arm = ArmamentOf(a)) arm->JettisonStores();
   };
   PilotHooks.shapeRow = AircraftShapeRowOf;
   PilotHooks.waypointTarget = GetWaypointTarget;

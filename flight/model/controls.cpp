@@ -170,7 +170,7 @@ void ManualControls(SimEntity* aircraft, int32_t roll, int32_t pitch, int32_t th
   const bool relief = player && !PlayerAutopilotOn();
   Targets t = CommonTargets(a, roll, pitch, throttle, rudder, relief);
   if (relief) t.elevator = LoadRelief(t.elevator, a->elevator);
-  if (player && ForceFeedbackPresent() && Settings.FFFlightModel) {
+  if (player && ForceFeedbackReady() && Settings.FFFlightModel) {
     // The stick springs stiffen with airspeed above 150 mph.
     float mph = IndicatedAirspeed(a) * 3.275f * 0.6818f;
     int gain = static_cast<int>(static_cast<float>(Truncate(std::max(0.0f, mph - 150.0f))) * 0.2631579f);
@@ -215,7 +215,7 @@ void AssistedControls(SimEntity* aircraft, int32_t roll, int32_t pitch, int32_t 
   // Under the autopilot the stick springs follow the computer pilot's
   // stick.
   PilotController* pilot = PilotOf(a);
-  if (player && PlayerAutopilotOn() && pilot && ForceFeedbackPresent() && Settings.FFFlightModel &&
+  if (player && PlayerAutopilotOn() && pilot && ForceFeedbackReady() && Settings.FFFlightModel &&
       Settings.UseForceFeedback && IntervalTickFlags[kTickEighthSecond]) {
     ForceTypeParams spring{};
     spring.coefficient = 7000;
@@ -248,7 +248,7 @@ void BuffetTick(SimEntity* aircraft, float dt) {
     b->timeLeft[i] -= dt;
     if (b->timeLeft[i] >= 0) continue;
     b->active[i] = 0;
-    if ((a == PlayerEntity || IsLocalPlayerAircraft(a)) && ForceFeedbackPresent()) TheForceEffects->StopSlot(FFSlotStall);
+    if ((a == PlayerEntity || IsLocalPlayerAircraft(a)) && ForceFeedbackReady()) TheForceEffects->StopSlot(FFSlotStall);
   }
 }
 

@@ -148,8 +148,6 @@ bool InSubtypes(const SimEntity* e, std::initializer_list<int32_t> subtypes) {
 
 bool PlayerAutopilotOn() { return WorldEventHooks.playerAutopilot && WorldEventHooks.playerAutopilot() != 0; }
 
-bool ForceFeedbackPresent() { return ForceFeedbackReady() != 0; }
-
 PilotController* PilotOf(const AircraftEntity* aircraft) {
   return aircraft ? dynamic_cast<PilotController*>(aircraft->controller) : nullptr;
 }

@@ -168,8 +168,6 @@ inline bool IsLocalPlayerAircraft(const SimEntity* entity) {
 }
 // The player's autopilot, through the core's slot (off without one).
 bool PlayerAutopilotOn();
-// The force-feedback stick is there and the effect slots exist.
-bool ForceFeedbackPresent();
 // The pilot brain of an aircraft, or null.
 PilotController* PilotOf(const AircraftEntity* aircraft);
 

@@ -53,7 +53,7 @@ bool FlapsJam(AircraftEntity* a) {
 }
 
 bool ForceFeedbackForFlight() {
-  return ForceFeedbackPresent() && Settings.UseForceFeedback && Settings.FFFlightModel;
+  return ForceFeedbackReady() && Settings.UseForceFeedback && Settings.FFFlightModel;
 }
 
 void FlapMoved() {

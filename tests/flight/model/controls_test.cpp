@@ -38,7 +38,7 @@ class ControlsTest : public FlightTest {
     SetForceFeedbackProjectPath(flight_test::DataPath("../input/forcefeedback.ifr").c_str());
     StartForceFeedback();
     StartForceFeedbackEffects();
-    ASSERT_TRUE(ForceFeedbackPresent());
+    ASSERT_TRUE(ForceFeedbackReady());
     ASSERT_GE(Device->effects.size(), 5u);
     ASSERT_EQ(Device->effects[2].desc.type, ForceSpring);
     ASSERT_EQ(Device->effects[2].desc.axes, 1);
