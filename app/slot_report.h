@@ -1,8 +1,10 @@
-// The slots of the subsystems that the program must fill: a list, by
-// subsystem, of those still empty. With VARNHOLD_TRACE=1 the flight start
-// names each one ("EmptySlot weapons: WeaponHooks.wallClock"); the tests of
-// the spine check each subsystem's list after the program's own start-up, so
-// a slot filled only by a test shows up.
+// The slots that one subsystem fills for another: every field of every slot
+// record, and a list, by the subsystem that declares the record, of those
+// still empty. With VARNHOLD_TRACE=1 the flight start names each one
+// ("EmptySlot scene: ViewHooks.bailOut"); the tests of the spine check each
+// subsystem's list after the program's own start-up, so a slot filled only
+// by a test shows up. Slots whose emptiness has a meaning of its own (a
+// default clock) are listed but never named empty.
 #pragma once
 
 #include <string>
@@ -10,8 +12,10 @@
 
 // The subsystems the list covers, in its order.
 const std::vector<std::string>& SlotSubsystems();
-// The empty slots of one subsystem ("WeaponHooks.wallClock"), or of all of
-// them ("weapons: WeaponHooks.wallClock") when subsystem is null.
+// Every slot of the list ("ViewHooks.bailOut").
+std::vector<std::string> ListedSlots();
+// The empty slots of one subsystem ("ViewHooks.bailOut"), or of all of
+// them ("scene: ViewHooks.bailOut") when subsystem is null.
 std::vector<std::string> EmptySlots(const char* subsystem = nullptr);
 // Traces every empty slot as one "EmptySlot ..." step.
 void TraceEmptySlots();

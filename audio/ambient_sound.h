@@ -16,7 +16,6 @@ struct AmbientWorldServices {
   SimEntity* (*viewSubject)();            // the main view's subject
   float (*angleOfAttack)(SimEntity* aircraft);  // degrees
   int (*hasFlightState)(SimEntity* aircraft);
-  float (*timeFactor)();
   int (*cinemaRunning)();
   int (*rollingInAirfield)(SimEntity* aircraft);  // on its wheels inside an airfield
   int (*storeMotorBurning)(SimEntity* store);

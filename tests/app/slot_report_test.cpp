@@ -1,7 +1,7 @@
-// The slots the program fills: after the spine's own start-up (not hooks a
-// test fills), each subsystem's empty slots are exactly the ones still
-// waiting for their owners. A slot the program stops filling, or one that
-// was only ever filled by tests, shows up here.
+// The slots the program fills: the list covers every slot record of the
+// headers, and the real program at a flight's start names, by subsystem,
+// exactly the slots still waiting for their owners. A slot the program stops
+// filling, or one that was only ever filled by tests, shows up here.
 #include "app/slot_report.h"
 
 #include <gmock/gmock.h>
@@ -12,32 +12,11 @@
 #include <vector>
 
 #include "app/application.h"
-#include "ai/airfield/traffic.h"
-#include "ai/pilot/pilot_brain.h"
-#include "ai/pilot/wingman_orders.h"
-#include "audio/audio_system.h"
-#include "audio/radio/radio.h"
-#include "core/world/world_event_hooks.h"
-#include "editor/editor_screen.h"
-#include "flight/damage/damage_services.h"
-#include "flight/ground/ground_services.h"
-#include "audio/ambient_sound.h"
-#include "gui/rooms/shell_navigation.h"
-#include "missions/quick/quick_mission.h"
-#include "missions/triggers/trigger_actions.h"
-#include "missions/waypoints/waypoints.h"
 #include "core/world/entity.h"
 #include "core/world/entity_types.h"
-#include "missions/screens/mission_screens.h"
-#include "missions/screens/quick_screen.h"
 #include "missions/files/mission_records.h"
-#include "flight/weapons/weapon_services.h"
-#include "missions/session/session.h"
-#include "multi/net/net_core.h"
-#include "multi/screens/lobby_session.h"
-#include "multi/screens/net_screens.h"
 #include "objects/render/aircraft_model_state.h"
-#include "objects/render/render_services.h"
+#include "tests/app/slot_scan.h"
 #include "tests/support/game_install.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_path.h"
@@ -48,82 +27,155 @@ namespace {
 // owner lands and fills it goes from this table.
 const std::map<std::string, std::vector<std::string>>& StillPending() {
   static const std::map<std::string, std::vector<std::string>> pending = {
-      {"flight", {}},
-      {"weapons", {}},
-      {"world", {}},
-      {"damage", {}},
-      {"objects", {}},
-      {"ai", {}},
-      {"missions", {}},
-      {"session", {}},
-      {"sound", {}},
-      {"radio", {}},
-      {"gui", {}},
-      // The screens of the missions subsystem, multiplayer, the mission
-      // editor and the options menu land on their own branches.
-      {"shell", {}},
-      // The war room's destinations and its header, footer and labels.
-      {"screens", {}},
-      // The network screens, the quick-mission lobby and the briefing.
-      {"network", {}},
+      {"ai",
+       {
+           "GroundAttackHooks.reportContact",
+           "PilotHooks.killCreditShare",
+           "PilotHooks.announcePlayerKilled",
+           "PilotHooks.statusLine",
+           "WingmanOrderHooks.scanGroundTargetsOfClass",
+       }},
+      {"app", {}},
+      {"audio", {}},
+      {"core",
+       {
+           "TheInputServices.printAt",
+           "TheInputServices.fontHeight",
+           "TheInputServices.playerEntityId",
+           "TheInputServices.playerSide",
+           "TheInputServices.targetIsAircraft",
+           "TheInputServices.targetName",
+           "TheInputServices.cockpitView",
+           "TheInputServices.snapViewHat",
+           "TheInputServices.postWorldEvent",
+           "EntityHooks.readDriveInput",
+           "WorldEventHooks.briefingHoldsEvents",
+           "WorldEventHooks.addBodyRates",
+           "WorldEventHooks.countDivisionLoss",
+           "WorldEventHooks.addMessage",
+           "WorldEventHooks.parachuteMove",
+       }},
+      {"editor", {}},
+      {"flight",
+       {
+           "DamageHooks.spawnPartFragment",
+           "DamageHooks.setStatusText",
+           "DamageHooks.addMessage",
+           "DamageHooks.modelHasNode",
+       }},
+      {"gui",
+       {
+           "GUIDriverServices.viewFieldOfView",
+       }},
+      {"missions",
+       {
+           "KioskServices.isHost",
+           "MissionFileHooks.buildArmament",
+           "MissionFileHooks.initTroopGroupMembers",
+           "MissionFileHooks.initDivisionMembers",
+           "MissionFileHooks.activePlayerMask",
+           "SessionSteps.resetJoystickHistory",
+           "SessionSteps.scaleCollisionTables",
+           "SessionSteps.resetFlakZones",
+           "SessionSteps.clearSceneMissionState",
+           "SessionSteps.refreshEditorTriggerLists",
+           "TriggerServices.setTrackView",
+           "TriggerServices.setChaseView",
+           "TriggerServices.setFlyByView",
+           "TriggerServices.setCockpitView",
+           "TriggerServices.setCameraSubject",
+           "TriggerServices.setCameraAngles",
+           "TriggerServices.startScrollingText",
+           "TriggerServices.showFadingText",
+           "TriggerServices.showLogo",
+           "TriggerServices.clearFadingTextAndLogo",
+           "TriggerServices.spawnParachute",
+           "TriggerServices.groundHeight",
+           "TriggerServices.resetAttitude",
+       }},
+      {"multi", {}},
+      {"objects",
+       {
+           "AircraftEffectHooks.sunIntensity",
+           "AircraftEffectHooks.checkCockpitDamage",
+           "CockpitHooks.restoreLights",
+           "ObjectHooks.setGunFlashLights",
+           "ObjectHooks.drawFlameSprites",
+           "ObjectHooks.steeringPoint",
+           "ObjectHooks.crowdSize",
+           "ObjectHooks.rocketMounting",
+           "ObjectHooks.rocketMotorBurning",
+       }},
+      {"scene",
+       {
+           "FlightCommandHooks.stopEffect",
+           "FlightCommandHooks.requestSoundRescan",
+           "FlightCommandHooks.updatePopupInstruments",
+           "FlightCommandHooks.reportAllPools",
+           "FlightCommandHooks.handleScreenCommand",
+           "SceneHooks.visibility",
+           "SceneHooks.cinemaRunning",
+           "SceneHooks.shellTracer",
+           "SceneHooks.buffetShake",
+           "SceneHooks.cameraDistance",
+           "SceneHooks.networkGame",
+           "TextLayerHooks.popupSlotInUse",
+           "TextLayerHooks.targetWindowLowerRight",
+           "TargetWindowHooks.groupDisplayName",
+           "TargetWindowHooks.clockPositionCode",
+           "ViewCommandHooks.setEditSelection",
+           "ViewHooks.cinemaRunning",
+           "ViewHooks.paused",
+           "ViewHooks.pilotActive",
+           "ViewHooks.networkGame",
+           "ViewHooks.isBomber",
+           "ViewHooks.isFlakTower",
+           "ViewHooks.hatArrow",
+           "ViewHooks.findParachute",
+           "ViewHooks.pilotHeadPoint",
+           "ViewHooks.bailOut",
+           "ViewHooks.bailOutFailed",
+           "ViewHooks.ownerId",
+       }},
   };
   return pending;
 }
 
-class ProgramSlots : public ::testing::TestWithParam<std::string> {
- protected:
-  void SetUp() override {
-    // Empty first, so only the program's start-up can fill them.
-    WeaponHooks = {};
-    AircraftMarkingSlots = {};
-    MissionFlightSlots = {};
-    MissionScreenShell = {};
-    RadioHooks = {};
-    AudioPeers.radioTick = AudioPeers.radioInitBuffers = nullptr;
-    AudioPeers.radioReportDamage = nullptr;
-    PilotHooks.reportContact = nullptr;
-    PilotHooks.bailOutCall = PilotHooks.cancelRadioChannel = nullptr;
-    PilotHooks.wingmanCall = nullptr;
-    WingmanOrderHooks.radioSay = nullptr;
-    WingmanOrderHooks.wingAttackArguments = nullptr;
-    AirfieldTrafficHooks.radioSay = nullptr;
-    AirfieldTrafficHooks.callsignCodes = nullptr;
-    DamageHooks.radioDamageReport = nullptr;
-    WorldEventHooks.radioSayFromEvent = nullptr;
-    SessionSteps.radioShutdown = nullptr;
-    TriggerServices.radioSay = nullptr;
-    WaypointServices.radioReportWaypoint = nullptr;
-    NetUiSlots = {};
-    NetScreenSlots = {};
-    MpScreenHooks = {};
-    QuickLobbyProcs = {};
-    EditorSlots.briefingReady = EditorSlots.briefingCancel = nullptr;
-    MissionFileHooks.isHost = nullptr;
-    WorldEventHooks.missionForceUnlimitedGuns = nullptr;
-    WorldEventHooks.spawnImpactEffect = nullptr;
-    WorldEventHooks.addCrater = nullptr;
-    WorldEventHooks.forceFeedbackActive = nullptr;
-    WorldEventHooks.stopForceSlot = nullptr;
-    GroundHooks = {};
-    ObjectHooks.partCodeToModelPart = nullptr;
-    ObjectHooks.isOnWheels = nullptr;
-    ObjectHooks.startForceSlot = nullptr;
-    PilotHooks.fireGuns = nullptr;
-    PilotHooks.hasRocket262 = PilotHooks.hasRockets = nullptr;
-    PilotHooks.armRocketPair = PilotHooks.releaseStores = PilotHooks.jettisonStores = nullptr;
-    PilotHooks.shapeRow = nullptr;
-    QuickMissionSlots.stopMusic = nullptr;
-    AmbientWorld.forceJolt = nullptr;
-    ShellRoomSlots.forgetEditorMenu = nullptr;
-    InstallProgramSlots();
-  }
-};
+// The slots the real program names empty at a flight's start, by
+// subsystem: its own wiring, not a test's, fills the rest. The program runs
+// once for all the cases of a process.
+const std::map<std::string, std::vector<std::string>>& EmptyAtTheFlightStart() {
+  static const std::map<std::string, std::vector<std::string>> named = [] {
+    std::map<std::string, std::vector<std::string>> out;
+    const std::filesystem::path root = UniqueTempPath("vh_slot_report");
+    MakeGameInstall(root, VARNHOLD_GAME_DIR, VARNHOLD_PROGRAM);
+    const RunResult run = RunCommand("cd '" + (root / "bin").string() +
+                                     "' && VARNHOLD_TRACE=1 VARNHOLD_EXIT_AFTER_FRAMES=5 timeout 900 ./varnhold -Mfreeflight");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("varnhold: EnterFlightMode"), std::string::npos) << run.output;
+    const std::string prefix = "varnhold: EmptySlot ";
+    for (size_t at = run.output.find(prefix); at != std::string::npos; at = run.output.find(prefix, at + 1)) {
+      const size_t end = run.output.find('\n', at);
+      const std::string line = run.output.substr(at + prefix.size(), end - at - prefix.size());
+      const size_t colon = line.find(": ");
+      out[line.substr(0, colon)].push_back(line.substr(colon + 2));
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+    return out;
+  }();
+  return named;
+}
 
-TEST_P(ProgramSlots, AreFilledByTheStartUpExceptThoseStillPending) {
+class ProgramSlots : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ProgramSlots, AreFilledByTheRunningProgramExceptThoseStillPending) {
   const auto& pending = StillPending();
   auto expected = pending.find(GetParam());
   ASSERT_NE(expected, pending.end()) << "a subsystem of the list without an entry here: " << GetParam();
-  EXPECT_EQ(EmptySlots(GetParam().c_str()), expected->second);
+  const auto& named = EmptyAtTheFlightStart();
+  auto found = named.find(GetParam());
+  EXPECT_EQ(found == named.end() ? std::vector<std::string>{} : found->second, expected->second);
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, ProgramSlots, ::testing::ValuesIn(SlotSubsystems()),
@@ -134,6 +186,44 @@ TEST(ProgramSlotsList, CoversEverySubsystemOfThePendingTable) {
   std::vector<std::string> known;
   for (const auto& [name, slots] : StillPending()) known.push_back(name);
   EXPECT_THAT(listed, ::testing::UnorderedElementsAreArray(known));
+}
+
+// Every field of every slot record in the program's headers is on the list,
+// once: a new slot is listed (and so reported while empty) from the start.
+// The function tables a library is loaded into are not slots.
+TEST(ProgramSlotsList, NamesEveryFieldOfEverySlotRecordOnce) {
+  const std::vector<std::string> found =
+      slotscan::SlotsOfTree(VARNHOLD_SOURCE_DIR, {"GLFunctions", "GXGlideFunctions"});
+  ASSERT_GT(found.size(), 500u) << "the headers' slot records were not found";
+  std::vector<std::string> listed = ListedSlots();
+  EXPECT_THAT(listed, ::testing::UnorderedElementsAreArray(found));
+}
+
+// The reader finds pointers and std::function members of a record declared
+// extern, skips comments, nested bodies and records nobody declares.
+TEST(ProgramSlotsList, TheHeaderReaderFindsTheFieldsOfDeclaredRecords) {
+  const std::string text = R"(
+struct Hooks {
+  int (*count)(int a);  // void (*notThis)();
+  std::function<void(int)> notify;
+  struct Inner { void (*inner)(); } nested;
+  /* void (*commented)(); */
+  int plain;
+  void Method() { void (*local)() = nullptr; (void)local; }
+};
+struct Unused { void (*gone)(); };
+struct Data { int x; };
+extern Hooks TheHooks;
+extern Data TheData;
+// extern Unused Commented;
+)";
+  const auto structs = slotscan::SlotStructs(text);
+  ASSERT_EQ(structs.size(), 3u);  // Hooks, its Inner, Unused
+  EXPECT_EQ(structs[0].first, "Hooks");
+  EXPECT_THAT(structs[0].second, ::testing::ElementsAre("count", "notify"));
+  EXPECT_THAT(slotscan::ExternObjects(text),
+              ::testing::ElementsAre(std::pair<std::string, std::string>("Hooks", "TheHooks"),
+                                     std::pair<std::string, std::string>("Data", "TheData")));
 }
 
 // The markings reach the model code through the program's wiring: the squad
@@ -170,26 +260,10 @@ TEST(ProgramSlotsList, MarkingsComeFromTheMissionsSquadronAndTheKillTally) {
   ResetModelStates();
 }
 
-// The real program at a flight's start names exactly the slots still
-// pending: its own wiring, not this test's, fills the rest.
-TEST(ProgramSlotsList, TheRunningProgramNamesOnlyThePendingSlotsAtTheFlightStart) {
-  const std::filesystem::path root = UniqueTempPath("vh_slot_report");
-  MakeGameInstall(root, VARNHOLD_GAME_DIR, VARNHOLD_PROGRAM);
-  const RunResult run = RunCommand("cd '" + (root / "bin").string() +
-                                   "' && VARNHOLD_TRACE=1 VARNHOLD_EXIT_AFTER_FRAMES=5 timeout 900 ./varnhold -Mfreeflight");
-  EXPECT_EQ(run.status, 0) << run.output;
-  ASSERT_NE(run.output.find("varnhold: EnterFlightMode"), std::string::npos) << run.output;
-  std::vector<std::string> named, expected;
-  const std::string prefix = "varnhold: EmptySlot ";
-  for (size_t at = run.output.find(prefix); at != std::string::npos; at = run.output.find(prefix, at + 1)) {
-    const size_t end = run.output.find('\n', at);
-    named.push_back(run.output.substr(at + prefix.size(), end - at - prefix.size()));
-  }
-  for (const std::string& subsystem : SlotSubsystems())
-    for (const std::string& slot : StillPending().at(subsystem)) expected.push_back(subsystem + ": " + slot);
-  EXPECT_THAT(named, ::testing::UnorderedElementsAreArray(expected));
-  std::error_code ec;
-  std::filesystem::remove_all(root, ec);
+// The program names no empty slot under a subsystem the list does not have.
+TEST(ProgramSlotsList, TheRunningProgramNamesOnlyListedSubsystems) {
+  for (const auto& [subsystem, slots] : EmptyAtTheFlightStart())
+    EXPECT_TRUE(StillPending().count(subsystem)) << subsystem << ": " << ::testing::PrintToString(slots);
 }
 
 }  // namespace
