@@ -120,6 +120,16 @@ void Toggle(GLenum capability, bool on) {
   else gl.Disable(capability);
 }
 
+// The library shares the program's thread with the program's own OpenGL
+// users (its front end's presenter, the OpenGL back end's device probe),
+// which may leave their context current between two calls of ours: every
+// call that reaches the driver makes ours current first, so what it draws,
+// reads or deletes is the board's and never lands in another's buffers.
+void UseOwnContext() {
+  State& s = S();
+  if (s.context && GLCurrentContext() != s.context) GLMakeCurrent(s.window, s.context);
+}
+
 void Bind(GLuint name) {
   if (!AlreadySent(kBoundTexture, float(name))) gl.BindTexture(GL_TEXTURE_2D, name);
 }
@@ -131,6 +141,7 @@ void TextureParameter(GLint& last, GLenum name, GLint value) {
 }
 
 void DropTexture(std::map<TextureKey, TextureEntry>::iterator it) {
+  UseOwnContext();
   if (gl.DeleteTextures) gl.DeleteTextures(1, &it->second.name);
   // A deleted texture that was bound leaves no texture bound.
   ForgetSent(kBoundTexture);
@@ -423,6 +434,7 @@ void ApplyState() {
 
 void Flush() {
   if (batchIndices.empty()) return;
+  UseOwnContext();
   if (!glStateValid) ApplyState();
   const GLsizei stride = sizeof(DrawVertex);
   if (!gl.DrawElements) {
@@ -639,6 +651,7 @@ void DrawLine(const GlideVertex* a, const GlideVertex* b) {
 void DrawPoint(const GlideVertex* a) { Add(GL_POINTS, *a); }
 
 void Clear(uint32_t colour, uint32_t depth) {
+  UseOwnContext();
   Flush();
   if (!glStateValid) ApplyState();
   gl.ClearColor(float((colour >> 16) & 255) / 255.0f, float((colour >> 8) & 255) / 255.0f,
@@ -648,6 +661,7 @@ void Clear(uint32_t colour, uint32_t depth) {
 }
 
 void Swap(int interval) {
+  UseOwnContext();
   Flush();
   GLSwapWindow(S().window, interval > 0 ? 1 : 0);
 }
@@ -656,6 +670,7 @@ void Swap(int interval) {
 // lock puts them back at the unlock.
 int LockBuffer(int type, int buffer, GlideLfbInfo* info) {
   State& s = S();
+  UseOwnContext();
   Flush();
   const int w = s.width, h = s.height;
   std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
@@ -681,6 +696,7 @@ int LockBuffer(int type, int buffer, GlideLfbInfo* info) {
 
 void UnlockBuffer() {
   State& s = S();
+  UseOwnContext();
   if (s.lockType == GlideLfbWriteOnly && s.open) {
     const int w = s.width, h = s.height;
     std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);

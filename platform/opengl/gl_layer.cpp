@@ -519,6 +519,8 @@ int GLMakeCurrent(void* window, void* context) {
   return SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window), static_cast<SDL_GLContext>(context)) == 0 ? 1 : 0;
 }
 
+void* GLCurrentContext() { return SDL_GL_GetCurrentContext(); }
+
 void GLSwapWindow(void* window, int vsync) {
   if (!window) return;
   // Not every driver can change the interval (the off-screen one cannot);

@@ -242,6 +242,8 @@ void GLDestroyContext(void* context);
 // driver's default. A version the driver lacks makes context creation fail.
 void GLRequestContextVersion(int major, int minor);
 int GLMakeCurrent(void* window, void* context);
+// The context current on the calling thread (whoever made it), or null.
+void* GLCurrentContext();
 // Shows the back buffer, the picture filling the window; waits for the vertical retrace when vsync is set
 // (where the driver can).
 void GLSwapWindow(void* window, int vsync);

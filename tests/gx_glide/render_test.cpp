@@ -6,6 +6,7 @@
 
 #include "glide_fixture.h"
 #include "gx/GXState.h"
+#include "platform/opengl/gl_layer.h"
 
 using namespace glidetest;
 
@@ -188,6 +189,26 @@ TEST_F(GlideRender, WriteLocksPutPixelsIn) {
   EXPECT_EQ(At(px, 109, 20), kGreen);
   EXPECT_EQ(At(px, 110, 20), kBlue);
   EXPECT_EQ(At(px, 10, 21), kBlue);
+}
+
+// Another OpenGL user of the thread (the program's own front end or device
+// probe) may leave its context current between two frames: what the board
+// draws and reads is still its own frame, not the other context's.
+TEST_F(GlideRender, DrawsLandInItsOwnFrameWhenAnotherContextIsCurrent) {
+  ASSERT_EQ(GLLibraryLoad(nullptr), 1);
+  void* window = GLCreateWindow("another", 64, 64, 1);
+  ASSERT_NE(window, nullptr);
+  void* other = GLCreateContext(window, nullptr);
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(GLCurrentContext(), other);
+  Quad(200, 200, 400, 400, 0xFFFF0000u);
+  const std::vector<uint16_t> px = Frame();
+  EXPECT_EQ(At(px, 300, 300), kRed);
+  EXPECT_EQ(At(px, 30, 30), kBlue);
+  EXPECT_NE(GLCurrentContext(), other);
+  GLDestroyContext(other);
+  GLDestroyWindow(window);
+  GLLibraryUnload();
 }
 
 }  // namespace
