@@ -81,11 +81,21 @@ void DrawImmediate(GLenum mode, int per, bool textured, const GXVertex* vertices
   drawSpecular();
 }
 
+// Other OpenGL users of the thread (the window system library's hidden
+// renderer of the front end's picture, a device probe) may have left their
+// context current since the last frame: the frame's first calls make ours
+// current again.
+void UseRenderContext() {
+  GXGLState* s = State();
+  if (s && !s->suspended && s->renderContext) GLUseContext(s->window, s->renderContext);
+}
+
 }  // namespace
 
 // ---- frame ------------------------------------------------------------------------
 
 void GXPresentGL() {
+  UseRenderContext();
   GXFlushGL();
   GXGLState* s = State();
   if (s && s->window) GLSwapWindow(s->window, GXCurrent->vsync);
@@ -98,6 +108,7 @@ void GXSelectRenderBufferGL(int buffer) {
 }
 
 void GXClearGL(uint32_t colour, int flags) {
+  UseRenderContext();
   GXFlushGL();
   GXC* c = GXCurrent;
   gl.ClearColor(float((colour >> 16) & 255u) / 255.0f, float((colour >> 8) & 255u) / 255.0f,
@@ -129,6 +140,7 @@ void GXClearGL(uint32_t colour, int flags) {
 }
 
 void GXBeginSceneGL(int x0, int y0, int x1, int y1) {
+  UseRenderContext();
   GXFlushGL();
   gl.Scissor(x0, GXCurrent->screenHeight - y1, x1 - x0, y1 - y0);
 }

@@ -274,7 +274,9 @@ void Device::Release() {
 }
 
 bool Device::MakeCurrent() {
-  if (currentDevice == this) return true;
+  // Another OpenGL user of the thread may have made its context current
+  // behind the device's back; the device's own state is kept in its context.
+  if (currentDevice == this) return GLUseContext(window_, context_) != 0;
   // What the other device gathered is drawn in its own context first.
   if (currentDevice) sr::Flush();
   if (!GLMakeCurrent(window_, context_)) return false;

@@ -121,13 +121,14 @@ void Toggle(GLenum capability, bool on) {
 }
 
 // The library shares the program's thread with the program's own OpenGL
-// users (its front end's presenter, the OpenGL back end's device probe),
-// which may leave their context current between two calls of ours: every
-// call that reaches the driver makes ours current first, so what it draws,
-// reads or deletes is the board's and never lands in another's buffers.
+// users (the window system library's hidden renderer of the front end's
+// picture, the OpenGL back end's device probe), which may leave their
+// context current between two calls of ours: every call that reaches the
+// driver makes ours current first, so what it draws, reads or deletes is the
+// board's and never lands in another's buffers.
 void UseOwnContext() {
   State& s = S();
-  if (s.context && GLCurrentContext() != s.context) GLMakeCurrent(s.window, s.context);
+  if (s.context) GLUseContext(s.window, s.context);
 }
 
 void Bind(GLuint name) {

@@ -521,6 +521,12 @@ int GLMakeCurrent(void* window, void* context) {
 
 void* GLCurrentContext() { return SDL_GL_GetCurrentContext(); }
 
+int GLUseContext(void* window, void* context) {
+  if (!context) return 0;
+  if (SDL_GL_GetCurrentContext() == context) return 1;
+  return GLMakeCurrent(window, context);
+}
+
 void GLSwapWindow(void* window, int vsync) {
   if (!window) return;
   // Not every driver can change the interval (the off-screen one cannot);

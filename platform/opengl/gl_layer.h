@@ -244,6 +244,11 @@ void GLRequestContextVersion(int major, int minor);
 int GLMakeCurrent(void* window, void* context);
 // The context current on the calling thread (whoever made it), or null.
 void* GLCurrentContext();
+// Makes `context` current on `window` unless it is already: other OpenGL
+// users of the thread (the window system library's own hidden renderer of
+// a window's picture among them) may have left theirs current. 1 when it
+// is current.
+int GLUseContext(void* window, void* context);
 // Shows the back buffer, the picture filling the window; waits for the vertical retrace when vsync is set
 // (where the driver can).
 void GLSwapWindow(void* window, int vsync);

@@ -2,6 +2,7 @@
 // pixels the device draws and on the render states it is sent.
 #include <algorithm>
 
+#include "platform/opengl/gl_layer.h"
 #include "tests/gx_d3d/d3d_fixture.h"
 
 using namespace dxtest;
@@ -28,6 +29,29 @@ bool Sent(d3d::Device* d, int state) {
 }
 
 }  // namespace
+
+// Another OpenGL user of the thread may leave its context current between
+// two frames: the device still clears, draws and reads its own.
+TEST_F(D3DTest, AFrameAfterAnotherContextWasCurrentIsDrawnInTheDevicesOwn) {
+  auto frame = [](uint32_t colour) {
+    GXBeginScene(0, 0, 639, 479);
+    GXClear(colour, 3);
+    GXEndScene();
+  };
+  frame(0xFF305070u);
+  const uint32_t cleared = Pixel(300, 300);
+  frame(0xFF000000u);
+  void* window = GLCreateWindow("another", 64, 64, 1);
+  ASSERT_NE(window, nullptr);
+  void* other = GLCreateContext(window, nullptr);
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(GLCurrentContext(), other);
+  frame(0xFF305070u);
+  EXPECT_EQ(Pixel(300, 300), cleared);
+  EXPECT_NE(GLCurrentContext(), other);
+  GLDestroyContext(other);
+  GLDestroyWindow(window);
+}
 
 TEST_F(D3DTest, PointIsADiamondAroundItsRoundedPixel) {
   BeginFlat();

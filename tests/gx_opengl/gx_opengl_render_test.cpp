@@ -6,6 +6,7 @@
 #include "gl_fixture.h"
 #include "gx/GXSphere.h"
 #include "gx/GXState.h"
+#include "platform/opengl/gl_layer.h"
 
 namespace {
 
@@ -47,6 +48,28 @@ TEST_F(GLRender, ClearedFrame) {
   EXPECT_NE(gltest::PixelAt(frame, W, W - 2, H - 2), 0u);
   EXPECT_EQ(gltest::PixelAt(frame, W, W - 1, 100), 0u);
   EXPECT_EQ(gltest::PixelAt(frame, W, 100, H - 1), 0u);
+}
+
+// Another OpenGL user of the thread (the window system library's hidden
+// renderer of a window's picture) may leave its context current between two
+// frames: the next frame is still drawn, and read, in the back end's own.
+TEST_F(GLRender, AFrameAfterAnotherContextWasCurrentIsDrawnInItsOwn) {
+  GXClear(0xFF305070u, 3);
+  const uint32_t cleared = gltest::PixelAt(Finish(), W, 300, 300);
+  GXBeginScene(0, 0, W - 1, H - 1);
+  GXClear(0xFF000000u, 3);
+  GXEndScene();
+  void* window = GLCreateWindow("another", 64, 64, 1);
+  ASSERT_NE(window, nullptr);
+  void* other = GLCreateContext(window, nullptr);
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(GLCurrentContext(), other);
+  GXBeginScene(0, 0, W - 1, H - 1);
+  GXClear(0xFF305070u, 3);
+  EXPECT_EQ(gltest::PixelAt(Finish(), W, 300, 300), cleared);
+  EXPECT_NE(GLCurrentContext(), other);
+  GLDestroyContext(other);
+  GLDestroyWindow(window);
 }
 
 void DrawLitSphere() {
