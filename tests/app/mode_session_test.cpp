@@ -65,6 +65,28 @@ TEST(ModeSession, ASingleMissionFromTheListIsBriefedFlownDebriefedAndBackAtTheLi
   EXPECT_EQ(p.Wait(), 0) << p.Output();
 }
 
+// A flight started from the command line on the board and Direct3D back
+// ends shows in the program's window: sky, horizon, gunsight and gauges, not
+// only the back end's clear colour. The program ends the flight itself.
+class FlightInTheWindow : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FlightInTheWindow, ShowsTheSceneAndTheCockpit) {
+  const std::string api = GetParam();
+  Player p(("flight_" + api).c_str());
+  ASSERT_TRUE(p.Start("-Mfreeflight", "VARNHOLD_EXIT_AFTER_FLIGHT_SECONDS=30", "",
+                      std::string(".API ") + (api == "glide" ? "1" : "0") + "\n"))
+      << "Xvfb did not start";
+  ASSERT_TRUE(p.WaitFor("FirstFlightFrame")) << p.Output();
+  ASSERT_TRUE(p.WaitFor("FlightTime 10")) << p.Output();
+  // As the single mission's flight: a late picture differs in a few hundred
+  // pixels, a window of only the clear colour in nearly all of them.
+  p.ExpectScreen("flight_" + api, kWidth * kHeight / 20, true);
+  EXPECT_EQ(p.Wait(), 0) << p.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, FlightInTheWindow, ::testing::Values("glide", "direct3d"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
 // The hangar's P-47 and its kiosk: the first document, back to the
 // contents, the aircraft's movie played to its end, then a test flight that
 // comes back to the kiosk, whose Back leads to the P-47's room.
