@@ -341,10 +341,7 @@ void InstallAirfieldServices() {
     out[2] = a->position[2] + world.z;
     return 1;
   };
-  PilotSystemHooks.spawnParachute = [](const float* p, const float* v, float heading, float pitch, float roll,
-                                       float lifetime, uint32_t owner) {
-    SpawnParachute(p[0], p[1], p[2], v[0], v[1], v[2], heading, pitch, roll, lifetime, owner);
-  };
+  PilotSystemHooks.spawnParachute = SpawnParachuteAt;
   AirfieldTrafficHooks.addMessage = [](const char* text, uint32_t colour) {
     TextLayerAddMessage(GameTextLayer, text, colour);
   };
@@ -389,6 +386,8 @@ void InstallProgramSlots() {
   FlightSessionSlots.freeRoster = MpRosterFreeAll;
   InstallFlightServices();
   InstallSessionServices();
+  // The mission files' slots: load-outs, troop figures, division members, the network's player mask.
+  InstallMissionFileServices();
   // The triggers, above the session, are installed by the spine.
   InstallTriggerServices();
   InstallComputerPilots();

@@ -60,6 +60,8 @@ void InstallMissionEditor() {
   };
   MissionFileHooks.reserveDivisionName = [](GroupEntity* g, int32_t index) { ReserveDivisionName(g, index); };
   MissionFileHooks.refreshTriggerLists = EditorRefreshTriggerLists;
+  // The mission world cleared: its triggers are gone from the lists.
+  SessionSteps.refreshEditorTriggerLists = EditorRefreshTriggerLists;
   SessionSteps.clearFlightNameReservations = ClearMissionNames;
   // A new session forgets the icon rows of objects of the last one.
   SessionSteps.clearEditorMissionState = MapForgetDeadIcons;

@@ -12,6 +12,7 @@
 #include "core/world/entity_registry.h"
 #include "core/world/entity_types.h"
 #include "ai/brains/brains.h"
+#include "ai/brains/group_members.h"
 #include "editor/editor_screen.h"
 #include "editor/map_icons.h"
 #include "editor/notebook_fill.h"

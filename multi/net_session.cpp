@@ -6,6 +6,7 @@
 #include "core/world/entity_services.h"
 #include "core/world/world_events.h"
 #include "flight/weapons/weapon_services.h"
+#include "missions/campaign/kiosk.h"
 #include "missions/session/session.h"
 #include "multi/net/net_core.h"
 #include "scene/commands/flight_commands.h"
@@ -42,6 +43,8 @@ int Receive(int slot, uint8_t* buffer, int capacity) {
 
 }  // namespace
 
+int MpIsHost() { return NetSession.hosting ? 1 : 0; }
+
 void InstallNetworkServices(void (*messageBox)(const char* title, const char* button, const char* text)) {
   WorldEventHooks.netSendAll = SendAll;
   WorldEventHooks.netSendTo = SendTo;
@@ -54,6 +57,8 @@ void InstallNetworkServices(void (*messageBox)(const char* title, const char* bu
   SessionSteps.localPlayerNumber = [] { return NetworkGame && NetSession.ownSlot >= 0 ? NetSession.ownSlot : 0; };
   SessionSteps.armamentSyncCreate = [] { ArmamentSyncCreate(); };
   SessionSteps.armamentSyncFree = ArmamentSyncFree;
+  // Whether this machine hosts, for the flight results.
+  KioskServices.isHost = MpIsHost;
   WorldEventHooks.armamentSyncAdd = [](uint32_t id) { ArmamentSyncAdd(TheArmamentSync, id); };
   WeaponHooks.armamentSyncMark = [](uint32_t id, uint32_t bits) { ArmamentSyncMark(TheArmamentSync, id, bits); };
   WorldEventHooks.netMotionStateCreate = NetMotionStateCreate;

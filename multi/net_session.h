@@ -23,3 +23,6 @@ intptr_t net_handle_message(void* window, uint32_t message, uintptr_t wParam, in
 // which the world events, the weapons, the flight commands and the session
 // reach the motion states, the armament sync and the local player number.
 void InstallNetworkServices(void (*messageBox)(const char* title, const char* button, const char* text));
+
+// Nonzero when this machine hosts the network game.
+int MpIsHost();

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ai/brains/brains.h"
+#include "core/base/memory_pools.h"
 #include "core/base/random.h"
 #include "core/world/armament.h"
 #include "core/world/entity.h"
@@ -239,6 +240,30 @@ int KeepVehicleApart(const GroupEntity* d, float p[3], int placed) {
   const float a = Unit() * 6.28318f;
   p[0] += DivisionKeepApart * std::sin(a);
   p[2] += DivisionKeepApart * std::cos(a);
+  return 1;
+}
+
+void InitDivisionInfo(DivisionInfo* d) {
+  if (!d) return;
+  d->nameIndex = -1;
+  d->stance = 2;
+  d->health = 100.0f;
+  d->size = 0;
+  for (int32_t& w : d->areaWords) w = 0;
+  for (float& v : d->areaValues) v = 1.0f;
+}
+
+int InitDivisionMembers(GroupEntity* g) {
+  if (!g || !Pools::SimLiteUsage) return 0;
+  auto** members = static_cast<SimEntity**>(
+      AllocBlock(Pools::SimLiteUsage, DivisionMemberSlots * sizeof(SimEntity*), POOL_ZERO_INIT));
+  auto* info = static_cast<DivisionInfo*>(AllocBlock(Pools::SimLiteUsage, sizeof(DivisionInfo), POOL_ZERO_INIT));
+  if (!members || !info) return 0;
+  InitDivisionInfo(info);
+  g->members = members;
+  g->memberCapacity = DivisionMemberSlots;
+  g->memberCount = 0;
+  g->groupInfo = reinterpret_cast<int32_t*>(info);
   return 1;
 }
 

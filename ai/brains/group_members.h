@@ -18,6 +18,17 @@ struct EntityType;
 
 constexpr float DivisionSquareSide = 3000.0f;
 constexpr float DivisionKeepApart = 18.0f;
+constexpr int DivisionMemberSlots = 19;
+
+struct DivisionInfo;
+
+// A division record as new: no name, holding, 100 percent, size 0, the
+// area words 0 and the area values 1; the other words are left alone.
+void InitDivisionInfo(DivisionInfo* info);
+// A division's member array of 19 empty slots and a new division record,
+// both from the session's SimLiteUsage pool: 1, or 0 (the group unchanged)
+// without a session pool.
+int InitDivisionMembers(GroupEntity* division);
 
 // The member budget of a group: 19, less for a crowded mission and for a
 // group far from the player, at least 10.

@@ -123,6 +123,11 @@ int JoystickButtonPhase(int button) {
     return gButtonPhase[button];
 }
 
+void ResetJoystickButtonHistory() {
+    for (int button = 1; button <= 8; ++button) gButtonPhase[button] = 0;
+    gButtonPhase[10] = 2;
+}
+
 JoystickStateRecord& GetJoystickState() { return gJoystickState; }
 
 void CopyJoystickState(JoystickStateRecord* destination) {

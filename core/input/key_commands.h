@@ -64,5 +64,9 @@ void UpdateJoystickButtons(const JoystickStateRecord& state);
 int JoystickButtonState(int button);
 // The phase of a button: 0 up, 1 pressed this poll, 2 held.
 int JoystickButtonPhase(int button);
+// A new session's button history: buttons 1 to 8 up, so a button held
+// through the start counts as pressed at the first poll; the joystick-shift
+// button as held, so it shifts without counting as a press.
+void ResetJoystickButtonHistory();
 JoystickStateRecord& GetJoystickState();
 void CopyJoystickState(JoystickStateRecord* destination);

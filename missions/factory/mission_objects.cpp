@@ -293,16 +293,6 @@ int DivisionNameTaken(int32_t side, int index) {
   return index >= 0 && index < DivisionNameSlots ? DivisionNameTable[SideRow(side)][index] : 0;
 }
 
-void InitDivisionInfo(DivisionInfo* d) {
-  if (!d) return;
-  d->nameIndex = -1;
-  d->stance = 2;
-  d->health = 100.0f;
-  d->size = 0;
-  for (int32_t& w : d->areaWords) w = 0;
-  for (float& v : d->areaValues) v = 1.0f;
-}
-
 void CopyEntity(SimEntity* copy, const SimEntity* source, int32_t kind) {
   if (!copy || !source) return;
   copy->type = source->type;

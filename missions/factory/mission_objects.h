@@ -95,9 +95,6 @@ int DivisionNameTaken(int32_t side, int index);
 // The number of division names of a side.
 int DivisionNameCount(int32_t side);
 
-// A division record as new: no name, holding, 100 percent, the area values 1.
-void InitDivisionInfo(DivisionInfo* info);
-
 // The copies of the duplicate command. CopyEntity gives the copy the
 // source's type, side, place, attitude and motion and its flags without the
 // player marks; kind 0x1000 also the aircraft's armament, brain, route and

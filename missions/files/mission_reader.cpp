@@ -954,18 +954,9 @@ int NewGroupRecords(GroupEntity* g) {
     g->members = static_cast<SimEntity**>(SessionBlock(Pools::SimLiteUsage, 8 * sizeof(SimEntity*)));
     g->groupInfo = static_cast<int32_t*>(SessionBlock(Pools::SimLiteUsage, sizeof(ArmyGroupInfo)));
   } else if (subtype == GroupDivision) {
-    if (!MissionFileHooks.initDivisionMembers || !MissionFileHooks.initDivisionMembers(g)) {
-      // The least set-up: 19 member slots and a division record.
-      g->memberCapacity = DivisionMemberSlots;
-      g->members = static_cast<SimEntity**>(SessionBlock(Pools::SimLiteUsage, DivisionMemberSlots * sizeof(SimEntity*)));
-      g->groupInfo = static_cast<int32_t*>(SessionBlock(Pools::SimLiteUsage, sizeof(DivisionInfo)));
-      if (auto* d = reinterpret_cast<DivisionInfo*>(g->groupInfo)) {
-        for (float& v : d->areaValues) v = 1.0f;
-        d->nameIndex = -1;
-        d->stance = 2;
-        d->health = 100.0f;
-      }
-    }
+    // The group-member code lays out the division unless a test put its own in the slot.
+    auto init = MissionFileHooks.initDivisionMembers ? MissionFileHooks.initDivisionMembers : InitDivisionMembers;
+    if (!init(g)) return 0;
     if ((g->controller = CreateGroupBrain())) g->AttachController();
   } else {
     return 0;

@@ -5,13 +5,28 @@
 #include <map>
 #include <string>
 
+#include "ai/brains/group_members.h"
+#include "core/base/net_interface.h"
 #include "core/text/command_line.h"
+#include "flight/weapons/armament_build.h"
+#include "objects/types/figures.h"
 
 MissionHeaderRecord MissionHeader = {1, 0, 0, 0, 0, 0, {}, {0, 0}};
 int32_t MissionResultsMode = 0;
 int32_t CinemaIntroState = 0;
 int32_t CinemaRunning = 0;
 MissionFileServices MissionFileHooks = {};
+
+void InstallMissionFileServices() {
+  MissionFileHooks.buildArmament = BuildArmament;
+  MissionFileHooks.initTroopGroupMembers = [](VehicleEntity* v, int count) { InitTroopGroupMembers(v, count); };
+  MissionFileHooks.initDivisionMembers = InitDivisionMembers;
+  MissionFileHooks.activePlayerMask = [] {
+    uint32_t connected = 0;
+    if (TheNetInterface.getMasks) TheNetInterface.getMasks(&connected, nullptr);
+    return connected;
+  };
+}
 
 namespace {
 std::map<const SimEntity*, std::string>& NationTexts() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "ai/brains/group_members.h"
 #include "core/world/entity.h"
 #include "missions/session/session.h"
 
@@ -65,7 +66,6 @@ constexpr int32_t GroupFlight = 0x6000;
 constexpr int32_t GroupArmy = 0x6001;
 constexpr int32_t GroupDivision = 0x6002;
 constexpr int32_t GroupAirbase = 0x6003;
-constexpr int DivisionMemberSlots = 19;
 
 // A group's nation text as the mission named it ("" when none). The group
 // record has no field for it, so it is kept beside the group.
@@ -107,6 +107,11 @@ struct MissionFileServices {
   void (*freeTriggers)();
 };
 extern MissionFileServices MissionFileHooks;
+// Fills the slots whose owners stand below the mission files: the weapons'
+// load-outs, the troop figures, the division members, and the network's
+// mask of connected player slots (0 outside a network session). Called by
+// the program at start-up.
+void InstallMissionFileServices();
 
 // Frees the session's triggers (a mission is cleared or read again).
 void FreeMissionTriggers();

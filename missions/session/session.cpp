@@ -11,13 +11,18 @@
 #include "core/text/command_line.h"
 #include "core/world/entity_registry.h"
 #include "core/world/entity_types.h"
+#include "core/input/key_commands.h"
 #include "core/input/keyboard.h"
 #include "core/base/memory_pools.h"
 #include "core/resources/resource_manager.h"
 #include "core/resources/shape_cache.h"
 #include "core/base/timer.h"
 #include "core/world/world_events.h"
+#include "flight/damage/flak.h"
+#include "flight/ground/collision_tables.h"
 #include "missions/waypoints/waypoints.h"
+#include "scene/effects/blackout.h"
+#include "scene/effects/particles.h"
 #include "scene/views.h"
 
 MissionSettingsRecord MissionSettings = {12, 0, 0.0f, 0, 0, 0};
@@ -64,6 +69,13 @@ void SetIdBase() {
   uint32_t base = 0;
   if (SessionSteps.localPlayerNumber) base = static_cast<uint32_t>(SessionSteps.localPlayerNumber() & 0xFF) << 24;
   SetEntityIdBase(base);
+}
+
+// The scene's state of the last mission: its craters, and the blackout or
+// redout it may have ended in. The sun glare keeps no state between frames.
+void ClearSceneMissionState() {
+  ClearCraters();
+  ResetBlackout();
 }
 
 void ClearRevives() { MissionSettings.revivesUsed = 0; }
@@ -113,11 +125,13 @@ SessionStepsRecord DefaultSessionSteps() {
   s.resetKeyboardStateAtEnd = ResetKeyboardState;
   s.destroyEntityRegistry = DestroyEntityRegistry;
   s.freePools = FreePools;
-  // The joystick history word, the collision tables, the flak zones, the
-  // network's local player, the armament sync list, the edit mode, the
-  // trigger list, the mission sound, the editor's tables, the radio and the
-  // scene's mission state have no owner in this program yet: their slots
-  // stay empty.
+  s.resetJoystickHistory = ResetJoystickButtonHistory;
+  s.scaleCollisionTables = ScaleCollisionTables;
+  s.resetFlakZones = ResetFlakZones;
+  s.clearSceneMissionState = ClearSceneMissionState;
+  // The network's local player, the armament sync list, the edit mode, the
+  // trigger list, the mission sound, the editor's tables and the radio are
+  // filled by their owners when the program starts.
   return s;
 }
 

@@ -254,6 +254,7 @@ void Reactivate(SimEntity* e) {
   SetEventWord(payload, 0, static_cast<int32_t>(e->id));
   PostWorldEvent(4, EventReactivateEntity, payload, WorldEventPeers);
   ReactivateEntity(e);
+  if (TriggerServices.resetAttitude) TriggerServices.resetAttitude(e);
 }
 
 void AwakeObj(char*, int32_t p1, int32_t p2, TriggerAction* a) {

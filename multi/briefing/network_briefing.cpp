@@ -21,6 +21,7 @@
 #include "missions/triggers/triggers.h"
 #include "multi/game/player_roster.h"
 #include "multi/net/net_core.h"
+#include "multi/net_session.h"
 #include "multi/screens/lobby_blob.h"
 #include "multi/screens/lobby_session.h"
 #include "multi/screens/net_screen_state.h"
@@ -380,7 +381,7 @@ void InstallNetworkBriefing() {
   MpScreenHooks.briefingHostLeft = JoinOnBriefingCancelled;
   EditorSlots.briefingReady = MpBriefingReady;
   EditorSlots.briefingCancel = MpBriefingCancel;
-  MissionFileHooks.isHost = [] { return NetSession.hosting ? 1 : 0; };
+  MissionFileHooks.isHost = MpIsHost;
   NetScreenSlots.networkStart = [] {
     if (BriefingOpen) {
       BriefingOpen = 0;

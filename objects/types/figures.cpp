@@ -395,6 +395,11 @@ CallbackObject* SpawnParachute(float x, float y, float z, float vx, float vy, fl
   return p;
 }
 
+void SpawnParachuteAt(const float* p, const float* v, float heading, float pitch, float roll, float lifetime,
+                      uint32_t ownerId) {
+  SpawnParachute(p[0], p[1], p[2], v[0], v[1], v[2], heading, pitch, roll, lifetime, ownerId);
+}
+
 void PARACHUTEDrawModel(SimEntity* e, int) {
   CallbackObject* p = AsObject(e);
   if (!p || p->stage >= p->stageLimit) return;

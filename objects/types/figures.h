@@ -53,6 +53,10 @@ void DeerMove(CallbackObject* deer, float dt);
 
 CallbackObject* SpawnParachute(float x, float y, float z, float vx, float vy, float vz, float heading, float pitch,
                                float roll, float lifetime, uint32_t ownerId);
+// The same from a position and a velocity of three floats each (the bail-out
+// and the trigger drops).
+void SpawnParachuteAt(const float* position, const float* velocity, float heading, float pitch, float roll,
+                      float lifetime, uint32_t ownerId);
 void PARACHUTEDrawModel(SimEntity* parachute, int pass);
 void ParachuteMove(CallbackObject* parachute, float dt);
 // The parachute's part of its creation record, after the 72-byte common

@@ -222,6 +222,11 @@ float AddCrater(const float point[3], const float direction[3], float size) {
   return size;
 }
 
+void ClearCraters() {
+  ResetCraters(CraterPoolSize);
+  CratersInitialised = 0;
+}
+
 void AgeCraters(int effectDetail) {
   if (!CratersInitialised) {
     ResetCraters(CraterPoolSizeFor(effectDetail));

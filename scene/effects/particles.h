@@ -297,6 +297,9 @@ extern float (*CraterGroundHeight)(float x, float z, float normal[3]);
 extern int (*CraterInView)(const Crater& crater);
 // Adds a crater; returns the size it was fitted to, 0 when none was made.
 float AddCrater(const float point[3], const float direction[3], float size);
+// Every crater gone, the pool laid out afresh at the next ageing (a new
+// mission).
+void ClearCraters();
 // Fades every crater by the elapsed time and draws those in view.
 void AgeCraters(int effectDetail);
 extern void (*DrawCraterDecal)(const Crater& crater);

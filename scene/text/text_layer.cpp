@@ -193,6 +193,18 @@ void TextLayerShowFadingText(TextLayer* layer, const char* text, float x, float 
   layer->fadingStart = GameTime;
 }
 
+void TextLayerShowLogo(TextLayer* layer, float startTime) {
+  if (!layer) return;
+  layer->logoActive = 1;
+  layer->logoStart = startTime;
+}
+
+void TextLayerClearFadingTextAndLogo(TextLayer* layer) {
+  if (!layer) return;
+  layer->fadingText[0] = 0;
+  layer->logoActive = 0;
+}
+
 void TextLayerHide(TextLayer* layer) {
   if (!layer) return;
   layer->hidden = 1;

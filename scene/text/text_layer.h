@@ -95,6 +95,10 @@ void TextLayerPrintAt(TextLayer* layer, const char* text, int32_t x, int32_t y, 
 void TextLayerSetStatusLine(TextLayer* layer, const char* text, float seconds);
 void TextLayerShowFadingText(TextLayer* layer, const char* text, float x, float y);
 void TextLayerStartScrollingText(TextLayer* layer, const char* text, float seconds, int32_t x, int32_t y);
+// The cinema logo, fading in and out over 6 seconds from `startTime` (game
+// time); and the fading text and the logo taken off at once.
+void TextLayerShowLogo(TextLayer* layer, float startTime);
+void TextLayerClearFadingTextAndLogo(TextLayer* layer);
 void TextLayerHide(TextLayer* layer);
 void TextLayerShow(TextLayer* layer);
 void TextLayerRecallMessages(TextLayer* layer);

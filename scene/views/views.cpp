@@ -453,6 +453,14 @@ void SetTrackView() {
   LookAtTarget = false;
 }
 
+void SetChaseView() {
+  SetViewMode(0, ViewChase);
+  CameraDistance = DefaultCameraDistance;
+  CameraYawControl = CameraPitchControl = 0;
+  ChasePitchFilter = 999.0f;
+  SubjectOrFirst();
+}
+
 void SelectTrackView() {
   if (ViewRecords[0].mode == ViewTrack && !LookAtTarget) return;
   Sound("CTRL_SWITCH");

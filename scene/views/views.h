@@ -116,6 +116,10 @@ void InitCameraViews();
 int GetCameraPosition(float out[3]);
 void SetViewMode(int32_t index, int32_t mode);
 void SetTrackView();
+// The chase view a mission's camera asks for: the camera behind its subject
+// at the default distance, turned straight and levelled, the pitch filter
+// started afresh; the first object of the world when there is no subject.
+void SetChaseView();
 void SelectTrackView();
 void SetCockpitViewMode();
 void SetFlyByView();

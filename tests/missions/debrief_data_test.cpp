@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/application_flight_modes.h"
 #include "core/text/command_line.h"
 #include "core/world/world_events.h"
 #include "flight/weapons/weapon_services.h"
 #include "missions/campaign/debrief.h"
 #include "missions/session/results.h"
 #include "missions/triggers/triggers.h"
+#include "multi/net/net_core.h"
 
 namespace {
 
@@ -124,6 +126,29 @@ TEST_F(DebriefData, ThePlayersGunneryIsCountedThroughTheProgramsWiring) {
   for (int hit : {1, 0, 0, 1}) WeaponHooks.countGunnery(hit);
   EXPECT_EQ(MissionStatistics.playerHitTests, 4);
   EXPECT_EQ(MissionStatistics.playerHits, 2);
+}
+
+// The flight's end asks the network, through the program's wiring, whether
+// this machine hosts: a joiner's debrief leaves the summary to the host.
+TEST_F(DebriefData, AJoinersDebriefLeavesTheSummaryToTheHost) {
+  InstallProgramSlots();
+  ASSERT_NE(FlightSessionSlots.recordFlightResults, nullptr);
+  GameType = 4;
+  MissionHasObjectives = 1;
+  MissionSucceeded = 1;
+  NetworkGame = 1;
+  struct Case {
+    int32_t hosting;
+    const char* line;
+  };
+  for (const Case& c : {Case{0, "Your host has the mission summary."}, Case{1, "All objectives met."}}) {
+    SCOPED_TRACE(c.hosting);
+    NetSession.hosting = c.hosting;
+    FlightSessionSlots.recordFlightResults(nullptr);
+    EXPECT_EQ(Objectives(), std::vector<std::string>{c.line});
+  }
+  NetSession.hosting = 0;
+  NetworkGame = 0;
 }
 
 }  // namespace
