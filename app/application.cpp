@@ -25,6 +25,7 @@
 #include "app/mission_screen_services.h"
 #include "core/text/command_line.h"
 #include "app/display.h"
+#include "app/frame_services.h"
 #include "core/world/armament.h"
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
@@ -409,6 +410,8 @@ void InstallProgramSlots() {
   InstallShellServices();
   // The missions' screens: opened in the front end, leaving it to fly.
   InstallMissionScreenServices();
+  // The frame's mission visibility and cinema, the pilots' heads, the crowds.
+  InstallFrameServices();
 }
 
 namespace {

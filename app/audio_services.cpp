@@ -67,10 +67,6 @@ int RollingInAirfield(SimEntity* e) {
   return a->motionModel == MotionOnWheels && InsideAnyAirfield(a->position);
 }
 
-int StoreMotorBurning(SimEntity* e) {
-  return e->Category() == CategoryStore && static_cast<StoreEntity*>(e)->motorBurning != 0;
-}
-
 // The player's pilot brain state for the flight music (-1 without a brain).
 int PlayerPilotState() {
   SimEntity* p = PlayerEntity;
@@ -87,7 +83,7 @@ void InstallAmbientWorld() {
   };
   AmbientWorld.cinemaRunning = [] { return CinemaRunning ? 1 : 0; };
   AmbientWorld.rollingInAirfield = RollingInAirfield;
-  AmbientWorld.storeMotorBurning = StoreMotorBurning;
+  AmbientWorld.storeMotorBurning = RocketMotorBurning;
   AmbientWorld.nearestEnemyAircraft = [](SimEntity* e) { return FindNearestEnemyAircraft(e, 0); };
   AmbientWorld.playerSide = [](SimEntity* e) { return PlayerEntity && e->side == PlayerEntity->side ? 1 : 0; };
   // A collision's jolt on the player's stick: its strength names the

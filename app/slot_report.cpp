@@ -593,7 +593,6 @@ const Slot kSlots[] = {
     VH_SLOT("objects", CockpitHooks, clearViewState),
     VH_SLOT("objects", CockpitHooks, applyRenderOptions),
     VH_SLOT("objects", CockpitHooks, setLightAsAmbient),
-    VH_SLOT("objects", CockpitHooks, restoreLights),
     VH_SLOT("objects", CockpitHooks, currentWaypoint),
     VH_SLOT("objects", CockpitHooks, drawSight),
     VH_SLOT("objects", CockpitHooks, drawTargetWindow),

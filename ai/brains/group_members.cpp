@@ -280,6 +280,16 @@ int GroupMemberBudget(const GroupEntity* group) {
   return std::max(budget, 10);
 }
 
+int SoldierCrowdSize(SimEntity* soldier) {
+  constexpr int32_t SubtypeDivision = 0x6002;
+  auto* group = soldier ? dynamic_cast<GroupEntity*>(soldier->owningGroup) : nullptr;
+  const DivisionInfo* info = group && group->Subtype() == SubtypeDivision ? DivisionInfoOf(group) : nullptr;
+  const int row = info ? TemplateRow(group->side, info->nameIndex, nullptr) : -1;
+  if (row < 0) return 1;
+  const int n = static_cast<int>(GroupMemberBudget(group) * Templates[row].areas[1].countFactor);
+  return std::max(n, 1);
+}
+
 int SpawnDivisionVehicles(GroupEntity* division) {
   auto* info = division ? DivisionInfoOf(division) : nullptr;
   if (!info || !division->members) return 0;

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class GroupEntity;
+class SimEntity;
 class VehicleEntity;
 struct EntityType;
 
@@ -33,6 +34,10 @@ int InitDivisionMembers(GroupEntity* division);
 // The member budget of a group: 19, less for a crowded mission and for a
 // group far from the player, at least 10.
 int GroupMemberBudget(const GroupEntity* group);
+// How many men a soldier of a division stands for: its member budget times
+// the infantry share of the division's template (truncated, at least 1);
+// 1 for a soldier outside a division with a template.
+int SoldierCrowdSize(SimEntity* soldier);
 // Fills a division with its vehicles, registered and announced: the number
 // made. A division without a template (index outside 0..34) gets none, and
 // a vehicle type that cannot be made is skipped.

@@ -223,3 +223,23 @@ int UnmapFileView(MappedView* view) {
   PoolFreeFixed(view);
   return result;
 }
+
+int ReportAllPools(void (*line)(const char* text)) {
+  if (!line) line = ReportToStderr;
+  int pools = 0;
+  size_t blocks = 0, bytes = 0;
+  char text[160];
+  for (MemoryPool* p = PoolFirst(); p; p = PoolNext(p)) {
+    const char* name;
+    GetPoolName(&name, p);
+    const size_t b = PoolBlockCount(p), n = PoolBytesInUse(p);
+    std::snprintf(text, sizeof text, "Pool %s: %zu blocks, %zu bytes", name, b, n);
+    line(text);
+    ++pools;
+    blocks += b;
+    bytes += n;
+  }
+  std::snprintf(text, sizeof text, "%d pools: %zu blocks, %zu bytes", pools, blocks, bytes);
+  line(text);
+  return pools;
+}

@@ -70,6 +70,11 @@ void SetPoolErrorReporter(PoolErrorReporter reporter);
 // "NULL Poll Ptr" for null, the table name of a known handle, else "unknown".
 void GetPoolName(const char** out, const MemoryPool* pool);
 
+// The diagnostic walk over every live pool, in order of creation: one line
+// per pool, "Pool <name>: <blocks> blocks, <bytes> bytes", then a total
+// line, each handed to `line` (stderr when null). Returns the pools seen.
+int ReportAllPools(void (*line)(const char* text) = nullptr);
+
 // Page size and allocation granularity read by InitMemoryPools (0 before).
 uint32_t MemoryPageSize();
 uint32_t MemoryAllocationGranularity();

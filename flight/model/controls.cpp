@@ -252,6 +252,13 @@ void BuffetTick(SimEntity* aircraft, float dt) {
   }
 }
 
+float BuffetShake(const SimEntity* aircraft) {
+  const auto* a = dynamic_cast<const AircraftEntity*>(aircraft);
+  const BuffetRecord* b = a ? a->buffet : nullptr;
+  if (!b || !b->active[1]) return 0;
+  return b->amplitude[1] * std::sin(b->timeLeft[1] * b->frequency[1] * 6.2831853f);
+}
+
 void ComputeWheelBrakes(SimEntity* aircraft, float dt, float* leftFriction, float* rightFriction, float rudder) {
   AircraftEntity* a = AsAircraftEntity(aircraft);
   FlightState* f = a ? a->flightState : nullptr;

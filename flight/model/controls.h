@@ -36,6 +36,10 @@ void ResetFrozenStick();
 
 int32_t StartBuffet(SimEntity* aircraft, float duration, float amplitude, float frequency, int32_t channel);
 void BuffetTick(SimEntity* aircraft, float dt);
+// The view shake of buffet channel 1 (radians): amplitude x sin(2 pi x
+// frequency x time left) while the channel runs, else 0. The cockpit, the
+// sight and the outside views all shake by it.
+float BuffetShake(const SimEntity* aircraft);
 
 // Brake pressures (percent) and wheel friction coefficients.
 void ComputeWheelBrakes(SimEntity* aircraft, float dt, float* leftFriction, float* rightFriction, float rudder);

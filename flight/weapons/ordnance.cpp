@@ -337,3 +337,8 @@ int TestStoreStructureHit(StoreEntity* s, SimEntity* e, float* outPoint) {
   if (Rejected(s, st->position, nullptr, 100, h)) return 0;
   return SteppedHit(s, st->position, h, 1, outPoint);
 }
+
+int RocketMotorBurning(SimEntity* e) {
+  auto* s = dynamic_cast<StoreEntity*>(e);
+  return s && s->motorBurning ? 1 : 0;
+}

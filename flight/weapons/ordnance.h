@@ -23,6 +23,9 @@ class StoreEntity : public SimEntity {
 };
 static_assert(sizeof(StoreEntity) <= EntityBlockSize);
 
+// 1 while the entity is a store whose rocket motor burns.
+int RocketMotorBurning(SimEntity* entity);
+
 // A store object of that subtype leaving the launcher; null when the
 // catalogue has no such store type. side is the sound bearing.
 StoreEntity* CreateOrdnance(int32_t storeType, const float* position, const float* velocity, const float* angles,

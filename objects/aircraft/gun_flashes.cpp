@@ -245,3 +245,44 @@ int DrawJetExhaustIfRunning(SimEntity* e, int n) {
     DrawJetExhaust(e, n, 1.0f, 0.0f);
   return 1;
 }
+
+namespace {
+
+const GXMaterial RocketFlameMaterial = {{0, 0, 0, 0.15f}, {0, 0, 0, 1}, {0, 0, 0, 0}, {1, 1, 1, 0}, 0};
+// The flame's own triangle (its tip written before each draw, pointing
+// backwards) and quad.
+K7DVertex FlameTriangle[3] = {{0.3f, 0, 0, 1, 0, 0, -1, 0, 0, 1}, {-0.3f, 0, 0, 1, 0, 0, -1, 0, 0, 0},
+                              {0, 0, -1, 1, 0, 0, -1, 0, 1, 0.5f}};
+const int16_t FlameTriangleIndices[3] = {0, 2, 1};
+
+}  // namespace
+
+float RocketFlameLength(float t) { return (GunFlicker(1, t) + 1.0f) * 0.5f; }
+
+void DrawFlameSprites(SimEntity*, ModelNode*) {
+  if (!GXCurrent) return;
+  GXPushState();
+  GXSetState(GXStateTwoSided, 1);
+  GXSetState(GXStateBlendMode, 2);
+  GXSetState(GXStateDepthWrite, 0);
+  GXPushMaterial(&RocketFlameMaterial);
+  GXPushMatrix();
+  GXPushTextureByName("Gunblastg", 67, 3);
+  FaceCameraAboutZ();
+  const float a = RocketFlameLength(GameTime);
+  FlameTriangle[2].z = -a;
+  Draw(FlameTriangle, 3, FlameTriangleIndices, 3);
+  GXPopTexture();
+  GXPopMatrix();
+  GXPushMatrix();
+  GXSetState(GXStateTwoSided, 1);
+  GXPushTextureByName("FrontBlastg", 67, 3);
+  GXTranslate(0, 0, -0.15f);
+  const float q = 0.7f * a;
+  GXScale(q, q, q);
+  Draw(FrontQuad, 4, QuadIndices, 6);
+  GXPopTexture();
+  GXPopMatrix();
+  GXPopMaterial();
+  GXPopState();
+}

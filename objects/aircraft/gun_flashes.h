@@ -70,6 +70,10 @@ void RestoreGunFlashLights();
 // Turns the model matrix about its z axis so its x-y plane faces the eye.
 void FaceCameraAboutZ();
 void DrawMuzzleFlash(SimEntity* entity, int gun, float scale);
+// The rocket motor's flame at the current node: a flickering sprite pair
+// pointing backwards, (flicker + 1) / 2 long.
+float RocketFlameLength(float gameTime);
+void DrawFlameSprites(SimEntity* rocket, ModelNode* node);
 // One smoke puff at the current model transform; colour 0 picks a dark one.
 void EmitGunSmoke(SimEntity* entity, uint32_t colour);
 // The puff a tank or field gun leaves: at the muzzle point (0, 2, 5) of the

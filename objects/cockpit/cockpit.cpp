@@ -8,6 +8,7 @@
 #include "core/text/settings.h"
 #include "core/world/entity_registry.h"
 #include "flight/damage/damage_model.h"
+#include "flight/model/controls.h"
 #include "flight/model/flight_records.h"
 #include "gx/GX.h"
 #include "objects/cockpit/gauges.h"
@@ -47,13 +48,6 @@ const InsetGaugeFn InsetCallbacks[8] = {nullptr,        InsetGauge<1>, InsetGaug
                                         InsetGauge<4>, InsetGauge<5>, InsetGauge<6>, InsetGauge<7>};
 
 void AnimateGauge(SimEntity* aircraft, ModelNode* node) { AnimateCockpitNode(CockpitFamily, aircraft, node); }
-
-// The shake of the cockpit view from buffet channel 1.
-float BuffetShake(const AircraftEntity* a) {
-  const BuffetRecord* b = a ? a->buffet : nullptr;
-  if (!b || !b->active[1]) return 0;
-  return b->amplitude[1] * std::sin(b->timeLeft[1] * b->frequency[1] * 6.2831853f);
-}
 
 void DrawCockpitScene(int32_t family, AircraftEntity* player) {
   GXC* gx = GXCurrent;

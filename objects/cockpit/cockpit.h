@@ -111,7 +111,6 @@ struct CockpitServices {
   void (*clearViewState)();
   void (*applyRenderOptions)();
   void (*setLightAsAmbient)(int slot, const GXLight* light);
-  void (*restoreLights)(SimEntity* aircraft);
   // The position of the aircraft's current waypoint; 0 without one.
   int (*currentWaypoint)(SimEntity* aircraft, float out[3]);
   // The sight (forward view without the cockpit), the target window and the

@@ -6,6 +6,7 @@
 #include "core/resources/shape_cache.h"
 #include "core/text/settings.h"
 #include "core/world/entity_registry.h"
+#include "flight/model/controls.h"
 #include "flight/model/flight_records.h"
 #include "gx/GX.h"
 #include "objects/cockpit/cockpit.h"
@@ -41,13 +42,6 @@ const SightRow kSights[8] = {
 const SightRow& Row(int32_t family) { return kSights[family >= 1 && family <= 7 ? family : CockpitP51]; }
 
 float Clamp(float v, float limit) { return v > limit ? limit : v < -limit ? -limit : v; }
-
-// The shake of the view from buffet channel 1, as the cockpit has it.
-float Shake(const AircraftEntity* a) {
-  const BuffetRecord* b = a ? a->buffet : nullptr;
-  if (!b || !b->active[1]) return 0;
-  return b->amplitude[1] * std::sin(b->timeLeft[1] * b->frequency[1] * 6.2831853f);
-}
 
 int MainMode(float* fov) {
   *fov = 44.0f;
@@ -166,7 +160,7 @@ void DrawSight(int32_t family) {
   float fov;
   MainMode(&fov);
   BeginOverlayScene(fov);
-  const float s = Shake(player);
+  const float s = BuffetShake(player);
   float headPitch, headYaw;
   HeadPan(&headPitch, &headYaw);
   GXRotateX(headPitch + s);

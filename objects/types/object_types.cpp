@@ -5,10 +5,14 @@
 #include "core/world/entity_models.h"
 #include "core/world/entity_services.h"
 #include "core/world/world_events.h"
+#include "flight/damage/damage_model.h"
+#include "flight/weapons/ordnance.h"
 #include "flight/weapons/weapon_services.h"
+#include "objects/aircraft/gun_flashes.h"
 #include "objects/aircraft/aircraft_callbacks.h"
 #include "objects/render/articulation.h"
 #include "objects/render/model_tree.h"
+#include "objects/render/render_services.h"
 #include "objects/types/figures.h"
 #include "objects/types/structures.h"
 #include "objects/types/vehicles.h"
@@ -23,6 +27,11 @@ void UfoNear(SimEntity* player, int kind) { SpawnUfo(player, kind); }
 void TroopMemberState(SimEntity* group, int member, int state) { SetTroopMemberState(group, state, member); }
 void BakeRootOffset(SimEntity* e) {
   if (e) ModelBakeRootOffset(e->model);
+}
+
+int CockpitDamaged(SimEntity* e, int kind) {
+  AircraftEntity* a = AsAircraftEntity(e);
+  return a && CheckCockpitDamage(a, float(kind));
 }
 
 }  // namespace
@@ -45,4 +54,10 @@ void InstallObjectTypes() {
   // What a round does to a vehicle and to a deer or parachutist.
   WeaponHooks.shakeVehicle = ShakeVehicle;
   WeaponHooks.markObjectHit = MarkFigureHit;
+  // The lights of the multi-gun mounts, the rocket motor's flame and the
+  // oil on the cockpit glass.
+  ObjectHooks.setGunFlashLights = VehicleGunFlashLights;
+  ObjectHooks.drawFlameSprites = DrawFlameSprites;
+  ObjectHooks.rocketMotorBurning = RocketMotorBurning;
+  AircraftEffectHooks.checkCockpitDamage = CockpitDamaged;
 }

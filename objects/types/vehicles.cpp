@@ -9,6 +9,7 @@
 #include "core/world/armament.h"
 #include "core/world/vehicle_motion.h"
 #include "gx/GX.h"
+#include "objects/aircraft/gun_flashes.h"
 #include "objects/render/damage_choices.h"
 #include "objects/render/model_tree.h"
 #include "objects/render/render_services.h"
@@ -19,6 +20,7 @@ const GXMaterial SoftVehicleMaterial = {
 namespace {
 
 constexpr int32_t SubtypeFlakTower = 0x3024;
+constexpr int32_t SubtypeM16 = 0x300B, SubtypeWhirlwind = 0x3020;
 
 float VehicleDamage(SimEntity* e) {
   auto* v = dynamic_cast<VehicleEntity*>(e);
@@ -73,6 +75,18 @@ void Blast(SimEntity* v) {
 GunNode* VehicleGunZero(SimEntity* vehicle) {
   Armament* a = vehicle ? vehicle->GetArmament() : nullptr;
   return a ? a->FindGun(0) : nullptr;
+}
+
+void VehicleGunFlashLights(SimEntity* v) {
+  // Every flash of these mounts is gun 0's: the quad mounts light both sides
+  // of their guns, the others the one muzzle.
+  static const int gun0[1] = {0};
+  static const GunFlashGroup none{nullptr, 0, {0, 0, 0, 1}, 0};
+  const int32_t subtype = v->Subtype();
+  const bool quad = subtype == SubtypeM16 || subtype == SubtypeWhirlwind;
+  const GunFlashGroup a{gun0, 1, {0, 0, 0, 1}, quad ? PartFlamePointLeftBottom : PartFlamePointCentre};
+  const GunFlashGroup c = quad ? GunFlashGroup{gun0, 1, {0, 0, 0, 1}, PartFlamePointLeftBottom + 2} : none;
+  SetGunFlashLights(v, v->model, VehicleFlashScale, VehicleFlashLight, a, none, c);
 }
 
 void ShakeVehicle(SimEntity* vehicle, float amount, float rate) {

@@ -24,6 +24,13 @@ constexpr int32_t PartCockpit = 35;
 // Gun 0 of a vehicle (the first gun with id 0), or null.
 GunNode* VehicleGunZero(SimEntity* vehicle);
 
+// The gun-flash lights of the multi-gun mounts (M16, Wirbelwind, M3,
+// Sd.Kfz., W40): light 4 at the flame point of gun 0 (the quad mounts' left
+// guns), light 5 at the quad mounts' right guns, while gun 0 fires. The
+// flash sprites keep their size; the light parameter is the fighters'.
+constexpr float VehicleFlashScale = 1.0f, VehicleFlashLight = 0.2f;
+void VehicleGunFlashLights(SimEntity* vehicle);
+
 // A round's hit shakes a vehicle that has a motion record: the amount and
 // the rate are kept in it.
 void ShakeVehicle(SimEntity* vehicle, float amount, float rate);

@@ -5,6 +5,9 @@
 // A command's test also keeps its press latch (a held key fires once), and
 // only a release event that reaches the test clears it: so every test is
 // made, in the order below, on every event, until a gate returns early.
+#include "audio/ambient_sound.h"
+#include "audio/sound_effects.h"
+#include "core/base/memory_pools.h"
 #include "core/base/timer.h"
 #include "core/input/input_update.h"
 #include "core/input/joystick.h"
@@ -13,6 +16,7 @@
 #include "core/input/keyboard.h"
 #include "core/world/world_events.h"
 #include "core/world/armament.h"
+#include "objects/cockpit/insets.h"
 #include "platform/input/key_codes.h"
 #include "scene/commands/command_helpers.h"
 #include "scene/commands/radio_commands.h"
@@ -71,7 +75,7 @@ bool TakeOverCandidate(SimEntity* e, const AircraftEntity* player) {
   return subtype != SubtypeV1 && a->totalDamage < 100.0f;
 }
 
-void StopEffect(int effect, SimEntity* e) {
+void StopSound(int effect, SimEntity* e) {
   if (FlightCommandHooks.stopEffect) FlightCommandHooks.stopEffect(effect, e);
 }
 
@@ -86,7 +90,7 @@ void HandleCommandKey(int key, int shift, int ctrl, int alt) {
   HandleMiscCommand(key, shift, ctrl, alt);
   if (FlightCommandHooks.handleViewCommand) FlightCommandHooks.handleViewCommand(key, shift, ctrl, alt);
   HandleFlightCommand(key, shift, ctrl, alt);
-  HandleScreenCommand(key, shift, ctrl, alt);
+  if (FlightCommandHooks.handleScreenCommand) FlightCommandHooks.handleScreenCommand(key, shift, ctrl, alt);
 }
 
 void HandleFlightCommand(int key, int shift, int ctrl, int alt) {
@@ -218,8 +222,8 @@ void TakeOverAircraft() {
     Message("No Valid Aircraft Available For Takeover\n");
     return;
   }
-  StopEffect(SoundEngine, old);
-  StopEffect(SoundEngineLoop, taken);
+  StopSound(SoundEngine, old);
+  StopSound(SoundEngineLoop, taken);
   constexpr uint32_t PlayerFlags = EntityFlagPlayer | EntityFlagPlayerToo;
   taken->flags |= PlayerFlags;
   old->flags &= ~PlayerFlags;
@@ -254,6 +258,13 @@ void InstallFlightCommands() {
   // commands come from the spine).
   FlightCommandServices& h = FlightCommandHooks;
   h.handleViewCommand = HandleViewCommand;
+  h.handleScreenCommand = HandleScreenCommand;
+  // The engine sounds of a take-over, the ambient rescan after it and after
+  // a revival, the pop-up instruments' readings and the pool report.
+  h.stopEffect = StopEffect;
+  h.requestSoundRescan = RequestSoundRescan;
+  h.updatePopupInstruments = UpdatePopupInstruments;
+  h.reportAllPools = [] { ReportAllPools(); };
   h.radioRequestTargetNet = RadioRequestTargetNet;
   h.radioRequestGroundTargetNet = RadioRequestGroundTargetNet;
   h.radioRequestTargetCoordinates = RadioRequestTargetCoordinates;

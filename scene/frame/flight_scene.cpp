@@ -1,10 +1,14 @@
 #include "core/input/key_commands.h"
+#include "core/text/command_line.h"
 #include "core/world/entity_registry.h"
+#include "flight/model/controls.h"
+#include "flight/weapons/guns.h"
 #include "objects/aircraft/gun_flashes.h"
 #include "objects/cockpit/cockpit.h"
 #include "objects/cockpit/insets.h"
 #include "objects/cockpit/sight.h"
 #include "objects/render/render_services.h"
+#include "objects/types/structures.h"
 #include "scene/frame/scene_frame.h"
 #include "scene/text/frame_stats.h"
 #include "scene/views/target_window.h"
@@ -37,6 +41,21 @@ void WindowTerrain() {
 void WindowFog(int32_t* mode, float* density) { *mode = SceneFogMode, *density = SceneFogDensityValue; }
 int Cinema() { return SceneHooks.cinemaRunning && SceneHooks.cinemaRunning(); }
 int PadlockOn() { return Padlock; }
+// A round in flight is drawn as a tracer when it carries the mark.
+int ShellTracer(SimEntity* e, float* travelled) {
+  auto* shell = dynamic_cast<ShellEntity*>(e);
+  if (!shell || !shell->tracer) return 0;
+  *travelled = shell->travelled;
+  return 1;
+}
+float PlayerBuffet() { return BuffetShake(PlayerEntity); }
+float CameraDistanceOf(SimEntity* e) {
+  float d = 0;
+  GetCameraDistance(e, &d);
+  return d;
+}
+int InNetworkGame() { return NetworkGame ? 1 : 0; }
+float SunLightIntensity() { return SceneSunLight.intensity; }
 SimEntity* Locked() { return LockedTarget; }
 
 }  // namespace
@@ -55,6 +74,12 @@ void InstallSceneServices() {
   CloudHooks.restoreFog = ApplySceneFog;
   if (!ObjectHooks.playerAircraft) ObjectHooks.playerAircraft = Player;
   SceneHooks.drawTerrain = TerrainDrawTiles;
+  SceneHooks.shellTracer = ShellTracer;
+  SceneHooks.buffetShake = PlayerBuffet;
+  SceneHooks.cameraDistance = CameraDistanceOf;
+  SceneHooks.networkGame = InNetworkGame;
+  // Jet exhausts glow brighter as the sun light of the time of day fades.
+  AircraftEffectHooks.sunIntensity = SunLightIntensity;
   WorldDrawHooks.mainViewMode = MainMode;
   WorldDrawHooks.viewBox = ViewBox;
   WorldDrawHooks.restoreFog = ApplySceneFog;

@@ -48,6 +48,34 @@ TEST_F(GroupMembersTest, TheBudgetFallsWithCrowdingAndDistance) {
   PlayerEntity = nullptr;
 }
 
+TEST_F(GroupMembersTest, ASoldierStandsForTheInfantryShareOfItsDivision) {
+  VehicleEntity* soldier = Spawn<VehicleEntity>("KINGTIGER", 0, 0, 2);  // any member will do
+  struct Case {
+    const char* what;
+    GroupEntity* group;
+    int crowd;
+  };
+  const Case cases[] = {
+      {"no group", nullptr, 1},
+      {"Allied airborne (A1): 19 x 0.2", Division(1, 0), 3},
+      {"Axis Volksgrenadier (X6): 19 x 0.25", Division(2, 15), 4},
+      {"an index without a template", Division(2, 40), 1},
+      {"a flight", Spawn<GroupEntity>("Flight"), 1},
+  };
+  for (const Case& c : cases) {
+    soldier->owningGroup = c.group;
+    EXPECT_EQ(SoldierCrowdSize(soldier), c.crowd) << c.what;
+  }
+  // Far from the player the budget and so the crowd shrink: 10 x 0.25.
+  GroupEntity* far = Division(2, 15, 120000, 0);
+  PlayerEntity = Spawn<AircraftEntity>("P51", 0, 0, 1);
+  soldier->owningGroup = far;
+  EXPECT_EQ(SoldierCrowdSize(soldier), static_cast<int>(GroupMemberBudget(far) * 0.25f));
+  EXPECT_LT(SoldierCrowdSize(soldier), 4);
+  PlayerEntity = nullptr;
+  soldier->owningGroup = nullptr;
+}
+
 TEST_F(GroupMembersTest, TheBudgetLeavesTheWalkOverTheGroupsWhereItWas) {
   // The flight start fills one division after the other while it walks the
   // groups: every one of them is visited.

@@ -5,9 +5,12 @@
 #include <cstring>
 
 #include "core/world/entity.h"
+#include "core/world/entity_models.h"
 #include "objects/render/model_tree.h"
 #include "objects/render/render_services.h"
 #include "flight/ground/callback_object.h"
+#include "flight/weapons/ordnance.h"
+#include "objects/types/object_types.h"
 #include "objects/types/figures.h"
 #include "objects/types/structures.h"
 #include "tests/objects/model_fixture.h"
@@ -165,6 +168,28 @@ TEST_F(Structures, RocketFlameOnlyWhileTheMotorBurns) {
   EXPECT_EQ(flames, 1);
   EXPECT_EQ(RocketChooseNode(nullptr, &rocket, &body, PassMain), ChoiceInherit);
   EXPECT_EQ(RocketChooseNode(nullptr, &rocket, &body, PassDamaged), ChoiceSkip);
+}
+
+// As the program installs the types: a rocket store's flame is drawn (its
+// triangle and its quad) only while its motor burns.
+TEST_F(Structures, ABurningRocketStoreShowsItsFlame) {
+  InstallObjectTypes();
+  objtest::SceneContext::AddTexture("Gunblastg");
+  objtest::SceneContext::AddTexture("FrontBlastg");
+  StoreEntity rocket;
+  ModelNode flame{};
+  flame.partId = PartId("RocketFlm");
+  GXPushMatrix();
+  GXTranslate(3, 2, 10);  // off the line of sight: the flame is not edge-on
+  objtest::SceneContext::Draws();
+  rocket.motorBurning = 1;
+  EXPECT_EQ(RocketChooseNode(nullptr, &rocket, &flame, PassTranslucent), ChoiceSkip);
+  EXPECT_EQ(objtest::SceneContext::Draws(), (std::vector<int>{1, 2}));
+  rocket.motorBurning = 0;
+  EXPECT_EQ(RocketChooseNode(nullptr, &rocket, &flame, PassTranslucent), ChoiceSkip);
+  EXPECT_TRUE(objtest::SceneContext::Draws().empty());
+  GXPopMatrix();
+  ClearEntityCallbacks();
 }
 
 TEST_F(Structures, TranslucentNodeRecordIsUndoneByItsHook) {

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/base/timer.h"
 #include "core/world/entity.h"
 #include "core/world/entity_models.h"
 #include "core/world/armament.h"
+#include "objects/aircraft/gun_flashes.h"
 #include "objects/render/damage_choices.h"
 #include "objects/render/model_tree.h"
 #include "objects/render/render_services.h"
@@ -213,6 +215,61 @@ TEST_F(Vehicles, TranslucentPassDrawsOnlyTheBlast) {
   EXPECT_EQ(FlakGunChooseNode(nullptr, &v, &dam, PassMain), ChoiceSkip);
   v.damage = 3;
   EXPECT_EQ(FlakGunChooseNode(nullptr, &v, &dam, PassMain), ChoiceInherit);
+}
+
+// The multi-gun mounts light the scene at their muzzles while gun 0 fires:
+// the quad mounts at both sides (lights 4 and 5), the others at the one
+// flame point (light 4); a mount whose gun is silent leaves the lights as
+// they were.
+TEST_F(Vehicles, MultiGunMountsLightTheirMuzzlesWhileGunZeroFires) {
+  ASSERT_NE(ObjectHooks.setGunFlashLights, nullptr);
+  objtest::TestModel m;
+  const int root = m.Node(PartModelRoot, -1);
+  m.At(m.Node(PartFlamePointLeftBottom, root)).offsetX = -2;
+  m.At(m.Node(PartFlamePointLeftBottom + 2, root)).offsetX = 2;
+  m.At(m.Node(PartFlamePointCentre, root)).offsetY = 1;
+  GunNode gun{};
+  struct Case {
+    int32_t subtype;
+    float light4x, light4y;
+    bool light5;
+  } cases[] = {{0x300B, -2, 0, true}, {0x3020, -2, 0, true}, {0x300C, 0, 1, false}, {0x3021, 0, 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.subtype);
+    EntityType type{};
+    type.category = 0x3000;
+    type.subtype = c.subtype;
+    VehicleEntity v;
+    v.type = &type;
+    v.model = m.Build();
+    Armament armament{&v, 0, &gun};
+    v.armament = &armament;
+    const int depth = GXCurrent->lightStackDepth;
+    for (int s : {4, 5, 6}) GXCurrent->lights[s].light.intensity = 0.25f;
+
+    ObjectHooks.setGunFlashLights(&v);  // silent
+    for (int s : {4, 5, 6}) EXPECT_FLOAT_EQ(GXCurrent->lights[s].light.intensity, 0.25f) << s;
+    RestoreGunFlashLights();
+
+    armament.firingBits = 1;
+    ObjectHooks.setGunFlashLights(&v);
+    const GXLight& four = GXCurrent->lights[4].light;
+    EXPECT_FLOAT_EQ(four.intensity, GunFlicker(0, GameTime));
+    EXPECT_NEAR(four.position[0], c.light4x, 1e-5f);
+    EXPECT_NEAR(four.position[1], c.light4y, 1e-5f);
+    EXPECT_NEAR(four.position[2], 10, 1e-5f);
+    if (c.light5) {
+      EXPECT_FLOAT_EQ(GXCurrent->lights[5].light.intensity, GunFlicker(0, GameTime));
+      EXPECT_NEAR(GXCurrent->lights[5].light.position[0], 2, 1e-5f);
+    } else {
+      EXPECT_FLOAT_EQ(GXCurrent->lights[5].light.intensity, 0.25f);
+    }
+    EXPECT_FLOAT_EQ(GXCurrent->lights[6].light.intensity, 0.25f);
+    RestoreGunFlashLights();
+    EXPECT_EQ(GXCurrent->lightStackDepth, depth);
+    EXPECT_FLOAT_EQ(GXCurrent->lights[4].light.intensity, 0.25f);
+    v.armament = nullptr;
+  }
 }
 
 }  // namespace

@@ -250,8 +250,18 @@ TEST_F(ControlsTest, BuffetChannels) {
   EXPECT_EQ(a->buffet->active[1], 1);  // at 0 it still runs
   BuffetTick(a, 0.01f);
   EXPECT_EQ(a->buffet->active[1], 0);
-  EXPECT_EQ(StartBuffet(a, 1, 1, 1, 1), 1);
+  EXPECT_EQ(BuffetShake(a), 0.0f) << "an ended channel shakes nothing";
+  // The view shakes by channel 1 alone: amplitude x sin(2 pi f t), t the
+  // time left.
+  EXPECT_EQ(StartBuffet(a, 1, 1, 1, 0), 1);
+  EXPECT_EQ(BuffetShake(a), 0.0f);
+  EXPECT_EQ(StartBuffet(a, 0.3f, 0.002f, 2, 1), 1);
+  EXPECT_FLOAT_EQ(BuffetShake(a), 0.002f * std::sin(0.3f * 2 * 6.2831853f));
+  BuffetTick(a, 0.1f);
+  EXPECT_NEAR(BuffetShake(a), 0.002f * std::sin(0.2f * 2 * 6.2831853f), 1e-7f);
   AircraftEntity bare;
+  EXPECT_EQ(BuffetShake(&bare), 0.0f);
+  EXPECT_EQ(BuffetShake(nullptr), 0.0f);
   EXPECT_EQ(StartBuffet(&bare, 1, 1, 1, 0), 0);
   BuffetTick(&bare, 1);
 }

@@ -4,7 +4,10 @@
 #include <ctime>
 #include <functional>
 
+#include "audio/ambient_sound.h"
+#include "core/base/timer.h"
 #include "flight/weapons/weapon_services.h"
+#include "scene/text/text_layer.h"
 
 #include "tests/scene/commands/commands_fixture.h"
 
@@ -230,6 +233,37 @@ TEST_F(FlightCommandsTest, TakeOverPicksOnlyAFlyableFighterOfTheFlight) {
   Press(CmdDebugPlane);
   EXPECT_EQ(PlayerEntity, player);
   EXPECT_EQ(Messages().back(), "Function Not Available in Multi-Player\n");
+}
+
+// The handlers as the flight installs them: a take-over makes the sounds
+// follow the new aircraft at once, the recall key brings the last messages
+// back through the screen commands, and the pool command lists the pools.
+TEST_F(FlightCommandsTest, TheInstalledHandlersRescanTheSoundsRecallMessagesAndReportThePools) {
+  InstallFlightCommands();
+  SimEntity* flight = MakeFlight();
+  AircraftEntity* player = MakePlayer();
+  player->owningGroup = flight;
+  AircraftEntity* wingman = Make(SubtypeP51, 1, flight);
+  AmbientScan.rescanRequested = 0;
+  Press(CmdDebugPlane);
+  ASSERT_EQ(PlayerEntity, wingman);
+  EXPECT_EQ(AmbientScan.rescanRequested, 1);
+
+  // The take-over's line has run out; the recall shows it again.
+  ASSERT_GT(GameTextLayer->logNext, 0);
+  TextLogLine& line = GameTextLayer->log[GameTextLayer->logNext - 1];
+  RealTime = 100.0f;
+  line.expiry = 50.0f;
+  Press(CmdRecallMessages);
+  EXPECT_FLOAT_EQ(line.expiry, RealTime + GameTextLayer->messageSeconds);
+
+  ::testing::internal::CaptureStderr();
+  Press(123);
+  const std::string report = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find("Pool MemPoolVRNGeneral: "), std::string::npos) << report;
+  EXPECT_NE(report.find(" pools: "), std::string::npos) << report;
+  AmbientScan.rescanRequested = 0;
+  RealTime = 0;
 }
 
 }  // namespace
