@@ -43,6 +43,7 @@
 #include "app/movie_services.h"
 #include "app/session_trace.h"
 #include "app/shell_services.h"
+#include "app/view_services.h"
 #include "core/input/mouse.h"
 #include "core/base/random.h"
 #include "core/base/vector_math.h"
@@ -410,6 +411,8 @@ void InstallProgramSlots() {
   InstallShellServices();
   // The missions' screens: opened in the front end, leaving it to fly.
   InstallMissionScreenServices();
+  // The views' questions of the rooms above the scene.
+  InstallViewServices();
 }
 
 namespace {

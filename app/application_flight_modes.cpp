@@ -99,7 +99,8 @@ void AfterFlight() {
     TheModeStack.Push(ModeIdShellEnter, ShellReenterFrame, 0);
 }
 
-int CinemaOn() { return CinemaState.cinema; }
+// A mission cinema runs (its intro or a cinema trigger).
+int CinemaOn() { return CinemaRunning ? 1 : 0; }
 
 // The in-flight commands and what they reach above the scene: the mode
 // stack, audio, the AI, the mission's revives, the network and the cockpit.

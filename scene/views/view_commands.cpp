@@ -15,6 +15,7 @@
 #include "core/world/entity_registry.h"
 #include "core/world/entity_types.h"
 #include "scene/text/text_layer.h"
+#include "scene/views/target_window.h"
 #include "scene/views/views.h"
 
 ViewCommandServices ViewCommandHooks = {};
@@ -567,4 +568,10 @@ void InstallViewCommands() {
   if (!EntityHooks.targetWindowSubject) EntityHooks.targetWindowSubject = [] { return TargetWindowSubject; };
   if (!EntityHooks.targetWindowOpen) EntityHooks.targetWindowOpen = [] { return int(TargetWindowOn); };
   if (!EntityHooks.toggleTargetWindow) EntityHooks.toggleTargetWindow = ToggleTargetWindow;
+  // The message log keeps clear of the pop-up instruments and of the
+  // target window in the lower right.
+  if (!TextLayerHooks.popupSlotInUse)
+    TextLayerHooks.popupSlotInUse = [](int slot) { return slot >= 1 && slot <= 3 && PopupKinds()[slot - 1] != 0 ? 1 : 0; };
+  if (!TextLayerHooks.targetWindowLowerRight)
+    TextLayerHooks.targetWindowLowerRight = [] { return TargetWindowOn && TargetWindowPlacement == 0 ? 1 : 0; };
 }

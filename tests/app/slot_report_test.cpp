@@ -65,7 +65,6 @@ const std::map<std::string, std::vector<std::string>>& StillPending() {
        }},
       {"gui",
        {
-           "GUIDriverServices.viewFieldOfView",
        }},
       {"missions",
        {
@@ -119,23 +118,7 @@ const std::map<std::string, std::vector<std::string>>& StillPending() {
            "SceneHooks.buffetShake",
            "SceneHooks.cameraDistance",
            "SceneHooks.networkGame",
-           "TextLayerHooks.popupSlotInUse",
-           "TextLayerHooks.targetWindowLowerRight",
-           "TargetWindowHooks.groupDisplayName",
-           "TargetWindowHooks.clockPositionCode",
-           "ViewCommandHooks.setEditSelection",
-           "ViewHooks.cinemaRunning",
            "ViewHooks.paused",
-           "ViewHooks.pilotActive",
-           "ViewHooks.networkGame",
-           "ViewHooks.isBomber",
-           "ViewHooks.isFlakTower",
-           "ViewHooks.hatArrow",
-           "ViewHooks.findParachute",
-           "ViewHooks.pilotHeadPoint",
-           "ViewHooks.bailOut",
-           "ViewHooks.bailOutFailed",
-           "ViewHooks.ownerId",
        }},
   };
   return pending;
