@@ -104,6 +104,9 @@ void ChaseView() {
 void ShiftSecondWindow() {
   if (!TargetWindowOn) return;
   PlayViewSound("CTRL_LEVER");
+  // Without a placement word from outside, the views step from where the
+  // window stands now (every flight start puts it back in the lower right).
+  if (!ViewCommandHooks.targetWindowPlacement) OwnPlacement = TargetWindowPlacement;
   int32_t& p = Placement();
   p = (p + 1) % 3;
   if (p == 2 && ViewNetworkGame()) p = 0;

@@ -274,6 +274,27 @@ TEST_F(ViewsInFlight, TheMessageLogKeepsClearOfThePopUpsAndTheTargetWindow) {
   EXPECT_EQ(TextLayerMessageWidth(layer), width0 - float(column));
 }
 
+// A window moved to the upper right in one flight starts the next in the
+// lower right, with the weapon readout back at the top, and moves on from
+// there.
+TEST_F(ViewsInFlight, EachFlightStartsWithTheTargetWindowInTheLowerRight) {
+  Start("dogfight.mis");
+  Command(CmdSecond3DWindow);
+  Command(CmdShiftSecondWindow);
+  ASSERT_EQ(TargetWindowPlacement, 1);
+  EXPECT_EQ(WeaponReadoutAtTop, 0);
+  // The next flight: its cockpit load forgets the last flight's subjects.
+  CockpitHooks.clearViewState();
+  Start("dogfight.mis");
+  EXPECT_EQ(TargetWindowPlacement, 0);
+  EXPECT_EQ(WeaponReadoutAtTop, 1);
+  EXPECT_EQ(ViewRecords[1].viewport[2], editmode_test::Width - 10);
+  EXPECT_EQ(ViewRecords[1].viewport[3], editmode_test::Height - 10);
+  if (!TargetWindowOn) Command(CmdSecond3DWindow);
+  Command(CmdShiftSecondWindow);
+  EXPECT_EQ(TargetWindowPlacement, 1) << "the upper right comes next";
+}
+
 // In the edit mode the camera's subject is the selection.
 TEST_F(ViewsInFlight, SteppingTheCameraSubjectInTheEditModeSelectsIt) {
   Start("dogfight.mis");
