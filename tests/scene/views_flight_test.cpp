@@ -114,34 +114,43 @@ TEST_F(ViewsInFlight, ABailOutEndsWithTheViewCirclingTheNewParachute) {
   EXPECT_LT(Distance3D(ViewRecords[0].position, chute->position), 2.0f * DefaultCameraDistance);
 }
 
-// A pilot in a wreck cannot get out: he stays in, the view stays, and he
-// says so on the radio (the specific damage report, "can't bail out").
-TEST_F(ViewsInFlight, AFailedBailOutKeepsThePilotInAndHeSaysSo) {
+// A pilot whose cockpit is shot up cannot get out: he stays in, the view
+// stays, and he says so on the radio (the specific damage report, "can't
+// bail out"). A shot-up wing alone does not hold him in.
+TEST_F(ViewsInFlight, AShotUpCockpitKeepsThePilotInAndHeSaysSo) {
   SoundLibResetTestSettings();
   SoundLibUseBufferOutput(1);
   Settings.SimVoiceVolume = 110;
   ASSERT_GE(MountResourceFolder(gametest::GameFolderPattern(VARNHOLD_GAME_DIR, "data\\*.elb").c_str()), 1);
   ASSERT_GE(MountResourceFolder(gametest::GameFolderPattern(VARNHOLD_GAME_DIR, "voice.sqi").c_str()), 39);
   ASSERT_EQ(AudioOpen(), 1);
-  Start("dogfight.mis");
-  AircraftEntity* p = Player();
-  ASSERT_NE(p, nullptr);
-  // Badly hit, the cockpit most of all: no chance of getting out, but the
-  // pilot lives.
-  p->totalDamage = 140;
-  p->componentDamage[0] = 40;
-  const int32_t mode = ViewRecords[0].mode;
-  Command(CmdBailOut);
-  EXPECT_TRUE(PilotBrainOf(p)->IsActive());
-  EXPECT_EQ(ViewRecords[0].mode, mode);
-  ASSERT_NE(Radio, nullptr);
   auto cannotGetOut = [](const RadioQueueEntry* e) {
     return e && e->kindRow && e->kindRow->kind == 12 && e->argCount == 2 && e->args[0] == 3 &&
            e->args[1] == Audio.mildLanguage;
   };
-  bool said = cannotGetOut(Radio->current);
-  for (const RadioQueueEntry* e = Radio->queue; e && !said; e = e->next) said = cannotGetOut(e);
-  EXPECT_TRUE(said);
+  struct Case {
+    const char* name;
+    int component;
+    bool staysIn;
+  };
+  const Case cases[] = {{"the cockpit", DamageCanopyFront, true}, {"the left wing", DamageLeftWing, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RadioFlush();
+    Start("dogfight.mis");
+    AircraftEntity* p = Player();
+    ASSERT_NE(p, nullptr);
+    p->componentDamage[c.component] = 75;  // the whole chance of failing
+    const int32_t mode = ViewRecords[0].mode;
+    Command(CmdBailOut);
+    EXPECT_EQ(PilotBrainOf(p)->IsActive(), c.staysIn);
+    EXPECT_EQ(ViewRecords[0].mode, c.staysIn ? mode : ViewBailOut);
+    ASSERT_NE(Radio, nullptr);
+    bool said = cannotGetOut(Radio->current);
+    for (const RadioQueueEntry* e = Radio->queue; e && !said; e = e->next) said = cannotGetOut(e);
+    EXPECT_EQ(said, c.staysIn);
+    CockpitHooks.clearViewState();
+  }
   RadioShutdown();
   AudioClose();
   SoundLibResetTestSettings();
