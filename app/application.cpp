@@ -44,6 +44,7 @@
 #include "app/movie_services.h"
 #include "app/session_trace.h"
 #include "app/shell_services.h"
+#include "app/view_services.h"
 #include "core/input/mouse.h"
 #include "core/base/random.h"
 #include "core/base/vector_math.h"
@@ -412,6 +413,8 @@ void InstallProgramSlots() {
   InstallMissionScreenServices();
   // The frame's mission visibility and cinema, the pilots' heads, the crowds.
   InstallFrameServices();
+  // The views' questions of the rooms above the scene.
+  InstallViewServices();
 }
 
 namespace {

@@ -57,6 +57,7 @@
 #include "missions/waypoints/waypoint_commands.h"
 #include "missions/waypoints/waypoints.h"
 #include "scene/views/views.h"
+#include "scene/views/target_window.h"
 #include "gui/gui_system.h"
 #include "gui/inflight/in_flight_menu.h"
 #include "core/input/input_queue.h"
@@ -99,7 +100,8 @@ void AfterFlight() {
     TheModeStack.Push(ModeIdShellEnter, ShellReenterFrame, 0);
 }
 
-int CinemaOn() { return CinemaState.cinema; }
+// A mission cinema runs (its intro or a cinema trigger).
+int CinemaOn() { return CinemaRunning ? 1 : 0; }
 
 // The in-flight commands and what they reach above the scene: the mode
 // stack, audio, the AI, the mission's revives, the network and the cockpit.
@@ -574,6 +576,8 @@ int StartMissionFlight() {
   FirstFlightFrameDue = true;
   LastReadyAnnouncement = ReadyNeverAnnounced;
   InstallCommandServices();
+  // The target window starts in the lower right, the weapon readout above.
+  PlaceTargetWindowDefault();
   // The text layer of the flight, new at every start and restart. Its pool
   // lives for the run until the mission session owns the per-mission pools.
   TextLayerDestroy();

@@ -15,6 +15,7 @@
 #include "core/world/entity_registry.h"
 #include "core/world/entity_types.h"
 #include "scene/text/text_layer.h"
+#include "scene/views/target_window.h"
 #include "scene/views/views.h"
 
 ViewCommandServices ViewCommandHooks = {};
@@ -103,6 +104,9 @@ void ChaseView() {
 void ShiftSecondWindow() {
   if (!TargetWindowOn) return;
   PlayViewSound("CTRL_LEVER");
+  // Without a placement word from outside, the views step from where the
+  // window stands now (every flight start puts it back in the lower right).
+  if (!ViewCommandHooks.targetWindowPlacement) OwnPlacement = TargetWindowPlacement;
   int32_t& p = Placement();
   p = (p + 1) % 3;
   if (p == 2 && ViewNetworkGame()) p = 0;
@@ -567,4 +571,10 @@ void InstallViewCommands() {
   if (!EntityHooks.targetWindowSubject) EntityHooks.targetWindowSubject = [] { return TargetWindowSubject; };
   if (!EntityHooks.targetWindowOpen) EntityHooks.targetWindowOpen = [] { return int(TargetWindowOn); };
   if (!EntityHooks.toggleTargetWindow) EntityHooks.toggleTargetWindow = ToggleTargetWindow;
+  // The message log keeps clear of the pop-up instruments and of the
+  // target window in the lower right.
+  if (!TextLayerHooks.popupSlotInUse)
+    TextLayerHooks.popupSlotInUse = [](int slot) { return slot >= 1 && slot <= 3 && PopupKinds()[slot - 1] != 0 ? 1 : 0; };
+  if (!TextLayerHooks.targetWindowLowerRight)
+    TextLayerHooks.targetWindowLowerRight = [] { return TargetWindowOn && TargetWindowPlacement == 0 ? 1 : 0; };
 }

@@ -567,7 +567,8 @@ void StartBailOut() {
   float damage = 0, cockpit = 0;
   if (auto* a = dynamic_cast<AircraftEntity*>(PlayerEntity)) {
     damage = a->totalDamage;
-    cockpit = a->componentDamage[0];
+    // The first cockpit component: the front of the canopy and the seat.
+    cockpit = a->componentDamage[DamageCanopyFront];
   }
   if (RandomFloat(75.0f) < damage * 0.2777778f + cockpit) {
     if (ViewHooks.bailOutFailed) ViewHooks.bailOutFailed();
