@@ -17,6 +17,7 @@
 #include "core/resources/shape_cache.h"
 #include "core/base/timer.h"
 #include "core/world/world_events.h"
+#include "missions/session/results.h"
 #include "missions/waypoints/waypoints.h"
 #include "scene/views.h"
 
@@ -209,5 +210,6 @@ MissionFlightSlotsRecord MissionFlightSlots = {};
 
 void InstallSessionServices() {
   InstallBrainServices();
+  WorldEventHooks.countDivisionLoss = CountDivisionLoss;
   InstallWaypointServices();
 }
