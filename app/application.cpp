@@ -45,6 +45,7 @@
 #include "app/session_trace.h"
 #include "app/shell_services.h"
 #include "app/view_services.h"
+#include "app/world_slot_services.h"
 #include "core/input/mouse.h"
 #include "core/base/random.h"
 #include "core/base/vector_math.h"
@@ -393,6 +394,8 @@ void InstallProgramSlots() {
   // The triggers, above the session, are installed by the spine.
   InstallTriggerServices();
   InstallComputerPilots();
+  // The world's messages, status texts and chat lines on the scene's text layer.
+  InstallWorldSlotServices();
   InstallQuickMission();
   InstallDisplayDeviceLister();
   InstallObjectTypes();

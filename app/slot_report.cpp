@@ -77,8 +77,9 @@ namespace {
 
 // How an empty slot reads. A required one is a fault of the wiring. An
 // optional one has a meaning of its own while empty (the system clock, the
-// library's own sleep, a datagram that needs no unwrapping) and tests put
-// their own in. A slot of a record filled as a whole (the network interface,
+// library's own sleep, a datagram that needs no unwrapping, the pause of a
+// time factor of 0, a rocket drawn as any other store) and tests put their
+// own in. A slot of a record filled as a whole (the network interface,
 // filled while a network game is open) is a fault only when others of its
 // record are filled.
 enum class SlotKind { Required, Optional, Together };
@@ -111,7 +112,6 @@ const Slot kSlots[] = {
     VH_SLOT("ai", PilotSystemHooks, throwCanopy),
     VH_SLOT("ai", PilotSystemHooks, pilotHeadPosition),
     VH_SLOT("ai", PilotSystemHooks, spawnParachute),
-    VH_SLOT("ai", GroundAttackHooks, reportContact),
     VH_SLOT("ai", PilotHooks, hasRocket262),
     VH_SLOT("ai", PilotHooks, hasRockets),
     VH_SLOT("ai", PilotHooks, jettisonStores),
@@ -228,7 +228,6 @@ const Slot kSlots[] = {
     VH_SLOT("core", TheInputServices, targetIsAircraft),
     VH_SLOT("core", TheInputServices, targetName),
     VH_SLOT("core", TheInputServices, cockpitView),
-    VH_SLOT("core", TheInputServices, snapViewHat),
     VH_SLOT("core", TheInputServices, editModeOn),
     VH_SLOT("core", TheInputServices, editModeKey),
     VH_SLOT("core", TheInputServices, cinemaRunning),
@@ -306,7 +305,6 @@ const Slot kSlots[] = {
     VH_SLOT("core", WorldEventHooks, updateGroupStrength),
     VH_SLOT("core", WorldEventHooks, spawnUfo),
     VH_SLOT("core", WorldEventHooks, initTroopGroupMembers),
-    VH_SLOT("core", WorldEventHooks, parachuteMove),
     VH_SLOT("core", WorldEventHooks, writeParachuteRecord),
     VH_SLOT("core", WorldEventHooks, buildParachuteReplica),
     VH_SLOT("core", WorldEventHooks, forceFeedbackActive),
@@ -627,7 +625,7 @@ const Slot kSlots[] = {
     VH_SLOT("objects", ObjectHooks, steeringPoint),
     VH_SLOT("objects", ObjectHooks, crowdSize),
     VH_SLOT("objects", ObjectHooks, startForceSlot),
-    VH_SLOT("objects", ObjectHooks, rocketMounting),
+    VH_OPTIONAL("objects", ObjectHooks, rocketMounting),
     VH_SLOT("objects", ObjectHooks, rocketMotorBurning),
     VH_SLOT("objects", ObjectHooks, playerAircraft),
     VH_SLOT("scene", FlightCommandHooks, playEffect),
@@ -726,7 +724,7 @@ const Slot kSlots[] = {
     VH_SLOT("scene", ViewCommandHooks, setEditSelection),
     VH_SLOT("scene", ViewHooks, cinemaRunning),
     VH_SLOT("scene", ViewHooks, editMode),
-    VH_SLOT("scene", ViewHooks, paused),
+    VH_OPTIONAL("scene", ViewHooks, paused),
     VH_SLOT("scene", ViewHooks, pilotActive),
     VH_SLOT("scene", ViewHooks, stopFlyBySound),
     VH_SLOT("scene", ViewHooks, playSound),

@@ -16,14 +16,6 @@ class PilotBrain;
 class SimEntity;
 struct TargetNode;
 
-// What these states reach of the radio (a room above the AI; the waypoints
-// come through WaypointActionHooks); an empty slot does nothing.
-struct GroundAttackHookTable {
-  // The first sight of an enemy vehicle.
-  void (*reportContact)(SimEntity* aircraft, SimEntity* vehicle);
-};
-extern GroundAttackHookTable GroundAttackHooks;
-
 // Run numbers of PilotBrain::attackMethod.
 enum AttackMethod : int32_t {
   AttackLevelOrNone = 0,

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "ai/pilot/aircraft_groups.h"
+#include "ai/pilot/waypoint_actions.h"
+#include "ai/pilot/wingman_orders.h"
 #include "core/base/random.h"
 #include "core/base/timer.h"
 #include "core/base/vector_math.h"
@@ -13,6 +15,8 @@
 #include "core/world/entity_registry.h"
 #include "core/world/world_events.h"
 #include "core/world/armament.h"
+#include "core/world/event_helpers.h"
+#include "flight/damage/damage_model.h"
 #include "flight/model/flight_records.h"
 
 PilotHookTable PilotHooks = {};
@@ -27,16 +31,6 @@ bool CarriesStore(SimEntity* aircraft, int32_t storeType) {
   for (StoreNode* s = a ? a->stores : nullptr; s; s = s->next)
     if (s->storeType == storeType && s->count > 0) return true;
   return false;
-}
-
-// 1 when the attacker was the victim's only recent attacker, 0.5 for each
-// of the two last-attacker slots it holds otherwise.
-float CreditFromAttackerSlots(SimEntity* victim, int32_t attackerId) {
-  auto* a = AsAircraftEntity(victim);
-  if (!a || attackerId < 0) return 0.0f;
-  const bool last = a->lastAttacker == attackerId, previous = a->previousAttacker == attackerId;
-  if ((last && (previous || a->previousAttacker < 0)) || (previous && a->lastAttacker < 0)) return 1.0f;
-  return (last ? 0.5f : 0.0f) + (previous ? 0.5f : 0.0f);
 }
 
 bool OnTheGround(const AircraftEntity* a) { return a->onWheels != 0 || a->grounded != 0; }
@@ -98,7 +92,7 @@ void PilotBrain::CountLoss() {
   SimEntity* player = PlayerEntity;
   const int32_t playerId = player ? static_cast<int32_t>(player->id) : -1;
   const float credit = PilotHooks.killCreditShare ? PilotHooks.killCreditShare(a, playerId)
-                                                  : CreditFromAttackerSlots(a, playerId);
+                                                  : GetKillCreditShare(a, playerId);
   const int32_t type = a->Subtype();
   if (PilotHooks.tallyKill) PilotHooks.tallyKill(type, credit);
   CountAircraftKill(a, credit);
@@ -185,4 +179,13 @@ void PilotBrain::Think() {
     return;
   }
   if (state >= 0 && state < PilotStateCount && PilotHooks.state[state]) PilotHooks.state[state](this);
+}
+
+void InstallPilotBrainServices() {
+  // A lost aircraft's credit and, for the player's, the network's death line.
+  PilotHooks.killCreditShare = [](SimEntity* victim, int32_t attacker) { return GetKillCreditShare(victim, attacker); };
+  PilotHooks.announcePlayerKilled = [](SimEntity*) { AnnouncePlayerKilled(); };
+  // The wingmen told to attack a class of ground targets look for it within
+  // the order's radius.
+  WingmanOrderHooks.scanGroundTargetsOfClass = ScanGroundTargetsOfClass;
 }

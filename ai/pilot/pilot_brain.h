@@ -98,8 +98,8 @@ struct PilotHookTable {
   // contact radius); the collision code installs the same source as for
   // the flight model. Empty: no radius.
   const float* (*shapeRow)(int32_t subtype);
-  // Share of the kill of `victim` owed to `attackerId` (empty: from the
-  // victim's two last-attacker slots).
+  // Share of the kill of `victim` owed to `attackerId` (empty: the damage
+  // model's share from the victim's two last-attacker slots).
   float (*killCreditShare)(SimEntity* victim, int32_t attackerId);
 
   // Radio: first contact with an enemy; the pilot bailing out (mild
@@ -185,3 +185,8 @@ bool CarriesJetRockets(SimEntity* aircraft);
 bool CarriesRockets(SimEntity* aircraft);
 // Any store aboard that is not a rocket: bombs, drop tanks.
 bool CarriesBombs(SimEntity* aircraft);
+
+// Fills the pilots' slots that the flight's damage model and the world
+// events answer: the kill credit, the player's death announcement and the
+// wingmen's scan for ground targets of a class.
+void InstallPilotBrainServices();

@@ -17,8 +17,6 @@
 #include "core/world/entity_registry.h"
 #include "flight/model/flight_records.h"
 
-GroundAttackHookTable GroundAttackHooks = {};
-
 namespace {
 
 constexpr float MateRadius = 50.0f;

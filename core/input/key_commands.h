@@ -30,7 +30,6 @@ struct InputServices {
     int (*targetIsAircraft)();
     const char* (*targetName)();
     int (*cockpitView)();
-    int (*snapViewHat)();
     int (*editModeOn)();
     void (*editModeKey)(int key, int shift, int ctrl, int alt);
     int (*cinemaRunning)();

@@ -83,7 +83,6 @@ struct WorldEventServices {
   void (*updateGroupStrength)(SimEntity* vehicle, float amount);
   void (*spawnUfo)(SimEntity* player, int kind);
   void (*initTroopGroupMembers)(SimEntity* troopGroup, int count);
-  void (*parachuteMove)(SimEntity* parachute);
   // Parachutes: the object words of the creation record (the seven words
   // after the common part), and the replica built from a record.
   void (*writeParachuteRecord)(const SimEntity* parachute, uint8_t* record);

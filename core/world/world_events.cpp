@@ -9,6 +9,7 @@
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
 #include "core/world/event_helpers.h"
+#include "core/world/player_input.h"
 #include "core/base/memory_pools.h"
 #include "core/base/timer.h"
 #include "core/world/armament.h"
@@ -294,4 +295,5 @@ void InstallWorldEventServices() {
   SetWorldEventDispatcher(DispatchWorldEvents);
   EntityHooks.postCreationEvent = PostCreationEvent;
   SetTypeLoadedPoster(PostTypeLoaded);
+  InstallPlayerInputServices();
 }

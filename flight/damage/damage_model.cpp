@@ -293,7 +293,8 @@ int CheckCockpitDamage(AircraftEntity* a, float extra) {
 
 float GetKillCreditShare(const SimEntity* victim, int32_t attacker) {
   auto* a = dynamic_cast<const AircraftEntity*>(victim);
-  if (!a) return 0;
+  // No one (-1, as when there is no player) matches the empty slots.
+  if (!a || attacker < 0) return 0;
   const int32_t last = a->lastAttacker, previous = a->previousAttacker;
   if (attacker != last && attacker != previous) return 0;
   if (previous == -1) return 1.0f;

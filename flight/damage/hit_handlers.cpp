@@ -7,6 +7,7 @@
 #include "flight/damage/damage_kinds.h"
 #include "flight/damage/damage_model.h"
 #include "flight/damage/gun_failures.h"
+#include "flight/ground/callback_object.h"
 
 namespace {
 
@@ -935,4 +936,8 @@ void InstallDamageModel() {
   WorldEventHooks.applyAircraftDamage = ApplyAircraftDamage;
   WorldEventHooks.killCreditShare = KillShare;
   WorldEventHooks.repairAircraft = Repair;
+  // A part lost to a hit falls away as a fragment of the aircraft's model.
+  DamageHooks.spawnPartFragment = [](SimEntity* aircraft, DamagePartCode code, float seconds) -> SimEntity* {
+    return SpawnPartFragment(aircraft, static_cast<int32_t>(code), seconds);
+  };
 }

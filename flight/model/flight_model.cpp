@@ -136,6 +136,9 @@ void ReportIncomplete(const EntityType* type, const char* missing) {
 
 void InitFlightModelHook(AircraftEntity* aircraft) { InitFlightModel(aircraft); }
 void FreeFlightModelHook(AircraftEntity* aircraft) { FreeFlightModel(aircraft); }
+void AddBodyRatesHook(SimEntity* entity, float roll, float pitch, float yaw) {
+  AddBodyRates(dynamic_cast<AircraftEntity*>(entity), roll, pitch, yaw);
+}
 
 bool InSubtypes(const SimEntity* e, std::initializer_list<int32_t> subtypes) {
   if (!e) return false;
@@ -319,7 +322,15 @@ bool FuelAndStoresLoadOn() { return Settings.FlightModelLevel > 3; }
 bool EngineTorqueOn() { return Settings.FlightModelLevel > 3; }
 bool StallWingDropOn() { return Settings.FlightModelLevel == 5; }
 
+void AddBodyRates(AircraftEntity* aircraft, float roll, float pitch, float yaw) {
+  if (!aircraft || !aircraft->flightState) return;
+  aircraft->flightState->rollRate += roll;
+  aircraft->flightState->pitchRate += pitch;
+  aircraft->flightState->yawRate += yaw;
+}
+
 void InstallFlightModelServices() {
   WorldEventHooks.initFlightModel = InitFlightModelHook;
   WorldEventHooks.freeFlightModel = FreeFlightModelHook;
+  WorldEventHooks.addBodyRates = AddBodyRatesHook;
 }

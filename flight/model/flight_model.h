@@ -52,4 +52,7 @@ bool EngineTorqueOn();       // level above 3
 bool StallWingDropOn();      // level 5
 
 // Fills the core's flight-model slots (creation and release of the records).
+// Adds a hit's turning impulse to the body rates p, q, r (rad/s) of an
+// aircraft with a flight state; nothing for one without.
+void AddBodyRates(AircraftEntity* aircraft, float roll, float pitch, float yaw);
 void InstallFlightModelServices();

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "ai/brains/brains.h"
+#include "core/world/entity.h"
 #include "core/world/world_events.h"
 #include "core/text/command_line.h"
 #include "missions/session/session.h"
@@ -96,6 +98,14 @@ void ResetKillTables() {
 }
 
 void ResetDivisionLosses() { std::memset(DivisionLosses, 0, sizeof DivisionLosses); }
+
+void CountDivisionLoss(SimEntity* vehicle) {
+  if (!vehicle) return;
+  const DivisionInfo* info = DivisionInfoOf(dynamic_cast<GroupEntity*>(vehicle->owningGroup));
+  const int32_t c = GroundUnitClass(vehicle->Subtype());
+  if (!info || c < 0 || info->nameIndex < 0 || info->nameIndex >= 35) return;
+  ++DivisionLosses[vehicle->side == 1 ? 0 : 1][info->nameIndex][c];
+}
 
 void ResetMissionStatistics() {
   MissionStatistics = MissionStatisticsRecord{};

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <ctime>
 
+class SimEntity;
+
 struct ClassTally {
   int32_t count;
   float credit;
@@ -48,6 +50,10 @@ int32_t GroundUnitClass(int32_t subtype, int32_t* side = nullptr);
 void TallyKill(int32_t subtype, float credit);
 void ResetKillTables();
 void ResetDivisionLosses();
+// Counts a vehicle of a division that passed 60 % damage, in its side's
+// table at the division's name index and the vehicle's ground class;
+// nothing for a vehicle outside a division or of no ground class.
+void CountDivisionLoss(SimEntity* vehicle);
 void ResetMissionStatistics();
 
 // The objective lines of the debrief: at most 16.

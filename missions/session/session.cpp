@@ -20,6 +20,7 @@
 #include "core/world/world_events.h"
 #include "flight/damage/flak.h"
 #include "flight/ground/collision_tables.h"
+#include "missions/session/results.h"
 #include "missions/waypoints/waypoints.h"
 #include "scene/effects/blackout.h"
 #include "scene/effects/particles.h"
@@ -223,5 +224,6 @@ MissionFlightSlotsRecord MissionFlightSlots = {};
 
 void InstallSessionServices() {
   InstallBrainServices();
+  WorldEventHooks.countDivisionLoss = CountDivisionLoss;
   InstallWaypointServices();
 }

@@ -8,6 +8,7 @@
 #include "core/text/command_line.h"
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
+#include "core/world/world_events.h"
 #include "editor/editor_screen.h"
 #include "editor/map_icons.h"
 #include "editor/map_views.h"
@@ -31,6 +32,9 @@
 namespace {
 
 int BriefingOpen = 0;
+// READY was given on this machine: the briefing stops holding back the
+// world events it posts.
+int BriefingReadyGiven = 0;
 int32_t BriefingSide = 1;              // 1 Allied, 2 Axis
 bool FlightMadeFor[RosterMaxPlayers];  // per roster entry
 int32_t FlightsMade[3];                // per side
@@ -183,8 +187,11 @@ int HostCheckReady(bool speak) {
 
 int MpBriefingIsOpen() { return BriefingOpen; }
 
+int MpBriefingHoldsEvents() { return BriefingOpen && !BriefingReadyGiven; }
+
 int MpBriefingOpen(const char* missionPath, int sidePlusOne) {
   BriefingOpen = 1;
+  BriefingReadyGiven = 0;
   BriefingSide = sidePlusOne == 2 ? 2 : 1;
   NetworkGame = 1;
   GUIClose();
@@ -320,9 +327,11 @@ void MpBriefingReady() {
     OwnCallsign(own);
     uint8_t b[BlobMaxSize];
     Send(NetSession.hostSlot, b, BlobBuildCallsign(b, BlobBriefingReady, own));
+    BriefingReadyGiven = 1;
     return;
   }
   if (!HostCheckReady(true)) return;
+  BriefingReadyGiven = 1;
   GUISetCursor(2);
   uint8_t b[BlobMaxSize];
   Send(-2, b, BlobBuildCode(b, BlobBusy));
@@ -382,6 +391,9 @@ void InstallNetworkBriefing() {
   EditorSlots.briefingReady = MpBriefingReady;
   EditorSlots.briefingCancel = MpBriefingCancel;
   MissionFileHooks.isHost = MpIsHost;
+  // The world events posted while the briefing is open stay on this machine
+  // until its player is ready.
+  WorldEventHooks.briefingHoldsEvents = MpBriefingHoldsEvents;
   NetScreenSlots.networkStart = [] {
     if (BriefingOpen) {
       BriefingOpen = 0;

@@ -21,13 +21,11 @@ class GroundAttackTest : public pilot_test::PilotTest {
  protected:
   void SetUp() override {
     PilotTest::SetUp();
-    GroundAttackHooks = {};
     WaypointActionHooks = {};
     status_.clear();
     PilotHooks.statusLine = [](const char* text, float) { status_.push_back(text); };
   }
   void TearDown() override {
-    GroundAttackHooks = {};
     WaypointActionHooks = {};
     PilotTest::TearDown();
   }

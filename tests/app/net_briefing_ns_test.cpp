@@ -6,7 +6,8 @@
 // multiplayer war room; the host's mission travels to the joiner; PLAY opens
 // the briefing on the editor's screen on both, trimmed for a network game,
 // its timer taking the network events; the plane roster gives the host the
-// escort's lead and the joiner a flight of its own; READY on both starts the
+// escort's lead and the joiner a flight of its own; each machine keeps its
+// world events to itself until its player is READY; READY on both starts the
 // game, and each machine's MultiPlayer.mis holds what that machine flies.
 // Needs root.
 #include <SDL.h>
@@ -34,6 +35,7 @@
 #include "core/text/settings.h"
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
+#include "core/world/world_events.h"
 #include "editor/editor_screen.h"
 #include "editor/map_views.h"
 #include "gui/controls/menus.h"
@@ -299,6 +301,10 @@ std::string Verb(const std::string& line) {
                      std::to_string(MpFetchedPlayers().ownSlot) + " base " + std::to_string(MpLocalOwnerBase());
   }
   if (verb == "editorchat") return EditorChatWindow ? "held" : "none";
+  if (verb == "events") {
+    // Whether the world events posted now stay on this machine.
+    return WorldEventHooks.briefingHoldsEvents && WorldEventHooks.briefingHoldsEvents() ? "held" : "sent";
+  }
   if (verb == "joinscreen") return WithProc(GUIGetRootWindow(), JoinScreenProc) ? "open" : "gone";
   if (verb == "chat") return ChatText();
   if (verb == "mode") return std::to_string(TheModeStack.Top());
@@ -402,11 +408,16 @@ TEST_F(NetBriefingInNamespaces, LoadedMissionFromHostScreensThroughBriefingToEac
   // the net core's player list, which names the host.
   EXPECT_EQ(joiner.Ask("joinscreen"), "gone");
   EXPECT_EQ(joiner.Ask("fetched"), "Hank");
+  // Until its player is ready, each machine keeps its world events to itself.
+  EXPECT_EQ(host.Ask("events"), "held");
+  EXPECT_EQ(joiner.Ask("events"), "held");
 
   // READY on the joiner, then on the host: the game starts.
   ASSERT_EQ(joiner.Ask("fly"), "ok");
   EXPECT_TRUE(joiner.AskUntil("editor", [](const std::string& e) { return e.find("chat=off") != std::string::npos; },
                               &last)) << last;
+  EXPECT_EQ(joiner.Ask("events"), "sent");
+  EXPECT_EQ(host.Ask("events"), "held");
   EXPECT_TRUE(host.AskUntil("chat", [](const std::string& c) {
     return c.find("Jill READY") != std::string::npos && c.find("All Players are Ready.") != std::string::npos;
   }, &last)) << last;

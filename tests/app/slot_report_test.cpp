@@ -27,53 +27,17 @@ namespace {
 // owner lands and fills it goes from this table.
 const std::map<std::string, std::vector<std::string>>& StillPending() {
   static const std::map<std::string, std::vector<std::string>> pending = {
-      {"ai",
-       {
-           "GroundAttackHooks.reportContact",
-           "PilotHooks.killCreditShare",
-           "PilotHooks.announcePlayerKilled",
-           "PilotHooks.statusLine",
-           "WingmanOrderHooks.scanGroundTargetsOfClass",
-       }},
+      {"ai", {}},
       {"app", {}},
       {"audio", {}},
-      {"core",
-       {
-           "TheInputServices.printAt",
-           "TheInputServices.fontHeight",
-           "TheInputServices.playerEntityId",
-           "TheInputServices.playerSide",
-           "TheInputServices.targetIsAircraft",
-           "TheInputServices.targetName",
-           "TheInputServices.cockpitView",
-           "TheInputServices.snapViewHat",
-           "TheInputServices.postWorldEvent",
-           "EntityHooks.readDriveInput",
-           "WorldEventHooks.briefingHoldsEvents",
-           "WorldEventHooks.addBodyRates",
-           "WorldEventHooks.countDivisionLoss",
-           "WorldEventHooks.addMessage",
-           "WorldEventHooks.parachuteMove",
-       }},
+      {"core", {}},
       {"editor", {}},
-      {"flight",
-       {
-           "DamageHooks.spawnPartFragment",
-           "DamageHooks.setStatusText",
-           "DamageHooks.addMessage",
-           "DamageHooks.modelHasNode",
-       }},
+      {"flight", {}},
       {"gui", {}},
       {"missions", {}},
       {"multi", {}},
-      {"objects",
-       {
-           "ObjectHooks.rocketMounting",
-       }},
-      {"scene",
-       {
-           "ViewHooks.paused",
-       }},
+      {"objects", {}},
+      {"scene", {}},
   };
   return pending;
 }

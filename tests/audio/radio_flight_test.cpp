@@ -31,19 +31,23 @@ constexpr int kMixPerFrame = 2205;  // 0.05 s at 44.1 kHz
 std::string Entity(int tag, const char* callsign, bool player, float x) {
   char text[512];
   std::snprintf(text, sizeof text,
-                ".Entity\n\t.TypeName P51\n\t.TagIdentifier %d\n%s\t.Callsign  %s\n\t.FuelPercent 100.0\n"
+                ".Entity\n\t.TypeName P51\n\t.TagIdentifier %d\n%s\t.PlaneWayPoints\t1\n\t.Callsign  %s\n"
+                "\t.FuelPercent 100.0\n"
                 "\t.Skill\tVeteran\n\t.PositionX %.2f\n\t.PositionY 0\n\t.PositionZ 66066\n\t.Yaw 0\n"
                 "\t.Speed 0\n\t.Side = Allied\n\t.WeaponLoadOut  P51_FIGHTER\n.EndEntity\n",
                 tag, player ? "\t.IsPlayer\n" : "\t.PlaneAI  0\n", callsign, x);
   return text;
 }
 
-// A flight of two P51s on the ground by Florennes.
+// A flight of two P51s on the ground by Florennes, with a point east of the
+// field to fly to.
 std::string ParkedFlight() {
   return ".Aggregate\n.Type Flight\n.TagIdentifier 1\n.PositionX 86086\n.PositionY 0\n.PositionZ 66066\n"
          ".Yaw 0\n.Speed 0\n.Side = Allied\n.Info\n.SquadName Baddog \n.EndSquadName \n.FlightName Red \n"
          ".EndFlightName \n.Spread\tV Formation \n.EndSpreadType\n.EndInfo\n" +
-         Entity(2, "Baddog1", true, 86086) + Entity(3, "Baddog2", false, 86136) + ".EndAggregate\n";
+         Entity(2, "Baddog1", true, 86086) + Entity(3, "Baddog2", false, 86136) + ".EndAggregate\n" +
+         ".WayPoint\n.Set  1\n.ID  1\n.Posx  94086\n.Posy  450\n.Posz  63566\n.Type \tLocation\n"
+         ".TargetSpeed \t200.0\n.TargetID   0\n.Action \tTransit\n.ActionInfo\n.EndActionInfo\n.EndWayPoint\n";
 }
 
 struct Message {

@@ -253,9 +253,10 @@ TEST_F(AirCombatFlightTest, AFighterAttackingABomberFormationDrawsFireFromItsGun
 
 // Two against two: which side scores depends on the seed; with this one
 // each side loses an aircraft (the pilots' stores and their targets' contact
-// radius, which the program gives them, take part in the fight).
+// radius, which the program gives them, take part in the fight, and so do
+// the parts that fall away from the damaged aircraft).
 TEST_F(AirCombatFlightTest, TheSampleDogfightEndsWithKillsOnBothSidesInTheResults) {
-  Start((SourceData() / "missions" / "dogfight.mis").string(), 12);
+  Start((SourceData() / "missions" / "dogfight.mis").string(), 13);
   ASSERT_EQ(careers_.size(), 4u);
   ASSERT_NE(PlayerEntity, nullptr);
   const float flown = Fly(600.0f, [this] {

@@ -38,7 +38,6 @@ class GroundWarFlightTest : public flight_test::FlightFrameTest {
   }
   void TearDown() override {
     PilotHooks = {};
-    GroundAttackHooks = {};
     GroundBrainHooks = {};
     WingmanOrderHooks = {};
     AutopilotOn = 0;

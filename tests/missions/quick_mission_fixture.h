@@ -50,7 +50,6 @@ class QuickMissionTest : public flight_test::FlightFrameTest {
   }
   void TearDown() override {
     PilotHooks = {};
-    GroundAttackHooks = {};
     GroundBrainHooks = {};
     WingmanOrderHooks = {};
     FlightStartSlots = {};

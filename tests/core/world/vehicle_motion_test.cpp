@@ -5,6 +5,8 @@
 #include "core/world/entity.h"
 #include "core/base/memory_pools.h"
 #include "core/base/random.h"
+#include "core/input/key_commands.h"
+#include "core/world/player_input.h"
 #include "core/world/vehicle_motion.h"
 #include "core/world/armament.h"
 
@@ -46,6 +48,7 @@ class VehicleMotionTest : public ::testing::Test {
   }
   void TearDown() override {
     EntityHooks = {};
+    TheInputServices = {};
     ShutdownMemoryPools();
   }
 
@@ -184,13 +187,14 @@ TEST_F(VehicleMotionTest, JoltOnlyAboveFifty) {
   DestroyEntity(v, 1);
 }
 
+// The player's stick, as the input layer read it this frame, drives the
+// vehicle through the world's own wiring.
 TEST_F(VehicleMotionTest, PlayerDrivesAndFiresGunZero) {
-  static DriveInput input;
-  input = {5, 100, -30, -200, 1};
-  EntityHooks.readDriveInput = [](DriveInput* out) {
-    *out = input;
-    return 1;
-  };
+  InstallPlayerInputServices();
+  JoystickStateRecord& stick = GetJoystickState();
+  const JoystickStateRecord before = stick;
+  stick.x = 5, stick.y = 100, stick.throttle = -30, stick.rudder = -200, stick.buttons = 1;
+  UpdateJoystickButtons(stick);
   static int fired = 0;
   fired = 0;
   EntityHooks.fireGuns = [](SimEntity*) { ++fired; };
@@ -223,6 +227,16 @@ TEST_F(VehicleMotionTest, PlayerDrivesAndFiresGunZero) {
   EXPECT_EQ(v->controls[0], 0);
   EXPECT_EQ(v->controls[1], 0);
   EXPECT_EQ(fired, 1);
+
+  // Button 1 let go: the gun no longer fires.
+  brain.state = 1;
+  stick.buttons = 0;
+  UpdateJoystickButtons(stick);
+  VehicleMove(v, 0.1f);
+  EXPECT_EQ(v->controls[4], 0);
+  EXPECT_EQ(fired, 1);
+  stick = before;
+  UpdateJoystickButtons(stick);
   DestroyEntity(v, 1);
 }
 

@@ -252,6 +252,8 @@ TEST_F(DamageTest, KillShares) {
     float share;
   } cases[] = {
       {5, 6, 7, 0}, {5, -1, 5, 1.0f}, {5, 6, 5, 0.5f}, {5, 6, 6, 0.5f}, {6, 6, 6, 1.0f}, {-1, -1, 3, 0},
+      // Without a player (-1) an aircraft nobody attacked is credited to no one.
+      {-1, -1, -1, 0}, {5, -1, -1, 0},
   };
   for (const Case& c : cases) {
     a->lastAttacker = c.last;
