@@ -176,7 +176,7 @@ void InstallFlightServices() {
   GroundHooks.partCodeToModelPart = ObjectHooks.partCodeToModelPart = [](int32_t code) {
     return PartCodeToModelPart(static_cast<DamagePartCode>(code));
   };
-  GroundHooks.cinemaRunning = [] { return CinemaRunning ? 1 : 0; };
+  GroundHooks.cinemaRunning = CinemaIsRunning;
   // What the models ask of the flight: the wheels on the ground and the
   // gear's kick on the player's stick.
   ObjectHooks.isOnWheels = [](SimEntity* a) { return IsOnWheels(a); };

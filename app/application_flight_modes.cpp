@@ -100,9 +100,6 @@ void AfterFlight() {
     TheModeStack.Push(ModeIdShellEnter, ShellReenterFrame, 0);
 }
 
-// A mission cinema runs (its intro or a cinema trigger).
-int CinemaOn() { return CinemaRunning ? 1 : 0; }
-
 // The in-flight commands and what they reach above the scene: the mode
 // stack, audio, the AI, the mission's revives, the network and the cockpit.
 // The menu command opens the in-flight menu in the screen mode above the
@@ -582,7 +579,7 @@ int StartMissionFlight() {
   // lives for the run until the mission session owns the per-mission pools.
   TextLayerDestroy();
   if (!Pools::SimLiteUsage) Pools::SimLiteUsage = CreateMemoryPool(0);
-  TextLayerHooks.cinemaRunning = CinemaOn;
+  TextLayerHooks.cinemaRunning = CinemaIsRunning;
   if (!TextLayerCreate()) {
     std::fprintf(stderr, "Not enough memory for the flight's on-screen texts: the mission cannot start.\n");
     return 0;

@@ -81,7 +81,7 @@ void InstallAmbientWorld() {
   AmbientWorld.hasFlightState = [](SimEntity* e) {
     return e && e->Category() == CategoryAircraft && static_cast<AircraftEntity*>(e)->flightState ? 1 : 0;
   };
-  AmbientWorld.cinemaRunning = [] { return CinemaRunning ? 1 : 0; };
+  AmbientWorld.cinemaRunning = CinemaIsRunning;
   AmbientWorld.rollingInAirfield = RollingInAirfield;
   AmbientWorld.storeMotorBurning = RocketMotorBurning;
   AmbientWorld.nearestEnemyAircraft = [](SimEntity* e) { return FindNearestEnemyAircraft(e, 0); };

@@ -15,7 +15,6 @@ namespace {
 
 // The mission header's visibility (the frame holds it to 0..4).
 int MissionVisibility() { return MissionHeader.visibility; }
-int CinemaOn() { return CinemaRunning ? 1 : 0; }
 
 // A computer pilot's head turns toward the point it steers for; the
 // player's own pilot looks where the player looks.
@@ -32,7 +31,7 @@ int SteeringPoint(SimEntity* aircraft, float out[3]) {
 
 void InstallFrameServices() {
   SceneHooks.visibility = MissionVisibility;
-  SceneHooks.cinemaRunning = CinemaOn;
+  SceneHooks.cinemaRunning = CinemaIsRunning;
   ObjectHooks.steeringPoint = SteeringPoint;
   ObjectHooks.crowdSize = SoldierCrowdSize;
 }

@@ -33,7 +33,7 @@ void InstallRadioServices() {
     const int32_t mild = Audio.mildLanguage;
     RadioSay(kind, PlayerFlightPosition(speaker, 0), 0, 1, &mild);
   };
-  RadioHooks.cinemaRunning = [] { return CinemaRunning ? 1 : 0; };
+  RadioHooks.cinemaRunning = CinemaIsRunning;
   RadioReportHooks.cinemaRunning = RadioHooks.cinemaRunning;
   RadioReportHooks.isObjectiveTarget = [](SimEntity* e) { return Triggers && IsObjectiveTarget(Triggers, e) ? 1 : 0; };
   RadioReportHooks.quickOrNetworkGame = [] { return NetworkGame || GameType == kQuickMissionGame ? 1 : 0; };

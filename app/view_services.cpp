@@ -68,7 +68,7 @@ void BailOutPlayer() {
 }
 
 void InstallViewServices() {
-  ViewHooks.cinemaRunning = [] { return CinemaRunning ? 1 : 0; };
+  ViewHooks.cinemaRunning = CinemaIsRunning;
   ViewHooks.pilotActive = [] { return commands::PilotActive() ? 1 : 0; };
   ViewHooks.networkGame = MissionNetworkGame;
   ViewHooks.isBomber = [](SimEntity* e) { return IsBomberType(e); };

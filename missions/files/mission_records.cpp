@@ -15,6 +15,7 @@ MissionHeaderRecord MissionHeader = {1, 0, 0, 0, 0, 0, {}, {0, 0}};
 int32_t MissionResultsMode = 0;
 int32_t CinemaIntroState = 0;
 int32_t CinemaRunning = 0;
+int CinemaIsRunning() { return CinemaRunning ? 1 : 0; }
 MissionFileServices MissionFileHooks = {};
 
 void InstallMissionFileServices() {

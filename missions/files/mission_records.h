@@ -35,6 +35,8 @@ extern int32_t MissionResultsMode;
 // intro is being played.
 extern int32_t CinemaIntroState;
 extern int32_t CinemaRunning;
+// 1 while a cinema runs (CinemaRunning set), for the slots that ask.
+int CinemaIsRunning();
 
 // The info record of a flight (from SimLiteUsage).
 struct FlightInfo {
