@@ -22,9 +22,10 @@
 // changes from round to round; the ratios of Direct3D and Glide to OpenGL
 // (late and steady frame rates, the same frames on each) are the medians
 // over the rounds with the lowest and highest beside them. OpenGL runs
-// twice a round: with static meshes drawn from copies on the device (the
-// default, "OpenGL") and with every mesh through GX's processor-side stages
-// ("GL proc."); the ratio of the two is printed the same way.
+// twice a round: as the program runs it, every mesh through GX's
+// processor-side stages ("OpenGL"), and with static meshes drawn from copies
+// on the device ("GL device", VARNHOLD_DEVICE_MESHES=1); the ratio of the two
+// is printed the same way.
 //
 //   flight_frame_bench [frames [rounds]]    (default 300 frames a mission a back end, 3 rounds)
 //
@@ -68,13 +69,14 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// OpenGLProcessor: OpenGL with every mesh through GX's processor-side stages.
-enum BackEnd { OpenGL, Direct3D, Glide, OpenGLProcessor, BackEndCount };
+// OpenGL: as the program draws by default, every mesh through GX's
+// processor-side stages; OpenGLDevice: static meshes from copies on the device.
+enum BackEnd { OpenGL, Direct3D, Glide, OpenGLDevice, BackEndCount };
 const char* Name(BackEnd b) {
-  return b == OpenGL ? "OpenGL" : b == Direct3D ? "Direct3D" : b == Glide ? "Glide" : "GL proc.";
+  return b == OpenGL ? "OpenGL" : b == Direct3D ? "Direct3D" : b == Glide ? "Glide" : "GL device";
 }
 int Api(BackEnd b) {
-  return b == OpenGL || b == OpenGLProcessor ? GXApiOpenGL : b == Direct3D ? GXApiDirect3D : GXApiGlide;
+  return b == OpenGL || b == OpenGLDevice ? GXApiOpenGL : b == Direct3D ? GXApiDirect3D : GXApiGlide;
 }
 
 // The frame's clock: the frame's start, the drawing's start, its end.
@@ -128,8 +130,8 @@ std::string GamePath(const char* relative) {
 
 void RegisterOnly(BackEnd b) {
   for (int api = 0; api < 3; ++api) GXUnregisterBackEnd(api);
-  if (b == OpenGL || b == OpenGLProcessor) GXRegisterOpenGL();
-  GXSetDeviceMeshes(b == OpenGLProcessor ? 0 : 1);
+  if (b == OpenGL || b == OpenGLDevice) GXRegisterOpenGL();
+  GXSetDeviceMeshes(b == OpenGLDevice ? 1 : 0);
   if (b == Direct3D) {
     dd::ResetDrivers();
     GXRegisterD3D();
@@ -360,12 +362,12 @@ int Measure(BackEnd b, const char* mission, int frames, bool allInView, RunFigur
   // Static meshes drawn from the device never pass the back end's triangle
   // slot: there the figure counts the rest only.
   std::printf("%-9s %-14s %.0f object triangles a frame%s", "", "", double(ObjectTriangles) / n,
-              b == OpenGL ? " outside the static meshes" : "");
+              b == OpenGLDevice ? " outside the static meshes" : "");
   if (glState) {
     uint64_t onDevice = 0, declined = 0;
     GXMeshCountsGL(&onDevice, &declined);
     std::printf(", %.0f triangle draws a frame in all", double(draws) / n);
-    if (b == OpenGL)
+    if (b == OpenGLDevice)
       std::printf(", %.0f static meshes a frame from the device, %.0f left to GX", double(onDevice - meshesOnDevice) / (2 * n),
                   double(declined - meshesDeclined) / (2 * n));
   }
@@ -405,7 +407,7 @@ int main(int argc, char** argv) {
     const char* mission;
     bool allInView;
   } const cases[] = {{"dogfight.mis", false}, {"stress.mis", false}, {"stress.mis", true}};
-  const BackEnd order[BackEndCount] = {OpenGL, Direct3D, Glide, OpenGLProcessor};
+  const BackEnd order[BackEndCount] = {OpenGL, Direct3D, Glide, OpenGLDevice};
   // figures[case][back end][round]
   std::vector<std::vector<std::vector<RunFigures>>> figures(3, std::vector<std::vector<RunFigures>>(BackEndCount));
   for (int round = 0; round < rounds; ++round)
@@ -417,7 +419,7 @@ int main(int argc, char** argv) {
       }
   std::printf("ratios to OpenGL over %d rounds: median (lowest .. highest)\n", rounds);
   for (int c = 0; c < 3; ++c)
-    for (BackEnd b : {Direct3D, Glide, OpenGLProcessor}) {
+    for (BackEnd b : {Direct3D, Glide, OpenGLDevice}) {
       const auto& mine = figures[size_t(c)][size_t(b)];
       const auto& gl = figures[size_t(c)][size_t(OpenGL)];
       if (mine.size() != gl.size() || mine.empty()) continue;
