@@ -26,7 +26,10 @@
 // default, "OpenGL") and with every mesh through GX's processor-side stages
 // ("GL proc."); the ratio of the two is printed the same way.
 //
-//   flight_frame_bench [frames [rounds]]    (default 300 frames a mission a back end, 3 rounds)
+//   flight_frame_bench [frames [rounds [back ends]]]
+//     (default 300 frames a mission a back end, 3 rounds; back ends: any of
+//     "opengl", "direct3d", "glide", "glproc" joined by commas, all four when
+//     not given; OpenGL always runs, the ratios need it)
 //
 // Build it in the release preset; it runs headless (SDL_VIDEODRIVER=
 // offscreen, software GL through llvmpipe) and needs the `game` target.
@@ -58,6 +61,7 @@
 #include "missions/session/session.h"
 #include "missions/triggers/triggers.h"
 #include "objects/types/object_types.h"
+#include "platform/d3d/screen_raster.h"
 #include "platform/ddraw/ddraw.h"
 #include "scene/frame/scene_frame.h"
 #include "scene/views.h"
@@ -327,11 +331,11 @@ int Measure(BackEnd b, const char* mission, int frames, bool allInView, RunFigur
       if (now > kAllInViewFrom) break;
       farthest = std::max(farthest, now);
     }
-    const uint64_t drawsBefore = glState ? glState->drawCalls : 0;
+    const uint64_t drawsBefore = glState ? glState->drawCalls : uint64_t(sr::DrawCalls());
     const auto t0 = Clock::now();
     FlightFrame();
     seconds.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-    if (glState) draws += glState->drawCalls - drawsBefore;
+    draws += (glState ? glState->drawCalls : uint64_t(sr::DrawCalls())) - drawsBefore;
     drawnMin = std::min(drawnMin, static_cast<int>(ObjectsDrawn));
     drawnMax = std::max(drawnMax, static_cast<int>(ObjectsDrawn));
     // The timed twin of this frame.
@@ -361,6 +365,7 @@ int Measure(BackEnd b, const char* mission, int frames, bool allInView, RunFigur
   // slot: there the figure counts the rest only.
   std::printf("%-9s %-14s %.0f object triangles a frame%s", "", "", double(ObjectTriangles) / n,
               b == OpenGL ? " outside the static meshes" : "");
+  if (b == Direct3D) std::printf(", %.0f triangle draws a frame in all", double(draws) / n);
   if (glState) {
     uint64_t onDevice = 0, declined = 0;
     GXMeshCountsGL(&onDevice, &declined);
@@ -381,6 +386,12 @@ int Measure(BackEnd b, const char* mission, int frames, bool allInView, RunFigur
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::atoi(argv[1]) : 300;
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  bool wanted[BackEndCount] = {true, true, true, true};
+  if (argc > 3) {
+    const std::string list = std::string(",") + argv[3] + ",";
+    const char* keys[BackEndCount] = {",opengl,", ",direct3d,", ",glide,", ",glproc,"};
+    for (int b = 0; b < BackEndCount; ++b) wanted[b] = b == OpenGL || list.find(keys[b]) != std::string::npos;
+  }
   if (!InitMemoryPools()) return 1;
   InstallTerrainServices();
   InstallFlightServices();
@@ -412,6 +423,7 @@ int main(int argc, char** argv) {
     for (int c = 0; c < 3; ++c)
       for (int k = 0; k < BackEndCount; ++k) {
         const BackEnd b = order[(k + round) % BackEndCount];
+        if (!wanted[b]) continue;
         RunFigures f;
         if (Measure(b, cases[c].mission, frames, cases[c].allInView, &f)) figures[size_t(c)][size_t(b)].push_back(f);
       }
