@@ -27,7 +27,10 @@
 // on the device ("GL device", VARNHOLD_DEVICE_MESHES=1); the ratio of the two
 // is printed the same way.
 //
-//   flight_frame_bench [frames [rounds]]    (default 300 frames a mission a back end, 3 rounds)
+//   flight_frame_bench [frames [rounds [back ends]]]
+//     (default 300 frames a mission a back end, 3 rounds; back ends: any of
+//     "opengl", "direct3d", "glide", "gldevice" joined by commas, all four when
+//     not given; OpenGL always runs, the ratios need it)
 //
 // Build it in the release preset; it runs headless (SDL_VIDEODRIVER=
 // offscreen, software GL through llvmpipe) and needs the `game` target.
@@ -59,6 +62,7 @@
 #include "missions/session/session.h"
 #include "missions/triggers/triggers.h"
 #include "objects/types/object_types.h"
+#include "platform/d3d/screen_raster.h"
 #include "platform/ddraw/ddraw.h"
 #include "scene/frame/scene_frame.h"
 #include "scene/views.h"
@@ -329,11 +333,11 @@ int Measure(BackEnd b, const char* mission, int frames, bool allInView, RunFigur
       if (now > kAllInViewFrom) break;
       farthest = std::max(farthest, now);
     }
-    const uint64_t drawsBefore = glState ? glState->drawCalls : 0;
+    const uint64_t drawsBefore = glState ? glState->drawCalls : uint64_t(sr::DrawCalls());
     const auto t0 = Clock::now();
     FlightFrame();
     seconds.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-    if (glState) draws += glState->drawCalls - drawsBefore;
+    draws += (glState ? glState->drawCalls : uint64_t(sr::DrawCalls())) - drawsBefore;
     drawnMin = std::min(drawnMin, static_cast<int>(ObjectsDrawn));
     drawnMax = std::max(drawnMax, static_cast<int>(ObjectsDrawn));
     // The timed twin of this frame.
@@ -363,6 +367,7 @@ int Measure(BackEnd b, const char* mission, int frames, bool allInView, RunFigur
   // slot: there the figure counts the rest only.
   std::printf("%-9s %-14s %.0f object triangles a frame%s", "", "", double(ObjectTriangles) / n,
               b == OpenGLDevice ? " outside the static meshes" : "");
+  if (b == Direct3D) std::printf(", %.0f triangle draws a frame in all", double(draws) / n);
   if (glState) {
     uint64_t onDevice = 0, declined = 0;
     GXMeshCountsGL(&onDevice, &declined);
@@ -383,6 +388,12 @@ int Measure(BackEnd b, const char* mission, int frames, bool allInView, RunFigur
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::atoi(argv[1]) : 300;
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  bool wanted[BackEndCount] = {true, true, true, true};
+  if (argc > 3) {
+    const std::string list = std::string(",") + argv[3] + ",";
+    const char* keys[BackEndCount] = {",opengl,", ",direct3d,", ",glide,", ",gldevice,"};
+    for (int b = 0; b < BackEndCount; ++b) wanted[b] = b == OpenGL || list.find(keys[b]) != std::string::npos;
+  }
   if (!InitMemoryPools()) return 1;
   InstallTerrainServices();
   InstallFlightServices();
@@ -414,6 +425,7 @@ int main(int argc, char** argv) {
     for (int c = 0; c < 3; ++c)
       for (int k = 0; k < BackEndCount; ++k) {
         const BackEnd b = order[(k + round) % BackEndCount];
+        if (!wanted[b]) continue;
         RunFigures f;
         if (Measure(b, cases[c].mission, frames, cases[c].allInView, &f)) figures[size_t(c)][size_t(b)].push_back(f);
       }

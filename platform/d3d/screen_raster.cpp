@@ -1,22 +1,31 @@
 // Screen-space rasteriser: vertices expanded into one interleaved array
 // (position x/rhw, y/rhw, z/rhw, 1/rhw; colour bytes; u, v; fog coordinate)
-// and drawn with glDrawArrays from a stream buffer object.
+// and drawn with glDrawElements from a stream buffer object.
 //
-// Draws are gathered: a triangle call with the same state and texture as
-// the one before joins its batch, and a batch goes to OpenGL only when the
-// state or texture changes, or before anything else touches the buffers
-// (clears, pixel reads and writes, texture uploads, a present). A batch's
-// specular pass is drawn after its main pass, so a call joins a batch that
-// already has specular triangles only where drawing its main triangles
-// before them changes no pixel: opaque, depth-tested and depth-written
-// triangles. The batch's vertices go into one growing buffer object, a
-// region after the last; when it is full the buffer is given new storage.
+// Draws are gathered into buckets, one for each state and texture, and go
+// to OpenGL only before anything else touches the buffers (clears, pixel
+// reads and writes, texture uploads, a present) or where the order of the
+// calls would show otherwise. A call joins the bucket of its state and
+// texture when that bucket was the last one used; it joins an earlier one
+// only where every waiting call and the call itself are sortable: opaque,
+// depth-tested with a less or less-or-equal test and depth-written
+// triangles that write every colour channel, which leave the nearest
+// surface at every pixel whatever order they are drawn in. A bucket's
+// specular pass is drawn after its main pass, so a call joins a bucket that
+// already has specular triangles only where it is sortable. Buckets are
+// drawn in the order they were opened.
+//
+// A flush writes all its vertices and then all its 32-bit indices into one
+// buffer object, a region after the last, round to the front again when the
+// rest is too short; the buffer grows only when one flush needs more than
+// it holds.
 #include "platform/d3d/screen_raster.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "platform/opengl/gl_layer.h"
 
@@ -39,27 +48,26 @@ struct DrawVertex {
 };
 static_assert(sizeof(DrawVertex) == 32, "the interleaved layout");
 
-// The vertices of one pass of a batch, each vertex a call shares between
-// triangles once, and its triangles as indices into them.
-struct Pass {
-  std::vector<DrawVertex> vertices;
-  std::vector<uint32_t> indices;
-  void clear() {
-    vertices.clear();
-    indices.clear();
-  }
-};
-
-// The batch not yet drawn: its state, its texture, its main and its
-// specular pass.
-struct Batch {
-  bool open = false;
+// The calls of one state and texture: their triangles as indices into the
+// waiting vertices, in the main pass and in the specular pass.
+struct Bucket {
   State state;
   Texture* texture = nullptr;
   unsigned textureName = 0;
-  Pass main, specular;
+  std::vector<uint32_t> main, specular;
 };
-Batch batch;
+
+// What waits to be drawn: the vertices of every call (each vertex a call
+// shares between triangles once per pass), and the buckets in use, in the
+// order they were opened.
+struct Pending {
+  std::vector<DrawVertex> vertices;
+  std::vector<Bucket> buckets;  // the first `inUse` are in use
+  size_t inUse = 0;
+  size_t last = 0;  // the bucket the last call went to
+  bool sortable = true;  // every waiting call was sortable
+};
+Pending pending;
 
 // The stream buffer of the current context, and those of the other
 // contexts the rasteriser has drawn in, by the key Begin was given.
@@ -314,41 +322,115 @@ void Put(std::vector<DrawVertex>& out, const Vertex& v, uint32_t colour, uint8_t
   d.fog = fog;
 }
 
-// Streams a pass's vertices into the context's buffer and draws its
-// triangles (by index where the driver can, else each corner in turn).
-void DrawVertices(const Pass& pass) {
-  if (pass.indices.empty()) return;
-  std::vector<DrawVertex> corners;
-  const std::vector<DrawVertex>* vertices = &pass.vertices;
-  if (!gl.DrawElements) {
-    for (uint32_t i : pass.indices) corners.push_back(pass.vertices[i]);
-    vertices = &corners;
+// Every bucket's index lists one after the other, in drawing order.
+std::vector<uint32_t> allIndices;
+
+// Writes the waiting vertices and then allIndices into the context's stream
+// buffer, which stays bound as the array and element buffer; gives where
+// the vertices and the indices start (offsets in the buffer, or client
+// memory without buffer objects).
+std::pair<const unsigned char*, const unsigned char*> Upload() {
+  const size_t vertexBytes = pending.vertices.size() * sizeof(DrawVertex);
+  const size_t indexBytes = allIndices.size() * sizeof(uint32_t);
+  if (!gl.BindBuffer || !gl.DrawElements) {
+    return {reinterpret_cast<const unsigned char*>(pending.vertices.data()),
+            reinterpret_cast<const unsigned char*>(allIndices.data())};
   }
-  const unsigned char* base =
-      GLStreamVertices(&stream.buffer, vertices->data(), vertices->size() * sizeof(DrawVertex));
+  GLStreamBuffer& b = stream.buffer;
+  if (!b.name) gl.GenBuffers(1, &b.name);
+  gl.BindBuffer(GL_ARRAY_BUFFER, b.name);
+  gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.name);
+  const size_t bytes = vertexBytes + indexBytes;
+  if (bytes > b.capacity) {
+    // Room for this and as much again, at least a megabyte.
+    b.capacity = std::max({size_t(1) << 20, 2 * bytes});
+    gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(b.capacity), nullptr, GL_STREAM_DRAW);
+    b.used = 0;
+  } else if (b.used + bytes > b.capacity) {
+    // Round to the front again rather than asking for new storage (which
+    // the driver clears, page by page): a driver that still draws from the
+    // front waits for or copies it, one that took the vertices at the draw
+    // call has nothing to wait for.
+    b.used = 0;
+  }
+  // Both parts stay 4-byte aligned: vertices are 32 bytes, indices 4.
+  const size_t at = b.used;
+  gl.BufferSubData(GL_ARRAY_BUFFER, GLintptr(at), GLsizeiptr(vertexBytes), pending.vertices.data());
+  gl.BufferSubData(GL_ARRAY_BUFFER, GLintptr(at + vertexBytes), GLsizeiptr(indexBytes), allIndices.data());
+  b.used = at + bytes;
+  const unsigned char* none = nullptr;
+  return {none + at, none + at + vertexBytes};
+}
+
+void Pointers(const unsigned char* base) {
   const GLsizei stride = sizeof(DrawVertex);
   gl.VertexPointer(4, GL_FLOAT, stride, base + offsetof(DrawVertex, position));
   gl.ColorPointer(4, GL_UNSIGNED_BYTE, stride, base + offsetof(DrawVertex, colour));
   gl.TexCoordPointer(2, GL_FLOAT, stride, base + offsetof(DrawVertex, u));
   if (gl.FogCoordPointer) gl.FogCoordPointer(GL_FLOAT, stride, base + offsetof(DrawVertex, fog));
-  if (gl.DrawElements)
-    gl.DrawElements(GL_TRIANGLES, GLsizei(pass.indices.size()), GL_UNSIGNED_INT, pass.indices.data());
-  else
-    gl.DrawArrays(GL_TRIANGLES, 0, GLsizei(corners.size()));
-  GLStreamDone();
+}
+
+// Draws `count` triangle corners of allIndices from `first`: by index, or
+// without DrawElements each corner in turn from a list of its own.
+void DrawRange(const unsigned char* indices, size_t first, size_t count) {
+  if (count == 0) return;
+  if (gl.DrawElements) {
+    gl.DrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT, indices + first * sizeof(uint32_t));
+  } else {
+    static std::vector<DrawVertex> corners;
+    corners.clear();
+    for (size_t i = first; i < first + count; ++i) corners.push_back(pending.vertices[allIndices[i]]);
+    Pointers(reinterpret_cast<const unsigned char*>(corners.data()));
+    gl.DrawArrays(GL_TRIANGLES, 0, GLsizei(count));
+  }
   ++drawCalls;
 }
 
 // Drops the gathered triangles (their context is going).
 void Discard() {
-  batch.open = false;
-  batch.main.clear();
-  batch.specular.clear();
+  pending.vertices.clear();
+  pending.inUse = 0;
+  pending.last = 0;
+  pending.sortable = true;
 }
 
-bool SpecularMayWait(const State& s) {
-  return !s.blend && s.depthTest && s.depthWrite && s.depthBias == 0 &&
-         (s.depthFunc == CmpLess || s.depthFunc == CmpLessEqual);
+// Opaque, depth-tested (less or less-or-equal) and depth-written
+// triangles that write every colour channel: the nearest one shows at each
+// pixel, with its own shine, whatever order they come in.
+bool Sortable(const State& s) {
+  return !s.blend && s.depthTest && s.depthWrite && (s.depthFunc == CmpLess || s.depthFunc == CmpLessEqual) &&
+         s.planeMask == 0xFFFFFF;
+}
+
+bool SameKey(const Bucket& b, const State& s, const Texture* t) {
+  return b.texture == t && b.textureName == (t ? t->name : 0u) && b.state == s;
+}
+
+// The bucket of a call of state `s` and texture `t`: the last one used, an
+// earlier one where the order cannot show, or a new one (after drawing what
+// waits where the new call must come after it all).
+Bucket& BucketFor(const State& s, Texture* t) {
+  const bool sortable = Sortable(s);
+  if (pending.inUse) {
+    Bucket& last = pending.buckets[pending.last];
+    if (SameKey(last, s, t) && (last.specular.empty() || sortable)) return last;
+    if (sortable && pending.sortable) {
+      for (size_t i = 0; i < pending.inUse; ++i)
+        if (SameKey(pending.buckets[i], s, t)) return pending.buckets[pending.last = i];
+    } else {
+      Flush();
+    }
+  }
+  if (pending.inUse == pending.buckets.size()) pending.buckets.emplace_back();
+  Bucket& b = pending.buckets[pending.inUse];
+  b.state = s;
+  b.texture = t;
+  b.textureName = t ? t->name : 0u;
+  b.main.clear();
+  b.specular.clear();
+  pending.last = pending.inUse++;
+  pending.sortable = pending.sortable && sortable;
+  return b;
 }
 
 uint32_t Mix(uint32_t colour, uint32_t fogColour, float f) {
@@ -456,46 +538,53 @@ void Release(Texture* t) {
 }
 
 void Flush() {
-  if (!batch.open) return;
-  batch.open = false;
-  const State& s = batch.state;
-  Texture* t = batch.texture;
-  ApplyState(s, t);
-  DrawVertices(batch.main);
-  batch.main.clear();
-  if (batch.specular.indices.empty()) return;
-
-  // The specular colours added on top of what was just drawn, fogged towards
-  // black so that fog scales them as it scales the rest.
-  gl.DepthMask(GL_FALSE);
-  gl.DepthFunc(GL_LEQUAL);
-  if (applied.blend != 1) gl.Enable(GL_BLEND);
-  gl.BlendFunc(s.blend ? GL_SRC_ALPHA : GL_ONE, GL_ONE);
-  if (t) SetEnv(3);
-  if (applied.fog > 0) {
-    const float black[4] = {0, 0, 0, 1};
-    gl.Fogfv(GL_FOG_COLOR, black);
-    applied.fogColour = 0xFFFFFFFFu;
+  if (!pending.inUse) return;
+  allIndices.clear();
+  for (size_t i = 0; i < pending.inUse; ++i) {
+    const Bucket& b = pending.buckets[i];
+    allIndices.insert(allIndices.end(), b.main.begin(), b.main.end());
+    allIndices.insert(allIndices.end(), b.specular.begin(), b.specular.end());
   }
-  DrawVertices(batch.specular);
-  batch.specular.clear();
-  // The cached state no longer says what OpenGL has.
-  applied.depthWrite = applied.depthFunc = applied.blend = applied.source = applied.destination = -1;
-  applied.envMode = -1;
+  const auto [vertices, indices] = Upload();
+  if (gl.DrawElements) Pointers(vertices);
+  size_t at = 0;
+  for (size_t i = 0; i < pending.inUse; ++i) {
+    const Bucket& b = pending.buckets[i];
+    const State& s = b.state;
+    ApplyState(s, b.texture);
+    DrawRange(indices, at, b.main.size());
+    at += b.main.size();
+    if (b.specular.empty()) continue;
+    // The specular colours added on top of what was just drawn, fogged
+    // towards black so that fog scales them as it scales the rest.
+    gl.DepthMask(GL_FALSE);
+    gl.DepthFunc(GL_LEQUAL);
+    if (applied.blend != 1) gl.Enable(GL_BLEND);
+    gl.BlendFunc(s.blend ? GL_SRC_ALPHA : GL_ONE, GL_ONE);
+    if (b.texture) SetEnv(3);
+    if (applied.fog > 0) {
+      const float black[4] = {0, 0, 0, 1};
+      gl.Fogfv(GL_FOG_COLOR, black);
+      applied.fogColour = 0xFFFFFFFFu;
+    }
+    DrawRange(indices, at, b.specular.size());
+    at += b.specular.size();
+    // The cached state no longer says what OpenGL has.
+    applied.depthWrite = applied.depthFunc = applied.blend = applied.source = applied.destination = -1;
+    applied.envMode = -1;
+  }
+  if (gl.BindBuffer && gl.DrawElements) {
+    // Other drawing in the context reads client memory.
+    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  }
+  Discard();
 }
 
 void DrawTriangles(const State& s, Texture* t, const Vertex* v, int vertexCount, const uint16_t* indices,
                    int indexCount) {
   if (!v || !indices || indexCount < 3) return;
-  const bool joins = batch.open && batch.texture == t && batch.textureName == (t ? t->name : 0u) &&
-                     batch.state == s && (batch.specular.indices.empty() || SpecularMayWait(s));
-  if (!joins) {
-    Flush();
-    batch.open = true;
-    batch.state = s;
-    batch.texture = t;
-    batch.textureName = t ? t->name : 0u;
-  }
+  Bucket& bucket = BucketFor(s, t);
   const bool cpuFog = s.fog != FogNone && !VertexFogCoordinates();
   // Modulate takes the texel's alpha alone.
   const bool texelAlpha = t && s.combine == CombineModulate;
@@ -503,6 +592,7 @@ void DrawTriangles(const State& s, Texture* t, const Vertex* v, int vertexCount,
   static std::vector<int32_t> inMain, inSpecular;
   inMain.assign(size_t(vertexCount), -1);
   inSpecular.assign(size_t(vertexCount), -1);
+  std::vector<DrawVertex>& out = pending.vertices;
   auto fogOf = [&](const Vertex& p) {
     if (s.fog == FogVertex) return float(p.specular >> 24) / 255.0f;
     if (s.fog != FogNone) return p.rhw > 0.0f ? 1.0f / p.rhw : 0.0f;
@@ -513,8 +603,8 @@ void DrawTriangles(const State& s, Texture* t, const Vertex* v, int vertexCount,
       const Vertex& p = v[k];
       uint32_t colour = p.diffuse;
       if (cpuFog) colour = Mix(colour, s.fogColour, FogFactor(s, p));
-      inMain[k] = int32_t(batch.main.vertices.size());
-      Put(batch.main.vertices, p, colour, texelAlpha ? 255 : uint8_t(p.diffuse >> 24), fogOf(p));
+      inMain[k] = int32_t(out.size());
+      Put(out, p, colour, texelAlpha ? 255 : uint8_t(p.diffuse >> 24), fogOf(p));
     }
     return uint32_t(inMain[k]);
   };
@@ -523,20 +613,20 @@ void DrawTriangles(const State& s, Texture* t, const Vertex* v, int vertexCount,
       const Vertex& p = v[k];
       uint32_t shine = p.specular & 0xFFFFFF;
       if (cpuFog) shine = Mix(shine, 0, FogFactor(s, p));
-      inSpecular[k] = int32_t(batch.specular.vertices.size());
-      Put(batch.specular.vertices, p, shine, s.blend ? uint8_t(p.diffuse >> 24) : 255, fogOf(p));
+      inSpecular[k] = int32_t(out.size());
+      Put(out, p, shine, s.blend ? uint8_t(p.diffuse >> 24) : 255, fogOf(p));
     }
     return uint32_t(inSpecular[k]);
   };
   for (int i = 0; i + 2 < indexCount; i += 3) {
-    if (indices[i] >= vertexCount || indices[i + 1] >= vertexCount || indices[i + 2] >= vertexCount) continue;
-    for (int k = 0; k < 3; ++k) batch.main.indices.push_back(mainIndex(indices[i + k]));
-    // The specular pass adds the specular colour: a triangle black in it
-    // everywhere adds nothing and is left out.
-    if (!s.specular ||
-        !((v[indices[i]].specular | v[indices[i + 1]].specular | v[indices[i + 2]].specular) & 0xFFFFFF))
-      continue;
-    for (int k = 0; k < 3; ++k) batch.specular.indices.push_back(specularIndex(indices[i + k]));
+    const uint16_t* k = indices + i;
+    if (k[0] >= vertexCount || k[1] >= vertexCount || k[2] >= vertexCount) continue;
+    // The specular colour is added: a triangle black in it everywhere adds
+    // nothing and has no specular pass.
+    const bool shine = s.specular && ((v[k[0]].specular | v[k[1]].specular | v[k[2]].specular) & 0xFFFFFF);
+    for (int j = 0; j < 3; ++j) bucket.main.push_back(mainIndex(k[j]));
+    if (!shine) continue;
+    for (int j = 0; j < 3; ++j) bucket.specular.push_back(specularIndex(k[j]));
   }
 }
 

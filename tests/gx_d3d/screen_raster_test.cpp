@@ -75,31 +75,41 @@ class ScreenRaster : public D3DTest {
   }
 };
 
-// Which calls join the batch before them: the same state and no specular
-// pass waiting, or opaque depth-written triangles behind a waiting pass;
-// a changed state or blended triangles after a specular pass end it.
+// Which calls share a draw: calls of one state and texture while no
+// specular pass waits, or opaque depth-written triangles, which also wait
+// in a bucket of their own state beside the others (each bucket one draw,
+// and one more for its shine) until the flush; blended triangles after
+// other waiting ones, or after a specular pass, have those drawn first.
 TEST_F(ScreenRaster, CallsOfOneStateShareADrawUnlessTheOrderOfPassesMatters) {
   sr::State biased = Opaque();
   biased.depthBias = 2;
+  sr::State masked = Opaque();
+  masked.planeMask = 0x00FF00;
   struct Case {
     const char* name;
-    sr::State first, second;
+    std::vector<sr::State> calls;
     uint32_t specular;
-    int drawsAtSecondCall, drawsAtFlush;
+    int drawsAtLastCall, drawsAtFlush;
   } cases[] = {
-      {"same state, no shine", Opaque(), Opaque(), 0, 0, 1},
-      {"another state", Opaque(), biased, 0, 1, 1},
-      {"opaque with shine: one main and one specular draw", Opaque(), Opaque(), 0x404040, 0, 2},
-      {"blended with shine: the first batch's passes come first", Blended(), Blended(), 0x404040, 2, 2},
+      {"same state, no shine", {Opaque(), Opaque()}, 0, 0, 1},
+      {"another opaque state waits beside the first", {Opaque(), biased}, 0, 0, 2},
+      {"back to the first state: its bucket again", {Opaque(), biased, Opaque()}, 0, 0, 2},
+      {"blended after opaque: the opaque one is drawn first", {Opaque(), Blended()}, 0, 1, 1},
+      {"some channels only: drawn in turn", {Opaque(), masked}, 0, 1, 1},
+      {"opaque with shine: one main and one specular draw", {Opaque(), Opaque()}, 0x404040, 0, 2},
+      {"blended with shine: the first batch's passes come first", {Blended(), Blended()}, 0x404040, 2, 2},
   };
   for (const Case& c : cases) {
-    const Square a(10, 10, 50, 50, 0.5f, 0xFF808080u, c.specular), b(30, 30, 70, 70, 0.4f, 0xFF808080u, c.specular);
-    a.Draw(c.first);
-    const int before = sr::DrawCalls();
-    b.Draw(c.second);
-    EXPECT_EQ(sr::DrawCalls() - before, c.drawsAtSecondCall) << c.name;
+    int before = 0;
+    for (size_t k = 0; k < c.calls.size(); ++k) {
+      const float at = 10.0f + 20.0f * float(k);
+      const Square square(at, at, at + 40, at + 40, 0.5f - 0.1f * float(k), 0xFF808080u, c.specular);
+      if (k + 1 == c.calls.size()) before = sr::DrawCalls();
+      square.Draw(c.calls[k]);
+    }
+    EXPECT_EQ(sr::DrawCalls() - before, c.drawsAtLastCall) << c.name;
     sr::Flush();
-    EXPECT_EQ(sr::DrawCalls() - before, c.drawsAtSecondCall + c.drawsAtFlush) << c.name;
+    EXPECT_EQ(sr::DrawCalls() - before, c.drawsAtLastCall + c.drawsAtFlush) << c.name;
   }
 }
 
@@ -122,6 +132,30 @@ TEST_F(ScreenRaster, GatheredPassesDrawThePictureOfTheCallsInTurn) {
   ExpectNear(Rgb(120, 120), 0xF0C0C0, 4);
 }
 
+// Opaque calls of two states in turn wait in two buckets and are drawn
+// bucket by bucket: the depth test still leaves the nearest square at each
+// pixel, with its own shine, and a blended square after them mixes over
+// that finished picture.
+TEST_F(ScreenRaster, SortedBucketsLeaveTheNearestSurfaceAndBlendOverIt) {
+  sr::State flat = Opaque();
+  flat.gouraud = false;
+  const Square red(200, 10, 260, 70, 0.5f, 0xFF800000u, 0x00000040u), green(230, 40, 290, 100, 0.3f, 0xFF008000u, 0),
+      blue(250, 60, 310, 120, 0.2f, 0xFF000080u, 0x00400000u), farther(240, 0, 320, 130, 0.9f, 0xFFFFFFFFu, 0);
+  red.Draw(Opaque());
+  green.Draw(flat);
+  blue.Draw(Opaque());  // waits with the red square, before the green one
+  farther.Draw(flat);   // behind everything: only where nothing else is
+  const Square glass(235, 45, 245, 55, 0.1f, 0x80FFFFFFu, 0);
+  glass.Draw(Blended());
+  sr::Flush();
+  ExpectNear(Rgb(210, 20), 0x800040, 2);
+  ExpectNear(Rgb(255, 50), 0x008000, 2);
+  ExpectNear(Rgb(270, 80), 0x400080, 2);
+  ExpectNear(Rgb(315, 125), 0xFFFFFF, 2);
+  // Half white over the green square: 0.5 x 255 + 0.5 x (0, 128, 0).
+  ExpectNear(Rgb(240, 50), 0x80C080, 4);
+}
+
 // More vertices than the stream buffer holds at first: it is given more
 // storage, and every triangle is drawn from it by index.
 TEST_F(ScreenRaster, VerticesAreStreamedThroughABufferThatGrows) {
@@ -140,7 +174,8 @@ TEST_F(ScreenRaster, VerticesAreStreamedThroughABufferThatGrows) {
     sr::Flush();
   });
   EXPECT_EQ(seen.count("glBufferData") ? seen.at("glBufferData") : 0, 1);
-  EXPECT_EQ(seen.count("glBufferSubData") ? seen.at("glBufferSubData") : 0, 1);
+  // One copy of the vertices and one of the indices after them.
+  EXPECT_EQ(seen.count("glBufferSubData") ? seen.at("glBufferSubData") : 0, 2);
   EXPECT_EQ(seen.count("glDrawElements") ? seen.at("glDrawElements") : 0, 1);
   ExpectNear(Rgb(230, 230), 0x00FF00, 0);
   ExpectNear(Rgb(190, 230), 0x000000, 0);
