@@ -7,8 +7,9 @@
 // ratios of the three.
 //
 // Like with like: the straight path draws under the render state GX leaves
-// (blending, alpha test, face culling, depth test and fog as GX set them),
-// with its own copy of the texture filtered linearly as GX's is, and changes
+// (blending, alpha test, face culling, depth test and fog as GX set them,
+// and the scissor box of GX's scene, so both clear the same pixels), with
+// its own copy of the texture filtered linearly as GX's is, and changes
 // only what the driver's own lighting and transform need, so the ratio is
 // GX's own cost. The three paths take turns in rounds, in an order that
 // changes from round to round; each ratio is printed as the median with the
@@ -73,6 +74,19 @@ std::string StateList() {
 }
 std::string statesGX, statesGL;
 
+// The scissor box of GX's scene rectangle (the frame loop's 0, 0 .. W - 1,
+// H - 1) as the back end sets it. A clear inside a box smaller than the
+// screen is a drawn quad on a software renderer, a clear of the whole screen
+// is not: the straight path clears and draws inside the same box.
+GLint sceneBox[4] = {0, 0, W, H};
+void ReadSceneBox() {
+  auto getIntegerv = reinterpret_cast<void (*)(GLenum, GLint*)>(GLGetProcAddress("glGetIntegerv"));
+  if (!getIntegerv) return;
+  GXBeginScene(0, 0, W - 1, H - 1);
+  getIntegerv(GL_SCISSOR_BOX, sceneBox);
+  GXEndScene();
+}
+
 // The same sheet, lights and texture through the driver's fixed pipeline,
 // under the state GX left; everything it changes is put back afterwards, so
 // GX's next round finds the driver as it left it.
@@ -119,7 +133,8 @@ double DrawStraight(const Mesh& m, int frames) {
 
   // Only what the driver's lighting and transform need; blending, the alpha
   // test, culling (front faces clockwise, as GX draws them), depth and fog
-  // stay as GX set them.
+  // stay as GX set them, and the scissor is GX's inside a scene.
+  gl.Scissor(sceneBox[0], sceneBox[1], sceneBox[2], sceneBox[3]);
   gl.Enable(GL_LIGHTING);
   gl.Enable(GL_LIGHT0);
   gl.DisableClientState(GL_COLOR_ARRAY);
@@ -189,6 +204,8 @@ int main(int argc, char** argv) {
   DrawThroughGX(sheet, 50, true);
   DrawThroughGX(sheet, 50, false);
   statesGX = StateList();
+  ReadSceneBox();
+  std::printf("scissor inside a scene: %d, %d, %d x %d\n", sceneBox[0], sceneBox[1], sceneBox[2], sceneBox[3]);
   DrawStraight(sheet, 50);
   for (bool onDevice : {true, false}) {
     const uint64_t drawsBefore = GXGetGLState()->drawCalls;

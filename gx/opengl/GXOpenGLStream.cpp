@@ -77,6 +77,8 @@ enum { kDiffuse = 0, kSummed = 1, kSpecular = 2 };
 
 int Field(int32_t word, int shift, int bits) { return int((uint32_t(word) >> shift) & ((1u << bits) - 1u)); }
 
+bool ValidIndex(int i, int vertexCount) { return i >= 0 && i < vertexCount; }
+
 uint32_t Sum(uint32_t a, uint32_t b) {
   return (((a >> 16) & 255u) + ((b >> 16) & 255u)) << 16 | (((a >> 8) & 255u) + ((b >> 8) & 255u)) << 8 |
          ((a & 255u) + (b & 255u));
@@ -88,11 +90,8 @@ bool SumFits(uint32_t a, uint32_t b) {
          (a & 255u) + (b & 255u) <= 255u;
 }
 
-uint32_t Vertex(const GXVertex& v, int vertexIndex, int kind, bool opaqueAlpha) {
-  int32_t& slot = pending.remap[kind][size_t(vertexIndex)];
-  if (slot >= 0) return uint32_t(slot);
-  const uint32_t colour = kind == kDiffuse ? v.colour : kind == kSpecular ? v.specular : Sum(v.colour, v.specular);
-  StreamVertex out;
+// A batch vertex as the stream holds it, in the given colour.
+inline void Convert(const GXVertex& v, uint32_t colour, bool opaqueAlpha, StreamVertex& out) {
   out.x = v.x;
   out.y = v.y;
   out.z = 1.0f - v.z;
@@ -105,9 +104,40 @@ uint32_t Vertex(const GXVertex& v, int vertexIndex, int kind, bool opaqueAlpha) 
   out.r = 0.0f;
   out.q = v.w;
   out.fog = v.w > 0.0f ? 1.0f / v.w : 0.0f;
+}
+
+uint32_t Vertex(const GXVertex& v, int vertexIndex, int kind, bool opaqueAlpha) {
+  int32_t& slot = pending.remap[kind][size_t(vertexIndex)];
+  if (slot >= 0) return uint32_t(slot);
+  const uint32_t colour = kind == kDiffuse ? v.colour : kind == kSpecular ? v.specular : Sum(v.colour, v.specular);
   slot = int32_t(pending.vertices.size());
-  pending.vertices.push_back(out);
+  pending.vertices.emplace_back();
+  Convert(v, colour, opaqueAlpha, pending.vertices.back());
   return uint32_t(slot);
+}
+
+// A batch without specular colours whose triangles use (nearly) all of its
+// vertices, as the drawers' batches do: every vertex converted once in
+// order, the triangles' indices moved by where the batch starts.
+void AppendDense(Bucket& bucket, const GXVertex* vertices, int vertexCount, const int16_t* indices, int indexCount,
+                 bool opaqueAlpha) {
+  const size_t base = pending.vertices.size();
+  pending.vertices.resize(base + size_t(vertexCount));
+  StreamVertex* out = pending.vertices.data() + base;
+  for (int i = 0; i < vertexCount; ++i) Convert(vertices[i], vertices[i].colour, opaqueAlpha, out[i]);
+  const size_t at = bucket.main.size();
+  bucket.main.resize(at + size_t(indexCount - indexCount % 3));
+  uint32_t* list = bucket.main.data() + at;
+  size_t n = 0;
+  for (int i = 0; i + 3 <= indexCount; i += 3) {
+    const int a = indices[i], b = indices[i + 1], c = indices[i + 2];
+    if (!ValidIndex(a, vertexCount) || !ValidIndex(b, vertexCount) || !ValidIndex(c, vertexCount)) continue;
+    list[n] = uint32_t(base) + uint32_t(a);
+    list[n + 1] = uint32_t(base) + uint32_t(b);
+    list[n + 2] = uint32_t(base) + uint32_t(c);
+    n += 3;
+  }
+  bucket.main.resize(at + n);
 }
 
 // The specular term can join the diffuse one in a single draw where adding
@@ -142,8 +172,6 @@ bool Sortable(const GXC* c, int alphaClass) {
   const int blend = Field(w, 4, 4), compare = Field(w, 10, 4);
   return (blend == 0 || blend == 1) && AlphaHides(c, alphaClass) && Field(w, 9, 1) && (compare == 2 || compare == 4);
 }
-
-bool ValidIndex(int i, int vertexCount) { return i >= 0 && i < vertexCount; }
 
 void Pointers(const uint8_t* base) {
   const GLsizei stride = sizeof(StreamVertex);
@@ -284,6 +312,12 @@ void GXDrawTrianglesGL(const GXVertex* vertices, int vertexCount, const int16_t*
   const bool opaque = blend == 0 || blend == 1;
   const bool specularPass = s->opaqueBlend != 0;
   const bool join = specularPass && SpecularJoinsDiffuse(c);
+  bool anySpecular = false;
+  for (int i = 0; i < vertexCount && !anySpecular; ++i) anySpecular = (vertices[i].specular & 0x00FFFFFFu) != 0;
+  if (!anySpecular && indexCount >= vertexCount) {
+    AppendDense(bucket, vertices, vertexCount, indices, indexCount, opaque);
+    return;
+  }
   for (auto& r : pending.remap) r.assign(size_t(vertexCount), -1);
   for (int i = 0; i + 3 <= indexCount; i += 3) {
     const int k[3] = {indices[i], indices[i + 1], indices[i + 2]};

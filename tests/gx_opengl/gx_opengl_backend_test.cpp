@@ -438,6 +438,45 @@ TEST_F(GLBackEnd, TwoThousandTrianglesAreOneDrawOfSixThousandIndices) {
   EXPECT_EQ(drawnCounts, std::vector<int>{6000});
 }
 
+// A batch is converted whole when its triangles use all its vertices and
+// vertex by vertex when they use few of them: both draw the same quad, and
+// a triangle with an index outside the batch is left out of either.
+TEST_F(GLBackEnd, BatchesUsingAllOrFewOfTheirVerticesDrawTheSameTriangles) {
+  Untextured();
+  GXBeginSceneGL(0, 0, 640, 480);
+  GXClearGL(0, 3);
+  GXSetState(GXStateDepthCompare, 8);
+  GXApplyStateGL(0);
+  realDrawElements = gl.DrawElements;
+  gl.DrawElements = CountingDrawElements;
+  drawnCounts.clear();
+  // The quad's corners among forty vertices, the rest unused, and a
+  // triangle with a negative index.
+  Quad moved(110, 10, 160, 60, 0.5f, 0xFF20C040u);
+  std::vector<GXVertex> many(40, GXVertex{300, 300, 0.5f, 1, 0xFFFF0000u, 0, 0, 0});
+  const int corners[4] = {5, 17, 23, 39};
+  for (int i = 0; i < 4; ++i) many[size_t(corners[i])] = moved.v[i];
+  const int16_t fewIndices[9] = {5, 17, 23, 5, 23, 39, -1, 5, 17};
+  GXDrawTrianglesGL(many.data(), 40, fewIndices, 9);
+  // Then, waiting in the same draw, all four vertices used, and one
+  // triangle reaching past them.
+  Quad all(10, 10, 60, 60, 0.5f, 0xFF20C040u);
+  const int16_t allIndices[9] = {0, 1, 2, 0, 2, 3, 0, 2, 7};
+  GXDrawTrianglesGL(all.v, 4, allIndices, 9);
+  GXFlushGL();
+  gl.DrawElements = realDrawElements;
+  EXPECT_EQ(drawnCounts, std::vector<int>{12});
+  auto frame = gltest::ReadFrame(&gx);
+  EXPECT_EQ(gltest::PixelAt(frame, 640, 35, 35), 0x20C040u);
+  EXPECT_EQ(gltest::PixelAt(frame, 640, 135, 35), 0x20C040u);
+  int differing = 0;
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 80; ++x) differing += gltest::PixelAt(frame, 640, x, y) != gltest::PixelAt(frame, 640, x + 100, y);
+  EXPECT_EQ(differing, 0) << "the two quads' surroundings";
+  EXPECT_EQ(gltest::PixelAt(frame, 640, 300, 300), 0u) << "unused vertices draw nothing";
+  EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
+}
+
 // The stream buffer takes a flush larger than it is (it grows) and, full,
 // goes round to its front: every flush still draws its own triangles.
 TEST_F(GLBackEnd, TheStreamBufferGrowsAndGoesRoundWithoutLosingTriangles) {
