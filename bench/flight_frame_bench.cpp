@@ -26,11 +26,15 @@
 // default, "OpenGL") and with every mesh through GX's processor-side stages
 // ("GL proc."); the ratio of the two is printed the same way.
 //
-//   flight_frame_bench [frames [rounds]]    (default 300 frames a mission a back end, 3 rounds)
+//   flight_frame_bench [frames [rounds [back ends]]]
+//     (default 300 frames a mission a back end, 3 rounds; back ends: any of
+//     "opengl", "direct3d", "glide", "glproc" joined by commas, all four when
+//     not given; the ratios need "opengl" beside the others)
 //
 // Build it in the release preset; it runs headless (SDL_VIDEODRIVER=
 // offscreen, software GL through llvmpipe) and needs the `game` target.
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -59,6 +63,7 @@
 #include "missions/triggers/triggers.h"
 #include "objects/types/object_types.h"
 #include "platform/ddraw/ddraw.h"
+#include "platform/win/library.h"
 #include "scene/frame/scene_frame.h"
 #include "scene/views.h"
 #include "scene/views/views.h"
@@ -311,6 +316,10 @@ int Measure(BackEnd b, const char* mission, int frames, bool allInView, RunFigur
   seconds.reserve(frames);
   // On OpenGL, the triangle draws sent to the driver in the untimed frames.
   GXGLState* glState = Api(b) == GXApiOpenGL ? GXGetGLState() : nullptr;
+  // On Glide, the draws the board library sent to its driver.
+  int (*glideDraws)() = Api(b) == GXApiGlide && GXGlide.handle
+                            ? reinterpret_cast<int (*)()>(WinGetProcAddress(GXGlide.handle, "vhGlideDrawCount"))
+                            : nullptr;
   uint64_t meshesOnDevice = 0, meshesDeclined = 0;
   GXMeshCountsGL(&meshesOnDevice, &meshesDeclined);
   uint64_t draws = 0;
@@ -327,11 +336,12 @@ int Measure(BackEnd b, const char* mission, int frames, bool allInView, RunFigur
       if (now > kAllInViewFrom) break;
       farthest = std::max(farthest, now);
     }
-    const uint64_t drawsBefore = glState ? glState->drawCalls : 0;
+    const uint64_t drawsBefore = glState ? glState->drawCalls : glideDraws ? uint64_t(glideDraws()) : 0;
     const auto t0 = Clock::now();
     FlightFrame();
     seconds.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
     if (glState) draws += glState->drawCalls - drawsBefore;
+    if (glideDraws) draws += uint64_t(glideDraws()) - drawsBefore;
     drawnMin = std::min(drawnMin, static_cast<int>(ObjectsDrawn));
     drawnMax = std::max(drawnMax, static_cast<int>(ObjectsDrawn));
     // The timed twin of this frame.
@@ -361,6 +371,7 @@ int Measure(BackEnd b, const char* mission, int frames, bool allInView, RunFigur
   // slot: there the figure counts the rest only.
   std::printf("%-9s %-14s %.0f object triangles a frame%s", "", "", double(ObjectTriangles) / n,
               b == OpenGL ? " outside the static meshes" : "");
+  if (glideDraws) std::printf(", %.0f draws a frame in all", double(draws) / n);
   if (glState) {
     uint64_t onDevice = 0, declined = 0;
     GXMeshCountsGL(&onDevice, &declined);
@@ -381,6 +392,21 @@ int Measure(BackEnd b, const char* mission, int frames, bool allInView, RunFigur
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::atoi(argv[1]) : 300;
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  bool wanted[BackEndCount] = {true, true, true, true};
+  if (argc > 3) {
+    std::string list = argv[3];
+    for (char& ch : list) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    const char* keys[BackEndCount] = {"opengl", "direct3d", "glide", "glproc"};
+    for (bool& w : wanted) w = false;
+    size_t from = 0;
+    while (from <= list.size()) {
+      const size_t comma = std::min(list.find(',', from), list.size());
+      const std::string key = list.substr(from, comma - from);
+      for (int b = 0; b < BackEndCount; ++b)
+        if (key == keys[b]) wanted[b] = true;
+      from = comma + 1;
+    }
+  }
   if (!InitMemoryPools()) return 1;
   InstallTerrainServices();
   InstallFlightServices();
@@ -412,6 +438,7 @@ int main(int argc, char** argv) {
     for (int c = 0; c < 3; ++c)
       for (int k = 0; k < BackEndCount; ++k) {
         const BackEnd b = order[(k + round) % BackEndCount];
+        if (!wanted[b]) continue;
         RunFigures f;
         if (Measure(b, cases[c].mission, frames, cases[c].allInView, &f)) figures[size_t(c)][size_t(b)].push_back(f);
       }
