@@ -46,15 +46,17 @@ struct DrawVertex {
 static_assert(sizeof(DrawVertex) == 32, "no padding: vertices compare by their bytes");
 
 // The batch: its vertices and its primitives as indices into them. A vertex
-// equal to one of the last few gathered (the corner a mesh's neighbouring
-// triangles share) is not gathered again: its index is reused, and the
-// driver transforms it once.
+// equal to one gathered before in the batch (the corner a mesh's
+// neighbouring triangles share) is usually not gathered again: a table by
+// the vertex's hash remembers the last one of each hash, its index is
+// reused, and the driver transforms it once.
 std::vector<DrawVertex> batch;
 std::vector<uint32_t> batchIndices;
 GLenum batchMode = GL_TRIANGLES;
-enum { kRecentVertices = 16 };
-uint32_t recent[kRecentVertices];
-int recentCount = 0, recentNext = 0;
+enum { kSeenVertices = 512 };
+uint32_t seenIndex[kSeenVertices];
+uint32_t seenBatch[kSeenVertices];  // the batch number an entry belongs to
+uint32_t batchNumber = 1;
 // The waiting batches' vertices go to OpenGL through a buffer object of the
 // display's context, all of them in one upload.
 GLStreamBuffer stream;
@@ -588,7 +590,10 @@ size_t BucketFor(const Setup& u, TextureEntry* texture, GLenum mode, const Box& 
 void ForgetBatch() {
   batch.clear();
   batchIndices.clear();
-  recentCount = recentNext = 0;
+  if (++batchNumber == 0) {
+    std::fill(std::begin(seenBatch), std::end(seenBatch), 0u);
+    batchNumber = 1;
+  }
   batchBox = kEmptyBox;
 }
 
@@ -743,14 +748,17 @@ void Add(GLenum mode, const GlideVertex& v) {
     const float fog[3] = {float((fc >> 16) & 255), float((fc >> 8) & 255), float(fc & 255)};
     for (int ch = 0; ch < 3; ++ch) d.rgba[ch] = uint8_t(d.rgba[ch] * (1.0f - f) + fog[ch] * f + 0.5f);
   }
-  for (int k = 0; k < recentCount; ++k)
-    if (std::memcmp(&batch[recent[k]], &d, sizeof d) == 0) {
-      batchIndices.push_back(recent[k]);
-      return;
-    }
-  recent[recentNext] = uint32_t(batch.size());
-  recentNext = (recentNext + 1) % kRecentVertices;
-  recentCount = std::min(recentCount + 1, int(kRecentVertices));
+  uint32_t words[sizeof d / 4];
+  std::memcpy(words, &d, sizeof d);
+  uint32_t h = 0;
+  for (uint32_t w : words) h = (h ^ w) * 0x9E3779B1u;
+  const uint32_t slot = (h >> 16) % kSeenVertices;
+  if (seenBatch[slot] == batchNumber && std::memcmp(&batch[seenIndex[slot]], &d, sizeof d) == 0) {
+    batchIndices.push_back(seenIndex[slot]);
+    return;
+  }
+  seenBatch[slot] = batchNumber;
+  seenIndex[slot] = uint32_t(batch.size());
   batchIndices.push_back(uint32_t(batch.size()));
   batch.push_back(d);
 }
