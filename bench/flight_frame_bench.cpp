@@ -64,6 +64,7 @@
 #include "objects/types/object_types.h"
 #include "platform/d3d/screen_raster.h"
 #include "platform/ddraw/ddraw.h"
+#include "platform/win/library.h"
 #include "scene/frame/scene_frame.h"
 #include "scene/views.h"
 #include "scene/views/views.h"
@@ -317,6 +318,10 @@ int Measure(BackEnd b, const char* mission, int frames, bool allInView, RunFigur
   seconds.reserve(frames);
   // On OpenGL, the triangle draws sent to the driver in the untimed frames.
   GXGLState* glState = Api(b) == GXApiOpenGL ? GXGetGLState() : nullptr;
+  // On Glide, the draws the board library sent to its driver.
+  int (*glideDraws)() = Api(b) == GXApiGlide && GXGlide.handle
+                            ? reinterpret_cast<int (*)()>(WinGetProcAddress(GXGlide.handle, "vhGlideDrawCount"))
+                            : nullptr;
   uint64_t meshesOnDevice = 0, meshesDeclined = 0;
   GXMeshCountsGL(&meshesOnDevice, &meshesDeclined);
   uint64_t draws = 0;
@@ -333,11 +338,16 @@ int Measure(BackEnd b, const char* mission, int frames, bool allInView, RunFigur
       if (now > kAllInViewFrom) break;
       farthest = std::max(farthest, now);
     }
-    const uint64_t drawsBefore = glState ? glState->drawCalls : uint64_t(sr::DrawCalls());
+    // Draws the back end made: OpenGL's stream, the Direct3D stand-in's, the
+    // board library's.
+    auto drawCount = [&] {
+      return glState ? glState->drawCalls : glideDraws ? uint64_t(glideDraws()) : uint64_t(sr::DrawCalls());
+    };
+    const uint64_t drawsBefore = drawCount();
     const auto t0 = Clock::now();
     FlightFrame();
     seconds.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-    draws += (glState ? glState->drawCalls : uint64_t(sr::DrawCalls())) - drawsBefore;
+    draws += drawCount() - drawsBefore;
     drawnMin = std::min(drawnMin, static_cast<int>(ObjectsDrawn));
     drawnMax = std::max(drawnMax, static_cast<int>(ObjectsDrawn));
     // The timed twin of this frame.
@@ -367,7 +377,7 @@ int Measure(BackEnd b, const char* mission, int frames, bool allInView, RunFigur
   // slot: there the figure counts the rest only.
   std::printf("%-9s %-14s %.0f object triangles a frame%s", "", "", double(ObjectTriangles) / n,
               b == OpenGLDevice ? " outside the static meshes" : "");
-  if (b == Direct3D) std::printf(", %.0f triangle draws a frame in all", double(draws) / n);
+  if (b == Direct3D || b == Glide) std::printf(", %.0f triangle draws a frame in all", double(draws) / n);
   if (glState) {
     uint64_t onDevice = 0, declined = 0;
     GXMeshCountsGL(&onDevice, &declined);

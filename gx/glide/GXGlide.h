@@ -35,6 +35,8 @@ struct GXGlideState {
   int32_t specularPass;   // 1 in blend modes 0 and 1: specular words get an additive second pass
   int32_t swapMode;       // 2 once the window is open
   const uint32_t* lastPalette;  // palette last sent to the board in this scene
+  GXTexture* sourcedTexture;    // real texture the board was last given, nullptr for none
+  int32_t combineOther;         // the blend's "other" colour last sent: 1 texture, 2 constant
   GlideLfbInfo lfb;       // the frame-buffer lock's information
 };
 GXGlideState* GXGetGlideState();
@@ -104,6 +106,15 @@ void GXSetTextureColorKeyGlide(GXTexture* texture, uint32_t colour);
 int GXLoadVideoTextureGlide(GXTexture* texture, int firstLevel, int lastLevel);
 int GXUnloadVideoTextureGlide(GXTexture* texture);
 void GXFreeTextureGlide(GXTexture* texture);
+
+// Draws the additive pass of the shiny triangles still waiting for theirs
+// (see GXGlideDraw.cpp): called before anything that could show the order.
+void GXGlideDrawWaitingSpecular();
+// Drops them (the board's window closes).
+void GXGlideForgetWaitingSpecular();
+// The board's part of binding a real texture: its source, the detail blend
+// that picks its unit, its palette and chroma key.
+void GXGlideSourceTexture(GXTexture* texture);
 
 // The vertex snap constant the sub-pixel state chose (1/16 pixel or whole).
 float GXGlideSnap();

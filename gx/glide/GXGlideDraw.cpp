@@ -3,8 +3,21 @@
 // alpha and texture combine, GX vertices turned into board vertices with
 // their snap, the three primitive slots with the additive specular pass, and
 // fog tables.
+//
+// The specular pass redraws shiny triangles, added, in their specular colour
+// and unfogged, right over the surface just drawn. In the opaque blend modes
+// (0, and 1 whose alpha test drops the cut-outs' holes in both passes alike)
+// with depth writes and a less or less-or-equal test the surface that
+// stays nearest at a pixel is the one the pass adds to, whenever the pass
+// comes: there the shiny triangles of many batches (across texture binds)
+// wait and go in one pass, before anything else is drawn or set that could
+// show the order (a change of state or fog, a clear, the scene's end, a
+// present, a lock, a change to a texture, lines and points). In mode 1 the
+// pass tests the texels' alpha, so it binds each texture again for its
+// triangles.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "gx/GXStats.h"
 #include "gx/glide/GXGlide.h"
@@ -34,7 +47,10 @@ int SendBlend(int mode) {
   const int other = Other();
   const bool textured = other == 1;
   int calls = 0;
-  if (s) s->specularPass = mode != 2 ? 1 : 0;
+  if (s) {
+    s->specularPass = mode != 2 ? 1 : 0;
+    s->combineOther = other;
+  }
   if (mode == 2) glide.grAlphaBlendFunction(1, 5, 4, 0);
   else glide.grAlphaBlendFunction(4, 0, 4, 0);
   glide.grConstantColorValue(0xFFFFFFFFu);
@@ -93,6 +109,76 @@ void Convert(const GXVertex& v, GlideVertex* out, bool triangle, bool opaqueAlph
   out->tmu[1] = out->tmu[0];
 }
 
+// The shiny triangles whose pass waits, three board vertices each, per
+// texture they were drawn with (in mode 1; mode 0 needs none, its pass reads
+// no texel), the blend mode and the context they were drawn in.
+struct WaitingGroup {
+  GXTexture* texture;  // nullptr for none or the null texture
+  std::vector<GlideVertex> vertices;
+};
+std::vector<WaitingGroup> waiting;
+size_t waitingGroups = 0;
+int waitingMode = 0;
+const GXC* waitingOwner = nullptr;
+
+// The pass of the shiny triangles drawn now may wait: an opaque blend mode,
+// depth writes, a less or less-or-equal depth test and colour writes.
+bool SpecularMayWait(const GXC* c) {
+  const int32_t w = c->appliedState[1];
+  const int compare = Field(w, 10, 4);
+  return Field(w, 4, 4) <= 1 && Field(w, 9, 1) && (compare == 2 || compare == 4) && Field(c->appliedState[0], 0, 24);
+}
+
+// The group the shiny triangles drawn now wait in.
+std::vector<GlideVertex>& WaitingFor(GXC* c) {
+  const int mode = Field(c->appliedState[1], 4, 4);
+  GXTexture* t = c->appliedTexture;
+  GXTexture* texture = mode == 1 && t && t->serial != 0 ? t : nullptr;
+  if (waitingGroups == 0) {
+    waitingMode = mode;
+    waitingOwner = c;
+  }
+  for (size_t i = waitingGroups; i-- > 0;)
+    if (waiting[i].texture == texture) return waiting[i].vertices;
+  if (waitingGroups == waiting.size()) waiting.emplace_back();
+  WaitingGroup& g = waiting[waitingGroups++];
+  g.texture = texture;
+  g.vertices.clear();
+  return g.vertices;
+}
+
+bool Waiting() { return waitingGroups > 0; }
+
+// The pass of every waiting group: the blend, combine and fog of the pass
+// once, each group's texture (and in mode 1 its alpha combine) in turn, then
+// the diffuse set-up and the texture bound before.
+void DrawWaiting() {
+  GXC* c = GXCurrent;
+  GXTexture* bound = GXGetGlideState()->sourcedTexture;
+  glide.grAlphaBlendFunction(4, 4, 4, 0);
+  glide.grColorCombine(1, 0, 0, 2, 0);
+  glide.grFogMode(0);
+  for (size_t i = 0; i < waitingGroups; ++i) {
+    WaitingGroup& g = waiting[i];
+    if (waitingMode == 1) {
+      glide.grAlphaCombine(3, 8, 1, g.texture ? 1 : 2, 0);
+      if (g.texture) GXGlideSourceTexture(g.texture);
+    }
+    for (size_t k = 0; k + 3 <= g.vertices.size(); k += 3)
+      glide.grDrawTriangle(&g.vertices[k], &g.vertices[k + 1], &g.vertices[k + 2]);
+  }
+  // The diffuse set-up as last sent, whatever the texture the caller is
+  // about to bind.
+  const int other = GXGetGlideState()->combineOther;
+  glide.grAlphaBlendFunction(4, 0, 4, 0);
+  glide.grColorCombine(3, 1, 0, other, 0);
+  if (waitingMode == 1) {
+    glide.grAlphaCombine(3, 8, 1, other, 0);
+    if (bound) GXGlideSourceTexture(bound);
+  }
+  if (c->fogMode != 0) glide.grFogMode(2);
+}
+
 void Specular(GlideVertex* v, uint32_t specular) {
   v->r = float((specular >> 16) & 255);
   v->g = float((specular >> 8) & 255);
@@ -119,11 +205,14 @@ void SpecularPass(GlideVertex* stored, int primitives, int perPrimitive) {
 }
 
 // Draws the primitives of perPrimitive indices each, keeping those with a
-// specular word for the second pass, `capacity` at a time.
+// specular word for the second pass, `capacity` at a time, or until the
+// pass may wait no longer (SpecularMayWait).
 void Draw(const GXVertex* vertices, int vertexCount, const int16_t* indices, int indexCount, int perPrimitive,
           int capacity) {
   GXGlideState* s = GXGetGlideState();
   if (!vertices || !indices || indexCount < perPrimitive) return;
+  const bool wait = perPrimitive == 3 && s && s->specularPass && SpecularMayWait(GXCurrent);
+  if (!wait) GXGlideDrawWaitingSpecular();
   const int blend = Field(GXCurrent->state[1], 4, 4);
   const bool opaqueAlpha = perPrimitive == 3 && (blend == 0 || blend == 1);
   GlideVertex stored[300 * 2];
@@ -144,6 +233,14 @@ void Draw(const GXVertex* vertices, int vertexCount, const int16_t* indices, int
     if (perPrimitive == 3) glide.grDrawTriangle(&v[0], &v[1], &v[2]);
     else if (perPrimitive == 2) glide.grDrawLine(&v[0], &v[1]);
     else glide.grDrawPoint(&v[0]);
+    if (shiny && wait) {
+      std::vector<GlideVertex>& group = WaitingFor(GXCurrent);
+      for (int k = 0; k < perPrimitive; ++k) {
+        group.push_back(v[k]);
+        Specular(&group.back(), vertices[indices[i + k]].specular);
+      }
+      continue;
+    }
     if (shiny) {
       for (int k = 0; k < perPrimitive; ++k) {
         GlideVertex& copy = stored[count * perPrimitive + k];
@@ -164,8 +261,30 @@ void Draw(const GXVertex* vertices, int vertexCount, const int16_t* indices, int
 
 float GXGlideSnap() { return snapConstant; }
 
+void GXGlideDrawWaitingSpecular() {
+  if (!Waiting()) return;
+  if (waitingOwner == GXCurrent && GXGetGlideState()) DrawWaiting();
+  GXGlideForgetWaitingSpecular();
+}
+
+void GXGlideForgetWaitingSpecular() {
+  for (size_t i = 0; i < waitingGroups; ++i) waiting[i].vertices.clear();
+  waitingGroups = 0;
+  waitingOwner = nullptr;
+}
+
 void GXApplyStateGlide(int force) {
   GXC* c = GXCurrent;
+  if (Waiting()) {
+    // A bind between the null texture and a real one sends the blend again
+    // in the same mode: the waiting pass keeps waiting. Any other change
+    // draws it first.
+    const int32_t* st = c->state;
+    const int32_t* was = c->appliedState;
+    const bool same = !force && Field(st[0] ^ was[0], 0, 24) == 0 && ((st[1] ^ was[1]) & ~0xF0) == 0 &&
+                      Field(st[1], 4, 4) == waitingMode && st[2] == was[2];
+    if (!same) GXGlideDrawWaitingSpecular();
+  }
   if (force)
     for (int w = 0; w < 3; ++w) c->appliedState[w] = ~c->state[w];
   const int units = c->textureUnits == 2 ? 2 : 1;
@@ -238,6 +357,7 @@ void GXDrawPointsGlide(const GXVertex* vertices, int vertexCount, const int16_t*
 
 void GXSetFogGlide(int mode, float red, float green, float blue, float, float, float density) {
   GXC* c = GXCurrent;
+  GXGlideDrawWaitingSpecular();
   if (mode == 0) {
     glide.grFogMode(0);
   } else if (mode == 2 || mode == 3) {

@@ -214,7 +214,10 @@ int GXOpenGlideWindow(int width, int height) {
   if (!glide.grSstWinOpen(c->window, code, 1, 0, 0, 2, 1) && !glide.grSstWinOpen(c->window, code, 1, 0, 0, 2, 1) &&
       !glide.grSstWinOpen(c->window, code, 0, 0, 0, 2, 1))
     return 0;
-  if (s) s->swapMode = 2;
+  if (s) {
+    s->swapMode = 2;
+    s->sourcedTexture = nullptr;  // the opened board holds no texture
+  }
   glide.grConstantColorValue(0);
   glide.grDepthBufferMode(2);
   glide.grDepthMask(1);
@@ -229,9 +232,13 @@ int GXOpenGlideWindow(int width, int height) {
 
 // ---- frame slots ---------------------------------------------------------------------
 
-void GXPresentGlide() { glide.grBufferSwap(1); }
+void GXPresentGlide() {
+  GXGlideDrawWaitingSpecular();
+  glide.grBufferSwap(1);
+}
 
 int GXSuspendGlide() {
+  GXGlideDrawWaitingSpecular();
   GXEvictTextures(1, 1.0f, 1.0f, 1.0f);
   glide.grSstWinClose();
   return 1;
@@ -258,12 +265,14 @@ int GXRestoreGlide() {
 }
 
 void GXSelectRenderBufferGlide(int buffer) {
+  GXGlideDrawWaitingSpecular();
   if (buffer == 0) glide.grRenderBuffer(0);
   else if (buffer == 1) glide.grRenderBuffer(1);
 }
 
 void GXClearGlide(uint32_t colour, int flags) {
   GXC* c = GXCurrent;
+  GXGlideDrawWaitingSpecular();
   switch (flags) {
     case 1: glide.grColorMask(1, 0); glide.grDepthMask(0); break;
     case 2: glide.grColorMask(0, 0); glide.grDepthMask(1); break;
@@ -280,12 +289,13 @@ void GXClearGlide(uint32_t colour, int flags) {
 
 void GXBeginSceneGlide(int x0, int y0, int x1, int y1) {
   GXC* c = GXCurrent;
+  GXGlideDrawWaitingSpecular();
   glide.grClipWindow(uint32_t(x0), uint32_t(y0), uint32_t(x1), uint32_t(y1));
   GXStatRingAdd(&c->statRings[GXRingStateChanges], 4);
   if (state) state->lastPalette = nullptr;
 }
 
-void GXEndSceneGlide() {}
+void GXEndSceneGlide() { GXGlideDrawWaitingSpecular(); }
 
 void GXProbeCapsGlide() {
   GXC* c = GXCurrent;
@@ -299,6 +309,7 @@ void GXProbeCapsGlide() {
 void GXShutdownGlide() {
   GXC* c = GXCurrent;
   if (!state || owner != c) return;
+  GXGlideForgetWaitingSpecular();
   GXClearTextureMemory();
   glide.grSstWinClose();
   c->free(state);
@@ -323,6 +334,7 @@ int GXResolveTextureFormatGlide(int id, int colourKeyed) {
 int GXLockFrameBufferGlide(GXFrameBufferLock* lock, GXPixelFormat* format, int buffer, int mode) {
   GXC* c = GXCurrent;
   if (!lock || !state) return 1;
+  GXGlideDrawWaitingSpecular();
   if (buffer == 0 || buffer == 1) lock->buffer = buffer;
   if (mode == 0 || mode == 1) lock->mode = mode;
   GlideLfbInfo& info = state->lfb;

@@ -315,20 +315,11 @@ GXTexture* GXLoadTextureBMPGlide(const char* name, GXImage* image, int format, i
 
 // ---- binding ----------------------------------------------------------------------
 
-int GXSelectTextureGlide(GXTexture* t) {
+void GXGlideSourceTexture(GXTexture* t) {
   GXC* c = GXCurrent;
   GXGlideState* s = GXGetGlideState();
-  if (!t) t = &c->nullTexture;
-  const bool isNull = t->serial == 0;
-  const bool wasNull = !c->appliedTexture || c->appliedTexture->serial == 0;
-  if (isNull != wasNull) {
-    // The colour combine switches between texture and constant colour.
-    c->appliedState[1] = (c->appliedState[1] & ~0xF0) | (~c->state[1] & 0xF0);
-    c->applyState(0);
-  }
-  if (isNull) return -1;
-  if (t->lockBits) return 6;
   GXGlideTexture* g = G(t);
+  if (s) s->sourcedTexture = t;
   glide.grTexSource(g->unit, g->startAddress, GlideMipMapLevelMaskBoth, &g->texInfo);
   if (c->textureUnits == 2) {
     if (g->unitIndex == 0) glide.grTexDetailControl(0, 0, 7, 0.0f);
@@ -343,6 +334,21 @@ int GXSelectTextureGlide(GXTexture* t) {
   }
   glide.grChromakeyMode(g->chromaKeyMode);
   if (g->chromaKeyMode == 1) glide.grChromakeyValue(g->chromaKeyValue);
+}
+
+int GXSelectTextureGlide(GXTexture* t) {
+  GXC* c = GXCurrent;
+  if (!t) t = &c->nullTexture;
+  const bool isNull = t->serial == 0;
+  const bool wasNull = !c->appliedTexture || c->appliedTexture->serial == 0;
+  if (isNull != wasNull) {
+    // The colour combine switches between texture and constant colour.
+    c->appliedState[1] = (c->appliedState[1] & ~0xF0) | (~c->state[1] & 0xF0);
+    c->applyState(0);
+  }
+  if (isNull) return -1;
+  if (t->lockBits) return 6;
+  GXGlideSourceTexture(t);
   return -1;
 }
 
@@ -351,6 +357,8 @@ int GXSelectTextureGlide(GXTexture* t) {
 int GXLockTextureGlide(GXImage* image, GXTexture* t, int mode, int level) {
   if (!t) return 1;
   if (t->locked) return 5;
+  // Texels about to change: a waiting pass that reads them goes first.
+  if (mode != 0) GXGlideDrawWaitingSpecular();
   if (mode != 0 && t->resident) GXEvictTexture(t);
   GXGlideTexture* g = G(t);
   if (!g->texInfo.data) return 1;
@@ -388,6 +396,7 @@ int GXUnLockTextureFlag(GXTexture* t, int level) {
 int GXUpdateTexturePaletteGlide(GXTexture* t, const uint32_t* palette, int count) {
   GXC* c = GXCurrent;
   if (!t) return 1;
+  GXGlideDrawWaitingSpecular();
   if (t->resident) GXEvictTexture(t);
   GXGlideTexture* g = G(t);
   if (!g->palette) {
@@ -405,6 +414,7 @@ int GXUpdateTexturePaletteGlide(GXTexture* t, const uint32_t* palette, int count
 
 void GXSetTextureColorKeyGlide(GXTexture* t, uint32_t colour) {
   if (!t) return;
+  GXGlideDrawWaitingSpecular();
   G(t)->chromaKeyMode = 1;
   G(t)->chromaKeyValue = colour;
 }
@@ -429,6 +439,7 @@ int GXLoadVideoTextureGlide(GXTexture* t, int first, int last) {
   }
   GlideTexInfo info = g->texInfo;
   info.data = level.pixels;
+  GXGlideDrawWaitingSpecular();
   glide.grTexDownloadMipMap(g->unit, g->startAddress, GlideMipMapLevelMaskBoth, &info);
   c->unlockTexture(t, last);
   t->backEndHandle = last - first + 1;
@@ -438,6 +449,7 @@ int GXLoadVideoTextureGlide(GXTexture* t, int first, int last) {
 
 int GXUnloadVideoTextureGlide(GXTexture* t) {
   if (!t) return -1;
+  GXGlideDrawWaitingSpecular();
   GXGlideTexture* g = G(t);
   GXFreeTMUMemory(g->unit, g->startAddress);
   t->backEndHandle = 0;
@@ -448,6 +460,9 @@ int GXUnloadVideoTextureGlide(GXTexture* t) {
 void GXFreeTextureGlide(GXTexture* t) {
   GXC* c = GXCurrent;
   if (!t) return;
+  GXGlideDrawWaitingSpecular();
+  if (GXGlideState* s = GXGetGlideState())
+    if (s->sourcedTexture == t) s->sourcedTexture = nullptr;
   GXGlideTexture* g = G(t);
   if (g->texInfo.data) c->free(g->texInfo.data);
   if (g->palette) c->free(g->palette);

@@ -7,9 +7,24 @@
 // OpenGL as clip coordinates (x w, y w, z w, w), so colours and texture
 // coordinates are interpolated with perspective. The w-buffer becomes the
 // depth 1 - 1/w (near is small), which keeps the comparison codes' order.
+//
+// A batch (the primitives between two changes of state) ends in a bucket
+// of the OpenGL state it needs, not in a draw of its own. Batches that
+// replace what lies behind them (no blending) and write depth with a less
+// or less-or-equal test leave the nearest fragment at every pixel whatever
+// order they come in, save where two of them are at the same depth: such
+// batches wait, gathered per state, and each bucket is one draw. A batch
+// joins an earlier bucket only when it shares no pixel at a depth near its
+// own with the batches of later buckets among the last few (a decal on the
+// surface drawn just before keeps its order; far apart in time the same
+// depth at the same pixel is chance). Anything else (a blended batch, a
+// clear, a swap, a lock, a texture leaving) first draws what waits, in the
+// order the buckets were opened, so that every order the picture can show
+// is kept.
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -31,20 +46,21 @@ struct DrawVertex {
 static_assert(sizeof(DrawVertex) == 32, "no padding: vertices compare by their bytes");
 
 // The batch: its vertices and its primitives as indices into them. A vertex
-// equal to one of the last few gathered (the corner a mesh's neighbouring
-// triangles share) is not gathered again: its index is reused, and the
-// driver transforms it once.
+// equal to one gathered before in the batch (the corner a mesh's
+// neighbouring triangles share) is usually not gathered again: a table by
+// the vertex's hash remembers the last one of each hash, its index is
+// reused, and the driver transforms it once.
 std::vector<DrawVertex> batch;
 std::vector<uint32_t> batchIndices;
 GLenum batchMode = GL_TRIANGLES;
-enum { kRecentVertices = 16 };
-uint32_t recent[kRecentVertices];
-int recentCount = 0, recentNext = 0;
-// The batches' vertices go to OpenGL through a buffer object of the
-// display's context.
+enum { kSeenVertices = 512 };
+uint32_t seenIndex[kSeenVertices];
+uint32_t seenBatch[kSeenVertices];  // the batch number an entry belongs to
+uint32_t batchNumber = 1;
+// The waiting batches' vertices go to OpenGL through a buffer object of the
+// display's context, all of them in one upload.
 GLStreamBuffer stream;
 int drawCount = 0;
-bool glStateValid = false;
 bool fogCoordinates = false;
 
 // How a fragment is made from the iterated colour (per vertex), the constant
@@ -78,6 +94,69 @@ struct TextureEntry {
   GLint wrapS = -1, wrapT = -1, magnify = -1, minify = -1;  // parameters last given to it
 };
 std::map<TextureKey, TextureEntry> textures;
+
+// ---- the OpenGL state of a batch ---------------------------------------------------
+//
+// Worked out from the calls' state when a batch ends; fields that do not
+// apply stay 0, so that two setups compare by their bytes.
+struct Setup {
+  int32_t drawBuffer;
+  int32_t scissor[4];
+  int32_t colourMask, alphaMask;
+  int32_t depthTest, depthFunc, depthMask;
+  int32_t polygonOffset;
+  float offsetUnits;
+  int32_t dither;
+  int32_t blend, blendSource, blendDestination;
+  int32_t alphaTest, alphaFunc;
+  float alphaReference;
+  int32_t fog;
+  float fogColour[3];
+  uint32_t texture;  // the OpenGL texture, 0 for none
+  int32_t wrapS, wrapT, magnify, minify;
+  float lodBias;
+  int32_t combineRgb, sourceRgb, operandRgb, combineAlpha, sourceAlpha;
+};
+static_assert(sizeof(Setup) % 4 == 0 && alignof(Setup) == 4, "four-byte fields only: setups compare by bytes");
+
+// Batches drawn under this setup leave the same picture in any order.
+bool Sortable(const Setup& u) {
+  return !u.blend && u.depthTest && (u.depthFunc == GL_LESS || u.depthFunc == GL_LEQUAL) && u.depthMask &&
+         u.colourMask && u.alphaMask;
+}
+
+// The waiting batches: their vertices one after the other, their
+// primitives per setup (and kind of primitive), in the order first used.
+struct Bucket {
+  Setup setup;
+  uint32_t hash;
+  TextureEntry* texture;
+  GLenum mode;
+  std::vector<uint32_t> indices;
+};
+std::vector<DrawVertex> pendingVertices;
+std::vector<Bucket> buckets;
+size_t bucketsInUse = 0;
+// Past this many waiting vertices what waits is drawn (a bound on memory).
+constexpr size_t kMostPendingVertices = size_t(1) << 20;
+
+// Where a batch lies: screen pixels and depth (-1 near .. 1 far).
+struct Box {
+  float x0, y0, z0, x1, y1, z1;
+  bool Meets(const Box& o) const {
+    return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1 && z0 <= o.z1 && o.z0 <= z1;
+  }
+};
+constexpr Box kEmptyBox = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
+Box batchBox = kEmptyBox;
+// The last batches that waited: their bucket and where they lie.
+struct Placed {
+  size_t bucket;
+  Box box;
+};
+enum { kPlacedBatches = 64 };
+Placed placed[kPlacedBatches];
+int placedCount = 0, placedNext = 0;
 
 // ---- what OpenGL was last given ----------------------------------------------------
 //
@@ -337,77 +416,59 @@ void Env(GLenum name, GLenum value) {
   if (!AlreadySent(kEnv + int(name), float(value))) gl.TexEnvf(GL_TEXTURE_ENV, name, GLfloat(value));
 }
 
-void ApplyTexture() {
+// The texture part of the setup: the texture the combine reads (made on
+// first use), its parameters and the combine.
+void TextureSetup(Setup* u, TextureEntry** entry) {
   State& s = S();
   const Recipe& r = CurrentRecipe();
   const int unit = VisibleUnit();
   TextureEntry* texture = (r.rgbTexture || r.rgbTextureAlpha || r.alphaTexture) ? TextureOf(unit) : nullptr;
-  if (!texture) {
-    Toggle(GL_TEXTURE_2D, false);
-    return;
-  }
+  *entry = texture;
+  if (!texture) return;
   const Tmu& tmu = s.board().tmus[unit];
-  Toggle(GL_TEXTURE_2D, true);
-  Bind(texture->name);
-  TextureParameter(texture->wrapS, GL_TEXTURE_WRAP_S, tmu.clampS ? GL_CLAMP_TO_EDGE : GL_REPEAT);
-  TextureParameter(texture->wrapT, GL_TEXTURE_WRAP_T, tmu.clampT ? GL_CLAMP_TO_EDGE : GL_REPEAT);
-  TextureParameter(texture->magnify, GL_TEXTURE_MAG_FILTER, tmu.magFilter ? GL_LINEAR : GL_NEAREST);
+  u->texture = texture->name;
+  u->wrapS = tmu.clampS ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+  u->wrapT = tmu.clampT ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+  u->magnify = tmu.magFilter ? GL_LINEAR : GL_NEAREST;
   GLenum minify = tmu.minFilter ? GL_LINEAR : GL_NEAREST;
   if (tmu.mipMode != 0 && tmu.source.smallLod > tmu.source.largeLod) {
     minify = tmu.minFilter ? (tmu.lodBlend ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
                            : (tmu.lodBlend ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
   }
-  TextureParameter(texture->minify, GL_TEXTURE_MIN_FILTER, GLint(minify));
-  if (!AlreadySent(kLodBias, tmu.lodBias)) gl.TexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, tmu.lodBias);
-
-  Env(GL_TEXTURE_ENV_MODE, GL_COMBINE);
-  if (r.rgbTexture || r.rgbTextureAlpha) {
-    Env(GL_COMBINE_RGB, GL_MODULATE);
-    Env(GL_SOURCE0_RGB, GL_TEXTURE);
-    Env(GL_OPERAND0_RGB, r.rgbTexture ? GL_SRC_COLOR : GL_SRC_ALPHA);
-    Env(GL_SOURCE1_RGB, GL_PRIMARY_COLOR);
-    Env(GL_OPERAND1_RGB, GL_SRC_COLOR);
-  } else {
-    Env(GL_COMBINE_RGB, GL_REPLACE);
-    Env(GL_SOURCE0_RGB, GL_PRIMARY_COLOR);
-    Env(GL_OPERAND0_RGB, GL_SRC_COLOR);
-  }
-  if (r.alphaTexture) {
-    Env(GL_COMBINE_ALPHA, GL_MODULATE);
-    Env(GL_SOURCE0_ALPHA, GL_TEXTURE);
-    Env(GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
-    Env(GL_SOURCE1_ALPHA, GL_PRIMARY_COLOR);
-    Env(GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
-  } else {
-    Env(GL_COMBINE_ALPHA, GL_REPLACE);
-    Env(GL_SOURCE0_ALPHA, GL_PRIMARY_COLOR);
-    Env(GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
-  }
+  u->minify = int32_t(minify);
+  u->lodBias = tmu.lodBias;
+  const bool rgb = r.rgbTexture || r.rgbTextureAlpha;
+  u->combineRgb = rgb ? GL_MODULATE : GL_REPLACE;
+  u->sourceRgb = rgb ? GL_TEXTURE : GL_PRIMARY_COLOR;
+  u->operandRgb = r.rgbTexture ? GL_SRC_COLOR : rgb ? GL_SRC_ALPHA : GL_SRC_COLOR;
+  u->combineAlpha = r.alphaTexture ? GL_MODULATE : GL_REPLACE;
+  u->sourceAlpha = r.alphaTexture ? GL_TEXTURE : GL_PRIMARY_COLOR;
 }
 
-void ApplyState() {
+// The setup the calls' state asks for now.
+Setup CurrentSetup(TextureEntry** entry) {
   State& s = S();
-  if (!AlreadySent(kDrawBuffer, float(s.renderBuffer))) gl.DrawBuffer(s.renderBuffer ? GL_BACK : GL_FRONT);
-  Toggle(GL_SCISSOR_TEST, true);
+  Setup u{};
+  u.drawBuffer = s.renderBuffer ? GL_BACK : GL_FRONT;
   const int x0 = std::clamp(s.clip[0], 0, s.width), x1 = std::clamp(s.clip[2], 0, s.width);
   const int y0 = std::clamp(s.clip[1], 0, s.height), y1 = std::clamp(s.clip[3], 0, s.height);
-  const int sw = std::max(0, x1 - x0), sh = std::max(0, y1 - y0);
-  if (!AlreadySent(kScissor, float(x0), float(s.height - y1), float(sw), float(sh)))
-    gl.Scissor(x0, s.height - y1, sw, sh);
-  const GLboolean rgb = s.colourMask ? GL_TRUE : GL_FALSE;
-  if (!AlreadySent(kColourMask, float(s.colourMask), float(s.alphaMask)))
-    gl.ColorMask(rgb, rgb, rgb, s.alphaMask ? GL_TRUE : GL_FALSE);
-  Toggle(GL_DEPTH_TEST, s.depthMode != 0);
-  if (s.depthMode != 0 && !AlreadySent(kDepthFunc, float(s.depthFunction)))
-    gl.DepthFunc(GLenum(GL_NEVER + s.depthFunction));
-  if (!AlreadySent(kDepthMask, float(s.depthMask))) gl.DepthMask(s.depthMask ? GL_TRUE : GL_FALSE);
-  Toggle(GL_POLYGON_OFFSET_FILL, s.depthBias != 0);
-  if (s.depthBias != 0 && !AlreadySent(kPolygonOffset, float(s.depthBias))) gl.PolygonOffset(0.0f, float(s.depthBias));
-  Toggle(GL_DITHER, s.dither != 0);
-  const bool blending = !(s.blend[0] == 4 && s.blend[1] == 0);
-  Toggle(GL_BLEND, blending);
-  if (blending && !AlreadySent(kBlendFunc, float(s.blend[0]), float(s.blend[1])))
-    gl.BlendFunc(BlendFactor(s.blend[0], true), BlendFactor(s.blend[1], false));
+  u.scissor[0] = x0;
+  u.scissor[1] = s.height - y1;
+  u.scissor[2] = std::max(0, x1 - x0);
+  u.scissor[3] = std::max(0, y1 - y0);
+  u.colourMask = s.colourMask;
+  u.alphaMask = s.alphaMask;
+  u.depthTest = s.depthMode != 0;
+  if (u.depthTest) u.depthFunc = int32_t(GL_NEVER + s.depthFunction);
+  u.depthMask = s.depthMask;
+  u.polygonOffset = s.depthBias != 0;
+  if (u.polygonOffset) u.offsetUnits = float(s.depthBias);
+  u.dither = s.dither != 0;
+  u.blend = !(s.blend[0] == 4 && s.blend[1] == 0);
+  if (u.blend) {
+    u.blendSource = int32_t(BlendFactor(s.blend[0], true));
+    u.blendDestination = int32_t(BlendFactor(s.blend[1], false));
+  }
   const Recipe& r = CurrentRecipe();
   int test = s.alphaTest;
   float reference = float(s.alphaReference) / 255.0f;
@@ -415,49 +476,205 @@ void ApplyState() {
     test = 4;  // greater than 0: keyed texels go
     reference = 0.0f;
   }
-  Toggle(GL_ALPHA_TEST, test != 7);
-  if (test != 7 && !AlreadySent(kAlphaFunc, float(test), reference)) gl.AlphaFunc(GLenum(GL_NEVER + test), reference);
-  const bool fog = s.fogMode != 0 && fogCoordinates;
-  Toggle(GL_FOG, fog);
-  if (fog) {
+  u.alphaTest = test != 7;
+  if (u.alphaTest) {
+    u.alphaFunc = int32_t(GL_NEVER + test);
+    u.alphaReference = reference;
+  }
+  u.fog = s.fogMode != 0 && fogCoordinates;
+  if (u.fog) {
+    u.fogColour[0] = float((s.fogColour >> 16) & 255) / 255.0f;
+    u.fogColour[1] = float((s.fogColour >> 8) & 255) / 255.0f;
+    u.fogColour[2] = float(s.fogColour & 255) / 255.0f;
+  }
+  TextureSetup(&u, entry);
+  return u;
+}
+
+// Sends the OpenGL state of a setup that differs from what was sent last.
+void ApplySetup(const Setup& u, TextureEntry* texture) {
+  if (!AlreadySent(kDrawBuffer, float(u.drawBuffer))) gl.DrawBuffer(GLenum(u.drawBuffer));
+  Toggle(GL_SCISSOR_TEST, true);
+  if (!AlreadySent(kScissor, float(u.scissor[0]), float(u.scissor[1]), float(u.scissor[2]), float(u.scissor[3])))
+    gl.Scissor(u.scissor[0], u.scissor[1], u.scissor[2], u.scissor[3]);
+  const GLboolean rgb = u.colourMask ? GL_TRUE : GL_FALSE;
+  if (!AlreadySent(kColourMask, float(u.colourMask), float(u.alphaMask)))
+    gl.ColorMask(rgb, rgb, rgb, u.alphaMask ? GL_TRUE : GL_FALSE);
+  Toggle(GL_DEPTH_TEST, u.depthTest != 0);
+  if (u.depthTest && !AlreadySent(kDepthFunc, float(u.depthFunc))) gl.DepthFunc(GLenum(u.depthFunc));
+  if (!AlreadySent(kDepthMask, float(u.depthMask))) gl.DepthMask(u.depthMask ? GL_TRUE : GL_FALSE);
+  Toggle(GL_POLYGON_OFFSET_FILL, u.polygonOffset != 0);
+  if (u.polygonOffset && !AlreadySent(kPolygonOffset, u.offsetUnits)) gl.PolygonOffset(0.0f, u.offsetUnits);
+  Toggle(GL_DITHER, u.dither != 0);
+  Toggle(GL_BLEND, u.blend != 0);
+  if (u.blend && !AlreadySent(kBlendFunc, float(u.blendSource), float(u.blendDestination)))
+    gl.BlendFunc(GLenum(u.blendSource), GLenum(u.blendDestination));
+  Toggle(GL_ALPHA_TEST, u.alphaTest != 0);
+  if (u.alphaTest && !AlreadySent(kAlphaFunc, float(u.alphaFunc), u.alphaReference))
+    gl.AlphaFunc(GLenum(u.alphaFunc), u.alphaReference);
+  Toggle(GL_FOG, u.fog != 0);
+  if (u.fog) {
     if (!AlreadySent(kFog, 1.0f)) {
       gl.Fogi(GL_FOG_MODE, GL_LINEAR);
       gl.Fogf(GL_FOG_START, 0.0f);
       gl.Fogf(GL_FOG_END, 1.0f);
     }
-    const GLfloat colour[4] = {float((s.fogColour >> 16) & 255) / 255.0f, float((s.fogColour >> 8) & 255) / 255.0f,
-                               float(s.fogColour & 255) / 255.0f, 1.0f};
+    const GLfloat colour[4] = {u.fogColour[0], u.fogColour[1], u.fogColour[2], 1.0f};
     if (!AlreadySent(kFogColour, colour[0], colour[1], colour[2])) gl.Fogfv(GL_FOG_COLOR, colour);
   }
-  ApplyTexture();
-  glStateValid = true;
+  if (!texture) {
+    Toggle(GL_TEXTURE_2D, false);
+    return;
+  }
+  Toggle(GL_TEXTURE_2D, true);
+  Bind(texture->name);
+  TextureParameter(texture->wrapS, GL_TEXTURE_WRAP_S, u.wrapS);
+  TextureParameter(texture->wrapT, GL_TEXTURE_WRAP_T, u.wrapT);
+  TextureParameter(texture->magnify, GL_TEXTURE_MAG_FILTER, u.magnify);
+  TextureParameter(texture->minify, GL_TEXTURE_MIN_FILTER, u.minify);
+  if (!AlreadySent(kLodBias, u.lodBias)) gl.TexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, u.lodBias);
+  Env(GL_TEXTURE_ENV_MODE, GL_COMBINE);
+  Env(GL_COMBINE_RGB, GLenum(u.combineRgb));
+  Env(GL_SOURCE0_RGB, GLenum(u.sourceRgb));
+  Env(GL_OPERAND0_RGB, GLenum(u.operandRgb));
+  if (u.combineRgb == GL_MODULATE) {
+    Env(GL_SOURCE1_RGB, GL_PRIMARY_COLOR);
+    Env(GL_OPERAND1_RGB, GL_SRC_COLOR);
+  }
+  Env(GL_COMBINE_ALPHA, GLenum(u.combineAlpha));
+  Env(GL_SOURCE0_ALPHA, GLenum(u.sourceAlpha));
+  Env(GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+  if (u.combineAlpha == GL_MODULATE) {
+    Env(GL_SOURCE1_ALPHA, GL_PRIMARY_COLOR);
+    Env(GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
+  }
 }
 
-void Flush() {
-  if (batchIndices.empty()) return;
-  UseOwnContext();
-  if (!glStateValid) ApplyState();
-  const GLsizei stride = sizeof(DrawVertex);
-  if (!gl.DrawElements) {
-    // Each primitive's corners in turn, for drivers without indexed drawing here.
-    std::vector<DrawVertex> corners;
-    for (uint32_t i : batchIndices) corners.push_back(batch[i]);
-    batch.swap(corners);
+uint32_t HashBytes(const void* data, size_t size) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  uint32_t h = 2166136261u;
+  for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 16777619u;
+  return h;
+}
+
+// True when a batch lying in `box` drawn before the buckets after `bucket`
+// could change the picture: it meets one of the last batches in them.
+bool MeetsLater(const Box& box, size_t bucket) {
+  for (int i = 0; i < placedCount; ++i)
+    if (placed[i].bucket > bucket && placed[i].box.Meets(box)) return true;
+  return false;
+}
+
+// The bucket a batch of this setup and kind of primitive lying in `box`
+// goes in: the last one of that setup when it may be drawn there, else a
+// new one at the end.
+size_t BucketFor(const Setup& u, TextureEntry* texture, GLenum mode, const Box& box) {
+  const uint32_t hash = HashBytes(&u, sizeof u);
+  for (size_t i = bucketsInUse; i-- > 0;) {
+    Bucket& b = buckets[i];
+    if (b.hash == hash && b.mode == mode && std::memcmp(&b.setup, &u, sizeof u) == 0) {
+      if (i + 1 == bucketsInUse || !MeetsLater(box, i)) return i;
+      break;
+    }
   }
-  const unsigned char* base = GLStreamVertices(&stream, batch.data(), batch.size() * sizeof(DrawVertex));
-  gl.VertexPointer(4, GL_FLOAT, stride, base + offsetof(DrawVertex, x));
-  gl.ColorPointer(4, GL_UNSIGNED_BYTE, stride, base + offsetof(DrawVertex, rgba));
-  gl.TexCoordPointer(2, GL_FLOAT, stride, base + offsetof(DrawVertex, s));
-  if (fogCoordinates) gl.FogCoordPointer(GL_FLOAT, stride, base + offsetof(DrawVertex, fog));
-  if (gl.DrawElements)
-    gl.DrawElements(batchMode, GLsizei(batchIndices.size()), GL_UNSIGNED_INT, batchIndices.data());
-  else
-    gl.DrawArrays(batchMode, 0, GLsizei(batch.size()));
-  GLStreamDone();
-  ++drawCount;
+  if (bucketsInUse == buckets.size()) buckets.emplace_back();
+  Bucket& b = buckets[bucketsInUse++];
+  b.setup = u;
+  b.hash = hash;
+  b.texture = texture;
+  b.mode = mode;
+  b.indices.clear();
+  return bucketsInUse - 1;
+}
+
+void ForgetBatch() {
   batch.clear();
   batchIndices.clear();
-  recentCount = recentNext = 0;
+  if (++batchNumber == 0) {
+    std::fill(std::begin(seenBatch), std::end(seenBatch), 0u);
+    batchNumber = 1;
+  }
+  batchBox = kEmptyBox;
+}
+
+void ForgetPending() {
+  pendingVertices.clear();
+  bucketsInUse = 0;
+  placedCount = placedNext = 0;
+}
+
+// Draws every waiting bucket, in the order they were opened.
+void DrawPending() {
+  if (bucketsInUse == 0) {
+    pendingVertices.clear();
+    return;
+  }
+  UseOwnContext();
+  const GLsizei stride = sizeof(DrawVertex);
+  auto pointers = [&](const unsigned char* base) {
+    gl.VertexPointer(4, GL_FLOAT, stride, base + offsetof(DrawVertex, x));
+    gl.ColorPointer(4, GL_UNSIGNED_BYTE, stride, base + offsetof(DrawVertex, rgba));
+    gl.TexCoordPointer(2, GL_FLOAT, stride, base + offsetof(DrawVertex, s));
+    if (fogCoordinates) gl.FogCoordPointer(GL_FLOAT, stride, base + offsetof(DrawVertex, fog));
+  };
+  if (gl.DrawElements) {
+    pointers(GLStreamVertices(&stream, pendingVertices.data(), pendingVertices.size() * sizeof(DrawVertex)));
+    for (size_t i = 0; i < bucketsInUse; ++i) {
+      const Bucket& b = buckets[i];
+      ApplySetup(b.setup, b.texture);
+      gl.DrawElements(b.mode, GLsizei(b.indices.size()), GL_UNSIGNED_INT, b.indices.data());
+      ++drawCount;
+    }
+  } else {
+    // Each primitive's corners in turn, for drivers without indexed drawing here.
+    std::vector<DrawVertex> corners;
+    for (size_t i = 0; i < bucketsInUse; ++i) {
+      const Bucket& b = buckets[i];
+      corners.clear();
+      for (uint32_t k : b.indices) corners.push_back(pendingVertices[k]);
+      ApplySetup(b.setup, b.texture);
+      pointers(GLStreamVertices(&stream, corners.data(), corners.size() * sizeof(DrawVertex)));
+      gl.DrawArrays(b.mode, 0, GLsizei(corners.size()));
+      ++drawCount;
+    }
+  }
+  GLStreamDone();
+  ForgetPending();
+}
+
+// Ends the batch gathered so far: into the bucket of its setup, drawn at
+// once (after everything waiting) when its order can show.
+void EndBatch() {
+  if (batchIndices.empty()) {
+    ForgetBatch();
+    return;
+  }
+  UseOwnContext();
+  TextureEntry* texture = nullptr;
+  const Setup u = CurrentSetup(&texture);
+  if (pendingVertices.size() + batch.size() > kMostPendingVertices) DrawPending();
+  const uint32_t base = uint32_t(pendingVertices.size());
+  pendingVertices.insert(pendingVertices.end(), batch.begin(), batch.end());
+  // A pixel's edge and a step of the 16-bit depth buffer (and the bias)
+  // around the batch: nothing nearer can meet it.
+  const float depthStep = 2.0f / 65535.0f * (2.0f + std::fabs(u.offsetUnits));
+  const Box box = {batchBox.x0 - 1.0f, batchBox.y0 - 1.0f, batchBox.z0 - depthStep,
+                   batchBox.x1 + 1.0f, batchBox.y1 + 1.0f, batchBox.z1 + depthStep};
+  const size_t at = BucketFor(u, texture, batchMode, box);
+  Bucket& b = buckets[at];
+  b.indices.reserve(b.indices.size() + batchIndices.size());
+  for (uint32_t i : batchIndices) b.indices.push_back(base + i);
+  placed[placedNext] = Placed{at, box};
+  placedNext = (placedNext + 1) % kPlacedBatches;
+  placedCount = std::min(placedCount + 1, int(kPlacedBatches));
+  ForgetBatch();
+  if (!Sortable(u)) DrawPending();
+}
+
+// Everything gathered so far, drawn.
+void DrawAll() {
+  EndBatch();
+  DrawPending();
 }
 
 // The w each fog-table entry stands for: the same for every table, so
@@ -491,7 +708,7 @@ float FogAt(const GlideVertex& v) {
 void Add(GLenum mode, const GlideVertex& v) {
   State& s = S();
   if (mode != batchMode) {
-    Flush();
+    EndBatch();
     batchMode = mode;
   }
   const Recipe& r = CurrentRecipe();
@@ -505,6 +722,9 @@ void Add(GLenum mode, const GlideVertex& v) {
   const float nx = 2.0f * v.x / float(s.width) - 1.0f;
   const float ny = 1.0f - 2.0f * v.y / float(s.height);
   const float nz = std::clamp(1.0f - oow, -1.0f, 1.0f);
+  batchBox.x0 = std::min(batchBox.x0, v.x), batchBox.x1 = std::max(batchBox.x1, v.x);
+  batchBox.y0 = std::min(batchBox.y0, v.y), batchBox.y1 = std::max(batchBox.y1, v.y);
+  batchBox.z0 = std::min(batchBox.z0, nz), batchBox.z1 = std::max(batchBox.z1, nz);
   d.x = nx * w;
   d.y = ny * w;
   d.z = nz * w;
@@ -528,14 +748,17 @@ void Add(GLenum mode, const GlideVertex& v) {
     const float fog[3] = {float((fc >> 16) & 255), float((fc >> 8) & 255), float(fc & 255)};
     for (int ch = 0; ch < 3; ++ch) d.rgba[ch] = uint8_t(d.rgba[ch] * (1.0f - f) + fog[ch] * f + 0.5f);
   }
-  for (int k = 0; k < recentCount; ++k)
-    if (std::memcmp(&batch[recent[k]], &d, sizeof d) == 0) {
-      batchIndices.push_back(recent[k]);
-      return;
-    }
-  recent[recentNext] = uint32_t(batch.size());
-  recentNext = (recentNext + 1) % kRecentVertices;
-  recentCount = std::min(recentCount + 1, int(kRecentVertices));
+  uint32_t words[sizeof d / 4];
+  std::memcpy(words, &d, sizeof d);
+  uint32_t h = 0;
+  for (uint32_t w : words) h = (h ^ w) * 0x9E3779B1u;
+  const uint32_t slot = (h >> 16) % kSeenVertices;
+  if (seenBatch[slot] == batchNumber && std::memcmp(&batch[seenIndex[slot]], &d, sizeof d) == 0) {
+    batchIndices.push_back(seenIndex[slot]);
+    return;
+  }
+  seenBatch[slot] = batchNumber;
+  seenIndex[slot] = uint32_t(batch.size());
   batchIndices.push_back(uint32_t(batch.size()));
   batch.push_back(d);
 }
@@ -574,6 +797,7 @@ int OpenDisplay(void* window, int width, int height) {
   GLBindBufferObjects();
   stream = GLStreamBuffer{};
   sent.clear();
+  ForgetPending();
   gl.MatrixMode(GL_PROJECTION);
   gl.LoadIdentity();
   gl.MatrixMode(GL_MODELVIEW);
@@ -590,19 +814,16 @@ int OpenDisplay(void* window, int width, int height) {
     gl.EnableClientState(GL_FOG_COORDINATE_ARRAY);
   }
   gl.Hint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-  glStateValid = false;
   recipeValid = false;
-  batch.clear();
-  batchIndices.clear();
-  recentCount = recentNext = 0;
+  ForgetBatch();
   return 1;
 }
 
 void CloseDisplay() {
   State& s = S();
-  batch.clear();
-  batchIndices.clear();
-  recentCount = recentNext = 0;
+  // What waits goes with the window.
+  ForgetBatch();
+  ForgetPending();
   if (s.locked) {
     s.locked = false;
     s.lockPixels.clear();
@@ -621,20 +842,27 @@ void CloseDisplay() {
 int DrawCount() { return drawCount; }
 
 void StateChanged() {
-  Flush();
-  glStateValid = false;
+  EndBatch();
   recipeValid = false;
 }
 
+// A texture leaves only after what waits to be drawn with it is drawn.
 void TexturesChanged(int tmu, uint32_t start, uint32_t end) {
+  auto overlaps = [&](const std::pair<const TextureKey, TextureEntry>& e) {
+    return e.first.tmu == tmu && e.first.address < end && e.second.end > start;
+  };
+  if (std::none_of(textures.begin(), textures.end(), overlaps)) return;
+  DrawPending();
   for (auto it = textures.begin(); it != textures.end();) {
     auto next = std::next(it);
-    if (it->first.tmu == tmu && it->first.address < end && it->second.end > start) DropTexture(it);
+    if (overlaps(*it)) DropTexture(it);
     it = next;
   }
 }
 
 void ForgetTextures() {
+  if (textures.empty()) return;
+  DrawPending();
   while (!textures.empty()) DropTexture(textures.begin());
 }
 
@@ -652,9 +880,11 @@ void DrawLine(const GlideVertex* a, const GlideVertex* b) {
 void DrawPoint(const GlideVertex* a) { Add(GL_POINTS, *a); }
 
 void Clear(uint32_t colour, uint32_t depth) {
+  DrawAll();
   UseOwnContext();
-  Flush();
-  if (!glStateValid) ApplyState();
+  TextureEntry* texture = nullptr;
+  const Setup u = CurrentSetup(&texture);
+  ApplySetup(u, texture);
   gl.ClearColor(float((colour >> 16) & 255) / 255.0f, float((colour >> 8) & 255) / 255.0f,
                 float(colour & 255) / 255.0f, float(colour >> 24) / 255.0f);
   gl.ClearDepth(double(depth & 0xFFFF) / 65535.0);
@@ -662,8 +892,8 @@ void Clear(uint32_t colour, uint32_t depth) {
 }
 
 void Swap(int interval) {
+  DrawAll();
   UseOwnContext();
-  Flush();
   GLSwapWindow(S().window, interval > 0 ? 1 : 0);
 }
 
@@ -671,8 +901,8 @@ void Swap(int interval) {
 // lock puts them back at the unlock.
 int LockBuffer(int type, int buffer, GlideLfbInfo* info) {
   State& s = S();
+  DrawAll();
   UseOwnContext();
-  Flush();
   const int w = s.width, h = s.height;
   std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
   gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -720,7 +950,6 @@ void UnlockBuffer() {
     gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     gl.RasterPos2i(-1, -1);
     gl.DrawPixels(w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    glStateValid = false;
     sent.clear();
   }
   s.locked = false;

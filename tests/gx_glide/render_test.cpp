@@ -2,6 +2,7 @@
 // OpenGL frame buffer and read back through the frame-buffer lock.
 #include <dlfcn.h>
 
+#include <string>
 #include <vector>
 
 #include "glide_fixture.h"
@@ -40,9 +41,9 @@ struct GlideRender : ::testing::Test {
     ctx.unlockFrameBuffer(&lock);
     return px;
   }
-  void Quad(float x0, float y0, float x1, float y1, uint32_t colour, float rhw = 0.5f) {
-    const GXVertex v[4] = {V(x0, y0, colour, 0, 0, rhw), V(x1, y0, colour, 1, 0, rhw), V(x1, y1, colour, 1, 1, rhw),
-                           V(x0, y1, colour, 0, 1, rhw)};
+  void Quad(float x0, float y0, float x1, float y1, uint32_t colour, float rhw = 0.5f, uint32_t specular = 0) {
+    const GXVertex v[4] = {V(x0, y0, colour, 0, 0, rhw, specular), V(x1, y0, colour, 1, 0, rhw, specular),
+                           V(x1, y1, colour, 1, 1, rhw, specular), V(x0, y1, colour, 0, 1, rhw, specular)};
     const int16_t i[6] = {0, 1, 2, 0, 2, 3};
     if (ctx.stateDirty) {
       ctx.applyState(0);
@@ -67,28 +68,164 @@ TEST_F(GlideRender, UntexturedTrianglesTakeTheirColourAndTheNearestWins) {
   EXPECT_EQ(At(px, 300, 120), kBlue);
 }
 
-// State sent again with the values it has keeps the batch going; a real
-// change draws what was gathered under the old state first.
-TEST_F(GlideRender, OnlyARealChangeOfStateEndsABatch) {
+// The draws the board library has sent to OpenGL since it was loaded,
+// through a handle of its own.
+struct DrawCount {
   void* library = dlopen(VHGLIDE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-  auto draws = reinterpret_cast<int (*)()>(dlsym(library, "vhGlideDrawCount"));
-  ASSERT_NE(draws, nullptr);
+  int (*count)() = reinterpret_cast<int (*)()>(dlsym(library, "vhGlideDrawCount"));
+  ~DrawCount() {
+    if (library) dlclose(library);
+  }
+  int operator()() const { return count ? count() : -1; }
+};
+
+// An 8 x 8 palettized texture of these texels (index 1 everywhere by
+// default) and palette, loaded.
+GXTexture* Texture(const char* name, const std::vector<uint32_t>& palette,
+                   const std::vector<uint8_t>& texels = std::vector<uint8_t>(64, 1)) {
+  Files()[std::string(name) + ".bmp"] = GXNullMakeBMP(8, 8, texels, palette);
+  GXTexture* t = GXLoadTexture(name, GXFormatPal8, 0);
+  EXPECT_NE(t->serial, 0) << name;
+  return t;
+}
+
+// Binds a texture through the texture manager, as drawing does.
+void Bind(GXTexture* t) {
+  GXPushTexture(t);
+  GXUpdateTextureResidency(0);
+  GXPopTexture();
+}
+
+// State sent again with the values it has keeps the batch going; a real
+// change ends it, and a blended batch is drawn after what came before it.
+TEST_F(GlideRender, OnlyARealChangeOfStateEndsABatch) {
+  const DrawCount Draws;
   Quad(100, 100, 200, 200, 0xFFFF0000u);
-  const int before = draws();
+  const int before = Draws();
   ctx.applyState(1);  // every state word sent again, unchanged
   Quad(300, 100, 400, 200, 0xFFFF0000u);
-  EXPECT_EQ(draws(), before);
   GXSetState(GXStateBlendMode, 2);
   Quad(150, 150, 250, 250, 0x80FF0000u);
-  EXPECT_EQ(draws(), before + 1);
   const std::vector<uint16_t> px = Frame();
+  EXPECT_EQ(Draws(), before + 2);  // the two red squares, then the blended one
   EXPECT_EQ(At(px, 120, 120), kRed);
   EXPECT_EQ(At(px, 350, 150), kRed);
   EXPECT_EQ(At(px, 175, 175), kRed);  // half red over red
   const uint16_t mixed = At(px, 225, 225);  // half red over the blue clear
   EXPECT_NEAR(mixed >> 11, 16, 1);
   EXPECT_NEAR(mixed & 31, 15, 1);
-  dlclose(library);
+}
+
+// Opaque batches that write depth under a less-or-equal test wait, one draw
+// per texture whatever order they came in, and the nearest still wins. A
+// blended batch between two of them sees only what came before it: the
+// square after it, nearer than the first but behind the blended one, stays
+// hidden where the blended one lies. A batch at the same depth as a recent
+// one keeps its place after it.
+TEST_F(GlideRender, OpaqueBatchesShareADrawPerTextureAndKeepTheirOrderAroundBlending) {
+  const DrawCount Draws;
+  GXTexture* white = Texture("white", {0, 0x00FFFFFFu});
+  GXTexture* green = Texture("green", {0, 0x0000FF00u});
+  GXClear(0, 3);
+  Bind(white);
+  Quad(100, 100, 200, 200, 0xFFFF0000u, 0.2f);  // far red
+  Bind(green);
+  Quad(300, 100, 400, 200, 0xFFFFFFFFu, 0.5f);
+  Bind(white);
+  Quad(150, 150, 250, 250, 0xFF0000FFu, 0.8f);  // near blue, over the red
+  Bind(green);
+  Quad(350, 150, 450, 250, 0xFFFF0000u, 0.1f);  // black (green texels, red light) behind the first green
+  Bind(white);
+  Quad(90, 90, 110, 110, 0xFF0000FFu, 0.1f);  // blue behind the red
+  int before = Draws();
+  std::vector<uint16_t> px = Frame();
+  EXPECT_EQ(Draws(), before + 2);
+  EXPECT_EQ(At(px, 120, 120), kRed);
+  EXPECT_EQ(At(px, 175, 175), kBlue);
+  EXPECT_EQ(At(px, 240, 240), kBlue);
+  EXPECT_EQ(At(px, 375, 175), kGreen);
+  EXPECT_EQ(At(px, 425, 225), 0);
+  EXPECT_EQ(At(px, 105, 105), kRed);
+  EXPECT_EQ(At(px, 95, 95), kBlue);
+
+  GXClear(0, 3);
+  Bind(white);
+  // The blended mode once before, so that the squares before and after the
+  // blended one are drawn under one state (mode 0 keeps the alpha combine).
+  for (int mode : {2, 0}) {
+    GXSetState(GXStateBlendMode, mode);
+    ctx.applyState(0);
+  }
+  before = Draws();
+  Quad(100, 100, 200, 200, 0xFFFF0000u, 0.2f);  // far red
+  GXSetState(GXStateBlendMode, 2);
+  Quad(100, 100, 200, 200, 0x800000FFu, 0.5f);  // half blue over it, nearer
+  GXSetState(GXStateBlendMode, 0);
+  Quad(100, 100, 200, 200, 0xFF00FF00u, 0.3f);  // green between the two
+  Quad(300, 300, 350, 350, 0xFF00FF00u, 0.3f);
+  px = Frame();
+  EXPECT_EQ(Draws(), before + 3);
+  const uint16_t mixed = At(px, 150, 150);  // half blue over red, no green
+  EXPECT_NEAR(mixed >> 11, 16, 1);
+  EXPECT_EQ((mixed >> 5) & 63, 0);
+  EXPECT_NEAR(mixed & 31, 15, 1);
+  EXPECT_EQ(At(px, 320, 320), kGreen);
+
+  // A decal at the depth of the surface drawn just before it stays after
+  // it, though a batch of its state (dither off) waits from before the
+  // surface (dither on).
+  GXClear(0, 3);
+  before = Draws();
+  auto dither = [&](int on) {
+    GXSetState(GXStateDither, on);
+    ctx.applyState(0);
+  };
+  dither(0);
+  Quad(400, 300, 450, 350, 0xFF00FF00u, 0.5f);
+  dither(1);
+  Quad(100, 100, 200, 200, 0xFFFF0000u, 0.5f);  // the red surface
+  dither(0);
+  Quad(120, 120, 160, 160, 0xFF00FF00u, 0.5f);  // the green decal on it
+  px = Frame();
+  EXPECT_EQ(Draws(), before + 3);
+  EXPECT_EQ(At(px, 140, 140), kGreen);
+  EXPECT_EQ(At(px, 180, 180), kRed);
+  EXPECT_EQ(At(px, 420, 320), kGreen);
+}
+
+// A texture whose memory is written again while batches drawn with it wait
+// is drawn with the texels it had: what waits is drawn before it goes.
+TEST_F(GlideRender, BatchesWaitingForATextureAreDrawnBeforeItsMemoryIsWritten) {
+  glide.grDepthBufferMode(2);
+  glide.grDepthBufferFunction(3);
+  glide.grDepthMask(1);
+  glide.grAlphaBlendFunction(4, 0, 4, 0);
+  glide.grAlphaTestFunction(7);
+  glide.grChromakeyMode(0);
+  glide.grFogMode(0);
+  glide.grColorCombine(3, 1, 0, 1, 0);  // iterated colour times texel
+  auto square = [](float x0, float y0, float x1, float y1) {
+    auto v = [](float x, float y, float s, float t) {
+      GlideVertex g{};
+      g.x = x, g.y = y, g.r = g.g = g.b = g.a = 255.0f, g.oow = 0.5f;
+      g.tmu[0] = {s * 0.5f, t * 0.5f, 0.5f};
+      return g;
+    };
+    const GlideVertex a = v(x0, y0, 0, 0), b = v(x1, y0, 256, 0), c = v(x1, y1, 256, 256), d = v(x0, y1, 0, 256);
+    glide.grDrawTriangle(&a, &b, &c);
+    glide.grDrawTriangle(&a, &c, &d);
+  };
+  std::vector<uint16_t> texels(64, kRed);
+  GlideTexInfo info{5, 5, GlideAspect1x1, GlideTexFmtRGB565, texels.data()};  // 8 x 8
+  glide.grTexDownloadMipMap(0, 0, GlideMipMapLevelMaskBoth, &info);
+  glide.grTexSource(0, 0, GlideMipMapLevelMaskBoth, &info);
+  square(100, 100, 200, 200);
+  std::fill(texels.begin(), texels.end(), kGreen);
+  glide.grTexDownloadMipMap(0, 0, GlideMipMapLevelMaskBoth, &info);
+  square(300, 100, 400, 200);
+  const std::vector<uint16_t> px = Frame();
+  EXPECT_EQ(At(px, 150, 150), kRed);
+  EXPECT_EQ(At(px, 350, 150), kGreen);
 }
 
 // Table fog: the amount at a vertex is interpolated by w between the two
@@ -151,6 +288,36 @@ TEST_F(GlideRender, TexturesDrawTheirTexelsAndTheKeyedOnesGo) {
   EXPECT_EQ(At(px, 150, 130), kBlue);  // keyed out: the clear colour shows
   EXPECT_EQ(At(px, 160, 160), kBlue);
   EXPECT_EQ(At(px, 330, 130), kRed);
+}
+
+// The additive pass of shiny cut-outs waits past other textures' batches:
+// it adds to the surface that stays nearest, and nothing in a cut-out's
+// holes.
+TEST_F(GlideRender, TheWaitingSpecularPassAddsToTheNearestAndNotInCutOutHoles) {
+  std::vector<uint8_t> texels(64);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) texels[size_t(y * 8 + x)] = x < 4 ? 1 : 2;
+  GXTexture* keyed = Texture("keyed", {0, 0x0000FF00u, 0x00FF00FFu}, texels);
+  GXTexture* white = Texture("white", {0, 0x00FFFFFFu});
+  GXClear(0, 3);
+  GXSetState(GXStateBlendMode, 1);
+  const uint32_t shine = 0x00800000u;  // half red, added
+  Bind(white);  // both resident before the first square: no download between the squares
+  Bind(keyed);
+  Quad(100, 100, 164, 164, 0xFFFFFFFFu, 0.5f, shine);
+  Bind(white);
+  Quad(300, 100, 364, 164, 0xFF0000FFu, 0.5f, shine);
+  Quad(100, 140, 130, 170, 0xFF00FF00u, 0.8f);  // plain green, nearer, over a corner of the first
+  const std::vector<uint16_t> px = Frame();
+  const uint16_t lit = At(px, 110, 110);  // green texels and the shine
+  EXPECT_NEAR(lit >> 11, 16, 1);
+  EXPECT_EQ((lit >> 5) & 63, 63);
+  EXPECT_EQ(lit & 31, 0);
+  EXPECT_EQ(At(px, 150, 110), 0);  // a hole: neither texel nor shine
+  EXPECT_EQ(At(px, 110, 150), kGreen);  // the nearer square, unlit
+  const uint16_t blue = At(px, 330, 130);
+  EXPECT_NEAR(blue >> 11, 16, 1);
+  EXPECT_EQ(blue & 31, 31);
 }
 
 TEST_F(GlideRender, TextureMemoryMapShowsFreeAndUsedBlocks) {

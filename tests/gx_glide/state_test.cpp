@@ -1,5 +1,6 @@
 // Glide back end: the board calls that state application, the blend
 // set-up, clears, fog and the specular second pass send, call by call.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -193,8 +194,134 @@ TEST_F(GlideState, VerticesSnapToSixteenthsOrWholePixels) {
   EXPECT_EQ(trace.Calls(), Calls{"grDrawTriangle(10 21, 100 20, 50 81)"});
 }
 
-TEST_F(GlideState, SpecularWordsGetAnAdditivePassInBatches) {
+// Two plain triangles and a shiny one between them.
+const GXVertex kPlain[6] = {V(0, 0, 0xFFFFFFFF), V(9, 0, 0xFFFFFFFF), V(0, 9, 0xFFFFFFFF),
+                            V(20, 0, 0xFFFFFFFF, 0, 0, 0.5f, 0xFF), V(29, 0, 0xFFFFFFFF), V(20, 9, 0xFFFFFFFF)};
+const int16_t kTwo[6] = {0, 1, 2, 3, 4, 5};
+
+// In the opaque mode, writing depth under a less-or-equal test, the
+// additive pass of shiny triangles waits across draws and texture binds and
+// comes once, before whatever could show the order.
+TEST_F(GlideState, TheSpecularPassWaitsUntilTheOrderCouldShow) {
   Start("0:4:1:2");
+  const Calls pass = {"grAlphaBlendFunction(4, 4, 4, 0)", "grColorCombine(1, 0, 0, 2, 0)", "grFogMode(0)",
+                      "grDrawTriangle(20 0, 29 0, 20 9)", "grDrawTriangle(20 0, 29 0, 20 9)",
+                      "grAlphaBlendFunction(4, 0, 4, 0)"};
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    const char* firstOwnCall;  // the act's own first call, after the pass
+  };
+  GXFrameBufferLock lock{};
+  const Case cases[] = {
+      {"fog", [&] { ctx.setFog(0, 0, 0, 0, 0, 0, 0); }, "grFogMode(0)"},
+      {"state",
+       [&] {
+         for (int write : {0, 1}) {
+           GXSetState(GXStateDepthWrite, write);
+           ctx.applyState(0);
+         }
+       },
+       "grDepthMask(0)"},
+      {"clear", [&] { ctx.clear(0, 3); }, "grColorMask(1, 0)"},
+      {"scene end", [&] { ctx.endScene(); }, nullptr},
+      {"present", [&] { ctx.present(); }, "grBufferSwap(1)"},
+      {"lock",
+       [&] {
+         ctx.lockFrameBuffer(&lock, nullptr, 1, 0);
+         ctx.unlockFrameBuffer(&lock);
+       },
+       "grLfbLock(0, 1, 255, 0, 0, ptr)"},
+      {"lines", [&] { ctx.drawLines(kPlain, 6, kTwo, 2); }, "grDrawLine(0 0, 9 0)"},
+  };
+  for (const Case& c : cases) {
+    trace.Start();
+    ctx.drawTriangles(kPlain, 6, kTwo, 6);
+    ctx.currentTexture = &real.base;
+    ctx.setTexture(&real.base);  // a texture bind between the two draws
+    ctx.appliedTexture = &real.base;
+    ctx.drawTriangles(kPlain, 6, kTwo, 6);
+    EXPECT_TRUE(trace.Calls("grAlphaBlendFunction(4, 4").empty()) << c.what;
+    trace.Start();
+    c.act();
+    Calls calls = trace.Calls();
+    ASSERT_GE(calls.size(), pass.size() + 1) << c.what;
+    EXPECT_EQ(Calls(calls.begin(), calls.begin() + std::ptrdiff_t(pass.size())), pass) << c.what;
+    EXPECT_EQ(calls[pass.size()], "grColorCombine(3, 1, 0, 1, 0)") << c.what;  // back to the bound texture
+    if (c.firstOwnCall) EXPECT_EQ(calls[pass.size() + 1], c.firstOwnCall) << c.what;
+    EXPECT_EQ(trace.Calls("grAlphaBlendFunction(4, 4").size(), 1u) << c.what;
+    // Drawn once: nothing waits after it.
+    trace.Start();
+    ctx.present();
+    EXPECT_TRUE(trace.Calls("grDrawTriangle").empty()) << c.what;
+    ctx.currentTexture = ctx.appliedTexture = &ctx.nullTexture;
+    ctx.setTexture(&ctx.nullTexture);
+  }
+}
+
+// In the cut-out mode the pass tests the texels' alpha: it binds each
+// texture its triangles were drawn with again, and the one bound before at
+// its end.
+TEST_F(GlideState, InTheCutOutModeThePassBindsEachTextureAgain) {
+  Start("0:4:1:2");
+  GXGlideTexture second{};
+  second.base.serial = 78;
+  second.startAddress = 4096;
+  GXStandardFormat(&second.base.format, GXFormatRGB565);
+  Apply(GXStateBlendMode, 1);
+  auto draw = [&](GXGlideTexture* t) {
+    ctx.currentTexture = &t->base;
+    ctx.setTexture(&t->base);
+    ctx.appliedTexture = &t->base;
+    ctx.drawTriangles(kPlain, 6, kTwo, 6);
+  };
+  draw(&real);
+  draw(&second);
+  draw(&real);
+  trace.Start();
+  ctx.present();
+  const Calls expected = {
+      "grAlphaBlendFunction(4, 4, 4, 0)", "grColorCombine(1, 0, 0, 2, 0)", "grFogMode(0)",
+      "grAlphaCombine(3, 8, 1, 1, 0)",    "grTexSource(0, 0, 3, ptr)",     "grChromakeyMode(0)",
+      "grDrawTriangle(20 0, 29 0, 20 9)", "grDrawTriangle(20 0, 29 0, 20 9)",
+      "grAlphaCombine(3, 8, 1, 1, 0)",    "grTexSource(0, 4096, 3, ptr)",  "grChromakeyMode(0)",
+      "grDrawTriangle(20 0, 29 0, 20 9)",
+      "grAlphaBlendFunction(4, 0, 4, 0)", "grColorCombine(3, 1, 0, 1, 0)", "grAlphaCombine(3, 8, 1, 1, 0)",
+      "grTexSource(0, 0, 3, ptr)",        "grChromakeyMode(0)",            "grBufferSwap(1)",
+  };
+  EXPECT_EQ(trace.Calls(), expected);
+  ctx.currentTexture = ctx.appliedTexture = &ctx.nullTexture;
+}
+
+// A texture made resident while the pass waits (its download draws the
+// pass first) is not yet the bound one: the pass puts back the combine the
+// board had, for the texture still bound.
+TEST_F(GlideState, ThePassPutsBackTheCombineOfTheBoundTexture) {
+  Start("0:4:1:2");
+  ctx.currentTexture = &real.base;
+  ctx.setTexture(&real.base);
+  ctx.appliedTexture = &real.base;
+  ctx.drawTriangles(kPlain, 6, kTwo, 6);
+  ctx.currentTexture = &ctx.nullTexture;  // as while another texture loads
+  trace.Start();
+  GXGlideDrawWaitingSpecular();
+  EXPECT_EQ(trace.Calls("grColorCombine"), (Calls{"grColorCombine(1, 0, 0, 2, 0)", "grColorCombine(3, 1, 0, 1, 0)"}));
+  ctx.appliedTexture = &ctx.nullTexture;
+}
+
+// Where the order could show (here without depth writes; so too in the
+// blended mode's absence of a pass) the pass follows each draw, 99 shiny
+// triangles at a time, fog back after each; lines and points have theirs.
+TEST_F(GlideState, WhereTheOrderCouldShowThePassFollowsEachDraw) {
+  Start("0:4:1:2");
+  Apply(GXStateDepthWrite, 0);
+  trace.Start();
+  ctx.drawTriangles(kPlain, 6, kTwo, 6);
+  EXPECT_EQ(trace.Calls(), (Calls{"grDrawTriangle(0 0, 9 0, 0 9)", "grDrawTriangle(20 0, 29 0, 20 9)",
+                                  "grAlphaBlendFunction(4, 4, 4, 0)", "grColorCombine(1, 0, 0, 2, 0)",
+                                  "grFogMode(0)", "grDrawTriangle(20 0, 29 0, 20 9)",
+                                  "grAlphaBlendFunction(4, 0, 4, 0)", "grColorCombine(3, 1, 0, 2, 0)"}));
+
   std::vector<GXVertex> v;
   std::vector<int16_t> idx;
   for (int t = 0; t < 100; ++t) {
@@ -203,19 +330,6 @@ TEST_F(GlideState, SpecularWordsGetAnAdditivePassInBatches) {
       v.push_back(V(float(t + k), float(k * 10), 0xFF808080u, 0, 0, 0.5f, k == 0 ? 0x00203040u : 0u));
     }
   }
-  // Two plain triangles and one shiny in between: the pass draws the shiny one.
-  const GXVertex plain[6] = {V(0, 0, 0xFFFFFFFF), V(9, 0, 0xFFFFFFFF), V(0, 9, 0xFFFFFFFF),
-                             V(20, 0, 0xFFFFFFFF, 0, 0, 0.5f, 0xFF), V(29, 0, 0xFFFFFFFF), V(20, 9, 0xFFFFFFFF)};
-  const int16_t two[6] = {0, 1, 2, 3, 4, 5};
-  trace.Start();
-  ctx.drawTriangles(plain, 6, two, 6);
-  EXPECT_EQ(trace.Calls(), (Calls{"grDrawTriangle(0 0, 9 0, 0 9)", "grDrawTriangle(20 0, 29 0, 20 9)",
-                                  "grAlphaBlendFunction(4, 4, 4, 0)", "grColorCombine(1, 0, 0, 2, 0)",
-                                  "grFogMode(0)", "grDrawTriangle(20 0, 29 0, 20 9)",
-                                  "grAlphaBlendFunction(4, 0, 4, 0)", "grColorCombine(3, 1, 0, 2, 0)"}));
-
-  // 100 shiny triangles: the pass runs after the 99th and after the last;
-  // with fog on, fog comes back after each.
   ctx.setFog(2, 0, 0, 0, 0, 0, 0.01f);
   trace.Start();
   ctx.drawTriangles(v.data(), int(v.size()), idx.data(), int(idx.size()));
@@ -232,17 +346,17 @@ TEST_F(GlideState, SpecularWordsGetAnAdditivePassInBatches) {
   // No pass in blend mode 2; lines and points have theirs.
   Apply(GXStateBlendMode, 2);
   trace.Start();
-  ctx.drawTriangles(plain, 6, two, 6);
+  ctx.drawTriangles(kPlain, 6, kTwo, 6);
   EXPECT_TRUE(trace.Calls("grAlphaBlendFunction").empty());
   Apply(GXStateBlendMode, 0);
   const int16_t lines[4] = {2, 3, 4, 5};
   trace.Start();
-  ctx.drawLines(plain, 6, lines, 4);
+  ctx.drawLines(kPlain, 6, lines, 4);
   EXPECT_EQ(trace.Calls("grDrawLine"), (Calls{"grDrawLine(0 9, 20 0)", "grDrawLine(29 0, 20 9)", "grDrawLine(0 9, 20 0)"}));
   // An index outside the vertices drops its primitive only.
   const int16_t bad[6] = {0, 1, 2, 0, 1, 40};
   trace.Start();
-  ctx.drawTriangles(plain, 6, bad, 6);
+  ctx.drawTriangles(kPlain, 6, bad, 6);
   EXPECT_EQ(trace.Calls("grDrawTriangle").size(), 1u);
 }
 
