@@ -940,7 +940,7 @@ class LazyGate {
  private:
   static constexpr unsigned kLearn = 64;    // searches always made first
   static constexpr unsigned kRare = 64;     // under 1 win in this many: sample
-  static constexpr unsigned kSample = 8;    // then 1 copy in this many searched
+  static constexpr unsigned kSample = 32;   // then 1 copy in this many searched
   static constexpr unsigned kWindow = 1024;
   unsigned tried_ = 0, won_ = 0, skipped_ = 0;
 };
@@ -1034,19 +1034,24 @@ void ImplodeCore(const uint8_t* data, size_t n, const Encoder& enc, std::vector<
     }
     if (i >= n) break;
     parser.CountLiterals(i + 2 + kMaxLength);
-    if (!pending) {
-      current = parser.Find(i, kMaxChain);
-      parser.Insert(i);
-    }
+    // Position i goes into the tables once its own search is done (the
+    // lookahead's search already put it there); a copy taken without a
+    // lookahead inserts all of its positions in one run.
+    const bool inserted = pending;
+    if (!pending) current = parser.Find(i, kMaxChain);
     pending = false;
     if (current.len == 0) {
+      if (!inserted) parser.Insert(i);
       enc.PutLiteral(bits, data[i]);
       ++i;
       continue;
     }
+    size_t uninserted = inserted ? i + 1 : i;
     if (current.len < kNiceLength && i + 1 < n && lazy.Open()) {
+      if (!inserted) parser.Insert(i);
       Match next = parser.Find(i + 1, kMaxChain, current.gain);
       parser.Insert(i + 1);
+      uninserted = i + 2;
       lazy.Record(next.len != 0);
       if (next.len != 0) {
         enc.PutLiteral(bits, data[i]);
@@ -1055,11 +1060,9 @@ void ImplodeCore(const uint8_t* data, size_t n, const Encoder& enc, std::vector<
         pending = true;
         continue;
       }
-    } else if (i + 1 < n) {
-      parser.Insert(i + 1);
     }
     enc.PutCopy(bits, current.len, current.dist);
-    parser.InsertRange(i + 2, i + current.len);
+    parser.InsertRange(uninserted, i + current.len);
     i += current.len;
   }
   enc.PutCopy(bits, kEndLength, 0);
