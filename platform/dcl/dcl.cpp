@@ -652,7 +652,9 @@ struct Encoder {
 // replace.
 constexpr unsigned kHashBits = 15;
 constexpr unsigned kRing = 8192;        // chain links kept; twice the largest dictionary
-constexpr unsigned kMaxChain = 128;    // candidates examined per search
+// Chain links followed per search: the candidates examined already on the
+// chains followed before count, as well as the new ones.
+constexpr unsigned kMaxChain = 256;
 constexpr unsigned kNiceLength = 128;  // a copy this long ends the search
 constexpr int32_t kNone = -1;
 // Literal-cost totals: the searches at i and i + 1 read them from i to
@@ -868,43 +870,37 @@ class Parser {
       return w_.head[Hash3(cur + anchor)];
     };
     int32_t p = follow();
-    unsigned tries = maxChain, hops = 3 * maxChain;
+    unsigned tries = maxChain;
     // The oldest candidate within the dictionary.
     const size_t oldest = i > dictSize ? i - dictSize : 0;
-    for (;;) {
-      // A chain runs from newer positions to older ones: first past the
-      // candidates examined already (those from `below` on), ...
-      const int64_t newest = static_cast<int64_t>(below + anchor);
-      while (static_cast<int64_t>(p) >= newest) {
-        if (hops-- == 0) return best;
-        int32_t next = w_.chain[static_cast<size_t>(p) & (kRing - 1)];
-        if (next >= p) return best;  // a link overwritten by a newer position
-        p = next;
-      }
-      // ... then through the new ones down to the window's start (or the
-      // chain's end, kNone being negative).
-      const int64_t floor = static_cast<int64_t>(anchor + oldest);
-      bool found = false;
-      while (tries > 0 && static_cast<int64_t>(p) >= floor) {
-        --tries;
-        const uint8_t* cand = data_ + (static_cast<size_t>(p) - anchor);
-        if (((cand[longest] ^ cur[longest]) | (cand[0] ^ cur[0])) == 0) {
-          unsigned len = MatchLength(cand, cur, 0, maxLen);
-          if (len > longest && len >= 3) {
-            consider(len, static_cast<unsigned>(cur - cand));
-            if (len >= kNiceLength || len == maxLen) return best;
-            below = static_cast<size_t>(cand - data_);
-            p = follow();
-            found = true;
-            break;
-          }
+    // A chain runs from newer positions to older ones, down to the window's
+    // start (or the chain's end, kNone being negative). Its candidates from
+    // `below` on were examined already, on the chains followed before (whose
+    // bytes cur also holds), and cannot be longer than the copy in hand:
+    // they are passed in the same loop as the new ones, which costs less
+    // than a loop of their own whose end is hard to predict.
+    int64_t floor = static_cast<int64_t>(anchor + oldest);
+    int64_t newest = static_cast<int64_t>(below + anchor);
+    while (tries > 0 && static_cast<int64_t>(p) >= floor) {
+      --tries;
+      const uint8_t* cand = data_ + (static_cast<size_t>(p) - anchor);
+      if ((((cand[longest] ^ cur[longest]) | (cand[0] ^ cur[0])) == 0) & (static_cast<int64_t>(p) < newest)) {
+        unsigned len = MatchLength(cand, cur, 0, maxLen);
+        if (len > longest && len >= 3) {
+          consider(len, static_cast<unsigned>(cur - cand));
+          if (len >= kNiceLength || len == maxLen) return best;
+          below = static_cast<size_t>(cand - data_);
+          p = follow();
+          floor = static_cast<int64_t>(anchor + oldest);
+          newest = static_cast<int64_t>(below + anchor);
+          continue;
         }
-        int32_t next = w_.chain[static_cast<size_t>(p) & (kRing - 1)];
-        if (next >= p) return best;  // a link overwritten by a newer position
-        p = next;
       }
-      if (!found) return best;
+      int32_t next = w_.chain[static_cast<size_t>(p) & (kRing - 1)];
+      if (next >= p) return best;  // a link overwritten by a newer position
+      p = next;
     }
+    return best;
   }
 
  private:
@@ -940,7 +936,7 @@ class LazyGate {
  private:
   static constexpr unsigned kLearn = 64;    // searches always made first
   static constexpr unsigned kRare = 64;     // under 1 win in this many: sample
-  static constexpr unsigned kSample = 8;    // then 1 copy in this many searched
+  static constexpr unsigned kSample = 32;   // then 1 copy in this many searched
   static constexpr unsigned kWindow = 1024;
   unsigned tried_ = 0, won_ = 0, skipped_ = 0;
 };
@@ -1034,19 +1030,24 @@ void ImplodeCore(const uint8_t* data, size_t n, const Encoder& enc, std::vector<
     }
     if (i >= n) break;
     parser.CountLiterals(i + 2 + kMaxLength);
-    if (!pending) {
-      current = parser.Find(i, kMaxChain);
-      parser.Insert(i);
-    }
+    // Position i goes into the tables once its own search is done (the
+    // lookahead's search already put it there); a copy taken without a
+    // lookahead inserts all of its positions in one run.
+    const bool inserted = pending;
+    if (!pending) current = parser.Find(i, kMaxChain);
     pending = false;
     if (current.len == 0) {
+      if (!inserted) parser.Insert(i);
       enc.PutLiteral(bits, data[i]);
       ++i;
       continue;
     }
+    size_t uninserted = inserted ? i + 1 : i;
     if (current.len < kNiceLength && i + 1 < n && lazy.Open()) {
+      if (!inserted) parser.Insert(i);
       Match next = parser.Find(i + 1, kMaxChain, current.gain);
       parser.Insert(i + 1);
+      uninserted = i + 2;
       lazy.Record(next.len != 0);
       if (next.len != 0) {
         enc.PutLiteral(bits, data[i]);
@@ -1055,11 +1056,9 @@ void ImplodeCore(const uint8_t* data, size_t n, const Encoder& enc, std::vector<
         pending = true;
         continue;
       }
-    } else if (i + 1 < n) {
-      parser.Insert(i + 1);
     }
     enc.PutCopy(bits, current.len, current.dist);
-    parser.InsertRange(i + 2, i + current.len);
+    parser.InsertRange(uninserted, i + current.len);
     i += current.len;
   }
   enc.PutCopy(bits, kEndLength, 0);

@@ -248,6 +248,33 @@ TEST(DclCodec, CallbackImplodeCodesAsTheWholeBuffer) {
   }
 }
 
+// A long copy lies just past the dictionary's reach (5 bytes too far back)
+// while a short one from nearby starts the search: the search then looks
+// along the chain of bytes deep inside the copy, whose candidates must still
+// end at the window's start, not at that offset further back.
+TEST(DclCodec, CopiesStayInsideTheDictionary) {
+  for (unsigned dict : {1024u, 2048u, 4096u}) {
+    const Bytes text = RandomData(300, dict);
+    const size_t second = dict + 5;  // where the text comes again
+    Bytes data = text;
+    const Bytes filler = RandomData(second, dict + 1);
+    data.insert(data.end(), filler.begin(), filler.begin() + static_cast<std::ptrdiff_t>(second - 100 - data.size()));
+    data.insert(data.end(), text.begin(), text.begin() + 20);  // the nearby start, 100 bytes back
+    data.insert(data.end(), filler.begin(), filler.begin() + 80);
+    ASSERT_EQ(data.size(), second);
+    data.insert(data.end(), text.begin(), text.end());
+    for (unsigned type : {dcl::kBinary, dcl::kAscii}) {
+      SCOPED_TRACE("dict " + std::to_string(dict) + " type " + std::to_string(type));
+      const Bytes packed = Implode(data, type, dict);
+      Bytes ours, theirs;
+      ASSERT_EQ(dcl::ExplodeBuffer(packed.data(), packed.size(), ours), dcl::kOk);
+      EXPECT_EQ(ours, data);
+      ASSERT_TRUE(StormExplode(packed, theirs));
+      EXPECT_EQ(theirs, data);
+    }
+  }
+}
+
 TEST(DclCodec, DamagedStreamsFail) {
   const Bytes data = TextData(5000);
   const Bytes packed = Implode(data, dcl::kAscii, 4096);

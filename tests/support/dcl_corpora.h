@@ -76,9 +76,13 @@ struct Pair {
 };
 
 // The packaged implementation's output callback: appends to the Pair's out.
+// The bytes are appended as bytes of the vector's own type: from a char
+// range the insert copies them one at a time, which costs as much as a
+// fast explode itself.
 inline void WriteCb(char* buf, unsigned* size, void* param) {
   auto* p = static_cast<Pair*>(param);
-  p->out.insert(p->out.end(), buf, buf + *size);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(buf);
+  p->out.insert(p->out.end(), bytes, bytes + *size);
 }
 
 }  // namespace dclcorpus
