@@ -92,8 +92,10 @@ TEST(SoundDecode, FilesThatAreNotPlayableWavesAreRefusedWithAReason) {
 }
 
 namespace {
+// Counts from 1: the silence the driver writes while the device is still
+// paused (zeros) stands apart from the fill function's first frame.
 void Ramp(void*, int16_t* out, int frames) {
-  static int16_t next = 0;
+  static int16_t next = 1;
   for (int i = 0; i < frames; ++i) {
     out[2 * i] = next;
     out[2 * i + 1] = static_cast<int16_t>(-next);
@@ -112,19 +114,35 @@ TEST(SoundDevice, TheDevicePlaysWhatTheFillFunctionGives) {
   ASSERT_NE(device, 0u) << SoundDeviceError();
   EXPECT_EQ(rate, 44100);
   SoundDevicePlay(device);
-  const size_t want = 4 * 4096;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  // The fill function's frames in the file, after any silence the driver
+  // wrote between the open and the play.
+  const size_t wantFrames = 4096;
   std::error_code ec;
-  while (std::filesystem::file_size(file, ec) < want && std::chrono::steady_clock::now() < deadline)
+  auto bytes = [&] {
+    const auto size = std::filesystem::file_size(file, ec);
+    return ec ? uintmax_t(0) : size;
+  };
+  auto filled = [&] {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<int16_t> all(size_t(bytes() / 4) * 2);
+    in.read(reinterpret_cast<char*>(all.data()), static_cast<std::streamsize>(all.size() * 2));
+    all.resize(static_cast<size_t>(in.gcount()) / 4 * 2);
+    size_t first = 0;
+    while (first < all.size() && all[first] == 0 && all[first + 1] == 0) first += 2;
+    return std::vector<int16_t>(all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
+  };
+  std::vector<int16_t> got;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (bytes() >= 4 * wantFrames && (got = filled()).size() >= 2 * wantFrames) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   SoundDeviceClose(device);
-  std::ifstream in(file, std::ios::binary);
-  std::vector<int16_t> got(want / 2);
-  in.read(reinterpret_cast<char*>(got.data()), static_cast<std::streamsize>(want));
-  ASSERT_EQ(static_cast<size_t>(in.gcount()), want);
-  for (size_t i = 0; i < got.size() / 2; ++i) {
-    ASSERT_EQ(got[2 * i], static_cast<int16_t>(i)) << i;
-    ASSERT_EQ(got[2 * i + 1], static_cast<int16_t>(-static_cast<int16_t>(i))) << i;
+  ASSERT_GE(got.size(), 2 * wantFrames);
+  for (size_t i = 0; i < wantFrames; ++i) {
+    const auto expected = static_cast<int16_t>(i + 1);
+    ASSERT_EQ(got[2 * i], expected) << i;
+    ASSERT_EQ(got[2 * i + 1], static_cast<int16_t>(-expected)) << i;
   }
   std::filesystem::remove(file, ec);
   // With no driver that opens, the open fails and says why.
