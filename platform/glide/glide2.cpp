@@ -140,13 +140,13 @@ void Change(T& field, const T& value) {
   field = value;
 }
 
-uint32_t Hash(const uint32_t* words, int count) {
+}  // namespace
+
+uint32_t HashWords(const uint32_t* words, int count) {
   uint32_t h = 2166136261u;
   for (int i = 0; i < count; ++i) h = (h ^ words[i]) * 16777619u;
   return h ? h : 1;
 }
-
-}  // namespace
 }  // namespace glide
 
 using namespace glide;
@@ -531,7 +531,7 @@ GLIDE_EXPORT void grTexDownloadTable(int tmu, int type, const void* data) {
   if (std::memcmp(u->palette, data, sizeof u->palette) == 0) return;
   StateChanged();
   std::memcpy(u->palette, data, sizeof u->palette);
-  u->paletteHash = Hash(u->palette, 256);
+  u->paletteHash = HashWords(u->palette, 256);
 }
 
 GLIDE_EXPORT uint32_t grTexTextureMemRequired(uint32_t evenOdd, const GlideTexInfo* info) {

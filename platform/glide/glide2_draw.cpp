@@ -550,11 +550,13 @@ void ApplySetup(const Setup& u, TextureEntry* texture) {
   }
 }
 
-uint32_t HashBytes(const void* data, size_t size) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  uint32_t h = 2166136261u;
-  for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 16777619u;
-  return h;
+// The hash of a value made of 4-byte fields only, by its words.
+template <typename T>
+uint32_t HashOf(const T& value) {
+  static_assert(sizeof(T) % 4 == 0, "whole words");
+  uint32_t words[sizeof(T) / 4];
+  std::memcpy(words, &value, sizeof value);
+  return HashWords(words, int(sizeof(T) / 4));
 }
 
 // True when a batch lying in `box` drawn before the buckets after `bucket`
@@ -569,7 +571,7 @@ bool MeetsLater(const Box& box, size_t bucket) {
 // goes in: the last one of that setup when it may be drawn there, else a
 // new one at the end.
 size_t BucketFor(const Setup& u, TextureEntry* texture, GLenum mode, const Box& box) {
-  const uint32_t hash = HashBytes(&u, sizeof u);
+  const uint32_t hash = HashOf(u);
   for (size_t i = bucketsInUse; i-- > 0;) {
     Bucket& b = buckets[i];
     if (b.hash == hash && b.mode == mode && std::memcmp(&b.setup, &u, sizeof u) == 0) {
@@ -748,11 +750,7 @@ void Add(GLenum mode, const GlideVertex& v) {
     const float fog[3] = {float((fc >> 16) & 255), float((fc >> 8) & 255), float(fc & 255)};
     for (int ch = 0; ch < 3; ++ch) d.rgba[ch] = uint8_t(d.rgba[ch] * (1.0f - f) + fog[ch] * f + 0.5f);
   }
-  uint32_t words[sizeof d / 4];
-  std::memcpy(words, &d, sizeof d);
-  uint32_t h = 0;
-  for (uint32_t w : words) h = (h ^ w) * 0x9E3779B1u;
-  const uint32_t slot = (h >> 16) % kSeenVertices;
+  const uint32_t slot = (HashOf(d) >> 16) % kSeenVertices;
   if (seenBatch[slot] == batchNumber && std::memcmp(&batch[seenIndex[slot]], &d, sizeof d) == 0) {
     batchIndices.push_back(seenIndex[slot]);
     return;
