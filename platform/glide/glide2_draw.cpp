@@ -53,7 +53,7 @@ static_assert(sizeof(DrawVertex) == 32, "no padding: vertices compare by their b
 std::vector<DrawVertex> batch;
 std::vector<uint32_t> batchIndices;
 GLenum batchMode = GL_TRIANGLES;
-enum { kSeenVertices = 512 };
+enum { kSeenBits = 9, kSeenVertices = 1 << kSeenBits };
 uint32_t seenIndex[kSeenVertices];
 uint32_t seenBatch[kSeenVertices];  // the batch number an entry belongs to
 uint32_t batchNumber = 1;
@@ -750,7 +750,8 @@ void Add(GLenum mode, const GlideVertex& v) {
     const float fog[3] = {float((fc >> 16) & 255), float((fc >> 8) & 255), float(fc & 255)};
     for (int ch = 0; ch < 3; ++ch) d.rgba[ch] = uint8_t(d.rgba[ch] * (1.0f - f) + fog[ch] * f + 0.5f);
   }
-  const uint32_t slot = (HashOf(d) >> 16) % kSeenVertices;
+  // The hash's top bits after a multiplicative mix pick the slot.
+  const uint32_t slot = (HashOf(d) * 0x9E3779B1u) >> (32 - kSeenBits);
   if (seenBatch[slot] == batchNumber && std::memcmp(&batch[seenIndex[slot]], &d, sizeof d) == 0) {
     batchIndices.push_back(seenIndex[slot]);
     return;
