@@ -5,6 +5,11 @@
 # with the leak checker, which then crashes now and again. No session message
 # bus: with an X display and none named, the bus library forks a launcher of
 # its own, and that half-made process crashes the leak checker at its exit.
+# The sanitizer's record of the thread-local blocks of loaded libraries (kept
+# through __tls_get_addr) at times holds a bogus range for the main thread once
+# the GL and X libraries are loaded ("Scanning DTLS range 0x176a-0x180000286c"),
+# and the leak checker's tracer then crashes scanning it at exit: that record
+# is not kept. Static thread-local storage is scanned as before.
 set(VARNHOLD_TEST_ENV
   "DBUS_SESSION_BUS_ADDRESS=disabled:"
   "SDL_VIDEODRIVER=offscreen"
@@ -14,7 +19,7 @@ set(VARNHOLD_TEST_ENV
   "LP_NUM_THREADS=0"
   "MESA_SHADER_CACHE_DISABLE=true"
   "VARNHOLD_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
-  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0"
   "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 # Every test command starts through this launcher (see the script).
