@@ -548,47 +548,48 @@ unsigned DecodeSteps(ByteSource& source, Sink& sink) {
 
 // ---------------------------------------------------------------- implode
 
-// The stream's bits, appended to a byte vector 32 at a time. The vector is
-// kept longer than what is written (the slack past size_ takes a whole
-// 8-byte store), so that a word goes in with one store and no call.
+// The stream's bits, appended to a byte vector. Each Put stores the whole
+// accumulator and moves on by the bytes it completed, with no test of
+// whether a byte is due; the vector is kept longer than what is written so
+// that those 8-byte stores always have room.
 class BitWriter {
  public:
   explicit BitWriter(std::vector<uint8_t>& out) : out_(out), size_(out.size()) { Grow(); }
 
+  // n <= 32 bits.
   void Put(unsigned value, unsigned n) {
     acc_ |= static_cast<uint64_t>(value) << count_;
-    count_ += n;
-    if (count_ >= 32) {
-      if (size_ + 8 > room_) Grow();
-      const uint32_t word = ToLittle32(static_cast<uint32_t>(acc_));
-      std::memcpy(buf_ + size_, &word, 4);
-      size_ += 4;
-      acc_ >>= 32;
-      count_ -= 32;
-    }
+    count_ += n;  // at most 7 + 32
+    if (size_ + 8 > room_) Grow();
+    const uint64_t word = ToLittle(acc_);
+    std::memcpy(buf_ + size_, &word, 8);
+    const unsigned bytes = count_ >> 3;
+    size_ += bytes;
+    acc_ >>= 8 * bytes;
+    count_ &= 7u;
   }
 
   // Writes out the bits still buffered, the last byte padded with zeros,
   // and leaves the vector holding exactly the bytes written.
   void Flush() {
-    while (count_ > 0) {
+    if (count_ > 0) {
       if (size_ + 8 > room_) Grow();
       buf_[size_++] = static_cast<uint8_t>(acc_);
-      acc_ >>= 8;
-      count_ = count_ > 8 ? count_ - 8 : 0;
+      acc_ = 0;
+      count_ = 0;
     }
     out_.resize(size_);
   }
 
   // The whole bytes written so far, which Clear then drops (the bits not
-  // yet making a whole word stay buffered).
+  // yet making a whole byte stay buffered).
   const uint8_t* Data() const { return buf_; }
   size_t Size() const { return size_; }
   void Clear() { size_ = 0; }
 
  private:
-  static uint32_t ToLittle32(uint32_t v) {
-    if constexpr (std::endian::native == std::endian::big) return __builtin_bswap32(v);
+  static uint64_t ToLittle(uint64_t v) {
+    if constexpr (std::endian::native == std::endian::big) return __builtin_bswap64(v);
     return v;
   }
 
@@ -682,8 +683,8 @@ struct Encoder {
 };
 
 // Match finder and parse: hash chains over 3-byte hashes with a ring of
-// links back through the dictionary, a ring of the distance from each
-// position to the last one with the same two bytes for copies of length 2,
+// links back through the dictionary, a ring of links to the previous
+// position with the same two bytes for copies of length 2,
 // and lazy matching: the copy found at a position is taken unless the one
 // starting at the next position saves more bits. Copies are weighed by their
 // exact bit cost against the literals they replace.
@@ -709,9 +710,7 @@ static_assert(kLitRing >= kLitBlock + 2 * kMaxLength + 8);
 // search can reach (the dictionary behind i) besides those made ahead.
 constexpr unsigned kLinkAhead = kMaxLength + 2;
 constexpr unsigned kLinkBlock = 1024;
-constexpr unsigned kPairRing = 4096;
 static_assert(kRing >= 4096 + kLinkAhead + kLinkBlock + 8);
-static_assert(kPairRing >= 256 + kLinkAhead + kLinkBlock + 8);
 
 // The hash of the 3 bytes p[0] | p[1] << 8 | p[2] << 16 (any bits above
 // them are ignored).
@@ -752,9 +751,7 @@ struct ImplodeWork {
   int32_t head[1u << kHashBits];  // the newest linked position of each hash
   int32_t chain[kRing];           // per position, the previous one of its hash
   int32_t lastPair[1u << 16];     // the newest linked position of each pair
-  // Per position, the distance back to the previous one with its two bytes
-  // (more than 256: none in reach of a copy of length 2).
-  uint16_t pairGap[kPairRing];
+  int32_t pairChain[kRing];       // per position, the previous one of its pair
   // lit[k & (kLitRing - 1)]: the literal bits of data[0..k), mod 2^32; the
   // first kMaxLength + 1 entries are repeated past the ring's end.
   uint32_t lit[kLitRing + kMaxLength + 1];
@@ -774,7 +771,7 @@ class Parser {
     std::fill(std::begin(w.head), std::end(w.head), kNone);
     std::fill(std::begin(w.chain), std::end(w.chain), kNone);
     std::fill(std::begin(w.lastPair), std::end(w.lastPair), kNone);
-    std::fill(std::begin(w.pairGap), std::end(w.pairGap), uint16_t{0xFFFF});
+    std::fill(std::begin(w.pairChain), std::end(w.pairChain), kNone);
     w.lit[0] = 0;
   }
 
@@ -797,6 +794,7 @@ class Parser {
     rebase(w_.head, std::size(w_.head));
     rebase(w_.lastPair, std::size(w_.lastPair));
     rebase(w_.chain, std::size(w_.chain));
+    rebase(w_.pairChain, std::size(w_.pairChain));
     n_ -= shift;
     counted_ -= shift;
     linked_ -= shift;
@@ -892,7 +890,8 @@ class Parser {
       int gain = litSum - static_cast<int>(enc_.lengthCost[len] + enc_.DistanceCost(dist, len));
       if (gain > best.gain) best = {len, dist, gain};
     };
-    if (unsigned dist = w_.pairGap[i & (kPairRing - 1)]; dist - 1u < 256u) {
+    if (int32_t p = w_.pairChain[i & (kRing - 1)]; p != kNone && i - static_cast<size_t>(p) <= 256) {
+      unsigned dist = static_cast<unsigned>(i - static_cast<size_t>(p));
       if (unsigned len = MatchLength(cur - dist, cur, 2, maxLen); len > longest) consider(len, dist);
     }
     if (maxLen < 3 || longest == maxLen) return best;
@@ -987,9 +986,7 @@ class Parser {
 
  private:
   void LinkPair(size_t j, unsigned pair) {
-    const int32_t last = w_.lastPair[pair];
-    const size_t gap = last == kNone ? 0xFFFFu : std::min<size_t>(j - static_cast<size_t>(last), 0xFFFFu);
-    w_.pairGap[j & (kPairRing - 1)] = static_cast<uint16_t>(gap);
+    w_.pairChain[j & (kRing - 1)] = w_.lastPair[pair];
     w_.lastPair[pair] = static_cast<int32_t>(j);
   }
 
