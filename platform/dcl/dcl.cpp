@@ -700,16 +700,14 @@ constexpr unsigned kRing = 8192;        // chain links kept; twice the largest d
 constexpr unsigned kMaxChain = 256;
 constexpr unsigned kNiceLength = 128;  // a copy this long ends the search
 constexpr int32_t kNone = -1;
-// Literal-cost totals: the searches at i and i + 1 read them from i to
-// i + 1 + kMaxLength, and they are counted a block ahead.
-constexpr unsigned kLitBlock = 1024;
-constexpr unsigned kLitRing = 4096;
-static_assert(kLitRing >= kLitBlock + 2 * kMaxLength + 8);
-// Links: the searches at i and i + 1 read those of the positions up to
-// i + kMaxLength, which are made a block ahead. The rings hold every link a
-// search can reach (the dictionary behind i) besides those made ahead.
+// Literal-cost totals and links: the searches at i and i + 1 read those of
+// the positions up to i + 1 + kMaxLength, and they are made a block ahead.
+// The rings hold every total and link a search can reach (the dictionary
+// behind i, for links) besides those made ahead.
 constexpr unsigned kLinkAhead = kMaxLength + 2;
 constexpr unsigned kLinkBlock = 1024;
+constexpr unsigned kLitRing = 4096;
+static_assert(kLitRing >= kLinkBlock + 2 * kMaxLength + 8);
 static_assert(kRing >= 4096 + kLinkAhead + kLinkBlock + 8);
 
 // The hash of the 3 bytes p[0] | p[1] << 8 | p[2] << 16 (any bits above
@@ -800,14 +798,12 @@ class Parser {
     linked_ -= shift;
   }
 
-  // Extends the running literal-bit totals over data_[0..end) (and a block
-  // beyond, so that this runs once a block). The ring keeps the last
-  // kLitRing totals, its first entries repeated past its end so that a
-  // search reads the totals of a whole copy without wrapping.
-  void CountLiterals(size_t end) {
-    end = std::min(end, n_);
-    if (end <= counted_) return;
-    const size_t to = std::min(n_, end + kLitBlock);
+  // Extends the running literal-bit totals over data_[0..to). The ring
+  // keeps the last kLitRing totals, its first entries repeated past its end
+  // so that a search reads the totals of a whole copy without wrapping.
+  void CountLiterals(size_t to) {
+    to = std::min(to, n_);
+    if (to <= counted_) return;
     uint32_t total = w_.lit[counted_ & (kLitRing - 1)];
     for (size_t k = counted_; k < to;) {
       // The totals up to the ring's end (or the block's), then the part
@@ -830,10 +826,42 @@ class Parser {
   }
 
   // What the searches at i and i + 1 read: the literal-bit totals and the
-  // links of the positions up to i + kMaxLength + 1.
+  // links of the positions up to i + kMaxLength + 1, made a block ahead.
   void Prepare(size_t i) {
-    CountLiterals(i + 2 + kMaxLength);
-    if (linked_ < i + kLinkAhead) LinkTo(i + kLinkAhead + kLinkBlock);
+    const size_t need = std::min(i + kLinkAhead, n_);
+    if (linked_ < need || counted_ < need) Advance(i + kLinkAhead + kLinkBlock);
+  }
+
+  // The literal-bit totals and the links of the positions up to `to`: in
+  // one pass over the bytes where both are due, as they are but for the
+  // window's last bytes, which go their own ways.
+  void Advance(size_t to) {
+    const size_t whole = std::min(to, n_ >= 4 ? n_ - 3 : 0);  // 4 bytes ahead of each
+    if (counted_ == linked_ && linked_ < whole) {
+      size_t j = linked_;
+      uint32_t total = w_.lit[j & (kLitRing - 1)];
+      while (j < whole) {
+        // As in CountLiterals: up to the ring's end, the ring's first
+        // entries repeated past it.
+        const size_t at = (j + 1) & (kLitRing - 1);
+        const size_t count = std::min(whole - j, kLitRing - at);
+        uint32_t* out = w_.lit + at;
+        for (size_t k = 0; k < count; ++k) {
+          const uint32_t v = Load4(data_ + j + k);
+          total += enc_.literalCost[v & 0xFFu];
+          out[k] = total;
+          Link(j + k, v);
+        }
+        if (at <= kMaxLength) {
+          const size_t repeated = std::min(count, kMaxLength + 1 - at);
+          std::memcpy(w_.lit + kLitRing + at, out, repeated * sizeof(uint32_t));
+        }
+        j += count;
+      }
+      counted_ = linked_ = j;
+    }
+    LinkTo(to);
+    CountLiterals(to);
   }
 
   // Links the positions up to `to` (those with all their bytes in the
@@ -841,13 +869,7 @@ class Parser {
   void LinkTo(size_t to) {
     const size_t whole = std::min(to, n_ >= 4 ? n_ - 3 : 0);  // 4 bytes ahead of each
     size_t j = linked_;
-    for (; j < whole; ++j) {
-      const uint32_t v = Load4(data_ + j);
-      LinkPair(j, v & 0xFFFFu);
-      const unsigned h = Hash3Of(v);
-      w_.chain[j & (kRing - 1)] = w_.head[h];
-      w_.head[h] = static_cast<int32_t>(j);
-    }
+    for (; j < whole; ++j) Link(j, Load4(data_ + j));
     if (complete_) {
       // The last 3 positions: a hash where 3 bytes remain, a pair where 2.
       for (const size_t end = std::min(to, n_); j < end; ++j) {
@@ -985,6 +1007,14 @@ class Parser {
   }
 
  private:
+  // Links position j, whose 4 bytes are v.
+  void Link(size_t j, uint32_t v) {
+    LinkPair(j, v & 0xFFFFu);
+    const unsigned h = Hash3Of(v);
+    w_.chain[j & (kRing - 1)] = w_.head[h];
+    w_.head[h] = static_cast<int32_t>(j);
+  }
+
   void LinkPair(size_t j, unsigned pair) {
     w_.pairChain[j & (kRing - 1)] = w_.lastPair[pair];
     w_.lastPair[pair] = static_cast<int32_t>(j);
