@@ -834,8 +834,9 @@ class Parser {
 
   // The literal-bit totals and the links of the positions up to `to`: in
   // one pass over the bytes where both are due, as they are but for the
-  // window's last bytes, which go their own ways.
-  void Advance(size_t to) {
+  // window's last bytes, which go their own ways. Called once a block, it
+  // stays out of the parse loop, whose registers the searches need.
+  [[gnu::noinline]] void Advance(size_t to) {
     const size_t whole = std::min(to, n_ >= 4 ? n_ - 3 : 0);  // 4 bytes ahead of each
     if (counted_ == linked_ && linked_ < whole) {
       size_t j = linked_;
@@ -885,8 +886,9 @@ class Parser {
   }
 
   // The most profitable copy at i, once Prepare(i) has run. Only a copy
-  // saving more than `beat` bits counts (len 0 when none does).
-  Match Find(size_t i, unsigned maxChain, int beat = 0) const {
+  // saving more than `beat` bits counts (len 0 when none does). Inlined in
+  // the parse loop: it runs once or twice per copy.
+  [[gnu::always_inline]] Match Find(size_t i, unsigned maxChain, int beat = 0) const {
     Match best;
     best.gain = beat;
     if (i + 2 > n_) return best;
