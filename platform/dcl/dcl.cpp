@@ -699,6 +699,10 @@ constexpr unsigned kRing = 8192;        // chain links kept; twice the largest d
 // chains followed before count, as well as the new ones.
 constexpr unsigned kMaxChain = 256;
 constexpr unsigned kNiceLength = 128;  // a copy this long ends the search
+// A search moves to the chain of the bytes ending at its longest copy's end
+// only when that copy lies at most this far back: the new chain would first
+// pass all its positions newer than the copy, which are many when it is far.
+constexpr unsigned kFollowReach = 512;
 constexpr int32_t kNone = -1;
 // Literal-cost totals and links: the searches at i and i + 1 read those of
 // the positions up to i + 1 + kMaxLength, and they are made a block ahead.
@@ -921,10 +925,11 @@ class Parser {
     if (maxLen < 3 || longest == maxLen) return best;
     const size_t dictSize = enc_.dictSize;
     // Only a candidate that also matches cur[longest] can do better, so once
-    // a copy is found the search moves to the chain of the 3 bytes ending
-    // there (set back by their offset) and goes on with the positions older
-    // than the last candidate: that chain is far shorter when the start of cur
-    // is common, as inside runs of one value or in text of few words.
+    // a copy is found (not too far back, kFollowReach) the search moves to
+    // the chain of the 3 bytes ending there (set back by their offset) and
+    // goes on with the positions older than the last candidate: that chain
+    // is far shorter when the start of cur is common, as inside runs of one
+    // value or in text of few words.
     if (i >= 1 && cur[-1] == cur[0]) {
       if (unsigned len = MatchLength(cur - 1, cur, 0, maxLen); len > longest && len >= 3) {
         consider(len, 1);
@@ -991,6 +996,15 @@ class Parser {
         if (len > longest && len >= 3) {
           consider(len, static_cast<unsigned>(cur - cand));
           if (len >= kNiceLength || len == maxLen) return best;
+          if (static_cast<size_t>(cur - cand) > kFollowReach) {
+            // Far back: the chain in hand goes on below the candidate,
+            // now for candidates that match cur[longest] too.
+            last = first + longest;
+            wantLast = cur[longest];
+            p = chain[static_cast<size_t>(p) & (kRing - 1)];
+            if (--tries == 0) break;
+            continue;
+          }
           below = static_cast<size_t>(cand - data_);
           p = follow();
           floor = static_cast<int64_t>(anchor + oldest);
