@@ -881,9 +881,7 @@ class Parser {
         if (j + 2 > n_) continue;
         LinkPair(j, static_cast<unsigned>(data_[j]) | static_cast<unsigned>(data_[j + 1]) << 8);
         if (j + 3 > n_) continue;
-        const unsigned h = Hash3(data_ + j);
-        w_.chain[j & (kRing - 1)] = w_.head[h];
-        w_.head[h] = static_cast<int32_t>(j);
+        LinkHash(j, Hash3(data_ + j));
       }
     }
     linked_ = std::max(linked_, j);
@@ -1026,7 +1024,10 @@ class Parser {
   // Links position j, whose 4 bytes are v.
   void Link(size_t j, uint32_t v) {
     LinkPair(j, v & 0xFFFFu);
-    const unsigned h = Hash3Of(v);
+    LinkHash(j, Hash3Of(v));
+  }
+
+  void LinkHash(size_t j, unsigned h) {
     w_.chain[j & (kRing - 1)] = w_.head[h];
     w_.head[h] = static_cast<int32_t>(j);
   }
@@ -1081,11 +1082,11 @@ class Stream {
   // The window: its bytes before the parse position keep the dictionary
   // (kBack covers the largest one and the bytes a search looks behind it);
   // a refill comes when fewer than kAhead bytes lie ahead, more than any
-  // search, insert or literal count reads.
+  // search reads and than the blocks of links and totals made ahead take.
   static constexpr size_t kCapacity = size_t{1} << 18;
   static constexpr size_t kBack = kRing;
   static constexpr size_t kAhead = 4096;
-  static_assert(kAhead >= 2 + kMaxLength + 8 && kCapacity >= 4 * (kBack + kAhead));
+  static_assert(kAhead >= kLinkAhead + kLinkBlock + 4 && kCapacity >= 4 * (kBack + kAhead));
   static_assert(kBack % kRing == 0 && kBack % kLitRing == 0);
 
   Stream(ReadFn read, WriteFn write, void* param, uint8_t* window)
