@@ -548,32 +548,61 @@ unsigned DecodeSteps(ByteSource& source, Sink& sink) {
 
 // ---------------------------------------------------------------- implode
 
+// The stream's bits, appended to a byte vector. Each Put stores the whole
+// accumulator and moves on by the bytes it completed, with no test of
+// whether a byte is due; the vector is kept longer than what is written so
+// that those 8-byte stores always have room.
 class BitWriter {
  public:
-  explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
+  explicit BitWriter(std::vector<uint8_t>& out) : out_(out), size_(out.size()) { Grow(); }
 
+  // n <= 32 bits.
   void Put(unsigned value, unsigned n) {
     acc_ |= static_cast<uint64_t>(value) << count_;
-    count_ += n;
-    if (count_ >= 32) {
-      const uint8_t word[4] = {static_cast<uint8_t>(acc_), static_cast<uint8_t>(acc_ >> 8),
-                               static_cast<uint8_t>(acc_ >> 16), static_cast<uint8_t>(acc_ >> 24)};
-      out_.insert(out_.end(), word, word + 4);
-      acc_ >>= 32;
-      count_ -= 32;
-    }
+    count_ += n;  // at most 7 + 32
+    if (size_ + 8 > room_) Grow();
+    const uint64_t word = ToLittle(acc_);
+    std::memcpy(buf_ + size_, &word, 8);
+    const unsigned bytes = count_ >> 3;
+    size_ += bytes;
+    acc_ >>= 8 * bytes;
+    count_ &= 7u;
   }
 
+  // Writes out the bits still buffered, the last byte padded with zeros,
+  // and leaves the vector holding exactly the bytes written.
   void Flush() {
-    while (count_ > 0) {
-      out_.push_back(static_cast<uint8_t>(acc_));
-      acc_ >>= 8;
-      count_ = count_ > 8 ? count_ - 8 : 0;
+    if (count_ > 0) {
+      if (size_ + 8 > room_) Grow();
+      buf_[size_++] = static_cast<uint8_t>(acc_);
+      acc_ = 0;
+      count_ = 0;
     }
+    out_.resize(size_);
   }
+
+  // The whole bytes written so far, which Clear then drops (the bits not
+  // yet making a whole byte stay buffered).
+  const uint8_t* Data() const { return buf_; }
+  size_t Size() const { return size_; }
+  void Clear() { size_ = 0; }
 
  private:
+  static uint64_t ToLittle(uint64_t v) {
+    if constexpr (std::endian::native == std::endian::big) return __builtin_bswap64(v);
+    return v;
+  }
+
+  void Grow() {
+    out_.resize(std::max<size_t>({out_.capacity(), out_.size() * 2, size_ + 8, 4096}));
+    buf_ = out_.data();
+    room_ = out_.size();
+  }
+
   std::vector<uint8_t>& out_;
+  uint8_t* buf_ = nullptr;
+  size_t size_;      // bytes written
+  size_t room_ = 0;  // the vector's length
   uint64_t acc_ = 0;
   unsigned count_ = 0;
 };
@@ -582,15 +611,20 @@ struct Encoder {
   unsigned mode;
   unsigned dictBits;
   unsigned dictSize;
+  const LiteralCode& literals = Literals();
+  const LengthCode& lengths = Lengths();
+  const DistanceCode& distances = Distances();
   std::array<uint16_t, 256> literalCost{};
   std::array<uint8_t, kMaxLength + 1> lengthSymbol{};
   std::array<uint16_t, kMaxLength + 1> lengthCost{};
+  // The bits of a copy's distance, by distance - 1: for copies of length 2
+  // (distances up to 256) and for longer ones (up to the dictionary size).
+  std::array<uint8_t, 256> pairDistanceCost{};
+  std::array<uint8_t, 4096> distanceCost{};
   // The cost of a copy of each length at its cheapest distance.
   std::array<uint16_t, kMaxLength + 1> copyFloor{};
 
   Encoder(unsigned m, unsigned bits) : mode(m), dictBits(bits), dictSize(64u << bits) {
-    const LiteralCode& literals = Literals();
-    const LengthCode& lengths = Lengths();
     for (unsigned c = 0; c < 256; ++c) {
       literalCost[c] = static_cast<uint16_t>(1 + (mode == kAscii ? literals.length[c] : 8));
     }
@@ -602,21 +636,27 @@ struct Encoder {
         lengthCost[len] = static_cast<uint16_t>(1 + lengths.length[s] + kLengthExtra[s]);
       }
     }
+    for (unsigned d = 0; d < pairDistanceCost.size(); ++d) {
+      pairDistanceCost[d] = static_cast<uint8_t>(distances.length[d >> 2] + 2);
+    }
+    for (unsigned d = 0; d < dictSize; ++d) {
+      distanceCost[d] = static_cast<uint8_t>(distances.length[d >> dictBits] + dictBits);
+    }
     for (unsigned len = kMinLength; len <= kMaxLength; ++len) {
       copyFloor[len] = static_cast<uint16_t>(lengthCost[len] + MinDistanceCost(len));
     }
   }
 
+  // Copies of length 2 reach back 256 bytes at most, longer ones the
+  // dictionary size.
   unsigned DistanceCost(unsigned dist, unsigned len) const {
-    unsigned low = len == 2 ? 2 : dictBits;
-    return Distances().length[(dist - 1) >> low] + low;
+    return len == 2 ? pairDistanceCost[dist - 1] : distanceCost[dist - 1];
   }
   // The cost of the cheapest distance for a copy of this length.
   unsigned MinDistanceCost(unsigned len) const { return DistanceCost(1, len); }
 
   void PutLiteral(BitWriter& out, uint8_t c) const {
     if (mode == kAscii) {
-      const LiteralCode& literals = Literals();
       out.Put(static_cast<unsigned>(literals.pattern[c]) << 1, 1u + literals.length[c]);
     } else {
       out.Put(static_cast<unsigned>(c) << 1, 9);
@@ -624,7 +664,6 @@ struct Encoder {
   }
 
   void PutCopy(BitWriter& out, unsigned len, unsigned dist) const {
-    const LengthCode& lengths = Lengths();
     // The whole copy in one word: at most 1 + 7 + 8 + 8 + 6 bits.
     unsigned s = len == kEndLength ? 15 : lengthSymbol[len];
     uint32_t word = 1u | static_cast<uint32_t>(lengths.pattern[s]) << 1;
@@ -634,7 +673,6 @@ struct Encoder {
     if (len != kEndLength) {
       unsigned low = len == 2 ? 2 : dictBits;
       unsigned d = dist - 1;
-      const DistanceCode& distances = Distances();
       word |= static_cast<uint32_t>(distances.pattern[d >> low]) << bits;
       bits += distances.length[d >> low];
       word |= static_cast<uint32_t>(d & ((1u << low) - 1u)) << bits;
@@ -645,36 +683,50 @@ struct Encoder {
 };
 
 // Match finder and parse: hash chains over 3-byte hashes with a ring of
-// links back through the dictionary, a table of the last position of each
-// byte pair for copies of length 2, and lazy matching: the copy found at a
-// position is taken unless the one starting at the next position saves more
-// bits. Copies are weighed by their exact bit cost against the literals they
-// replace.
+// links back through the dictionary, a ring of links to the previous
+// position with the same two bytes for copies of length 2,
+// and lazy matching: the copy found at a position is taken unless the one
+// starting at the next position saves more bits. Copies are weighed by their
+// exact bit cost against the literals they replace.
+//
+// The links are made a block ahead of the parse, in a tight loop of their
+// own, rather than position by position behind it: a search at i starts
+// from the links of i (or of i + the offset it anchors at), the newest
+// earlier positions with the same bytes.
 constexpr unsigned kHashBits = 15;
 constexpr unsigned kRing = 8192;        // chain links kept; twice the largest dictionary
 // Chain links followed per search: the candidates examined already on the
 // chains followed before count, as well as the new ones.
 constexpr unsigned kMaxChain = 256;
 constexpr unsigned kNiceLength = 128;  // a copy this long ends the search
+// A search moves to the chain of the bytes ending at its longest copy's end
+// only when that copy lies at most this far back: the new chain would first
+// pass all its positions newer than the copy, which are many when it is far.
+constexpr unsigned kFollowReach = 512;
 constexpr int32_t kNone = -1;
-// Literal-cost totals: the searches at i and i + 1 read them from i to
-// i + 1 + kMaxLength, and they are counted a block ahead.
-constexpr unsigned kLitBlock = 1024;
+// Literal-cost totals and links: the searches at i and i + 1 read those of
+// the positions up to i + 1 + kMaxLength, and they are made a block ahead.
+// The rings hold every total and link a search can reach (the dictionary
+// behind i, for links) besides those made ahead.
+constexpr unsigned kLinkAhead = kMaxLength + 2;
+constexpr unsigned kLinkBlock = 1024;
 constexpr unsigned kLitRing = 4096;
-static_assert(kLitRing >= kLitBlock + 2 * kMaxLength + 8);
+static_assert(kLitRing >= kLinkBlock + 2 * kMaxLength + 8);
+static_assert(kRing >= 4096 + kLinkAhead + kLinkBlock + 8);
 
-// The hash of 3 bytes given as p[0] << 16 | p[1] << 8 | p[2].
-inline unsigned Hash3Of(uint32_t v) { return (v * 2654435761u) >> (32 - kHashBits); }
+// The hash of the 3 bytes p[0] | p[1] << 8 | p[2] << 16 (any bits above
+// them are ignored).
+inline unsigned Hash3Of(uint32_t v) { return ((v << 8) * 2654435761u) >> (32 - kHashBits); }
 
 inline unsigned Hash3(const uint8_t* p) {
-  return Hash3Of(static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2]);
+  return Hash3Of(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16);
 }
 
-// The 4 bytes at p, p[0] in the top byte.
-inline uint32_t Load4High(const uint8_t* p) {
+// The 4 bytes at p, p[0] in the low byte.
+inline uint32_t Load4(const uint8_t* p) {
   uint32_t v;
   std::memcpy(&v, p, 4);
-  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
   return v;
 }
 
@@ -698,9 +750,10 @@ inline unsigned MatchLength(const uint8_t* a, const uint8_t* b, unsigned from, u
 
 // Everything implode needs besides the output, in one allocation.
 struct ImplodeWork {
-  int32_t head[1u << kHashBits];
-  int32_t chain[kRing];
-  int32_t lastPair[1u << 16];
+  int32_t head[1u << kHashBits];  // the newest linked position of each hash
+  int32_t chain[kRing];           // per position, the previous one of its hash
+  int32_t lastPair[1u << 16];     // the newest linked position of each pair
+  int32_t pairChain[kRing];       // per position, the previous one of its pair
   // lit[k & (kLitRing - 1)]: the literal bits of data[0..k), mod 2^32; the
   // first kMaxLength + 1 entries are repeated past the ring's end.
   uint32_t lit[kLitRing + kMaxLength + 1];
@@ -714,17 +767,23 @@ struct Match {
 
 class Parser {
  public:
-  Parser(const uint8_t* data, size_t n, const Encoder& enc, ImplodeWork& w)
-      : data_(data), n_(n), enc_(enc), w_(w) {
+  // `complete`: no bytes will follow data[0..n).
+  Parser(const uint8_t* data, size_t n, const Encoder& enc, ImplodeWork& w, bool complete)
+      : data_(data), n_(n), enc_(enc), w_(w), complete_(complete) {
     std::fill(std::begin(w.head), std::end(w.head), kNone);
+    std::fill(std::begin(w.chain), std::end(w.chain), kNone);
     std::fill(std::begin(w.lastPair), std::end(w.lastPair), kNone);
+    std::fill(std::begin(w.pairChain), std::end(w.pairChain), kNone);
     w.lit[0] = 0;
   }
 
   size_t Size() const { return n_; }
 
   // The window now holds n bytes (more arrived at its end).
-  void Extend(size_t n) { n_ = n; }
+  void Extend(size_t n, bool complete) {
+    n_ = n;
+    complete_ = complete;
+  }
 
   // The window's bytes moved `shift` places towards its start: every
   // position kept moves with them, those before the start become none.
@@ -737,18 +796,18 @@ class Parser {
     rebase(w_.head, std::size(w_.head));
     rebase(w_.lastPair, std::size(w_.lastPair));
     rebase(w_.chain, std::size(w_.chain));
+    rebase(w_.pairChain, std::size(w_.pairChain));
     n_ -= shift;
     counted_ -= shift;
+    linked_ -= shift;
   }
 
-  // Extends the running literal-bit totals over data_[0..end) (and a block
-  // beyond, so that this runs once a block). The ring keeps the last
-  // kLitRing totals, its first entries repeated past its end so that a
-  // search reads the totals of a whole copy without wrapping.
-  void CountLiterals(size_t end) {
-    end = std::min(end, n_);
-    if (end <= counted_) return;
-    const size_t to = std::min(n_, end + kLitBlock);
+  // Extends the running literal-bit totals over data_[0..to). The ring
+  // keeps the last kLitRing totals, its first entries repeated past its end
+  // so that a search reads the totals of a whole copy without wrapping.
+  void CountLiterals(size_t to) {
+    to = std::min(to, n_);
+    if (to <= counted_) return;
     uint32_t total = w_.lit[counted_ & (kLitRing - 1)];
     for (size_t k = counted_; k < to;) {
       // The totals up to the ring's end (or the block's), then the part
@@ -770,33 +829,68 @@ class Parser {
     counted_ = to;
   }
 
-  void Insert(size_t i) {
-    if (i + 2 > n_) return;
-    w_.lastPair[Pair(i)] = static_cast<int32_t>(i);
-    if (i + 3 > n_) return;
-    unsigned h = Hash3(data_ + i);
-    w_.chain[i & (kRing - 1)] = w_.head[h];
-    w_.head[h] = static_cast<int32_t>(i);
+  // What the searches at i and i + 1 read: the literal-bit totals and the
+  // links of the positions up to i + kMaxLength + 1, made a block ahead.
+  void Prepare(size_t i) {
+    const size_t need = std::min(i + kLinkAhead, n_);
+    if (linked_ < need || counted_ < need) Advance(i + kLinkAhead + kLinkBlock);
   }
 
-  // Insert for each of [from, to); the positions with 4 bytes ahead skip
-  // the end checks and read their bytes in one load.
-  void InsertRange(size_t from, size_t to) {
+  // The literal-bit totals and the links of the positions up to `to`: in
+  // one pass over the bytes where both are due, as they are but for the
+  // window's last bytes, which go their own ways. Called once a block, it
+  // stays out of the parse loop, whose registers the searches need.
+  [[gnu::noinline]] void Advance(size_t to) {
     const size_t whole = std::min(to, n_ >= 4 ? n_ - 3 : 0);  // 4 bytes ahead of each
-    size_t i = from;
-    for (; i < whole; ++i) {
-      const uint32_t v = Load4High(data_ + i);
-      w_.lastPair[v >> 16] = static_cast<int32_t>(i);
-      unsigned h = Hash3Of(v >> 8);
-      w_.chain[i & (kRing - 1)] = w_.head[h];
-      w_.head[h] = static_cast<int32_t>(i);
+    if (counted_ == linked_ && linked_ < whole) {
+      size_t j = linked_;
+      uint32_t total = w_.lit[j & (kLitRing - 1)];
+      while (j < whole) {
+        // As in CountLiterals: up to the ring's end, the ring's first
+        // entries repeated past it.
+        const size_t at = (j + 1) & (kLitRing - 1);
+        const size_t count = std::min(whole - j, kLitRing - at);
+        uint32_t* out = w_.lit + at;
+        for (size_t k = 0; k < count; ++k) {
+          const uint32_t v = Load4(data_ + j + k);
+          total += enc_.literalCost[v & 0xFFu];
+          out[k] = total;
+          Link(j + k, v);
+        }
+        if (at <= kMaxLength) {
+          const size_t repeated = std::min(count, kMaxLength + 1 - at);
+          std::memcpy(w_.lit + kLitRing + at, out, repeated * sizeof(uint32_t));
+        }
+        j += count;
+      }
+      counted_ = linked_ = j;
     }
-    for (; i < to; ++i) Insert(i);
+    LinkTo(to);
+    CountLiterals(to);
   }
 
-  // The most profitable copy at i, searched before i itself is inserted.
-  // Only a copy saving more than `beat` bits counts (len 0 when none does).
-  Match Find(size_t i, unsigned maxChain, int beat = 0) const {
+  // Links the positions up to `to` (those with all their bytes in the
+  // window; until it is complete, only those with 4 bytes there).
+  void LinkTo(size_t to) {
+    const size_t whole = std::min(to, n_ >= 4 ? n_ - 3 : 0);  // 4 bytes ahead of each
+    size_t j = linked_;
+    for (; j < whole; ++j) Link(j, Load4(data_ + j));
+    if (complete_) {
+      // The last 3 positions: a hash where 3 bytes remain, a pair where 2.
+      for (const size_t end = std::min(to, n_); j < end; ++j) {
+        if (j + 2 > n_) continue;
+        LinkPair(j, static_cast<unsigned>(data_[j]) | static_cast<unsigned>(data_[j + 1]) << 8);
+        if (j + 3 > n_) continue;
+        LinkHash(j, Hash3(data_ + j));
+      }
+    }
+    linked_ = std::max(linked_, j);
+  }
+
+  // The most profitable copy at i, once Prepare(i) has run. Only a copy
+  // saving more than `beat` bits counts (len 0 when none does). Inlined in
+  // the parse loop: it runs once or twice per copy.
+  [[gnu::always_inline]] Match Find(size_t i, unsigned maxChain, int beat = 0) const {
     Match best;
     best.gain = beat;
     if (i + 2 > n_) return best;
@@ -822,17 +916,18 @@ class Parser {
       int gain = litSum - static_cast<int>(enc_.lengthCost[len] + enc_.DistanceCost(dist, len));
       if (gain > best.gain) best = {len, dist, gain};
     };
-    if (int32_t p = w_.lastPair[Pair(i)]; p != kNone && i - static_cast<size_t>(p) <= 256) {
+    if (int32_t p = w_.pairChain[i & (kRing - 1)]; p != kNone && i - static_cast<size_t>(p) <= 256) {
       unsigned dist = static_cast<unsigned>(i - static_cast<size_t>(p));
       if (unsigned len = MatchLength(cur - dist, cur, 2, maxLen); len > longest) consider(len, dist);
     }
     if (maxLen < 3 || longest == maxLen) return best;
     const size_t dictSize = enc_.dictSize;
     // Only a candidate that also matches cur[longest] can do better, so once
-    // a copy is found the search moves to the chain of the 3 bytes ending
-    // there (set back by their offset) and goes on with the positions older
-    // than the last candidate: that chain is far shorter when the start of cur
-    // is common, as inside runs of one value or in text of few words.
+    // a copy is found (not too far back, kFollowReach) the search moves to
+    // the chain of the 3 bytes ending there (set back by their offset) and
+    // goes on with the positions older than the last candidate: that chain
+    // is far shorter when the start of cur is common, as inside runs of one
+    // value or in text of few words.
     if (i >= 1 && cur[-1] == cur[0]) {
       if (unsigned len = MatchLength(cur - 1, cur, 0, maxLen); len > longest && len >= 3) {
         consider(len, 1);
@@ -846,7 +941,7 @@ class Parser {
     if (runAnchor > 0 && longest < run) {
       // Runs followed by other bytes than cur's still give a copy of the run
       // itself: take the start of the newest earlier run of the same value.
-      if (int32_t p = w_.head[Hash3(cur)]; p != kNone) {
+      if (int32_t p = w_.chain[i & (kRing - 1)]; p != kNone) {
         size_t from = static_cast<size_t>(p);
         while (from > 0 && i - (from - 1) <= dictSize && data_[from - 1] == cur[0]) --from;
         if (i - from <= dictSize) {
@@ -867,9 +962,9 @@ class Parser {
         while (at > runAnchor && cur[at] == cur[at + 1] && cur[at + 1] == cur[at + 2]) --at;
         anchor = at;
       }
-      return w_.head[Hash3(cur + anchor)];
+      return w_.chain[(i + anchor) & (kRing - 1)];
     };
-    int32_t p = follow();
+    int64_t p = follow();
     unsigned tries = maxChain;
     // The oldest candidate within the dictionary.
     const size_t oldest = i > dictSize ? i - dictSize : 0;
@@ -879,38 +974,76 @@ class Parser {
     // bytes cur also holds), and cannot be longer than the copy in hand:
     // they are passed in the same loop as the new ones, which costs less
     // than a loop of their own whose end is hard to predict.
+    //
+    // Every position a walk reaches lies inside the dictionary, so within
+    // the ring's last kRing positions: its link is its own, pointing to an
+    // older position or to none.
+    static_assert(kRing >= 2 * 4096);
+    const int32_t* chain = w_.chain;
     int64_t floor = static_cast<int64_t>(anchor + oldest);
     int64_t newest = static_cast<int64_t>(below + anchor);
-    while (tries > 0 && static_cast<int64_t>(p) >= floor) {
-      --tries;
-      const uint8_t* cand = data_ + (static_cast<size_t>(p) - anchor);
-      if ((((cand[longest] ^ cur[longest]) | (cand[0] ^ cur[0])) == 0) & (static_cast<int64_t>(p) < newest)) {
+    // cand[0] and cand[longest] of the candidate p: the bytes at p - anchor
+    // and p - anchor + longest.
+    const uint8_t* first = data_ - anchor;
+    const uint8_t* last = first + longest;
+    uint8_t wantFirst = cur[0], wantLast = cur[longest];
+    while (p >= floor) {
+      if ((((last[p] ^ wantLast) | (first[p] ^ wantFirst)) == 0) & (p < newest)) {
+        const uint8_t* cand = first + p;
         unsigned len = MatchLength(cand, cur, 0, maxLen);
         if (len > longest && len >= 3) {
           consider(len, static_cast<unsigned>(cur - cand));
           if (len >= kNiceLength || len == maxLen) return best;
+          if (static_cast<size_t>(cur - cand) > kFollowReach) {
+            // Far back: the chain in hand goes on below the candidate,
+            // now for candidates that match cur[longest] too.
+            last = first + longest;
+            wantLast = cur[longest];
+            p = chain[static_cast<size_t>(p) & (kRing - 1)];
+            if (--tries == 0) break;
+            continue;
+          }
           below = static_cast<size_t>(cand - data_);
           p = follow();
           floor = static_cast<int64_t>(anchor + oldest);
           newest = static_cast<int64_t>(below + anchor);
+          first = data_ - anchor;
+          last = first + longest;
+          wantLast = cur[longest];
+          if (--tries == 0) break;
           continue;
         }
       }
-      int32_t next = w_.chain[static_cast<size_t>(p) & (kRing - 1)];
-      if (next >= p) return best;  // a link overwritten by a newer position
-      p = next;
+      p = chain[static_cast<size_t>(p) & (kRing - 1)];
+      if (--tries == 0) break;
     }
     return best;
   }
 
  private:
-  unsigned Pair(size_t i) const { return static_cast<unsigned>(data_[i]) << 8 | data_[i + 1]; }
+  // Links position j, whose 4 bytes are v.
+  void Link(size_t j, uint32_t v) {
+    LinkPair(j, v & 0xFFFFu);
+    LinkHash(j, Hash3Of(v));
+  }
+
+  void LinkHash(size_t j, unsigned h) {
+    w_.chain[j & (kRing - 1)] = w_.head[h];
+    w_.head[h] = static_cast<int32_t>(j);
+  }
+
+  void LinkPair(size_t j, unsigned pair) {
+    w_.pairChain[j & (kRing - 1)] = w_.lastPair[pair];
+    w_.lastPair[pair] = static_cast<int32_t>(j);
+  }
 
   const uint8_t* data_;
   size_t n_;
   const Encoder& enc_;
   ImplodeWork& w_;
+  bool complete_;
   size_t counted_ = 0;  // literal-bit totals are known up to position counted_
+  size_t linked_ = 0;   // positions up to here are linked
 };
 
 // Whether the lookahead (lazy) search is worth its time. It runs after
@@ -949,11 +1082,11 @@ class Stream {
   // The window: its bytes before the parse position keep the dictionary
   // (kBack covers the largest one and the bytes a search looks behind it);
   // a refill comes when fewer than kAhead bytes lie ahead, more than any
-  // search, insert or literal count reads.
+  // search reads and than the blocks of links and totals made ahead take.
   static constexpr size_t kCapacity = size_t{1} << 18;
   static constexpr size_t kBack = kRing;
   static constexpr size_t kAhead = 4096;
-  static_assert(kAhead >= 2 + kMaxLength + 8 && kCapacity >= 4 * (kBack + kAhead));
+  static_assert(kAhead >= kLinkAhead + kLinkBlock + 4 && kCapacity >= 4 * (kBack + kAhead));
   static_assert(kBack % kRing == 0 && kBack % kLitRing == 0);
 
   Stream(ReadFn read, WriteFn write, void* param, uint8_t* window)
@@ -967,8 +1100,9 @@ class Stream {
   // Hands the stream so far to the write callback, slides the window so
   // that it starts kBack (rounded to the rings) before i, and fills it
   // from the read callback. Returns the shift, which i loses.
-  size_t Refill(size_t i, Parser& parser, std::vector<uint8_t>& out) {
-    Write(out);
+  size_t Refill(size_t i, Parser& parser, BitWriter& bits) {
+    Write(bits.Data(), bits.Size());
+    bits.Clear();
     size_t shift = 0, size = parser.Size();
     if (i > 2 * kBack) {
       shift = (i - kBack) & ~(kBack - 1);
@@ -983,18 +1117,17 @@ class Stream {
       if (got == 0) ended_ = true;
       size += std::min(got, asked);
     }
-    parser.Extend(size);
+    parser.Extend(size, ended_);
     return shift;
   }
 
-  void Write(std::vector<uint8_t>& out) {
+  void Write(const uint8_t* data, size_t size) {
     size_t at = 0;
-    while (at < out.size()) {
-      unsigned chunk = static_cast<unsigned>(std::min<size_t>(out.size() - at, 1u << 20));
-      write_(reinterpret_cast<char*>(out.data() + at), &chunk, param_);
+    while (at < size) {
+      unsigned chunk = static_cast<unsigned>(std::min<size_t>(size - at, 1u << 20));
+      write_(reinterpret_cast<char*>(const_cast<uint8_t*>(data + at)), &chunk, param_);
       at += chunk;
     }
-    out.clear();
   }
 
  private:
@@ -1018,36 +1151,27 @@ void ImplodeCore(const uint8_t* data, size_t n, const Encoder& enc, std::vector<
     data = stream->Window();
     n = 0;
   }
-  Parser parser(data, n, enc, *work);
+  Parser parser(data, n, enc, *work, stream == nullptr);
   size_t i = 0;
   Match current;
   bool pending = false;  // current already holds the search at i
   LazyGate lazy;
   for (;;) {
     if (stream && stream->Due(i, n)) {
-      i -= stream->Refill(i, parser, out);
+      i -= stream->Refill(i, parser, bits);
       n = parser.Size();
     }
     if (i >= n) break;
-    parser.CountLiterals(i + 2 + kMaxLength);
-    // Position i goes into the tables once its own search is done (the
-    // lookahead's search already put it there); a copy taken without a
-    // lookahead inserts all of its positions in one run.
-    const bool inserted = pending;
+    parser.Prepare(i);
     if (!pending) current = parser.Find(i, kMaxChain);
     pending = false;
     if (current.len == 0) {
-      if (!inserted) parser.Insert(i);
       enc.PutLiteral(bits, data[i]);
       ++i;
       continue;
     }
-    size_t uninserted = inserted ? i + 1 : i;
     if (current.len < kNiceLength && i + 1 < n && lazy.Open()) {
-      if (!inserted) parser.Insert(i);
       Match next = parser.Find(i + 1, kMaxChain, current.gain);
-      parser.Insert(i + 1);
-      uninserted = i + 2;
       lazy.Record(next.len != 0);
       if (next.len != 0) {
         enc.PutLiteral(bits, data[i]);
@@ -1058,12 +1182,11 @@ void ImplodeCore(const uint8_t* data, size_t n, const Encoder& enc, std::vector<
       }
     }
     enc.PutCopy(bits, current.len, current.dist);
-    parser.InsertRange(uninserted, i + current.len);
     i += current.len;
   }
   enc.PutCopy(bits, kEndLength, 0);
   bits.Flush();
-  if (stream) stream->Write(out);
+  if (stream) stream->Write(out.data(), out.size());
 }
 
 }  // namespace

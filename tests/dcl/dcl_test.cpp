@@ -275,6 +275,56 @@ TEST(DclCodec, CopiesStayInsideTheDictionary) {
   }
 }
 
+// Pairs coming again exactly at the reach of a 2-byte copy (256 bytes) and
+// one byte past it, and copies whose bytes reach the input's last 2, 3 and
+// 4 bytes, at lengths around the blocks the encoder prepares its tables in
+// ahead of the parse: each expands to the input, through ours and through
+// the packaged implementation, in every mode and dictionary, and the
+// callback form codes it as the whole buffer does.
+TEST(DclCodec, PairReachAndInputEndsRoundTrip) {
+  std::vector<Corpus> cases;
+  for (size_t gap : {255u, 256u, 257u}) {
+    // "Qz" then bytes holding neither Q nor z, "Qz" again `gap` bytes after
+    // the first: only a copy of length 2 can take it.
+    Bytes b = RandomData(3000, static_cast<uint32_t>(gap));
+    for (auto& c : b) c = static_cast<uint8_t>(c % 64 + 'A' == 'Q' ? 'R' : c % 64 + 'A');
+    for (size_t at = 100; at + gap + 2 < b.size(); at += 700) {
+      b[at] = b[at + gap] = 'Q';
+      b[at + 1] = b[at + gap + 1] = 'z';
+    }
+    cases.push_back({"pair gap", b});
+  }
+  const Bytes text = TextData(4000);
+  for (size_t n : {2u, 3u, 4u, 5u, 7u, 520u, 521u, 1023u, 1024u, 1025u, 1543u, 1544u, 1545u, 2567u, 2568u, 2569u}) {
+    cases.push_back({"text cut", Bytes(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n))});
+    // The same bytes twice: the second copy runs into the input's end.
+    Bytes twice(text.begin(), text.begin() + static_cast<std::ptrdiff_t>((n + 1) / 2));
+    twice.insert(twice.end(), twice.begin(), twice.begin() + static_cast<std::ptrdiff_t>(n / 2));
+    cases.push_back({"twice", twice});
+  }
+  for (const char* tail : {"abab", "abcab", "abcabc", "xyzxyzQab", "aaaa"}) {
+    cases.push_back({"short", Bytes(tail, tail + std::strlen(tail))});
+  }
+  for (const Corpus& c : cases) {
+    for (unsigned type : {dcl::kBinary, dcl::kAscii}) {
+      for (unsigned dict : {1024u, 2048u, 4096u}) {
+        SCOPED_TRACE(std::string(c.name) + " size " + std::to_string(c.data.size()) + " type " +
+                     std::to_string(type) + " dict " + std::to_string(dict));
+        const Bytes packed = Implode(c.data, type, dict);
+        Bytes ours, theirs;
+        ASSERT_EQ(dcl::ExplodeBuffer(packed.data(), packed.size(), ours), dcl::kOk);
+        EXPECT_EQ(ours, c.data);
+        ASSERT_TRUE(StormExplode(packed, theirs));
+        EXPECT_EQ(theirs, c.data);
+        Pair in{&c.data};
+        unsigned t = type, d = dict;
+        ASSERT_EQ(dcl::Implode(ReadCb, WriteCb, nullptr, &in, &t, &d), dcl::kOk);
+        EXPECT_EQ(in.out, packed);
+      }
+    }
+  }
+}
+
 TEST(DclCodec, DamagedStreamsFail) {
   const Bytes data = TextData(5000);
   const Bytes packed = Implode(data, dcl::kAscii, 4096);
