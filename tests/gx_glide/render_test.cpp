@@ -380,6 +380,52 @@ TEST_F(GlideRender, TextureArraysDrawThePictureOfOneTextureEachInFewerDraws) {
   EXPECT_GT(textured, 100000);
 }
 
+// A cut-out's alpha test (texel alpha at least 0xC0) drops the texels below
+// the reference and keeps those at it or above, whether a texture has any
+// texel that fails or none: red squares of one alpha each on blue.
+TEST_F(GlideRender, TheAlphaTestDropsTheTexelsBelowTheReferenceOnly) {
+  glide.grDepthBufferMode(2);
+  glide.grDepthBufferFunction(3);
+  glide.grDepthMask(1);
+  glide.grAlphaBlendFunction(4, 0, 4, 0);
+  glide.grChromakeyMode(0);
+  glide.grFogMode(0);
+  glide.grColorCombine(3, 1, 0, 1, 0);
+  glide.grAlphaCombine(3, 8, 1, 1, 0);  // the texel's alpha
+  glide.grAlphaTestReferenceValue(0xC0);
+  glide.grAlphaTestFunction(6);  // greater or equal
+  const struct {
+    uint16_t alpha;
+    bool drawn;
+  } cases[] = {{0x00, false}, {0xBF, false}, {0xC0, true}, {0xC1, true}, {0xFF, true}};
+  std::vector<std::vector<uint16_t>> texels;
+  float x = 40;
+  for (const auto& c : cases) {
+    texels.emplace_back(64, uint16_t(c.alpha << 8 | 0xE0));  // 8-3-3-2: red
+    GlideTexInfo info{5, 5, GlideAspect1x1, GlideTexFmtARGB8332, texels.back().data()};
+    const uint32_t address = uint32_t(texels.size() - 1) * 256;
+    glide.grTexDownloadMipMap(0, address, GlideMipMapLevelMaskBoth, &info);
+    glide.grTexSource(0, address, GlideMipMapLevelMaskBoth, &info);
+    GlideVertex v[4] = {};
+    const float xs[4] = {x, x + 60, x + 60, x}, ys[4] = {100, 100, 160, 160};
+    for (int k = 0; k < 4; ++k) {
+      v[k].x = xs[k], v[k].y = ys[k], v[k].oow = 0.5f;
+      v[k].r = v[k].g = v[k].b = v[k].a = 255.0f;
+      v[k].tmu[0] = {(k == 1 || k == 2) ? 128.0f : 0.0f, k >= 2 ? 128.0f : 0.0f, 0.5f};
+    }
+    glide.grDrawTriangle(&v[0], &v[1], &v[2]);
+    glide.grDrawTriangle(&v[0], &v[2], &v[3]);
+    x += 100;
+  }
+  const std::vector<uint16_t> px = Frame();
+  x = 70;
+  for (const auto& c : cases) {
+    EXPECT_EQ(At(px, int(x), 130), c.drawn ? kRed : kBlue) << "alpha " << c.alpha;
+    x += 100;
+  }
+  glide.grAlphaTestFunction(7);
+}
+
 // The additive pass of shiny cut-outs waits past other textures' batches:
 // it adds to the surface that stays nearest, and nothing in a cut-out's
 // holes.
