@@ -1,7 +1,8 @@
 // The board library's drawing: the window and its OpenGL context, the state
 // of the calls turned into OpenGL state, texture memory decoded into OpenGL
-// textures, primitives gathered into batches, clears, swaps and locked frame
-// buffers.
+// textures (layers of texture arrays read by a small program where the
+// context has one), primitives gathered into batches, clears, swaps and
+// locked frame buffers.
 //
 // Positions arrive in screen pixels (origin upper left) with 1/w; they go to
 // OpenGL as clip coordinates (x w, y w, z w, w), so colours and texture
