@@ -117,7 +117,6 @@ struct TextureEntry {
   GLuint name;   // a texture of its own, or the array it is a layer of
   uint32_t end;  // one past the last byte of texture memory it came from
   int levels;
-  uint8_t leastAlpha = 255;       // the least alpha of its texels, every level
   Parameters parameters;          // of its own texture (no array)
   TextureArray* array = nullptr;  // the array it is a layer of, if any
   int layer = 0;
@@ -193,7 +192,6 @@ struct Box {
 };
 constexpr Box kEmptyBox = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
 Box batchBox = kEmptyBox;
-uint8_t batchLeastAlpha = 255;  // the least alpha of the batch's vertices
 // The last batches that waited: their bucket and where they lie.
 struct Placed {
   size_t bucket;
@@ -431,7 +429,6 @@ TextureEntry* TextureOf(int tmuIndex) {
       Decode(info.format, p, tmu.palette, out);
       if (keyed && ((uint32_t(out[0]) << 16) | (uint32_t(out[1]) << 8) | out[2]) == s.chromaValue)
         out[0] = out[1] = out[2] = out[3] = 0;
-      entry.leastAlpha = std::min(entry.leastAlpha, out[3]);
     }
     if (entry.array)
       texSubImage3D(GL_TEXTURE_2D_ARRAY, entry.levels++, 0, 0, entry.layer, side, side, 1, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -762,7 +759,6 @@ void ForgetBatch() {
     batchNumber = 1;
   }
   batchBox = kEmptyBox;
-  batchLeastAlpha = 255;
 }
 
 void ForgetPending() {
@@ -810,24 +806,6 @@ void DrawPending() {
   ForgetPending();
 }
 
-// True when every fragment of the batch passes the setup's alpha test: its
-// alpha is the iterated alpha (at least the least of the vertices'),
-// times the texel's (at least the texture's least) where the combine takes
-// it, and lies clear of the reference by more than rounding can move it.
-// Such a test drops nothing, and without it the driver tests depth before
-// it shades (a test that may drop a fragment must come first).
-bool AlphaTestKeepsAll(const Setup& u, const TextureEntry* texture, uint8_t leastIterated) {
-  const int texel = texture && u.combineAlpha == GL_MODULATE ? texture->leastAlpha : 255;
-  const double least = double(texel) / 255.0 * (double(leastIterated) / 255.0);
-  const double margin = 1.0 / 1024.0;
-  switch (u.alphaFunc) {
-    case GL_GREATER: return least > double(u.alphaReference) + margin;
-    case GL_GEQUAL: return least >= double(u.alphaReference) + margin;
-    case GL_ALWAYS: return true;
-    default: return false;
-  }
-}
-
 // Ends the batch gathered so far: into the bucket of its setup, drawn at
 // once (after everything waiting) when its order can show.
 void EndBatch() {
@@ -837,8 +815,7 @@ void EndBatch() {
   }
   UseOwnContext();
   TextureEntry* texture = nullptr;
-  Setup u = CurrentSetup(&texture);
-  if (u.alphaTest && AlphaTestKeepsAll(u, texture, batchLeastAlpha)) u.alphaTest = u.alphaFunc = 0, u.alphaReference = 0;
+  const Setup u = CurrentSetup(&texture);
   if (pendingVertices.size() + batch.size() > kMostPendingVertices) DrawPending();
   const uint32_t base = uint32_t(pendingVertices.size());
   pendingVertices.insert(pendingVertices.end(), batch.begin(), batch.end());
@@ -926,7 +903,6 @@ void Add(GLenum mode, const GlideVertex& v) {
     value = std::clamp(value, 0.0f, 1.0f);
     d.rgba[ch] = uint8_t(value * 255.0f + 0.5f);
   }
-  batchLeastAlpha = std::min(batchLeastAlpha, d.rgba[3]);
   const int unit = VisibleUnit();
   const GlideTmuVertex& t = v.tmu[unit];
   const float tw = t.oow != 0.0f ? t.oow : oow;
@@ -1200,11 +1176,6 @@ void Clear(uint32_t colour, uint32_t depth) {
   TextureEntry* texture = nullptr;
   const Setup u = CurrentSetup(&texture);
   ApplySetup(u, texture);
-  // A clip window over the whole buffer clips nothing: without the scissor
-  // test the driver clears the buffers whole, not pixel by pixel.
-  const State& s = S();
-  if (u.scissor[0] == 0 && u.scissor[1] == 0 && u.scissor[2] == s.width && u.scissor[3] == s.height)
-    Toggle(GL_SCISSOR_TEST, false);
   gl.ClearColor(float((colour >> 16) & 255) / 255.0f, float((colour >> 8) & 255) / 255.0f,
                 float(colour & 255) / 255.0f, float(colour >> 24) / 255.0f);
   gl.ClearDepth(double(depth & 0xFFFF) / 65535.0);

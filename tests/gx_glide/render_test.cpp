@@ -381,8 +381,8 @@ TEST_F(GlideRender, TextureArraysDrawThePictureOfOneTextureEachInFewerDraws) {
 }
 
 // A cut-out's alpha test (texel alpha at least 0xC0) drops the texels below
-// the reference and keeps those at it or above, whether a texture has any
-// texel that fails or none: red squares of one alpha each on blue.
+// the reference and keeps those at it or above: red squares of one alpha
+// each on blue.
 TEST_F(GlideRender, TheAlphaTestDropsTheTexelsBelowTheReferenceOnly) {
   glide.grDepthBufferMode(2);
   glide.grDepthBufferFunction(3);
