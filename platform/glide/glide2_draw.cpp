@@ -1,7 +1,8 @@
 // The board library's drawing: the window and its OpenGL context, the state
 // of the calls turned into OpenGL state, texture memory decoded into OpenGL
-// textures, primitives gathered into batches, clears, swaps and locked frame
-// buffers.
+// textures (layers of texture arrays read by a small program where the
+// context has one), primitives gathered into batches, clears, swaps and
+// locked frame buffers.
 //
 // Positions arrive in screen pixels (origin upper left) with 1/w; they go to
 // OpenGL as clip coordinates (x w, y w, z w, w), so colours and texture
@@ -25,8 +26,10 @@
 #include <array>
 #include <cstddef>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -40,10 +43,11 @@ struct DrawVertex {
   float x, y, z, w;
   uint8_t rgba[4];
   float s, t;
+  float layer, unit;  // the texture's layer and its array's unit (texture arrays only)
   float fog;
 };
 
-static_assert(sizeof(DrawVertex) == 32, "no padding: vertices compare by their bytes");
+static_assert(sizeof(DrawVertex) == 40, "no padding: vertices compare by their bytes");
 
 // The batch: its vertices and its primitives as indices into them. A vertex
 // equal to one gathered before in the batch (the corner a mesh's
@@ -87,13 +91,52 @@ struct TextureKey {
            std::tie(o.tmu, o.address, o.format, o.largeLod, o.smallLod, o.palette, o.chroma);
   }
 };
+// The parameters last given to an OpenGL texture.
+struct Parameters {
+  GLint wrapS = -1, wrapT = -1, magnify = -1, minify = -1;
+};
+
+// Where a shading program is at hand, decoded textures live as layers of
+// texture arrays, an array for each side and number of levels, each array
+// bound to a texture unit of its own: batches that differ only in their
+// texture then share a draw in their original order (the unit and layer go
+// with each vertex), where one OpenGL texture each would end a draw at
+// every change of texture. The program does what the fixed-function
+// combine and fog do with the same terms.
+enum { kMostArrays = 12 };
+struct TextureArray {
+  GLuint name = 0;
+  int unit = 0;
+  int side = 0, levels = 0, capacity = 0;
+  int nextLayer = 0;               // layers below it were given out once
+  std::vector<int> freeLayers;     // given back by textures that left
+  Parameters parameters;
+};
+
 struct TextureEntry {
-  GLuint name;
+  GLuint name;   // a texture of its own, or the array it is a layer of
   uint32_t end;  // one past the last byte of texture memory it came from
   int levels;
-  GLint wrapS = -1, wrapT = -1, magnify = -1, minify = -1;  // parameters last given to it
+  Parameters parameters;          // of its own texture (no array)
+  TextureArray* array = nullptr;  // the array it is a layer of, if any
+  int layer = 0;
 };
 std::map<TextureKey, TextureEntry> textures;
+std::vector<TextureArray*> arrays;
+
+// The program of the texture-array path; 0 where there is none (then every
+// texture is one OpenGL texture and the fixed-function combine draws).
+struct ArrayProgram {
+  GLuint program = 0;
+  GLint rgbMode = -1, alphaMode = -1, fog = -1, fogColour = -1;
+};
+ArrayProgram arrayProgram;
+void(GLAPIENTRY* texImage3D)(GLenum, GLint, GLint, GLsizei, GLsizei, GLsizei, GLint, GLenum, GLenum,
+                             const GLvoid*) = nullptr;
+void(GLAPIENTRY* activeTexture)(GLenum) = nullptr;
+void(GLAPIENTRY* texSubImage3D)(GLenum, GLint, GLint, GLint, GLint, GLsizei, GLsizei, GLsizei, GLenum, GLenum,
+                                const GLvoid*) = nullptr;
+bool UseArrays() { return arrayProgram.program != 0; }
 
 // ---- the OpenGL state of a batch ---------------------------------------------------
 //
@@ -170,7 +213,9 @@ struct Sent {
 std::vector<Sent> sent;
 enum : int {
   kDrawBuffer = 1 << 20, kScissor, kColourMask, kDepthFunc, kDepthMask, kPolygonOffset, kBlendFunc, kAlphaFunc,
-  kFog, kFogColour, kBoundTexture, kLodBias, kEnv = 2 << 20, kCapability = 3 << 20,
+  kFog, kFogColour, kBoundTexture, kLodBias, kProgram, kRgbMode, kAlphaMode, kFogOn, kActiveUnit,
+  kBoundArray = (1 << 20) + 64, kArrayLodBias = (1 << 20) + 96,  // + unit
+  kEnv = 2 << 20, kCapability = 3 << 20,
 };
 
 // True when `key` was last sent with these values; else records them.
@@ -214,18 +259,83 @@ void Bind(GLuint name) {
   if (!AlreadySent(kBoundTexture, float(name))) gl.BindTexture(GL_TEXTURE_2D, name);
 }
 
-void TextureParameter(GLint& last, GLenum name, GLint value) {
+// The unit texture calls act on; unit 0 between calls here.
+void ActiveUnit(int unit) {
+  if (!AlreadySent(kActiveUnit, float(unit))) activeTexture(GLenum(GL_TEXTURE0 + unit));
+}
+
+void BindArray(const TextureArray& array) {
+  ActiveUnit(array.unit);
+  if (!AlreadySent(kBoundArray + array.unit, float(array.name))) gl.BindTexture(GL_TEXTURE_2D_ARRAY, array.name);
+}
+
+void UseProgram(GLuint program) {
+  if (!AlreadySent(kProgram, float(program))) gl.UseProgram(program);
+}
+
+void TextureParameter(GLenum target, GLint& last, GLenum name, GLint value) {
   if (last == value) return;
   last = value;
-  gl.TexParameteri(GL_TEXTURE_2D, name, value);
+  gl.TexParameteri(target, name, value);
 }
 
 void DropTexture(std::map<TextureKey, TextureEntry>::iterator it) {
-  UseOwnContext();
-  if (gl.DeleteTextures) gl.DeleteTextures(1, &it->second.name);
-  // A deleted texture that was bound leaves no texture bound.
-  ForgetSent(kBoundTexture);
+  if (TextureArray* array = it->second.array) {
+    // Its layer is free for the next texture of the array's size.
+    array->freeLayers.push_back(it->second.layer);
+  } else {
+    UseOwnContext();
+    if (gl.DeleteTextures) gl.DeleteTextures(1, &it->second.name);
+    // A deleted texture that was bound leaves no texture bound.
+    ForgetSent(kBoundTexture);
+  }
   textures.erase(it);
+}
+
+void DropArrays() {
+  if (arrays.empty()) return;
+  UseOwnContext();
+  for (TextureArray* array : arrays) {
+    if (gl.DeleteTextures) gl.DeleteTextures(1, &array->name);
+    ForgetSent(kBoundArray + array->unit);
+    delete array;
+  }
+  arrays.clear();
+}
+
+// A free layer of an array of this side and number of levels, in a new
+// array when every one is taken; null when no unit is left for a new one.
+TextureArray* LayerFor(int side, int levels, int* layer) {
+  for (TextureArray* array : arrays) {
+    if (array->side != side || array->levels != levels) continue;
+    if (!array->freeLayers.empty()) {
+      *layer = array->freeLayers.back();
+      array->freeLayers.pop_back();
+      return array;
+    }
+    if (array->nextLayer < array->capacity) {
+      *layer = array->nextLayer++;
+      return array;
+    }
+  }
+  if (arrays.size() == kMostArrays) return nullptr;
+  // About 4 MB of texels in the largest level, 16 to 256 layers.
+  auto* array = new TextureArray;
+  array->unit = int(arrays.size());
+  array->side = side;
+  array->levels = levels;
+  array->capacity = std::clamp((4 << 20) / (side * side * 4), 16, 256);
+  gl.GenTextures(1, &array->name);
+  BindArray(*array);
+  for (int level = 0; level < levels; ++level) {
+    const int s = std::max(1, side >> level);
+    texImage3D(GL_TEXTURE_2D_ARRAY, level, GL_RGBA8, s, s, array->capacity, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  }
+  gl.TexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, levels - 1);
+  ActiveUnit(0);
+  arrays.push_back(array);
+  *layer = array->nextLayer++;
+  return array;
 }
 
 uint8_t Expand(uint32_t value, int bits) {
@@ -290,9 +400,22 @@ TextureEntry* TextureOf(int tmuIndex) {
   if (found != textures.end()) return &found->second;
   if (textures.size() > 1024) ForgetTextures();
 
-  TextureEntry entry{0, tmu.sourceAddress + TextureBytes(&info), 0};
-  gl.GenTextures(1, &entry.name);
-  Bind(entry.name);
+  TextureEntry entry{};
+  entry.end = tmu.sourceAddress + TextureBytes(&info);
+  if (UseArrays()) {
+    const int side = LodSize(info.largeLod), levels = info.smallLod - info.largeLod + 1;
+    entry.array = LayerFor(side, levels, &entry.layer);
+    if (!entry.array) {
+      // Every unit holds an array: start again with none.
+      ForgetTextures();
+      entry.array = LayerFor(side, levels, &entry.layer);
+    }
+    entry.name = entry.array->name;
+    BindArray(*entry.array);
+  } else {
+    gl.GenTextures(1, &entry.name);
+    Bind(entry.name);
+  }
   gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
   gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   const uint8_t* p = tmu.memory.data() + tmu.sourceAddress;
@@ -307,9 +430,14 @@ TextureEntry* TextureOf(int tmuIndex) {
       if (keyed && ((uint32_t(out[0]) << 16) | (uint32_t(out[1]) << 8) | out[2]) == s.chromaValue)
         out[0] = out[1] = out[2] = out[3] = 0;
     }
-    gl.TexImage2D(GL_TEXTURE_2D, entry.levels++, GL_RGBA, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    if (entry.array)
+      texSubImage3D(GL_TEXTURE_2D_ARRAY, entry.levels++, 0, 0, entry.layer, side, side, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                    rgba.data());
+    else
+      gl.TexImage2D(GL_TEXTURE_2D, entry.levels++, GL_RGBA, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   }
-  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, entry.levels - 1);
+  if (entry.array) ActiveUnit(0);
+  else gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, entry.levels - 1);
   return &(textures[key] = entry);
 }
 
@@ -426,7 +554,8 @@ void TextureSetup(Setup* u, TextureEntry** entry) {
   *entry = texture;
   if (!texture) return;
   const Tmu& tmu = s.board().tmus[unit];
-  u->texture = texture->name;
+  // On the texture-array path every texture is in one of the bound arrays.
+  u->texture = texture->array ? 1u : texture->name;
   u->wrapS = tmu.clampS ? GL_CLAMP_TO_EDGE : GL_REPEAT;
   u->wrapT = tmu.clampT ? GL_CLAMP_TO_EDGE : GL_REPEAT;
   u->magnify = tmu.magFilter ? GL_LINEAR : GL_NEAREST;
@@ -491,6 +620,34 @@ Setup CurrentSetup(TextureEntry** entry) {
   return u;
 }
 
+// The program's part of a setup on the texture-array path: the combine and
+// the fog as uniforms, the array with its parameters.
+void ApplyArraySetup(const Setup& u, TextureEntry* texture) {
+  const ArrayProgram& p = arrayProgram;
+  UseProgram(p.program);
+  if (!AlreadySent(kFogOn, float(u.fog))) gl.Uniform1i(p.fog, u.fog);
+  if (u.fog && !AlreadySent(kFogColour, u.fogColour[0], u.fogColour[1], u.fogColour[2]))
+    gl.Uniform3fv(p.fogColour, 1, u.fogColour);
+  // 0: the iterated colour; 1: texel colour times it; 2: texel alpha times it.
+  const int rgb = !texture || u.combineRgb != GL_MODULATE ? 0 : u.operandRgb == GL_SRC_COLOR ? 1 : 2;
+  const int alpha = texture && u.combineAlpha == GL_MODULATE ? 1 : 0;
+  if (!AlreadySent(kRgbMode, float(rgb))) gl.Uniform1i(p.rgbMode, rgb);
+  if (!AlreadySent(kAlphaMode, float(alpha))) gl.Uniform1i(p.alphaMode, alpha);
+  if (!texture) return;
+  // The batches of the setup may read any array: each takes its parameters.
+  for (TextureArray* array : arrays) {
+    BindArray(*array);
+    Parameters& a = array->parameters;
+    TextureParameter(GL_TEXTURE_2D_ARRAY, a.wrapS, GL_TEXTURE_WRAP_S, u.wrapS);
+    TextureParameter(GL_TEXTURE_2D_ARRAY, a.wrapT, GL_TEXTURE_WRAP_T, u.wrapT);
+    TextureParameter(GL_TEXTURE_2D_ARRAY, a.magnify, GL_TEXTURE_MAG_FILTER, u.magnify);
+    TextureParameter(GL_TEXTURE_2D_ARRAY, a.minify, GL_TEXTURE_MIN_FILTER, u.minify);
+    if (!AlreadySent(kArrayLodBias + array->unit, u.lodBias))
+      gl.TexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, u.lodBias);
+  }
+  ActiveUnit(0);
+}
+
 // Sends the OpenGL state of a setup that differs from what was sent last.
 void ApplySetup(const Setup& u, TextureEntry* texture) {
   if (!AlreadySent(kDrawBuffer, float(u.drawBuffer))) gl.DrawBuffer(GLenum(u.drawBuffer));
@@ -512,6 +669,10 @@ void ApplySetup(const Setup& u, TextureEntry* texture) {
   Toggle(GL_ALPHA_TEST, u.alphaTest != 0);
   if (u.alphaTest && !AlreadySent(kAlphaFunc, float(u.alphaFunc), u.alphaReference))
     gl.AlphaFunc(GLenum(u.alphaFunc), u.alphaReference);
+  if (UseArrays()) {
+    ApplyArraySetup(u, texture);
+    return;
+  }
   Toggle(GL_FOG, u.fog != 0);
   if (u.fog) {
     if (!AlreadySent(kFog, 1.0f)) {
@@ -528,10 +689,11 @@ void ApplySetup(const Setup& u, TextureEntry* texture) {
   }
   Toggle(GL_TEXTURE_2D, true);
   Bind(texture->name);
-  TextureParameter(texture->wrapS, GL_TEXTURE_WRAP_S, u.wrapS);
-  TextureParameter(texture->wrapT, GL_TEXTURE_WRAP_T, u.wrapT);
-  TextureParameter(texture->magnify, GL_TEXTURE_MAG_FILTER, u.magnify);
-  TextureParameter(texture->minify, GL_TEXTURE_MIN_FILTER, u.minify);
+  Parameters& p = texture->parameters;
+  TextureParameter(GL_TEXTURE_2D, p.wrapS, GL_TEXTURE_WRAP_S, u.wrapS);
+  TextureParameter(GL_TEXTURE_2D, p.wrapT, GL_TEXTURE_WRAP_T, u.wrapT);
+  TextureParameter(GL_TEXTURE_2D, p.magnify, GL_TEXTURE_MAG_FILTER, u.magnify);
+  TextureParameter(GL_TEXTURE_2D, p.minify, GL_TEXTURE_MIN_FILTER, u.minify);
   if (!AlreadySent(kLodBias, u.lodBias)) gl.TexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, u.lodBias);
   Env(GL_TEXTURE_ENV_MODE, GL_COMBINE);
   Env(GL_COMBINE_RGB, GLenum(u.combineRgb));
@@ -616,7 +778,7 @@ void DrawPending() {
   auto pointers = [&](const unsigned char* base) {
     gl.VertexPointer(4, GL_FLOAT, stride, base + offsetof(DrawVertex, x));
     gl.ColorPointer(4, GL_UNSIGNED_BYTE, stride, base + offsetof(DrawVertex, rgba));
-    gl.TexCoordPointer(2, GL_FLOAT, stride, base + offsetof(DrawVertex, s));
+    gl.TexCoordPointer(UseArrays() ? 4 : 2, GL_FLOAT, stride, base + offsetof(DrawVertex, s));
     if (fogCoordinates) gl.FogCoordPointer(GL_FLOAT, stride, base + offsetof(DrawVertex, fog));
   };
   if (gl.DrawElements) {
@@ -657,6 +819,10 @@ void EndBatch() {
   if (pendingVertices.size() + batch.size() > kMostPendingVertices) DrawPending();
   const uint32_t base = uint32_t(pendingVertices.size());
   pendingVertices.insert(pendingVertices.end(), batch.begin(), batch.end());
+  if (texture && texture->array) {
+    const float layer = float(texture->layer), unit = float(texture->array->unit);
+    for (size_t k = base; k < pendingVertices.size(); ++k) pendingVertices[k].layer = layer, pendingVertices[k].unit = unit;
+  }
   // A pixel's edge and a step of the 16-bit depth buffer (and the bias)
   // around the batch: nothing nearer can meet it.
   const float depthStep = 2.0f / 65535.0f * (2.0f + std::fabs(u.offsetUnits));
@@ -764,6 +930,127 @@ void Add(GLenum mode, const GlideVertex& v) {
 
 }  // namespace
 
+// ---- the texture-array program -------------------------------------------------------
+//
+// The vertex stage passes the clip coordinates, colour, texture coordinates
+// (with the layer) and fog coordinate on as they are (the fixed-function
+// transforms are the identity); the fragment stage combines the texel and
+// the iterated colour as the texture environment would (GL_REPLACE of the
+// colour, or GL_MODULATE with the texel's colour or alpha), then mixes in
+// the fog colour by the linear fog from 0 to 1. Alpha test, blending and
+// depth stay the fixed stages'.
+const char* const kVertexSource = R"(#version 130
+out vec4 colour;
+out vec3 coordinate;
+flat out int unit;
+out float fogAmount;
+void main() {
+  gl_Position = gl_Vertex;
+  colour = gl_Color;
+  coordinate = gl_MultiTexCoord0.stp;
+  unit = int(gl_MultiTexCoord0.q);
+  fogAmount = gl_FogCoord;
+}
+)";
+// The texel comes from the array of the primitive's unit (the same for
+// every fragment of a primitive): "TEXEL" stands for one branch per unit.
+const char* const kFragmentSource = R"(#version 130
+uniform sampler2DArray boards[UNITS];
+uniform int rgbMode;
+uniform int alphaMode;
+uniform int fogOn;
+uniform vec3 fogColour;
+in vec4 colour;
+in vec3 coordinate;
+flat in int unit;
+in float fogAmount;
+void main() {
+  vec4 texel = vec4(1.0);
+  if (rgbMode != 0 || alphaMode != 0) {
+TEXEL  }
+  vec3 rgb = rgbMode == 1 ? texel.rgb * colour.rgb : rgbMode == 2 ? texel.aaa * colour.rgb : colour.rgb;
+  float alpha = alphaMode == 1 ? texel.a * colour.a : colour.a;
+  if (fogOn != 0) rgb = mix(fogColour, rgb, clamp(fogAmount * -1.0 + 1.0, 0.0, 1.0));
+  gl_FragColor = vec4(rgb, alpha);
+}
+)";
+
+GLuint CompileStage(GLenum stage, const char* source) {
+  const GLuint shader = gl.CreateShader(stage);
+  gl.ShaderSource(shader, 1, &source, nullptr);
+  gl.CompileShader(shader);
+  GLint ok = 0;
+  gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    gl.DeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+// The program and the three-dimensional texture calls, when the context has
+// them (and VARNHOLD_GLIDE_TEXTURE_ARRAYS is not "0"); otherwise none, and
+// every texture is one OpenGL texture.
+void MakeArrayProgram() {
+  arrayProgram = ArrayProgram{};
+  const char* wanted = std::getenv("VARNHOLD_GLIDE_TEXTURE_ARRAYS");
+  if (wanted && std::strcmp(wanted, "0") == 0) return;
+  if (!GLBindShaders(1, 30) || !fogCoordinates || !gl.DrawElements) return;
+  texImage3D = reinterpret_cast<decltype(texImage3D)>(GLGetProcAddress("glTexImage3D"));
+  texSubImage3D = reinterpret_cast<decltype(texSubImage3D)>(GLGetProcAddress("glTexSubImage3D"));
+  if (!texImage3D || !texSubImage3D) return;
+  activeTexture = reinterpret_cast<decltype(activeTexture)>(GLGetProcAddress("glActiveTexture"));
+  GLint units = 0;
+  gl.GetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
+  if (!activeTexture || units < kMostArrays) return;
+  std::string fragmentSource = kFragmentSource;
+  std::string branches;
+  for (int i = 0; i < kMostArrays; ++i)
+    branches += "    " + std::string(i ? "else if" : "if") + " (unit == " + std::to_string(i) +
+                ") texel = texture(boards[" + std::to_string(i) + "], coordinate);\n";
+  fragmentSource.replace(fragmentSource.find("TEXEL"), 5, branches);
+  fragmentSource.replace(fragmentSource.find("UNITS"), 5, std::to_string(int(kMostArrays)));
+  const GLuint vertex = CompileStage(GL_VERTEX_SHADER, kVertexSource);
+  const GLuint fragment = CompileStage(GL_FRAGMENT_SHADER, fragmentSource.c_str());
+  GLuint program = 0;
+  if (vertex && fragment) {
+    program = gl.CreateProgram();
+    gl.AttachShader(program, vertex);
+    gl.AttachShader(program, fragment);
+    gl.LinkProgram(program);
+    GLint ok = 0;
+    gl.GetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+      gl.DeleteProgram(program);
+      program = 0;
+    }
+  }
+  if (vertex) gl.DeleteShader(vertex);
+  if (fragment) gl.DeleteShader(fragment);
+  if (!program) return;
+  ArrayProgram& p = arrayProgram;
+  p.program = program;
+  p.rgbMode = gl.GetUniformLocation(program, "rgbMode");
+  p.alphaMode = gl.GetUniformLocation(program, "alphaMode");
+  p.fog = gl.GetUniformLocation(program, "fogOn");
+  p.fogColour = gl.GetUniformLocation(program, "fogColour");
+  gl.UseProgram(program);
+  for (int i = 0; i < kMostArrays; ++i)
+    gl.Uniform1i(gl.GetUniformLocation(program, ("boards[" + std::to_string(i) + "]").c_str()), i);
+  gl.Uniform1i(p.rgbMode, 0);
+  gl.Uniform1i(p.alphaMode, 0);
+  gl.Uniform1i(p.fog, 0);
+  gl.UseProgram(0);
+}
+
+// Leaves the fixed-function pipeline in place for drawing of other kinds
+// (pixels put back at an unlock, the picture stretched at a swap).
+void LeaveProgram() {
+  if (!UseArrays()) return;
+  gl.UseProgram(0);
+  ForgetSent(kProgram);
+}
+
 // ---- the display ---------------------------------------------------------------------
 
 int OpenDisplay(void* window, int width, int height) {
@@ -794,6 +1081,7 @@ int OpenDisplay(void* window, int width, int height) {
   }
   fogCoordinates = GLBindFogCoordinates() != 0 && gl.FogCoordPointer;
   GLBindBufferObjects();
+  MakeArrayProgram();
   stream = GLStreamBuffer{};
   sent.clear();
   ForgetPending();
@@ -828,6 +1116,9 @@ void CloseDisplay() {
     s.lockPixels.clear();
   }
   ForgetTextures();
+  DropArrays();
+  if (arrayProgram.program) gl.DeleteProgram(arrayProgram.program);
+  arrayProgram = ArrayProgram{};
   // The buffer goes with the context.
   stream = GLStreamBuffer{};
   if (s.context) GLDestroyContext(s.context);
@@ -860,9 +1151,10 @@ void TexturesChanged(int tmu, uint32_t start, uint32_t end) {
 }
 
 void ForgetTextures() {
-  if (textures.empty()) return;
+  if (textures.empty() && arrays.empty()) return;
   DrawPending();
   while (!textures.empty()) DropTexture(textures.begin());
+  DropArrays();
 }
 
 void DrawTriangle(const GlideVertex* a, const GlideVertex* b, const GlideVertex* c) {
@@ -893,6 +1185,7 @@ void Clear(uint32_t colour, uint32_t depth) {
 void Swap(int interval) {
   DrawAll();
   UseOwnContext();
+  LeaveProgram();
   GLSwapWindow(S().window, interval > 0 ? 1 : 0);
 }
 
@@ -941,6 +1234,7 @@ void UnlockBuffer() {
       }
     }
     // The pixels go in as they are.
+    LeaveProgram();
     gl.DrawBuffer(s.lockBuffer ? GL_BACK : GL_FRONT);
     for (GLenum cap : {GL_SCISSOR_TEST, GL_DEPTH_TEST, GL_BLEND, GL_ALPHA_TEST, GL_TEXTURE_2D, GL_FOG})
       gl.Disable(cap);

@@ -117,7 +117,8 @@ TEST_F(GlideRender, OnlyARealChangeOfStateEndsABatch) {
 }
 
 // Opaque batches that write depth under a less-or-equal test wait, one draw
-// per texture whatever order they came in, and the nearest still wins. A
+// for the textures of one size (layers of one texture array) whatever order
+// they came in, and the nearest still wins. A
 // blended batch between two of them sees only what came before it: the
 // square after it, nearer than the first but behind the blended one, stays
 // hidden where the blended one lies. A batch at the same depth as a recent
@@ -139,7 +140,7 @@ TEST_F(GlideRender, OpaqueBatchesShareADrawPerTextureAndKeepTheirOrderAroundBlen
   Quad(90, 90, 110, 110, 0xFF0000FFu, 0.1f);  // blue behind the red
   int before = Draws();
   std::vector<uint16_t> px = Frame();
-  EXPECT_EQ(Draws(), before + 2);
+  EXPECT_EQ(Draws(), before + 1);
   EXPECT_EQ(At(px, 120, 120), kRed);
   EXPECT_EQ(At(px, 175, 175), kBlue);
   EXPECT_EQ(At(px, 240, 240), kBlue);
@@ -288,6 +289,141 @@ TEST_F(GlideRender, TexturesDrawTheirTexelsAndTheKeyedOnesGo) {
   EXPECT_EQ(At(px, 150, 130), kBlue);  // keyed out: the clear colour shows
   EXPECT_EQ(At(px, 160, 160), kBlue);
   EXPECT_EQ(At(px, 330, 130), kRed);
+}
+
+// Textures of two sizes with their levels, drawn in turns in perspective and
+// in fog, where later squares tie in depth with earlier ones (the later
+// wins: less-or-equal) and elsewhere lie nearer or farther. With texture
+// arrays the batches share one draw; the picture is the one that textures
+// of their own (VARNHOLD_GLIDE_TEXTURE_ARRAYS=0), a draw per change of
+// texture, give.
+TEST_F(GlideRender, TextureArraysDrawThePictureOfOneTextureEachInFewerDraws) {
+  auto scene = [&] {
+    glide.grDepthBufferMode(2);
+    glide.grDepthBufferFunction(3);
+    glide.grDepthMask(1);
+    glide.grAlphaBlendFunction(4, 0, 4, 0);
+    glide.grAlphaTestFunction(7);
+    glide.grChromakeyMode(0);
+    glide.grColorCombine(3, 1, 0, 1, 0);  // iterated colour times texel
+    glide.grTexFilterMode(0, 1, 1);
+    glide.grTexMipMapMode(0, 1, 1);
+    glide.grTexClampMode(0, 0, 0);
+    uint8_t table[64];
+    glide.guFogGenerateExp(table, 0.3f);
+    glide.grFogTable(table);
+    glide.grFogColorValue(0x00406080u);
+    glide.grFogMode(2);
+    // 8 x 8 and 16 x 16 with every level down to 1 x 1, texels of many colours.
+    auto texture = [](uint32_t address, int largeLod, uint32_t seed) {
+      static std::vector<uint16_t> texels;
+      texels.assign(400, 0);
+      for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint16_t((i * 2654435761u + seed) >> 7);
+      GlideTexInfo info{8, largeLod, GlideAspect1x1, GlideTexFmtRGB565, texels.data()};
+      glide.grTexDownloadMipMap(0, address, GlideMipMapLevelMaskBoth, &info);
+      return info;
+    };
+    const GlideTexInfo small = texture(0, 5, 1), large = texture(4096, 4, 2), other = texture(8192, 5, 3);
+    // A square whose depth and texture scale fall from top to bottom: the
+    // same rows of two squares tie in depth.
+    auto square = [](float x0, float y0, float x1, float y1, float nearer) {
+      auto v = [&](float x, float y, float s, float t) {
+        GlideVertex g{};
+        const float oow = (y < 240 ? 0.9f : 0.08f) * nearer;
+        g.x = x, g.y = y, g.r = 255.0f, g.g = 200.0f, g.b = 160.0f, g.a = 255.0f, g.oow = oow;
+        g.tmu[0] = {s * oow, t * oow, oow};
+        return g;
+      };
+      const GlideVertex a = v(x0, y0, 0, 0), b = v(x1, y0, 768, 0), c = v(x1, y1, 768, 768), d = v(x0, y1, 0, 768);
+      glide.grDrawTriangle(&a, &b, &c);
+      glide.grDrawTriangle(&a, &c, &d);
+    };
+    const struct {
+      const GlideTexInfo* texture;
+      uint32_t address;
+      float x0, y0, x1, y1, nearer;
+    } squares[] = {
+        {&small, 0, 40, 60, 300, 420, 1.0f},      {&large, 4096, 200, 60, 460, 420, 1.0f},
+        {&other, 8192, 120, 60, 380, 420, 1.0f},  {&small, 0, 300, 100, 600, 300, 1.2f},
+        {&large, 4096, 20, 200, 620, 260, 0.9f},
+    };
+    for (const auto& q : squares) {
+      glide.grTexSource(0, q.address, GlideMipMapLevelMaskBoth, q.texture);
+      square(q.x0, q.y0, q.x1, q.y1, q.nearer);
+    }
+  };
+  const DrawCount Draws;
+  int before = Draws();
+  scene();
+  const std::vector<uint16_t> arrays = Frame();
+  const int arrayDraws = Draws() - before;
+
+  GXEndScene();
+  GXShutdown(&ctx);
+  GXGlideExit();
+  setenv("VARNHOLD_GLIDE_TEXTURE_ARRAYS", "0", 1);
+  SetUp();
+  unsetenv("VARNHOLD_GLIDE_TEXTURE_ARRAYS");
+  before = Draws();
+  scene();
+  const std::vector<uint16_t> own = Frame();
+  const int ownDraws = Draws() - before;
+
+  EXPECT_EQ(arrayDraws, 1);
+  EXPECT_EQ(ownDraws, 5);  // every square meets the one before it
+  int differing = 0, textured = 0;
+  for (size_t i = 0; i < own.size(); ++i) {
+    differing += arrays[i] != own[i];
+    textured += own[i] != kBlue;
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(textured, 100000);
+}
+
+// A cut-out's alpha test (texel alpha at least 0xC0) drops the texels below
+// the reference and keeps those at it or above: red squares of one alpha
+// each on blue.
+TEST_F(GlideRender, TheAlphaTestDropsTheTexelsBelowTheReferenceOnly) {
+  glide.grDepthBufferMode(2);
+  glide.grDepthBufferFunction(3);
+  glide.grDepthMask(1);
+  glide.grAlphaBlendFunction(4, 0, 4, 0);
+  glide.grChromakeyMode(0);
+  glide.grFogMode(0);
+  glide.grColorCombine(3, 1, 0, 1, 0);
+  glide.grAlphaCombine(3, 8, 1, 1, 0);  // the texel's alpha
+  glide.grAlphaTestReferenceValue(0xC0);
+  glide.grAlphaTestFunction(6);  // greater or equal
+  const struct {
+    uint16_t alpha;
+    bool drawn;
+  } cases[] = {{0x00, false}, {0xBF, false}, {0xC0, true}, {0xC1, true}, {0xFF, true}};
+  std::vector<std::vector<uint16_t>> texels;
+  float x = 40;
+  for (const auto& c : cases) {
+    texels.emplace_back(64, uint16_t(c.alpha << 8 | 0xE0));  // 8-3-3-2: red
+    GlideTexInfo info{5, 5, GlideAspect1x1, GlideTexFmtARGB8332, texels.back().data()};
+    const uint32_t address = uint32_t(texels.size() - 1) * 256;
+    glide.grTexDownloadMipMap(0, address, GlideMipMapLevelMaskBoth, &info);
+    glide.grTexSource(0, address, GlideMipMapLevelMaskBoth, &info);
+    GlideVertex v[4] = {};
+    const float xs[4] = {x, x + 60, x + 60, x}, ys[4] = {100, 100, 160, 160};
+    for (int k = 0; k < 4; ++k) {
+      v[k].x = xs[k], v[k].y = ys[k], v[k].oow = 0.5f;
+      v[k].r = v[k].g = v[k].b = v[k].a = 255.0f;
+      v[k].tmu[0] = {(k == 1 || k == 2) ? 128.0f : 0.0f, k >= 2 ? 128.0f : 0.0f, 0.5f};
+    }
+    glide.grDrawTriangle(&v[0], &v[1], &v[2]);
+    glide.grDrawTriangle(&v[0], &v[2], &v[3]);
+    x += 100;
+  }
+  const std::vector<uint16_t> px = Frame();
+  x = 70;
+  for (const auto& c : cases) {
+    EXPECT_EQ(At(px, int(x), 130), c.drawn ? kRed : kBlue) << "alpha " << c.alpha;
+    x += 100;
+  }
+  glide.grAlphaTestFunction(7);
 }
 
 // The additive pass of shiny cut-outs waits past other textures' batches:
