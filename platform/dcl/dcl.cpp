@@ -226,6 +226,8 @@ class BitReader {
   unsigned Available() const { return count_; }
 
   unsigned Peek(unsigned n) const { return static_cast<unsigned>(buf_ & ((1u << n) - 1u)); }
+  // All the buffered bits (those past Available() are zero).
+  uint64_t Word64() const { return buf_; }
   void Skip(unsigned n) {
     buf_ >>= n;
     count_ -= n;
@@ -359,6 +361,10 @@ class Sink {
 constexpr unsigned kMostBitsPerStep = 1 + 7 + 8 + 8 + 6;
 // Copies write whole blocks, up to this many bytes past their end.
 constexpr size_t kCopySlack = 32;
+// A run of raw literals decoded at once: 6 steps of 9 bits, whose flags
+// stand at bits 0, 9, .. 45 of the buffered bits.
+constexpr unsigned kRunBits = 54;
+constexpr uint64_t kRunFlags = 0x0000201008040201u;
 
 // Copies len bytes from dist back to out (the ranges may overlap: a short
 // distance repeats a pattern). With `slack`, whole words may be written up
@@ -456,7 +462,23 @@ unsigned DecodeSteps(ByteSource& source, Sink& sink) {
         // Runs of raw literals, as many as the buffered bits hold: flag 0
         // and 8 bits each.
         bool copy = false;
-        if (pos + 7 <= cap) {
+        if (pos + 8 <= cap && in.Available() >= kRunBits) {
+          // Up to 6 literals without a branch between them: the copy flag
+          // that ends the run is found among the flags of the next 6 steps
+          // at once, all 6 bytes are stored and only the run's count moves
+          // the output and the bits on.
+          const uint64_t w = in.Word64();
+          const unsigned runBits = static_cast<unsigned>(std::countr_zero((w & kRunFlags) | (uint64_t{1} << kRunBits)));
+          // Literal k's byte stands at bit 9k + 1, and goes to bit 8k.
+          const uint64_t v = w >> 1;
+          uint64_t bytes = (v & 0xFFu) | ((v >> 1) & 0xFF00u) | ((v >> 2) & 0xFF0000u) | ((v >> 3) & 0xFF000000u) |
+                           ((v >> 4) & 0xFF00000000u) | ((v >> 5) & 0xFF0000000000u);
+          if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
+          std::memcpy(buf + pos, &bytes, 8);
+          in.Skip(runBits);
+          pos += (runBits * 57) >> 9;  // runBits / 9, for runBits up to 54
+          copy = runBits < kRunBits;
+        } else if (pos + 7 <= cap) {
           // The buffered bits (at most 63) hold at most 7 literals, and
           // the output has room for them: no checks inside.
           for (unsigned k = in.Available() / 9; k > 0; --k) {
@@ -483,10 +505,10 @@ unsigned DecodeSteps(ByteSource& source, Sink& sink) {
           }
         }
         if (!copy) continue;
-        if (in.Available() < kMostBitsPerStep) {
-          in.Refill();
-          if (in.Available() < kMostBitsPerStep) continue;  // the checked path takes it
-        }
+        // Refilled whatever the run took: a test of whether it is due would
+        // depend on the run's length and be mispredicted.
+        in.Refill();
+        if (in.Available() < kMostBitsPerStep) continue;  // the checked path takes it
         in.Skip(1);
       } else {
         flag = in.Take(1);

@@ -415,6 +415,38 @@ TEST(DclCodec, ShortDistancesExpandAlikeInEveryDestination) {
   }
 }
 
+// Runs of raw literals of every length from none to past what the expander
+// takes in one step, each ended by a copy, through each destination; and
+// limits that fall inside the last runs, which must stop the output exactly
+// there (the destination is sized to the limit, so ASan sees any byte past).
+TEST(DclCodec, LiteralRunsOfEveryLengthExpandAndStopAtTheLimit) {
+  Bytes data = RandomData(64, 9);
+  uint32_t s = 7;
+  for (int round = 0; round < 3; ++round) {
+    for (unsigned run = 0; run <= 15; ++run) {
+      for (unsigned k = 0; k < run; ++k) data.push_back(static_cast<uint8_t>(Next(s)));
+      for (unsigned k = 0; k < 5; ++k) data.push_back(data[data.size() - 48]);
+    }
+  }
+  const Bytes packed = Implode(data, dcl::kBinary, 4096);
+  Bytes grown;
+  ASSERT_EQ(dcl::ExplodeBuffer(packed.data(), packed.size(), grown), dcl::kOk);
+  EXPECT_EQ(grown, data);
+  Pair streamed{&packed};
+  ASSERT_EQ(dcl::Explode(ReadCb, WriteCb, nullptr, &streamed), dcl::kOk);
+  EXPECT_EQ(streamed.out, data);
+  for (size_t limit = data.size() - 40; limit <= data.size(); ++limit) {
+    SCOPED_TRACE(limit);
+    Bytes dest(limit);
+    size_t produced = 0;
+    const unsigned r = dcl::ExplodeInto(packed.data(), packed.size(), dest.data(), dest.size(), &produced);
+    EXPECT_EQ(r, limit == data.size() ? dcl::kOk : dcl::kOutputLimit);
+    EXPECT_LE(produced, limit);
+    EXPECT_GT(produced + 40, limit);
+    EXPECT_TRUE(std::equal(dest.begin(), dest.begin() + static_cast<std::ptrdiff_t>(produced), data.begin()));
+  }
+}
+
 TEST(DclCodec, DictionarySizeForLength) {
   EXPECT_EQ(dcl::DictSizeForLength(0), 1024u);
   EXPECT_EQ(dcl::DictSizeForLength(2048), 1024u);
