@@ -124,19 +124,27 @@ struct TextureEntry {
 std::map<TextureKey, TextureEntry> textures;
 std::vector<TextureArray*> arrays;
 
-// The program of the texture-array path; 0 where there is none (then every
-// texture is one OpenGL texture and the fixed-function combine draws).
+// The programs of the texture-array path, one for each combination a draw
+// needs, by a key of its bits: the arrays it reads (a bit for each unit,
+// kMostArrays bits), the colour combine (2 bits), the alpha combine (1) and
+// the fog (1). Each is made when first needed and reads
+// and computes only what its draw uses, so that the rasterizer runs no
+// texture read or branch of another. With no texture arrays (no shading
+// programs here) every texture is one OpenGL texture and the fixed-function
+// combine draws.
 struct ArrayProgram {
   GLuint program = 0;
-  GLint rgbMode = -1, alphaMode = -1, fog = -1, fogColour = -1;
+  GLint fogColour = -1;
+  float sentFogColour[3] = {-1.0f, -1.0f, -1.0f};
 };
-ArrayProgram arrayProgram;
+std::map<uint32_t, ArrayProgram> arrayPrograms;
+GLuint arrayVertexShader = 0;  // shared by every program; 0: no texture arrays
 void(GLAPIENTRY* texImage3D)(GLenum, GLint, GLint, GLsizei, GLsizei, GLsizei, GLint, GLenum, GLenum,
                              const GLvoid*) = nullptr;
 void(GLAPIENTRY* activeTexture)(GLenum) = nullptr;
 void(GLAPIENTRY* texSubImage3D)(GLenum, GLint, GLint, GLint, GLint, GLsizei, GLsizei, GLsizei, GLenum, GLenum,
                                 const GLvoid*) = nullptr;
-bool UseArrays() { return arrayProgram.program != 0; }
+bool UseArrays() { return arrayVertexShader != 0; }
 
 // ---- the OpenGL state of a batch ---------------------------------------------------
 //
@@ -175,6 +183,7 @@ struct Bucket {
   uint32_t hash;
   TextureEntry* texture;
   GLenum mode;
+  uint32_t units;  // the texture arrays its batches read, a bit for each unit
   std::vector<uint32_t> indices;
 };
 std::vector<DrawVertex> pendingVertices;
@@ -213,7 +222,7 @@ struct Sent {
 std::vector<Sent> sent;
 enum : int {
   kDrawBuffer = 1 << 20, kScissor, kColourMask, kDepthFunc, kDepthMask, kPolygonOffset, kBlendFunc, kAlphaFunc,
-  kFog, kFogColour, kBoundTexture, kLodBias, kProgram, kRgbMode, kAlphaMode, kFogOn, kActiveUnit,
+  kFog, kFogColour, kBoundTexture, kLodBias, kProgram, kActiveUnit,
   kBoundArray = (1 << 20) + 64, kArrayLodBias = (1 << 20) + 96,  // + unit
   kEnv = 2 << 20, kCapability = 3 << 20,
 };
@@ -620,22 +629,32 @@ Setup CurrentSetup(TextureEntry** entry) {
   return u;
 }
 
-// The program's part of a setup on the texture-array path: the combine and
-// the fog as uniforms, the array with its parameters.
-void ApplyArraySetup(const Setup& u, TextureEntry* texture) {
-  const ArrayProgram& p = arrayProgram;
-  UseProgram(p.program);
-  if (!AlreadySent(kFogOn, float(u.fog))) gl.Uniform1i(p.fog, u.fog);
-  if (u.fog && !AlreadySent(kFogColour, u.fogColour[0], u.fogColour[1], u.fogColour[2]))
-    gl.Uniform3fv(p.fogColour, 1, u.fogColour);
+}  // namespace
+
+// The program for a key (below, with the programs' sources).
+ArrayProgram* ArrayProgramFor(uint32_t key);
+
+namespace {
+
+// The program's part of a setup on the texture-array path, for a draw
+// reading the arrays of `units`: the program of its combine and fog, the
+// fog colour, the arrays with their parameters.
+void ApplyArraySetup(const Setup& u, TextureEntry* texture, uint32_t units) {
   // 0: the iterated colour; 1: texel colour times it; 2: texel alpha times it.
-  const int rgb = !texture || u.combineRgb != GL_MODULATE ? 0 : u.operandRgb == GL_SRC_COLOR ? 1 : 2;
-  const int alpha = texture && u.combineAlpha == GL_MODULATE ? 1 : 0;
-  if (!AlreadySent(kRgbMode, float(rgb))) gl.Uniform1i(p.rgbMode, rgb);
-  if (!AlreadySent(kAlphaMode, float(alpha))) gl.Uniform1i(p.alphaMode, alpha);
+  const uint32_t rgb = !texture || u.combineRgb != GL_MODULATE ? 0 : u.operandRgb == GL_SRC_COLOR ? 1 : 2;
+  const uint32_t alpha = texture && u.combineAlpha == GL_MODULATE ? 1 : 0;
+  if (rgb == 0 && alpha == 0) units = 0;
+  ArrayProgram* p = ArrayProgramFor(units | rgb << kMostArrays | alpha << (kMostArrays + 2) |
+                                    uint32_t(u.fog != 0) << (kMostArrays + 3));
+  if (!p) return;
+  UseProgram(p->program);
+  if (u.fog && std::memcmp(p->sentFogColour, u.fogColour, sizeof p->sentFogColour) != 0) {
+    std::memcpy(p->sentFogColour, u.fogColour, sizeof p->sentFogColour);
+    gl.Uniform3fv(p->fogColour, 1, u.fogColour);
+  }
   if (!texture) return;
-  // The batches of the setup may read any array: each takes its parameters.
   for (TextureArray* array : arrays) {
+    if (!(units >> array->unit & 1u)) continue;
     BindArray(*array);
     Parameters& a = array->parameters;
     TextureParameter(GL_TEXTURE_2D_ARRAY, a.wrapS, GL_TEXTURE_WRAP_S, u.wrapS);
@@ -648,8 +667,9 @@ void ApplyArraySetup(const Setup& u, TextureEntry* texture) {
   ActiveUnit(0);
 }
 
-// Sends the OpenGL state of a setup that differs from what was sent last.
-void ApplySetup(const Setup& u, TextureEntry* texture) {
+// Sends the OpenGL state of a setup that differs from what was sent last;
+// `units`: the texture arrays the draw reads (on that path).
+void ApplySetup(const Setup& u, TextureEntry* texture, uint32_t units) {
   if (!AlreadySent(kDrawBuffer, float(u.drawBuffer))) gl.DrawBuffer(GLenum(u.drawBuffer));
   Toggle(GL_SCISSOR_TEST, true);
   if (!AlreadySent(kScissor, float(u.scissor[0]), float(u.scissor[1]), float(u.scissor[2]), float(u.scissor[3])))
@@ -670,7 +690,7 @@ void ApplySetup(const Setup& u, TextureEntry* texture) {
   if (u.alphaTest && !AlreadySent(kAlphaFunc, float(u.alphaFunc), u.alphaReference))
     gl.AlphaFunc(GLenum(u.alphaFunc), u.alphaReference);
   if (UseArrays()) {
-    ApplyArraySetup(u, texture);
+    ApplyArraySetup(u, texture, units);
     return;
   }
   Toggle(GL_FOG, u.fog != 0);
@@ -747,6 +767,7 @@ size_t BucketFor(const Setup& u, TextureEntry* texture, GLenum mode, const Box& 
   b.hash = hash;
   b.texture = texture;
   b.mode = mode;
+  b.units = 0;
   b.indices.clear();
   return bucketsInUse - 1;
 }
@@ -785,7 +806,7 @@ void DrawPending() {
     pointers(GLStreamVertices(&stream, pendingVertices.data(), pendingVertices.size() * sizeof(DrawVertex)));
     for (size_t i = 0; i < bucketsInUse; ++i) {
       const Bucket& b = buckets[i];
-      ApplySetup(b.setup, b.texture);
+      ApplySetup(b.setup, b.texture, b.units);
       gl.DrawElements(b.mode, GLsizei(b.indices.size()), GL_UNSIGNED_INT, b.indices.data());
       ++drawCount;
     }
@@ -796,7 +817,7 @@ void DrawPending() {
       const Bucket& b = buckets[i];
       corners.clear();
       for (uint32_t k : b.indices) corners.push_back(pendingVertices[k]);
-      ApplySetup(b.setup, b.texture);
+      ApplySetup(b.setup, b.texture, b.units);
       pointers(GLStreamVertices(&stream, corners.data(), corners.size() * sizeof(DrawVertex)));
       gl.DrawArrays(b.mode, 0, GLsizei(corners.size()));
       ++drawCount;
@@ -830,6 +851,7 @@ void EndBatch() {
                    batchBox.x1 + 1.0f, batchBox.y1 + 1.0f, batchBox.z1 + depthStep};
   const size_t at = BucketFor(u, texture, batchMode, box);
   Bucket& b = buckets[at];
+  if (texture && texture->array) b.units |= 1u << texture->array->unit;
   b.indices.reserve(b.indices.size() + batchIndices.size());
   for (uint32_t i : batchIndices) b.indices.push_back(base + i);
   placed[placedNext] = Placed{at, box};
@@ -952,28 +974,31 @@ void main() {
   fogAmount = gl_FogCoord;
 }
 )";
-// The texel comes from the array of the primitive's unit (the same for
-// every fragment of a primitive): "TEXEL" stands for one branch per unit.
-const char* const kFragmentSource = R"(#version 130
-uniform sampler2DArray boards[UNITS];
-uniform int rgbMode;
-uniform int alphaMode;
-uniform int fogOn;
-uniform vec3 fogColour;
-in vec4 colour;
-in vec3 coordinate;
-flat in int unit;
-in float fogAmount;
-void main() {
-  vec4 texel = vec4(1.0);
-  if (rgbMode != 0 || alphaMode != 0) {
-TEXEL  }
-  vec3 rgb = rgbMode == 1 ? texel.rgb * colour.rgb : rgbMode == 2 ? texel.aaa * colour.rgb : colour.rgb;
-  float alpha = alphaMode == 1 ? texel.a * colour.a : colour.a;
-  if (fogOn != 0) rgb = mix(fogColour, rgb, clamp(fogAmount * -1.0 + 1.0, 0.0, 1.0));
-  gl_FragColor = vec4(rgb, alpha);
+// The fragment stage of the program for `key`: the texel comes
+// from the array of the primitive's unit (the same for every fragment of a
+// primitive), with a branch for each array the draw reads and none when it
+// reads one.
+std::string FragmentSource(uint32_t key) {
+  const uint32_t units = key & ((1u << kMostArrays) - 1u);
+  const uint32_t rgb = key >> kMostArrays & 3u, alpha = key >> (kMostArrays + 2) & 1u;
+  const bool fog = (key >> (kMostArrays + 3) & 1u) != 0;
+  std::string f = "#version 130\nuniform sampler2DArray boards[" + std::to_string(int(kMostArrays)) +
+                  "];\nuniform vec3 fogColour;\nin vec4 colour;\nin vec3 coordinate;\nflat in int unit;\n"
+                  "in float fogAmount;\nvoid main() {\n  vec4 texel = vec4(1.0);\n";
+  int left = __builtin_popcount(units);
+  for (int i = 0; i < kMostArrays; ++i) {
+    if (!(units >> i & 1u)) continue;
+    const std::string read = "texel = texture(boards[" + std::to_string(i) + "], coordinate);\n";
+    if (--left == 0) f += units == (1u << i) ? "  " + read : "  else " + read;
+    else f += std::string(units & ((1u << i) - 1u) ? "  else if" : "  if") + " (unit == " + std::to_string(i) + ") " + read;
+  }
+  f += rgb == 1 ? "  vec3 rgb = texel.rgb * colour.rgb;\n" : rgb == 2 ? "  vec3 rgb = texel.aaa * colour.rgb;\n"
+                                                                     : "  vec3 rgb = colour.rgb;\n";
+  f += alpha == 1 ? "  float a = texel.a * colour.a;\n" : "  float a = colour.a;\n";
+  if (fog) f += "  rgb = mix(fogColour, rgb, clamp(fogAmount * -1.0 + 1.0, 0.0, 1.0));\n";
+  f += "  gl_FragColor = vec4(rgb, a);\n}\n";
+  return f;
 }
-)";
 
 GLuint CompileStage(GLenum stage, const char* source) {
   const GLuint shader = gl.CreateShader(stage);
@@ -988,11 +1013,51 @@ GLuint CompileStage(GLenum stage, const char* source) {
   return shader;
 }
 
-// The program and the three-dimensional texture calls, when the context has
-// them (and VARNHOLD_GLIDE_TEXTURE_ARRAYS is not "0"); otherwise none, and
-// every texture is one OpenGL texture.
+// The program for `key`, made the first time it is asked for; null when it
+// does not compile (then the draw keeps the program in use).
+ArrayProgram* ArrayProgramFor(uint32_t key) {
+  auto found = arrayPrograms.find(key);
+  if (found != arrayPrograms.end()) return found->second.program ? &found->second : nullptr;
+  ArrayProgram& p = arrayPrograms[key];
+  const std::string source = FragmentSource(key);
+  const GLuint fragment = CompileStage(GL_FRAGMENT_SHADER, source.c_str());
+  if (!fragment) return nullptr;
+  GLuint program = gl.CreateProgram();
+  gl.AttachShader(program, arrayVertexShader);
+  gl.AttachShader(program, fragment);
+  gl.LinkProgram(program);
+  gl.DeleteShader(fragment);
+  GLint ok = 0;
+  gl.GetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    gl.DeleteProgram(program);
+    return nullptr;
+  }
+  p.program = program;
+  p.fogColour = gl.GetUniformLocation(program, "fogColour");
+  // Each array is read from the unit it is bound to.
+  UseProgram(program);
+  for (int i = 0; i < kMostArrays; ++i)
+    if (GLint at = gl.GetUniformLocation(program, ("boards[" + std::to_string(i) + "]").c_str()); at >= 0)
+      gl.Uniform1i(at, i);
+  return &p;
+}
+
+void DropArrayPrograms() {
+  for (auto& [key, p] : arrayPrograms)
+    if (p.program) gl.DeleteProgram(p.program);
+  arrayPrograms.clear();
+  if (arrayVertexShader) gl.DeleteShader(arrayVertexShader);
+  arrayVertexShader = 0;
+}
+
+// The texture-array path, when the context has shading programs and the
+// three-dimensional texture calls (and VARNHOLD_GLIDE_TEXTURE_ARRAYS is not
+// "0"), and a program of it compiles; otherwise every texture is one
+// OpenGL texture.
 void MakeArrayProgram() {
-  arrayProgram = ArrayProgram{};
+  arrayPrograms.clear();
+  arrayVertexShader = 0;
   const char* wanted = std::getenv("VARNHOLD_GLIDE_TEXTURE_ARRAYS");
   if (wanted && std::strcmp(wanted, "0") == 0) return;
   if (!GLBindShaders(1, 30) || !fogCoordinates || !gl.DrawElements) return;
@@ -1003,44 +1068,17 @@ void MakeArrayProgram() {
   GLint units = 0;
   gl.GetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
   if (!activeTexture || units < kMostArrays) return;
-  std::string fragmentSource = kFragmentSource;
-  std::string branches;
-  for (int i = 0; i < kMostArrays; ++i)
-    branches += "    " + std::string(i ? "else if" : "if") + " (unit == " + std::to_string(i) +
-                ") texel = texture(boards[" + std::to_string(i) + "], coordinate);\n";
-  fragmentSource.replace(fragmentSource.find("TEXEL"), 5, branches);
-  fragmentSource.replace(fragmentSource.find("UNITS"), 5, std::to_string(int(kMostArrays)));
-  const GLuint vertex = CompileStage(GL_VERTEX_SHADER, kVertexSource);
-  const GLuint fragment = CompileStage(GL_FRAGMENT_SHADER, fragmentSource.c_str());
-  GLuint program = 0;
-  if (vertex && fragment) {
-    program = gl.CreateProgram();
-    gl.AttachShader(program, vertex);
-    gl.AttachShader(program, fragment);
-    gl.LinkProgram(program);
-    GLint ok = 0;
-    gl.GetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-      gl.DeleteProgram(program);
-      program = 0;
-    }
+  arrayVertexShader = CompileStage(GL_VERTEX_SHADER, kVertexSource);
+  if (!arrayVertexShader) return;
+  // The program of a textured, fogged draw from every array: when it
+  // compiles, the others do.
+  if (!ArrayProgramFor(((1u << kMostArrays) - 1u) | 1u << kMostArrays | 1u << (kMostArrays + 2) |
+                       1u << (kMostArrays + 3))) {
+    DropArrayPrograms();
+    return;
   }
-  if (vertex) gl.DeleteShader(vertex);
-  if (fragment) gl.DeleteShader(fragment);
-  if (!program) return;
-  ArrayProgram& p = arrayProgram;
-  p.program = program;
-  p.rgbMode = gl.GetUniformLocation(program, "rgbMode");
-  p.alphaMode = gl.GetUniformLocation(program, "alphaMode");
-  p.fog = gl.GetUniformLocation(program, "fogOn");
-  p.fogColour = gl.GetUniformLocation(program, "fogColour");
-  gl.UseProgram(program);
-  for (int i = 0; i < kMostArrays; ++i)
-    gl.Uniform1i(gl.GetUniformLocation(program, ("boards[" + std::to_string(i) + "]").c_str()), i);
-  gl.Uniform1i(p.rgbMode, 0);
-  gl.Uniform1i(p.alphaMode, 0);
-  gl.Uniform1i(p.fog, 0);
   gl.UseProgram(0);
+  ForgetSent(kProgram);
 }
 
 // Leaves the fixed-function pipeline in place for drawing of other kinds
@@ -1117,8 +1155,7 @@ void CloseDisplay() {
   }
   ForgetTextures();
   DropArrays();
-  if (arrayProgram.program) gl.DeleteProgram(arrayProgram.program);
-  arrayProgram = ArrayProgram{};
+  DropArrayPrograms();
   // The buffer goes with the context.
   stream = GLStreamBuffer{};
   if (s.context) GLDestroyContext(s.context);
@@ -1175,7 +1212,7 @@ void Clear(uint32_t colour, uint32_t depth) {
   UseOwnContext();
   TextureEntry* texture = nullptr;
   const Setup u = CurrentSetup(&texture);
-  ApplySetup(u, texture);
+  ApplySetup(u, texture, 0);
   gl.ClearColor(float((colour >> 16) & 255) / 255.0f, float((colour >> 8) & 255) / 255.0f,
                 float(colour & 255) / 255.0f, float(colour >> 24) / 255.0f);
   gl.ClearDepth(double(depth & 0xFFFF) / 65535.0);
