@@ -41,6 +41,16 @@ struct GlideRender : ::testing::Test {
     ctx.unlockFrameBuffer(&lock);
     return px;
   }
+  // Opaque, depth-tested with less-or-equal and depth-written, every alpha
+  // passing, no key: where waiting batches may share draws.
+  void OpaqueDepthWritten() {
+    glide.grDepthBufferMode(2);
+    glide.grDepthBufferFunction(3);
+    glide.grDepthMask(1);
+    glide.grAlphaBlendFunction(4, 0, 4, 0);
+    glide.grAlphaTestFunction(7);
+    glide.grChromakeyMode(0);
+  }
   void Quad(float x0, float y0, float x1, float y1, uint32_t colour, float rhw = 0.5f, uint32_t specular = 0) {
     const GXVertex v[4] = {V(x0, y0, colour, 0, 0, rhw, specular), V(x1, y0, colour, 1, 0, rhw, specular),
                            V(x1, y1, colour, 1, 1, rhw, specular), V(x0, y1, colour, 0, 1, rhw, specular)};
@@ -197,12 +207,7 @@ TEST_F(GlideRender, OpaqueBatchesShareADrawPerTextureAndKeepTheirOrderAroundBlen
 // A texture whose memory is written again while batches drawn with it wait
 // is drawn with the texels it had: what waits is drawn before it goes.
 TEST_F(GlideRender, BatchesWaitingForATextureAreDrawnBeforeItsMemoryIsWritten) {
-  glide.grDepthBufferMode(2);
-  glide.grDepthBufferFunction(3);
-  glide.grDepthMask(1);
-  glide.grAlphaBlendFunction(4, 0, 4, 0);
-  glide.grAlphaTestFunction(7);
-  glide.grChromakeyMode(0);
+  OpaqueDepthWritten();
   glide.grFogMode(0);
   glide.grColorCombine(3, 1, 0, 1, 0);  // iterated colour times texel
   auto square = [](float x0, float y0, float x1, float y1) {
@@ -299,12 +304,7 @@ TEST_F(GlideRender, TexturesDrawTheirTexelsAndTheKeyedOnesGo) {
 // texture, give.
 TEST_F(GlideRender, TextureArraysDrawThePictureOfOneTextureEachInFewerDraws) {
   auto scene = [&] {
-    glide.grDepthBufferMode(2);
-    glide.grDepthBufferFunction(3);
-    glide.grDepthMask(1);
-    glide.grAlphaBlendFunction(4, 0, 4, 0);
-    glide.grAlphaTestFunction(7);
-    glide.grChromakeyMode(0);
+    OpaqueDepthWritten();
     glide.grColorCombine(3, 1, 0, 1, 0);  // iterated colour times texel
     glide.grTexFilterMode(0, 1, 1);
     glide.grTexMipMapMode(0, 1, 1);
