@@ -1153,8 +1153,7 @@ void CloseDisplay() {
     s.locked = false;
     s.lockPixels.clear();
   }
-  ForgetTextures();
-  DropArrays();
+  ForgetTextures();  // with the texture arrays
   DropArrayPrograms();
   // The buffer goes with the context.
   stream = GLStreamBuffer{};
