@@ -192,6 +192,38 @@ TEST(DclCodec, CompressesAtLeastAsWellAsThePackagedImplementation) {
   }
 }
 
+// Random bytes, then a repeat of their first `len` bytes broken by a byte
+// that differs, then (unless the repeat runs to the input's end) more random
+// bytes: the one copy must take the whole repeat, whatever its length and
+// wherever the bytes compared in blocks stop, so the stream is no longer
+// than the packaged implementation's, and both expand it.
+TEST(DclCodec, CopiesTakeTheWholeRepeat) {
+  std::vector<unsigned> lengths;
+  for (unsigned len = 3; len <= 70; ++len) lengths.push_back(len);
+  for (unsigned len : {95u, 96u, 97u, 127u, 128u, 129u, 159u, 160u, 161u, 480u, 511u, 512u, 513u, 517u, 518u}) {
+    lengths.push_back(len);
+  }
+  for (unsigned len : lengths) {
+    for (bool atEnd : {false, true}) {
+      Bytes b = RandomData(600, len);
+      Bytes data(b.begin(), b.begin() + 300);
+      data.insert(data.end(), b.begin(), b.begin() + len);
+      if (!atEnd) {
+        data.push_back(static_cast<uint8_t>(b[len] ^ 0x80));
+        data.insert(data.end(), b.begin() + 300, b.end());
+      }
+      SCOPED_TRACE("length " + std::to_string(len) + (atEnd ? " at the end" : ""));
+      const Bytes packed = Implode(data, dcl::kBinary, 4096);
+      EXPECT_LE(packed.size(), StormImplode(data, dcl::kBinary, 4096).size());
+      Bytes ours, theirs;
+      ASSERT_EQ(dcl::ExplodeBuffer(packed.data(), packed.size(), ours), dcl::kOk);
+      EXPECT_EQ(ours, data);
+      ASSERT_TRUE(StormExplode(packed, theirs));
+      EXPECT_EQ(theirs, data);
+    }
+  }
+}
+
 // On mission text a copy starting one byte later almost never beats the
 // one in hand, so the encoder stops looking for one; on pixels after such
 // text it pays again, and the encoder looks again: the two compress
