@@ -15,10 +15,6 @@
 #include <memory>
 #include <new>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace dcl {
 namespace {
 
@@ -756,24 +752,8 @@ inline uint32_t Load4(const uint8_t* p) {
   return v;
 }
 
-// How far a and b agree from `from` on, up to max. Where the vector unit has
-// them, 32 bytes are compared at once: most copies end within the first 32,
-// so the search leaves the loop at its first test, where a loop of 8-byte
-// steps left it after a varying count that the processor mispredicted.
 inline unsigned MatchLength(const uint8_t* a, const uint8_t* b, unsigned from, unsigned max) {
   unsigned n = from;
-#if defined(__SSE2__)
-  while (n + 32 <= max) {
-    const auto eq = [&](unsigned at) {
-      return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)))));
-    };
-    const uint32_t same = eq(n) | eq(n + 16) << 16;
-    if (same != 0xFFFFFFFFu) return n + static_cast<unsigned>(__builtin_ctz(~same));
-    n += 32;
-  }
-#endif
   while (n + 8 <= max) {
     uint64_t x, y;
     std::memcpy(&x, a + n, 8);
