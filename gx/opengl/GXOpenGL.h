@@ -27,9 +27,7 @@ struct GXGLState {
   int32_t compiledArrays;  // 1 when LockArrays/UnlockArrays are bound
   int32_t fogCoordinates;  // 1 when fog is measured by each vertex's distance
   GLSurfaceInfo surface;   // the pixel format the driver gave
-  GLuint streamBuffer;     // the buffer object triangles are streamed through, 0 without
-  size_t streamCapacity;   // its size in bytes
-  size_t streamUsed;       // bytes written since it last got new storage
+  GLStreamBuffer stream;   // the buffer object triangles are streamed through, name 0 without
   uint64_t drawCalls;      // triangle draws sent to the driver since start-up
 };
 

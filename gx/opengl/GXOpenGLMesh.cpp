@@ -370,7 +370,7 @@ GLuint Compile(const char* geometry) {
 bool Program(GXGLState* s) {
   if (cache.programState != 0) return cache.programState > 0;
   cache.programState = -1;
-  if (!s->streamBuffer || !s->fogCoordinates || !GLBindShaders(4, 30)) return false;
+  if (!s->stream.name || !s->fogCoordinates || !GLBindShaders(4, 30)) return false;
   cache.program = Compile(nullptr);
   cache.specularProgram = cache.program ? Compile(kSpecularTriangles) : 0;
   if (!cache.program || !cache.specularProgram) return false;

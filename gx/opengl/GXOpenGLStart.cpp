@@ -2,8 +2,9 @@
 // state, the device record, the capability answers, suspend, restore and
 // shut-down.
 #include <cstdlib>
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
+#include <new>
 
 #include "gx/GXState.h"
 #include "gx/opengl/GXOpenGL.h"
@@ -203,7 +204,7 @@ int GXInitGL(GXC* c, int width, int height, int colourDepth) {
     DropLibrary();
     return 0;
   }
-  std::memset(s, 0, sizeof *s);
+  s = new (s) GXGLState{};
   s->colourDepth = colourDepth;
 
   if (!OpenContext(c, s, width, height)) {

@@ -30,8 +30,6 @@ struct StreamVertex {
 };
 static_assert(sizeof(StreamVertex) == 36, "36-byte stream vertices");
 
-enum : size_t { kFirstCapacity = size_t(1) << 20 };
-
 // The triangles of one texture: in their diffuse colour (or diffuse plus
 // specular), and drawn again, added, in their specular colour.
 struct Bucket {
@@ -181,8 +179,6 @@ void Pointers(const uint8_t* base) {
   if (gl.FogCoordPointer) gl.FogCoordPointer(GL_FLOAT, stride, base + offsetof(StreamVertex, fog));
 }
 
-const uint8_t* Offset(size_t at) { return static_cast<const uint8_t*>(nullptr) + at; }
-
 // Every bucket's index lists one after the other, in drawing order.
 std::vector<uint32_t> allIndices;
 
@@ -192,31 +188,12 @@ std::vector<uint32_t> allIndices;
 std::pair<const uint8_t*, const uint8_t*> Upload(GXGLState* s) {
   const size_t vertexBytes = pending.vertices.size() * sizeof(StreamVertex);
   const size_t indexBytes = allIndices.size() * sizeof(uint32_t);
-  if (!s->streamBuffer) {
+  if (!s->stream.name) {
     return {reinterpret_cast<const uint8_t*>(pending.vertices.data()),
             reinterpret_cast<const uint8_t*>(allIndices.data())};
   }
-  const size_t bytes = vertexBytes + indexBytes;
-  gl.BindBuffer(GL_ARRAY_BUFFER, s->streamBuffer);
-  gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, s->streamBuffer);
-  if (bytes > s->streamCapacity) {
-    size_t capacity = s->streamCapacity ? s->streamCapacity : size_t(kFirstCapacity);
-    while (capacity < bytes) capacity *= 2;
-    gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(capacity), nullptr, GL_STREAM_DRAW);
-    s->streamCapacity = capacity;
-    s->streamUsed = 0;
-  } else if (s->streamUsed + bytes > s->streamCapacity) {
-    // Round to the front again: the driver waits for (or copies) what draws
-    // still read there, and a renderer that took the vertices at the draw
-    // call has nothing to wait for.
-    s->streamUsed = 0;
-  }
-  // Both parts stay 4-byte aligned: vertices are 36 bytes, indices 4.
-  const size_t at = s->streamUsed;
-  gl.BufferSubData(GL_ARRAY_BUFFER, GLintptr(at), GLsizeiptr(vertexBytes), pending.vertices.data());
-  gl.BufferSubData(GL_ARRAY_BUFFER, GLintptr(at + vertexBytes), GLsizeiptr(indexBytes), allIndices.data());
-  s->streamUsed = at + bytes;
-  return {Offset(at), Offset(at + vertexBytes)};
+  const GLStreamed at = GLStream(&s->stream, pending.vertices.data(), vertexBytes, allIndices.data(), indexBytes);
+  return {at.vertices, at.indices};
 }
 
 void Reset() {
@@ -254,7 +231,7 @@ void GXFlushGL() {
   }
   const auto [vertices, indices] = Upload(s);
   Pointers(vertices);
-  const bool locked = !s->streamBuffer && s->compiledArrays && gl.LockArrays && gl.UnlockArrays;
+  const bool locked = !s->stream.name && s->compiledArrays && gl.LockArrays && gl.UnlockArrays;
   if (locked) gl.LockArrays(0, GLsizei(pending.vertices.size()));
   const bool several = pending.bucketsInUse > 1;
   size_t at = 0;
@@ -281,11 +258,8 @@ void GXFlushGL() {
   // Texture parameters set next go to the texture bound last.
   if (several) gl.BindTexture(GL_TEXTURE_2D, pending.boundTexture);
   if (locked) gl.UnlockArrays();
-  if (s->streamBuffer) {
-    // Code drawing from client arrays after the back end finds no buffer bound.
-    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-  }
+  // Code drawing from client arrays after the back end finds no buffer bound.
+  if (s->stream.name) GLStreamDone();
   Reset();
 }
 
@@ -370,18 +344,14 @@ void GXStreamStartGL(GXGLState* s) {
   Reset();
   pending.boundTexture = 0;
   pending.boundAlpha = GXGLAlphaOpaque;
-  s->streamBuffer = 0;
-  s->streamCapacity = 0;
-  s->streamUsed = 0;
-  if (GLBindBufferObjects()) gl.GenBuffers(1, &s->streamBuffer);
+  s->stream = GLStreamBuffer{};
+  if (GLBindBufferObjects()) gl.GenBuffers(1, &s->stream.name);
   GXMeshStartGL(s);
 }
 
 void GXStreamStopGL(GXGLState* s) {
   if (pending.owner == s) Reset();
   GXMeshStopGL(s);
-  if (s->streamBuffer && s->renderContext && gl.DeleteBuffers) gl.DeleteBuffers(1, &s->streamBuffer);
-  s->streamBuffer = 0;
-  s->streamCapacity = 0;
-  s->streamUsed = 0;
+  if (s->stream.name && s->renderContext && gl.DeleteBuffers) gl.DeleteBuffers(1, &s->stream.name);
+  s->stream = GLStreamBuffer{};
 }

@@ -336,30 +336,8 @@ std::pair<const unsigned char*, const unsigned char*> Upload() {
     return {reinterpret_cast<const unsigned char*>(pending.vertices.data()),
             reinterpret_cast<const unsigned char*>(allIndices.data())};
   }
-  GLStreamBuffer& b = stream.buffer;
-  if (!b.name) gl.GenBuffers(1, &b.name);
-  gl.BindBuffer(GL_ARRAY_BUFFER, b.name);
-  gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.name);
-  const size_t bytes = vertexBytes + indexBytes;
-  if (bytes > b.capacity) {
-    // Room for this and as much again, at least a megabyte.
-    b.capacity = std::max({size_t(1) << 20, 2 * bytes});
-    gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(b.capacity), nullptr, GL_STREAM_DRAW);
-    b.used = 0;
-  } else if (b.used + bytes > b.capacity) {
-    // Round to the front again rather than asking for new storage (which
-    // the driver clears, page by page): a driver that still draws from the
-    // front waits for or copies it, one that took the vertices at the draw
-    // call has nothing to wait for.
-    b.used = 0;
-  }
-  // Both parts stay 4-byte aligned: vertices are 32 bytes, indices 4.
-  const size_t at = b.used;
-  gl.BufferSubData(GL_ARRAY_BUFFER, GLintptr(at), GLsizeiptr(vertexBytes), pending.vertices.data());
-  gl.BufferSubData(GL_ARRAY_BUFFER, GLintptr(at + vertexBytes), GLsizeiptr(indexBytes), allIndices.data());
-  b.used = at + bytes;
-  const unsigned char* none = nullptr;
-  return {none + at, none + at + vertexBytes};
+  const GLStreamed at = GLStream(&stream.buffer, pending.vertices.data(), vertexBytes, allIndices.data(), indexBytes);
+  return {at.vertices, at.indices};
 }
 
 void Pointers(const unsigned char* base) {

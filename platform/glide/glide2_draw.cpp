@@ -49,21 +49,31 @@ struct DrawVertex {
 
 static_assert(sizeof(DrawVertex) == 40, "no padding: vertices compare by their bytes");
 
-// The batch: its vertices and its primitives as indices into them. A vertex
-// equal to one gathered before in the batch (the corner a mesh's
-// neighbouring triangles share) is usually not gathered again: a table by
-// the vertex's hash remembers the last one of each hash, its index is
-// reused, and the driver transforms it once.
+// The batch: its vertices and its primitives as indices into them. A corner
+// given exactly as one given before in the batch (the corner a mesh's
+// neighbouring triangles share) is usually neither worked out nor gathered
+// again: a table by the hash of the caller's vertex remembers the last one
+// of each hash with its index, which is reused, and the driver transforms
+// the vertex once. Within a batch the state does not change, so the same
+// corner gives the same vertex.
 std::vector<DrawVertex> batch;
 std::vector<uint32_t> batchIndices;
 GLenum batchMode = GL_TRIANGLES;
 enum { kSeenBits = 9, kSeenVertices = 1 << kSeenBits };
+// A corner's fifteen fields as words. The caller has usually just stored
+// them one by one: reading them back one by one lets each load take its
+// store's value at once, where a wider load would wait for the stores.
+struct CornerWords {
+  uint32_t w[15];
+};
+CornerWords seenCorner[kSeenVertices];
 uint32_t seenIndex[kSeenVertices];
 uint32_t seenBatch[kSeenVertices];  // the batch number an entry belongs to
 uint32_t batchNumber = 1;
-// The waiting batches' vertices go to OpenGL through a buffer object of the
-// display's context, all of them in one upload.
+// The waiting batches' vertices and indices go to OpenGL through a buffer
+// object of the display's context, all of them in one upload.
 GLStreamBuffer stream;
+std::vector<uint32_t> allIndices;
 int drawCount = 0;
 bool fogCoordinates = false;
 
@@ -74,7 +84,15 @@ struct Recipe {
   Term rgb[2];
   Term alpha[2];
   bool rgbTexture, rgbTextureAlpha, alphaTexture;
+  // What a vertex's colour is made of, worked out with the recipe: each
+  // channel's two factors as rows of `sources` (zero, one, the iterated
+  // colour, the constant colour, the iterated alpha, the constant alpha),
+  // the rows of the iterated colour filled in by each vertex.
+  uint8_t factor[2][4];
+  float sources[6][4];
+  int unit;  // the unit whose coordinates are drawn
 };
+enum Source { kZero, kOne, kIter, kConst, kIterAlpha, kConstAlpha };
 Recipe recipe;
 bool recipeValid = false;
 
@@ -461,6 +479,30 @@ Term Alpha(Term t) {
   }
 }
 
+// The unit whose texels reach the screen.
+int VisibleUnit() {
+  Board& b = S().board();
+  if (b.config.tmuCount < 2) return 0;
+  const int* c = b.tmus[0].combine;
+  if (c[0] == 1) return 0;                                    // its own texels
+  if (c[0] == 7 && c[1] == 4) return b.tmus[0].detailMax >= 0.5f ? 1 : 0;  // blend by detail
+  if (c[0] == 3 && c[1] == 8) return 1;                       // the other unit's
+  return 0;
+}
+
+// The row of a recipe's sources a term that is not a texel reads; the
+// texel terms read one, as OpenGL applies them.
+Source SourceOf(Term t) {
+  switch (t) {
+    case TZero: return kZero;
+    case TIter: return kIter;
+    case TConst: return kConst;
+    case TIterA: return kIterAlpha;
+    case TConstA: return kConstAlpha;
+    default: return kOne;
+  }
+}
+
 void BuildRecipe() {
   State& s = S();
   const int* c = s.colourCombine;
@@ -503,35 +545,26 @@ void BuildRecipe() {
   // A chroma key removes keyed texels whatever the alpha path: their alpha
   // is 0 and the alpha test drops them (opaque modes draw alpha 255).
   if (s.chromaMode && (recipe.rgbTexture || recipe.rgbTextureAlpha)) recipe.alphaTexture = true;
+  for (int ch = 0; ch < 4; ++ch) {
+    const Term* terms = ch < 3 ? recipe.rgb : recipe.alpha;
+    for (int f = 0; f < 2; ++f) recipe.factor[f][ch] = uint8_t(SourceOf(terms[f]));
+  }
+  const uint32_t k = s.constantColour;
+  const float constant[4] = {float((k >> 16) & 255) / 255.0f, float((k >> 8) & 255) / 255.0f, float(k & 255) / 255.0f,
+                             float(k >> 24) / 255.0f};
+  for (int ch = 0; ch < 4; ++ch) {
+    recipe.sources[kZero][ch] = 0.0f;
+    recipe.sources[kOne][ch] = 1.0f;
+    recipe.sources[kConst][ch] = constant[ch];
+    recipe.sources[kConstAlpha][ch] = constant[3];
+  }
+  recipe.unit = VisibleUnit();
   recipeValid = true;
 }
 
 const Recipe& CurrentRecipe() {
   if (!recipeValid) BuildRecipe();
   return recipe;
-}
-
-// Value of a term that is not a texel, 0..1.
-float TermValue(Term t, const float iter[4], const float constant[4], int channel) {
-  switch (t) {
-    case TZero: return 0.0f;
-    case TIter: return iter[channel];
-    case TConst: return constant[channel];
-    case TIterA: return iter[3];
-    case TConstA: return constant[3];
-    default: return 1.0f;  // TOne and the texel terms, which OpenGL applies
-  }
-}
-
-// The unit whose texels reach the screen.
-int VisibleUnit() {
-  Board& b = S().board();
-  if (b.config.tmuCount < 2) return 0;
-  const int* c = b.tmus[0].combine;
-  if (c[0] == 1) return 0;                                    // its own texels
-  if (c[0] == 7 && c[1] == 4) return b.tmus[0].detailMax >= 0.5f ? 1 : 0;  // blend by detail
-  if (c[0] == 3 && c[1] == 8) return 1;                       // the other unit's
-  return 0;
 }
 
 GLenum BlendFactor(int code, bool source) {
@@ -803,11 +836,20 @@ void DrawPending() {
     if (fogCoordinates) gl.FogCoordPointer(GL_FLOAT, stride, base + offsetof(DrawVertex, fog));
   };
   if (gl.DrawElements) {
-    pointers(GLStreamVertices(&stream, pendingVertices.data(), pendingVertices.size() * sizeof(DrawVertex)));
+    // Every bucket's indices one after the other, uploaded with the
+    // vertices in one go.
+    allIndices.clear();
+    for (size_t i = 0; i < bucketsInUse; ++i)
+      allIndices.insert(allIndices.end(), buckets[i].indices.begin(), buckets[i].indices.end());
+    const GLStreamed at = GLStream(&stream, pendingVertices.data(), pendingVertices.size() * sizeof(DrawVertex),
+                                   allIndices.data(), allIndices.size() * sizeof(uint32_t));
+    pointers(at.vertices);
+    size_t first = 0;
     for (size_t i = 0; i < bucketsInUse; ++i) {
       const Bucket& b = buckets[i];
       ApplySetup(b.setup, b.texture, b.units);
-      gl.DrawElements(b.mode, GLsizei(b.indices.size()), GL_UNSIGNED_INT, b.indices.data());
+      gl.DrawElements(b.mode, GLsizei(b.indices.size()), GL_UNSIGNED_INT, at.indices + first * sizeof(uint32_t));
+      first += b.indices.size();
       ++drawCount;
     }
   } else {
@@ -887,12 +929,40 @@ float FogAt(const GlideVertex& v) {
   const float w = v.oow > 0.0f ? 1.0f / v.oow : 1e30f;
   const float* W = FogTableW();
   if (w <= W[0]) return s.fogTable[0] / 255.0f;
-  // The first entry beyond w; the entries rise with the index.
-  const float* above = std::upper_bound(W + 1, W + 64, w);
-  if (above == W + 64) return s.fogTable[63] / 255.0f;
-  const int i = int(above - W) - 1;
+  if (!(w < W[63])) return s.fogTable[63] / 255.0f;
+  // The last entry at or below w. Entry 4g stands for 2 to the g exactly
+  // and the three after it lie below 2 to the g + 1, so w's binary exponent
+  // gives its group of four and three compares the entry in it.
+  const int g = std::ilogb(w), first = 4 * g;
+  const int i = first + (w >= W[first + 1]) + (w >= W[first + 2]) + (w >= W[first + 3]);
   const float w0 = W[i], w1 = W[i + 1];
   return (s.fogTable[i] + (s.fogTable[i + 1] - s.fogTable[i]) * (w - w0) / (w1 - w0)) / 255.0f;
+}
+
+CornerWords WordsOf(const GlideVertex& v) {
+  static_assert(sizeof v == sizeof(CornerWords), "fifteen 4-byte fields");
+  CornerWords c;
+  std::memcpy(&c, &v, sizeof c);
+  return c;
+}
+
+// The slot of a corner in the table of those seen in the batch: its words
+// mixed by independent multiplies, the top bits of the sum.
+uint32_t SeenSlot(const CornerWords& c) {
+  static constexpr uint64_t kMix[15] = {
+      0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull, 0xD6E8FEB86659FD93ull,
+      0xFF51AFD7ED558CCDull, 0xC4CEB9FE1A85EC53ull, 0x94D049BB133111EBull, 0xBF58476D1CE4E5B9ull,
+      0x2545F4914F6CDD1Dull, 0x9FB21C651E98DF25ull, 0xE7037ED1A0B428DBull, 0x8EBC6AF09C88C6E3ull,
+      0x589965CC75374CC3ull, 0x1D8E4E27C47D124Full, 0xA0761D6478BD642Full};
+  uint64_t h = 0;
+  for (int i = 0; i < 15; ++i) h += c.w[i] * kMix[i];
+  return uint32_t((h ^ (h >> 29)) * 0x9E3779B97F4A7C15ull >> (64 - kSeenBits));
+}
+
+bool SameCorner(const CornerWords& a, const CornerWords& b) {
+  uint32_t differ = 0;
+  for (int i = 0; i < 15; ++i) differ |= a.w[i] ^ b.w[i];
+  return differ == 0;
 }
 
 void Add(GLenum mode, const GlideVertex& v) {
@@ -901,11 +971,16 @@ void Add(GLenum mode, const GlideVertex& v) {
     EndBatch();
     batchMode = mode;
   }
-  const Recipe& r = CurrentRecipe();
+  const CornerWords corner = WordsOf(v);
+  const uint32_t slot = SeenSlot(corner);
+  if (seenBatch[slot] == batchNumber && SameCorner(seenCorner[slot], corner)) {
+    batchIndices.push_back(seenIndex[slot]);
+    return;
+  }
+  if (!recipeValid) BuildRecipe();
+  Recipe& r = recipe;
   const float iter[4] = {v.r / 255.0f, v.g / 255.0f, v.b / 255.0f, v.a / 255.0f};
-  const uint32_t k = s.constantColour;
-  const float constant[4] = {float((k >> 16) & 255) / 255.0f, float((k >> 8) & 255) / 255.0f, float(k & 255) / 255.0f,
-                             float(k >> 24) / 255.0f};
+  for (int ch = 0; ch < 4; ++ch) r.sources[kIter][ch] = iter[ch], r.sources[kIterAlpha][ch] = iter[3];
   DrawVertex d{};
   const float oow = v.oow > 0.0f ? v.oow : 1.0f;
   const float w = 1.0f / oow;
@@ -920,13 +995,10 @@ void Add(GLenum mode, const GlideVertex& v) {
   d.z = nz * w;
   d.w = w;
   for (int ch = 0; ch < 4; ++ch) {
-    const Term* terms = ch < 3 ? r.rgb : r.alpha;
-    float value = TermValue(terms[0], iter, constant, ch) * TermValue(terms[1], iter, constant, ch);
-    value = std::clamp(value, 0.0f, 1.0f);
+    const float value = std::clamp(r.sources[r.factor[0][ch]][ch] * r.sources[r.factor[1][ch]][ch], 0.0f, 1.0f);
     d.rgba[ch] = uint8_t(value * 255.0f + 0.5f);
   }
-  const int unit = VisibleUnit();
-  const GlideTmuVertex& t = v.tmu[unit];
+  const GlideTmuVertex& t = v.tmu[r.unit];
   const float tw = t.oow != 0.0f ? t.oow : oow;
   d.s = t.sow / tw / 256.0f;
   d.t = t.tow / tw / 256.0f;
@@ -938,12 +1010,7 @@ void Add(GLenum mode, const GlideVertex& v) {
     const float fog[3] = {float((fc >> 16) & 255), float((fc >> 8) & 255), float(fc & 255)};
     for (int ch = 0; ch < 3; ++ch) d.rgba[ch] = uint8_t(d.rgba[ch] * (1.0f - f) + fog[ch] * f + 0.5f);
   }
-  // The hash's top bits after a multiplicative mix pick the slot.
-  const uint32_t slot = (HashOf(d) * 0x9E3779B1u) >> (32 - kSeenBits);
-  if (seenBatch[slot] == batchNumber && std::memcmp(&batch[seenIndex[slot]], &d, sizeof d) == 0) {
-    batchIndices.push_back(seenIndex[slot]);
-    return;
-  }
+  seenCorner[slot] = corner;
   seenBatch[slot] = batchNumber;
   seenIndex[slot] = uint32_t(batch.size());
   batchIndices.push_back(uint32_t(batch.size()));

@@ -259,27 +259,40 @@ int GLBindShaders(int glslMajor, int glslMinor) {
   return 1;
 }
 
-const unsigned char* GLStreamVertices(GLStreamBuffer* stream, const void* data, size_t bytes) {
-  if (!gl.BindBuffer || !stream) return static_cast<const unsigned char*>(data);
+GLStreamed GLStream(GLStreamBuffer* stream, const void* vertices, size_t vertexBytes, const void* indices,
+                    size_t indexBytes) {
+  if (!gl.BindBuffer || !stream)
+    return {static_cast<const unsigned char*>(vertices), static_cast<const unsigned char*>(indices)};
   if (!stream->name) gl.GenBuffers(1, &stream->name);
   gl.BindBuffer(GL_ARRAY_BUFFER, stream->name);
-  if (stream->used + bytes > stream->capacity) {
-    // Room for this and as much again, at least a megabyte.
+  gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, stream->name);
+  const size_t indexAt = (vertexBytes + 3) & ~size_t(3);
+  const size_t bytes = indexAt + indexBytes;
+  if (bytes > stream->capacity) {
     size_t capacity = stream->capacity > (size_t(1) << 20) ? stream->capacity : size_t(1) << 20;
-    if (capacity < 2 * bytes) capacity = 2 * bytes;
-    stream->capacity = capacity;
+    while (capacity < bytes) capacity *= 2;
     gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(capacity), nullptr, GL_STREAM_DRAW);
+    stream->capacity = capacity;
+    stream->used = 0;
+  } else if (stream->used + bytes > stream->capacity) {
     stream->used = 0;
   }
-  gl.BufferSubData(GL_ARRAY_BUFFER, GLintptr(stream->used), GLsizeiptr(bytes), data);
-  // The array pointers take the copy's offset in the bound buffer.
-  const size_t offset = stream->used;
-  stream->used += bytes;
-  return reinterpret_cast<const unsigned char*>(offset);
+  // Every upload starts 4-byte aligned, so its indices do too.
+  const size_t at = stream->used;
+  if (vertexBytes) gl.BufferSubData(GL_ARRAY_BUFFER, GLintptr(at), GLsizeiptr(vertexBytes), vertices);
+  if (indexBytes) gl.BufferSubData(GL_ARRAY_BUFFER, GLintptr(at + indexAt), GLsizeiptr(indexBytes), indices);
+  stream->used = (at + bytes + 3) & ~size_t(3);
+  return {reinterpret_cast<const unsigned char*>(at), reinterpret_cast<const unsigned char*>(at + indexAt)};
+}
+
+const unsigned char* GLStreamVertices(GLStreamBuffer* stream, const void* data, size_t bytes) {
+  return GLStream(stream, data, bytes, nullptr, 0).vertices;
 }
 
 void GLStreamDone() {
-  if (gl.BindBuffer) gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+  if (!gl.BindBuffer) return;
+  gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+  gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 void GLClearFunctions() { std::memset(&gl, 0, sizeof gl); }

@@ -182,19 +182,35 @@ int GLBindBufferObjects();
 // has OpenGL 3.1 and its shading language `glslMajor`.`glslMinor` or later;
 // 1 when every one is bound, otherwise 0 with all of them null.
 int GLBindShaders(int glslMajor, int glslMinor);
-// A buffer object vertices are streamed through: each draw's vertices go
-// after the last draw's, and a full buffer is given new storage (what the
-// driver still draws from stays its own). One per context.
+// A buffer object vertices (and their indices) are streamed through: each
+// upload goes after the last one, and back at the front when it does not
+// fit after it (a renderer that took the vertices at the draw call has
+// nothing to wait for there; others wait for, or copy, what draws still
+// read). Only an upload larger than the buffer gets it new storage: twice
+// as large until it holds the upload, a megabyte at least. New storage is
+// cleared by some drivers page by page, so it is not asked for each time
+// the buffer fills. One per context.
 struct GLStreamBuffer {
   GLuint name = 0;
   size_t capacity = 0, used = 0;
 };
-// Puts `bytes` of vertices into the stream buffer, which is the bound array
-// buffer on return, and gives the address the array pointers take: the
-// offset of the copy in the buffer, or `data` itself (nothing bound) where
-// the stream functions are not bound. Call GLStreamDone after the draw.
+// Where the vertex and index pointers point after an upload.
+struct GLStreamed {
+  const unsigned char* vertices;
+  const unsigned char* indices;
+};
+// Puts `vertexBytes` of vertices, then `indexBytes` of indices (4-byte
+// aligned after them), into the stream buffer, which is the bound array and
+// element buffer on return, and gives the addresses the pointers take: the
+// offsets of the copies in the buffer, or the client memory itself (nothing
+// bound) where the buffer functions are not bound. Call GLStreamDone after
+// the draws.
+GLStreamed GLStream(GLStreamBuffer* stream, const void* vertices, size_t vertexBytes, const void* indices,
+                    size_t indexBytes);
+// The same for vertices alone.
 const unsigned char* GLStreamVertices(GLStreamBuffer* stream, const void* data, size_t bytes);
-// Unbinds the array buffer again, so that other drawing reads client memory.
+// Unbinds the array and element buffers again, so that other drawing reads
+// client memory.
 void GLStreamDone();
 // Clears the whole table (after the last unload).
 void GLClearFunctions();

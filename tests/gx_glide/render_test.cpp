@@ -2,6 +2,8 @@
 // OpenGL frame buffer and read back through the frame-buffer lock.
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -250,6 +252,9 @@ TEST_F(GlideRender, TableFogInterpolatesBetweenTheEntriesAroundW) {
       {0.5f, 0, 31},     // before the first entry
       {100000.0f, 63, 31},  // past the last (w 52429)
       {24.0f, 20, 0},    // an entry beyond the neighbours does not reach
+      {16.0f, 16, 31},   // exactly on entry 16, the first of its group of four
+      {15.9f, 16, 30},   // just below it: 31/32 of the way from entry 15 (w 12.8)
+      {50000.0f, 63, 22},   // 0.72 of the way from entry 62 (w 43691) to the last
   };
   for (const Case& c : cases) {
     uint8_t table[64] = {};
@@ -263,6 +268,24 @@ TEST_F(GlideRender, TableFogInterpolatesBetweenTheEntriesAroundW) {
     EXPECT_NEAR(p >> 11, c.red, 1) << "w " << c.w << " entry " << c.entry;
   }
   glide.grFogMode(0);
+}
+
+// The board library works a corner out once per batch: the same corners
+// given again after a change of state take the new state.
+TEST_F(GlideRender, TheSameCornersAfterAChangeOfStateTakeTheNewState) {
+  glide.grDepthBufferFunction(3);  // less or equal: the second square lands
+  Quad(100, 100, 200, 200, 0xFF000000u);
+  uint8_t table[64];
+  std::fill(std::begin(table), std::end(table), uint8_t(255));
+  glide.grFogTable(table);
+  glide.grFogColorValue(0x00FFFFFFu);
+  glide.grFogMode(2);
+  Quad(100, 100, 200, 200, 0xFF000000u);
+  glide.grFogMode(0);
+  Quad(300, 100, 400, 200, 0xFF000000u);
+  const std::vector<uint16_t> px = Frame();
+  EXPECT_EQ(At(px, 150, 150), 0xFFFF) << "fogged all white";
+  EXPECT_EQ(At(px, 350, 150), 0x0000) << "unfogged black";
 }
 
 TEST_F(GlideRender, AlphaBlendModeMixesWithTheFrame) {

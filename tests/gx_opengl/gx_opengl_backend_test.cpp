@@ -481,7 +481,7 @@ TEST_F(GLBackEnd, BatchesUsingAllOrFewOfTheirVerticesDrawTheSameTriangles) {
 // goes round to its front: every flush still draws its own triangles.
 TEST_F(GLBackEnd, TheStreamBufferGrowsAndGoesRoundWithoutLosingTriangles) {
   GXGLState* s = GXGetGLState();
-  ASSERT_NE(s->streamBuffer, 0u) << "the driver has buffer objects";
+  ASSERT_NE(s->stream.name, 0u) << "the driver has buffer objects";
   Untextured();
   GXBeginSceneGL(0, 0, 640, 480);
   GXClearGL(0, 3);
@@ -502,7 +502,7 @@ TEST_F(GLBackEnd, TheStreamBufferGrowsAndGoesRoundWithoutLosingTriangles) {
   // 60 batches in one flush: about 3.6 MB against 1 MB of first storage.
   for (int i = 0; i < 30; ++i) drawColumn(i * 10, 0xFF0000FFu);
   GXFlushGL();
-  const size_t grown = s->streamCapacity;
+  const size_t grown = s->stream.capacity;
   EXPECT_GT(grown, size_t(1) << 20);
   // Then many small flushes, each after a change of state, more in all than
   // the buffer holds.
@@ -516,7 +516,7 @@ TEST_F(GLBackEnd, TheStreamBufferGrowsAndGoesRoundWithoutLosingTriangles) {
     GXSetState(GXStateDither, i % 2);
     GXApplyStateGL(0);
   }
-  EXPECT_EQ(s->streamCapacity, grown) << "small flushes need no new storage";
+  EXPECT_EQ(s->stream.capacity, grown) << "small flushes need no new storage";
   auto frame = gltest::ReadFrame(&gx);
   for (int i = 0; i < 30; ++i) {
     EXPECT_EQ(gltest::PixelAt(frame, 640, i * 10 + 4, 25), 0x0000FFu) << "column " << i;
