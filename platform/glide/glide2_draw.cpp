@@ -1000,8 +1000,10 @@ void Add(GLenum mode, const GlideVertex& v) {
   }
   const GlideTmuVertex& t = v.tmu[r.unit];
   const float tw = t.oow != 0.0f ? t.oow : oow;
-  d.s = t.sow / tw / 256.0f;
-  d.t = t.tow / tw / 256.0f;
+  // Scaling by 256 is exact, so one divide gives what two would.
+  const float scale = tw * 256.0f;
+  d.s = t.sow / scale;
+  d.t = t.tow / scale;
   d.fog = FogAt(v);
   if (s.fogMode != 0 && !fogCoordinates) {
     // Without fog coordinates the vertex colour takes the fog instead.
