@@ -18,10 +18,13 @@
 // joins an earlier bucket only when it shares no pixel at a depth near its
 // own with the batches of later buckets among the last few (a decal on the
 // surface drawn just before keeps its order; far apart in time the same
-// depth at the same pixel is chance). Anything else (a blended batch, a
-// clear, a swap, a lock, a texture leaving) first draws what waits, in the
-// order the buckets were opened, so that every order the picture can show
-// is kept.
+// depth at the same pixel is chance). Any other batch (blended, say) waits
+// in order: it joins the last bucket when that has its state, else opens a
+// new one, and every batch after it does the same until what waits is
+// drawn, so that consecutive translucent batches of one state share a draw
+// and nothing passes them. A clear, a swap, a lock or a texture leaving
+// first draws what waits, in the order the buckets were opened, so that
+// every order the picture can show is kept.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -227,6 +230,9 @@ struct Placed {
 enum { kPlacedBatches = 64 };
 Placed placed[kPlacedBatches];
 int placedCount = 0, placedNext = 0;
+// Set once a batch whose order matters waits: from then on batches join
+// only the last bucket.
+bool inOrder = false;
 
 // ---- what OpenGL was last given ----------------------------------------------------
 //
@@ -790,9 +796,10 @@ size_t BucketFor(const Setup& u, TextureEntry* texture, GLenum mode, const Box& 
   for (size_t i = bucketsInUse; i-- > 0;) {
     Bucket& b = buckets[i];
     if (b.hash == hash && b.mode == mode && std::memcmp(&b.setup, &u, sizeof u) == 0) {
-      if (i + 1 == bucketsInUse || !MeetsLater(box, i)) return i;
+      if (i + 1 == bucketsInUse || (!inOrder && Sortable(u) && !MeetsLater(box, i))) return i;
       break;
     }
+    if (inOrder) break;
   }
   if (bucketsInUse == buckets.size()) buckets.emplace_back();
   Bucket& b = buckets[bucketsInUse++];
@@ -819,6 +826,7 @@ void ForgetPending() {
   pendingVertices.clear();
   bucketsInUse = 0;
   placedCount = placedNext = 0;
+  inOrder = false;
 }
 
 // Draws every waiting bucket, in the order they were opened.
@@ -900,7 +908,7 @@ void EndBatch() {
   placedNext = (placedNext + 1) % kPlacedBatches;
   placedCount = std::min(placedCount + 1, int(kPlacedBatches));
   ForgetBatch();
-  if (!Sortable(u)) DrawPending();
+  if (!Sortable(u)) inOrder = true;
 }
 
 // Everything gathered so far, drawn.

@@ -134,7 +134,8 @@ TEST_F(GlideRender, OnlyARealChangeOfStateEndsABatch) {
 // blended batch between two of them sees only what came before it: the
 // square after it, nearer than the first but behind the blended one, stays
 // hidden where the blended one lies. A batch at the same depth as a recent
-// one keeps its place after it.
+// one keeps its place after it. Translucent batches of one state wait in
+// order and share a draw.
 TEST_F(GlideRender, OpaqueBatchesShareADrawPerTextureAndKeepTheirOrderAroundBlending) {
   const DrawCount Draws;
   GXTexture* white = Texture("white", {0, 0x00FFFFFFu});
@@ -204,6 +205,28 @@ TEST_F(GlideRender, OpaqueBatchesShareADrawPerTextureAndKeepTheirOrderAroundBlen
   EXPECT_EQ(At(px, 140, 140), kGreen);
   EXPECT_EQ(At(px, 180, 180), kRed);
   EXPECT_EQ(At(px, 420, 320), kGreen);
+
+  // Translucent batches that differ only in their texture (layers of one
+  // array) share a draw and keep their order: half green over half red.
+  // The state goes out while a texture is bound, so that the colour is
+  // the texel's times the vertex's.
+  GXClear(0, 3);
+  GXPushTexture(white);
+  GXSetState(GXStateBlendMode, 2);
+  ctx.applyState(0);
+  ctx.stateDirty = 0;
+  GXUpdateTextureResidency(0);
+  GXPopTexture();
+  before = Draws();
+  Quad(100, 100, 200, 200, 0x80FF0000u, 0.5f);  // white texels, red light
+  Bind(green);
+  Quad(150, 150, 250, 250, 0x80FFFFFFu, 0.6f);  // green texels, white light
+  px = Frame();
+  EXPECT_EQ(Draws(), before + 1);
+  const uint16_t over = At(px, 175, 175);
+  EXPECT_NEAR(over >> 11, 8, 1) << "the red, halved again under the green";
+  EXPECT_NEAR((over >> 5) & 63, 32, 1);
+  EXPECT_NEAR(At(px, 120, 120) >> 11, 16, 1);
 }
 
 // A texture whose memory is written again while batches drawn with it wait
