@@ -20,11 +20,11 @@
 // surface drawn just before keeps its order; far apart in time the same
 // depth at the same pixel is chance). Any other batch (blended, say) waits
 // in order: it joins the last bucket when that has its state, else opens a
-// new one, and every batch after it does the same until what waits is
-// drawn, so that consecutive translucent batches of one state share a draw
-// and nothing passes them. A clear, a swap, a lock or a texture leaving
-// first draws what waits, in the order the buckets were opened, so that
-// every order the picture can show is kept.
+// new one, so that consecutive translucent batches of one state share a
+// draw and nothing passes them; the first batch after them that could go
+// anywhere draws what waits first. A clear, a swap, a lock or a texture
+// leaving first draws what waits, in the order the buckets were opened, so
+// that every order the picture can show is kept.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -230,8 +230,8 @@ struct Placed {
 enum { kPlacedBatches = 64 };
 Placed placed[kPlacedBatches];
 int placedCount = 0, placedNext = 0;
-// Set once a batch whose order matters waits: from then on batches join
-// only the last bucket.
+// Set once a batch whose order matters waits: the next batch that could go
+// anywhere draws what waits first.
 bool inOrder = false;
 
 // ---- what OpenGL was last given ----------------------------------------------------
@@ -796,10 +796,11 @@ size_t BucketFor(const Setup& u, TextureEntry* texture, GLenum mode, const Box& 
   for (size_t i = bucketsInUse; i-- > 0;) {
     Bucket& b = buckets[i];
     if (b.hash == hash && b.mode == mode && std::memcmp(&b.setup, &u, sizeof u) == 0) {
-      if (i + 1 == bucketsInUse || (!inOrder && Sortable(u) && !MeetsLater(box, i))) return i;
+      if (i + 1 == bucketsInUse || (Sortable(u) && !MeetsLater(box, i))) return i;
       break;
     }
-    if (inOrder) break;
+    // A batch whose order matters joins the last bucket or none.
+    if (!Sortable(u)) break;
   }
   if (bucketsInUse == buckets.size()) buckets.emplace_back();
   Bucket& b = buckets[bucketsInUse++];
@@ -887,6 +888,10 @@ void EndBatch() {
   UseOwnContext();
   TextureEntry* texture = nullptr;
   const Setup u = CurrentSetup(&texture);
+  // A batch free to go anywhere first draws the run that waits in order
+  // before it (which has other states): from it on, batches are gathered
+  // per state again.
+  if (inOrder && Sortable(u)) DrawPending();
   if (pendingVertices.size() + batch.size() > kMostPendingVertices) DrawPending();
   const uint32_t base = uint32_t(pendingVertices.size());
   pendingVertices.insert(pendingVertices.end(), batch.begin(), batch.end());

@@ -229,6 +229,53 @@ TEST_F(GlideRender, OpaqueBatchesShareADrawPerTextureAndKeepTheirOrderAroundBlen
   EXPECT_NEAR(At(px, 120, 120) >> 11, 16, 1);
 }
 
+// With a texture of its own for each texture, opaque batches after a
+// translucent one are gathered per texture again, and none of them goes
+// before it: the white square behind the translucent one, drawn after it,
+// stays hidden (drawn before it, it would show through).
+TEST_F(GlideRender, OpaqueBatchesAfterATranslucentOneAreGatheredPerTexture) {
+  GXEndScene();
+  GXShutdown(&ctx);
+  GXGlideExit();
+  setenv("VARNHOLD_GLIDE_TEXTURE_ARRAYS", "0", 1);
+  SetUp();
+  unsetenv("VARNHOLD_GLIDE_TEXTURE_ARRAYS");
+  const DrawCount Draws;
+  GXTexture* white = Texture("white", {0, 0x00FFFFFFu});
+  GXTexture* green = Texture("green", {0, 0x0000FF00u});
+  // Each mode goes out while a texture is bound, so that the colour is the
+  // texel's times the vertex's.
+  auto mode = [&](int m) {
+    GXPushTexture(white);
+    GXUpdateTextureResidency(0);
+    GXSetState(GXStateBlendMode, m);
+    ctx.applyState(0);
+    ctx.stateDirty = 0;
+    GXPopTexture();
+  };
+  mode(0);
+  const int before = Draws();
+  Bind(white);
+  Quad(100, 100, 150, 150, 0xFFFFFFFFu);
+  mode(2);
+  Quad(300, 300, 350, 350, 0x80FF0000u, 0.8f);  // half red, near
+  mode(0);
+  Quad(300, 300, 350, 350, 0xFFFFFFFFu, 0.2f);  // white, behind it
+  Bind(green);
+  Quad(200, 100, 250, 150, 0xFFFFFFFFu);
+  Bind(white);
+  Quad(400, 100, 450, 150, 0xFFFFFFFFu);
+  const std::vector<uint16_t> px = Frame();
+  // The first white, the translucent one, then white and green.
+  EXPECT_EQ(Draws(), before + 4);
+  const uint16_t over = At(px, 325, 325);  // half red over the blue clear
+  EXPECT_EQ((over >> 5) & 63, 0) << "no white under the translucent square";
+  EXPECT_NEAR(over >> 11, 16, 1);
+  EXPECT_EQ(At(px, 125, 125), 0xFFFF);
+  EXPECT_EQ(At(px, 225, 125), kGreen);
+  EXPECT_EQ(At(px, 425, 125), 0xFFFF);
+}
+
 // A texture whose memory is written again while batches drawn with it wait
 // is drawn with the texels it had: what waits is drawn before it goes.
 TEST_F(GlideRender, BatchesWaitingForATextureAreDrawnBeforeItsMemoryIsWritten) {
