@@ -32,6 +32,16 @@ struct GlideRender : ::testing::Test {
     }
     GXGlideExit();
   }
+  // The board library started again with a texture of its own for each
+  // texture instead of layers of texture arrays.
+  void RestartWithoutTextureArrays() {
+    GXEndScene();
+    GXShutdown(&ctx);
+    GXGlideExit();
+    setenv("VARNHOLD_GLIDE_TEXTURE_ARRAYS", "0", 1);
+    SetUp();
+    unsetenv("VARNHOLD_GLIDE_TEXTURE_ARRAYS");
+  }
   // The back buffer as 5-6-5 pixels, top row first.
   std::vector<uint16_t> Frame() {
     std::vector<uint16_t> px(640 * 480);
@@ -234,12 +244,7 @@ TEST_F(GlideRender, OpaqueBatchesShareADrawPerTextureAndKeepTheirOrderAroundBlen
 // before it: the white square behind the translucent one, drawn after it,
 // stays hidden (drawn before it, it would show through).
 TEST_F(GlideRender, OpaqueBatchesAfterATranslucentOneAreGatheredPerTexture) {
-  GXEndScene();
-  GXShutdown(&ctx);
-  GXGlideExit();
-  setenv("VARNHOLD_GLIDE_TEXTURE_ARRAYS", "0", 1);
-  SetUp();
-  unsetenv("VARNHOLD_GLIDE_TEXTURE_ARRAYS");
+  RestartWithoutTextureArrays();
   const DrawCount Draws;
   GXTexture* white = Texture("white", {0, 0x00FFFFFFu});
   GXTexture* green = Texture("green", {0, 0x0000FF00u});
@@ -451,12 +456,7 @@ TEST_F(GlideRender, TextureArraysDrawThePictureOfOneTextureEachInFewerDraws) {
   const std::vector<uint16_t> arrays = Frame();
   const int arrayDraws = Draws() - before;
 
-  GXEndScene();
-  GXShutdown(&ctx);
-  GXGlideExit();
-  setenv("VARNHOLD_GLIDE_TEXTURE_ARRAYS", "0", 1);
-  SetUp();
-  unsetenv("VARNHOLD_GLIDE_TEXTURE_ARRAYS");
+  RestartWithoutTextureArrays();
   before = Draws();
   scene();
   const std::vector<uint16_t> own = Frame();
