@@ -50,7 +50,7 @@ struct DrawVertex {
   float fog;
 };
 
-static_assert(sizeof(DrawVertex) == 40, "no padding: vertices compare by their bytes");
+static_assert(sizeof(DrawVertex) == 40, "no padding: vertices go to OpenGL as they are");
 
 // The batch: its vertices and its primitives as indices into them. A corner
 // given exactly as one given before in the batch (the corner a mesh's
@@ -63,9 +63,7 @@ std::vector<DrawVertex> batch;
 std::vector<uint32_t> batchIndices;
 GLenum batchMode = GL_TRIANGLES;
 enum { kSeenBits = 9, kSeenVertices = 1 << kSeenBits };
-// A corner's fifteen fields as words. The caller has usually just stored
-// them one by one: reading them back one by one lets each load take its
-// store's value at once, where a wider load would wait for the stores.
+// A corner's fifteen 4-byte fields as words, as the table keeps them.
 struct CornerWords {
   uint32_t w[15];
 };
@@ -158,6 +156,13 @@ struct ArrayProgram {
   GLint fogColour = -1;
   float sentFogColour[3] = {-1.0f, -1.0f, -1.0f};
 };
+// The key of the program reading the arrays of `units`, with the colour
+// combine `rgb` (0: the iterated colour; 1: texel colour times it; 2: texel
+// alpha times it), the alpha combine `alpha` (1: texel alpha times it) and
+// the fog.
+uint32_t ArrayProgramKey(uint32_t units, uint32_t rgb, uint32_t alpha, bool fog) {
+  return units | rgb << kMostArrays | alpha << (kMostArrays + 2) | uint32_t(fog) << (kMostArrays + 3);
+}
 std::map<uint32_t, ArrayProgram> arrayPrograms;
 GLuint arrayVertexShader = 0;  // shared by every program; 0: no texture arrays
 void(GLAPIENTRY* texImage3D)(GLenum, GLint, GLint, GLsizei, GLsizei, GLsizei, GLint, GLenum, GLenum,
@@ -568,7 +573,7 @@ void BuildRecipe() {
   recipeValid = true;
 }
 
-const Recipe& CurrentRecipe() {
+Recipe& CurrentRecipe() {
   if (!recipeValid) BuildRecipe();
   return recipe;
 }
@@ -679,12 +684,10 @@ namespace {
 // reading the arrays of `units`: the program of its combine and fog, the
 // fog colour, the arrays with their parameters.
 void ApplyArraySetup(const Setup& u, TextureEntry* texture, uint32_t units) {
-  // 0: the iterated colour; 1: texel colour times it; 2: texel alpha times it.
   const uint32_t rgb = !texture || u.combineRgb != GL_MODULATE ? 0 : u.operandRgb == GL_SRC_COLOR ? 1 : 2;
   const uint32_t alpha = texture && u.combineAlpha == GL_MODULATE ? 1 : 0;
   if (rgb == 0 && alpha == 0) units = 0;
-  ArrayProgram* p = ArrayProgramFor(units | rgb << kMostArrays | alpha << (kMostArrays + 2) |
-                                    uint32_t(u.fog != 0) << (kMostArrays + 3));
+  ArrayProgram* p = ArrayProgramFor(ArrayProgramKey(units, rgb, alpha, u.fog != 0));
   if (!p) return;
   UseProgram(p->program);
   if (u.fog && std::memcmp(p->sentFogColour, u.fogColour, sizeof p->sentFogColour) != 0) {
@@ -990,8 +993,7 @@ void Add(GLenum mode, const GlideVertex& v) {
     batchIndices.push_back(seenIndex[slot]);
     return;
   }
-  if (!recipeValid) BuildRecipe();
-  Recipe& r = recipe;
+  Recipe& r = CurrentRecipe();
   const float iter[4] = {v.r / 255.0f, v.g / 255.0f, v.b / 255.0f, v.a / 255.0f};
   for (int ch = 0; ch < 4; ++ch) r.sources[kIter][ch] = iter[ch], r.sources[kIterAlpha][ch] = iter[3];
   DrawVertex d{};
@@ -1154,8 +1156,7 @@ void MakeArrayProgram() {
   if (!arrayVertexShader) return;
   // The program of a textured, fogged draw from every array: when it
   // compiles, the others do.
-  if (!ArrayProgramFor(((1u << kMostArrays) - 1u) | 1u << kMostArrays | 1u << (kMostArrays + 2) |
-                       1u << (kMostArrays + 3))) {
+  if (!ArrayProgramFor(ArrayProgramKey((1u << kMostArrays) - 1u, 1, 1, true))) {
     DropArrayPrograms();
     return;
   }
