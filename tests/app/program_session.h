@@ -56,7 +56,9 @@ inline void InstallGame(const fs::path& root) {
     }
   }
   for (const auto& entry : fs::directory_iterator(game / "bin")) fs::copy_file(entry.path(), root / "bin" / entry.path().filename());
-  fs::copy_file(VARNHOLD_PROGRAM, root / "bin" / "varnhold");
+  // The program under test, over any copy of it the game folder's bin/
+  // holds (the run command puts one there).
+  fs::copy_file(VARNHOLD_PROGRAM, root / "bin" / "varnhold", fs::copy_options::overwrite_existing);
   // The flight at the front end's size, so the window keeps one size.
   std::ofstream(root / "bin" / "vrn.ini") << ".Width 800\n.Height 600\n";
 }
