@@ -27,10 +27,12 @@
 // on the device ("GL device", VARNHOLD_DEVICE_MESHES=1); the ratio of the two
 // is printed the same way.
 //
-//   flight_frame_bench [frames [rounds [back ends]]]
+//   flight_frame_bench [frames [rounds [back ends [cases]]]]
 //     (default 300 frames a mission a back end, 3 rounds; back ends: any of
 //     "opengl", "direct3d", "glide", "gldevice" joined by commas, all four when
-//     not given; OpenGL always runs, the ratios need it)
+//     not given or "all"; OpenGL always runs, the ratios need it; cases: any
+//     of "dogfight", "stress", "inview" joined by commas, all three when not
+//     given)
 //
 // Build it in the release preset; it runs headless (SDL_VIDEODRIVER=
 // offscreen, software GL through llvmpipe) and needs the `game` target.
@@ -399,7 +401,7 @@ int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::atoi(argv[1]) : 300;
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   bool wanted[BackEndCount] = {true, true, true, true};
-  if (argc > 3) {
+  if (argc > 3 && std::string(argv[3]) != "all") {
     const std::string list = std::string(",") + argv[3] + ",";
     const char* keys[BackEndCount] = {",opengl,", ",direct3d,", ",glide,", ",gldevice,"};
     for (int b = 0; b < BackEndCount; ++b) wanted[b] = b == OpenGL || list.find(keys[b]) != std::string::npos;
@@ -428,12 +430,18 @@ int main(int argc, char** argv) {
     const char* mission;
     bool allInView;
   } const cases[] = {{"dogfight.mis", false}, {"stress.mis", false}, {"stress.mis", true}};
+  bool caseWanted[3] = {true, true, true};
+  if (argc > 4) {
+    const std::string list = std::string(",") + argv[4] + ",";
+    const char* keys[3] = {",dogfight,", ",stress,", ",inview,"};
+    for (int c = 0; c < 3; ++c) caseWanted[c] = list.find(keys[c]) != std::string::npos;
+  }
   const BackEnd order[BackEndCount] = {OpenGL, Direct3D, Glide, OpenGLDevice};
   // figures[case][back end][round]
   std::vector<std::vector<std::vector<RunFigures>>> figures(3, std::vector<std::vector<RunFigures>>(BackEndCount));
   for (int round = 0; round < rounds; ++round)
     for (int c = 0; c < 3; ++c)
-      for (int k = 0; k < BackEndCount; ++k) {
+      for (int k = 0; k < BackEndCount && caseWanted[c]; ++k) {
         const BackEnd b = order[(k + round) % BackEndCount];
         if (!wanted[b]) continue;
         RunFigures f;
