@@ -15,6 +15,7 @@
 // present, a lock, a change to a texture, lines and points). In mode 1 the
 // pass tests the texels' alpha, so it binds each texture again for its
 // triangles.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -204,6 +205,35 @@ void SpecularPass(GlideVertex* stored, int primitives, int perPrimitive) {
   if (c->fogMode != 0) glide.grFogMode(2);
 }
 
+// The board vertices of the GX vertices one call draws, each made once
+// however many primitives share it: the board reads a corner's bytes, so a
+// shared corner handed over the same is worked out once there too.
+struct ConvertedVertices {
+  std::vector<GlideVertex> vertices;
+  std::vector<uint32_t> made;  // the call that made each, against `call`
+  uint32_t call = 0;
+
+  void Start(int vertexCount) {
+    if (vertices.size() < size_t(vertexCount)) {
+      vertices.resize(size_t(vertexCount));
+      made.resize(size_t(vertexCount), 0);
+    }
+    if (++call == 0) {
+      std::fill(made.begin(), made.end(), 0u);
+      call = 1;
+    }
+  }
+  const GlideVertex& Of(const GXVertex* from, int index, bool triangle, bool opaqueAlpha) {
+    GlideVertex& v = vertices[size_t(index)];
+    if (made[size_t(index)] != call) {
+      Convert(from[index], &v, triangle, opaqueAlpha);
+      made[size_t(index)] = call;
+    }
+    return v;
+  }
+};
+ConvertedVertices converted;
+
 // Draws the primitives of perPrimitive indices each, keeping those with a
 // specular word for the second pass, `capacity` at a time, or until the
 // pass may wait no longer (SpecularMayWait).
@@ -214,11 +244,13 @@ void Draw(const GXVertex* vertices, int vertexCount, const int16_t* indices, int
   const bool wait = perPrimitive == 3 && s && s->specularPass && SpecularMayWait(GXCurrent);
   if (!wait) GXGlideDrawWaitingSpecular();
   const int blend = Field(GXCurrent->state[1], 4, 4);
-  const bool opaqueAlpha = perPrimitive == 3 && (blend == 0 || blend == 1);
+  const bool triangle = perPrimitive == 3;
+  const bool opaqueAlpha = triangle && (blend == 0 || blend == 1);
+  converted.Start(vertexCount);
   GlideVertex stored[300 * 2];
   int count = 0;
   for (int i = 0; i + perPrimitive <= indexCount; i += perPrimitive) {
-    GlideVertex v[3];
+    const GlideVertex* v[3];
     bool shiny = false, ok = true;
     for (int k = 0; k < perPrimitive; ++k) {
       const int index = indices[i + k];
@@ -226,17 +258,17 @@ void Draw(const GXVertex* vertices, int vertexCount, const int16_t* indices, int
         ok = false;
         break;
       }
-      Convert(vertices[index], &v[k], perPrimitive == 3, opaqueAlpha);
+      v[k] = &converted.Of(vertices, index, triangle, opaqueAlpha);
       shiny = shiny || vertices[index].specular != 0;
     }
     if (!ok) continue;  // an index outside the vertices draws nothing
-    if (perPrimitive == 3) glide.grDrawTriangle(&v[0], &v[1], &v[2]);
-    else if (perPrimitive == 2) glide.grDrawLine(&v[0], &v[1]);
-    else glide.grDrawPoint(&v[0]);
+    if (perPrimitive == 3) glide.grDrawTriangle(v[0], v[1], v[2]);
+    else if (perPrimitive == 2) glide.grDrawLine(v[0], v[1]);
+    else glide.grDrawPoint(v[0]);
     if (shiny && wait) {
       std::vector<GlideVertex>& group = WaitingFor(GXCurrent);
       for (int k = 0; k < perPrimitive; ++k) {
-        group.push_back(v[k]);
+        group.push_back(*v[k]);
         Specular(&group.back(), vertices[indices[i + k]].specular);
       }
       continue;
@@ -244,7 +276,7 @@ void Draw(const GXVertex* vertices, int vertexCount, const int16_t* indices, int
     if (shiny) {
       for (int k = 0; k < perPrimitive; ++k) {
         GlideVertex& copy = stored[count * perPrimitive + k];
-        copy = v[k];
+        copy = *v[k];
         Specular(&copy, vertices[indices[i + k]].specular);
       }
       ++count;
