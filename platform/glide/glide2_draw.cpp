@@ -55,19 +55,15 @@ static_assert(sizeof(DrawVertex) == 40, "no padding: vertices go to OpenGL as th
 // The batch: its vertices and its primitives as indices into them. A corner
 // given exactly as one given before in the batch (the corner a mesh's
 // neighbouring triangles share) is usually neither worked out nor gathered
-// again: a table by the hash of the caller's vertex remembers the last one
-// of each hash with its index, which is reused, and the driver transforms
-// the vertex once. Within a batch the state does not change, so the same
+// again: a table by the place the caller keeps the vertex in remembers the
+// last corner given from there with its index, which is reused when the
+// corner is the same, and the driver transforms the vertex once. Within a batch the state does not change, so the same
 // corner gives the same vertex.
 std::vector<DrawVertex> batch;
 std::vector<uint32_t> batchIndices;
 GLenum batchMode = GL_TRIANGLES;
 enum { kSeenBits = 9, kSeenVertices = 1 << kSeenBits };
-// A corner's fifteen 4-byte fields as words, as the table keeps them.
-struct CornerWords {
-  uint32_t w[15];
-};
-CornerWords seenCorner[kSeenVertices];
+GlideVertex seenCorner[kSeenVertices];
 uint32_t seenIndex[kSeenVertices];
 uint32_t seenBatch[kSeenVertices];  // the batch number an entry belongs to
 uint32_t batchNumber = 1;
@@ -925,25 +921,30 @@ void DrawAll() {
   DrawPending();
 }
 
-// The w each fog-table entry stands for: the same for every table, so
-// worked out once, not per vertex.
-const float* FogTableW() {
-  static const auto table = [] {
-    std::array<float, 64> w{};
-    for (int i = 0; i < 64; ++i) w[size_t(i)] = guFogTableIndexToW(i);
-    return w;
+// The w each fog-table entry stands for, and one over the step to the next
+// entry: the same for every table, so worked out once, not per vertex.
+struct FogSteps {
+  std::array<float, 64> w{};
+  std::array<float, 64> perW{};
+};
+const FogSteps& FogTableW() {
+  static const FogSteps table = [] {
+    FogSteps t;
+    for (int i = 0; i < 64; ++i) t.w[size_t(i)] = guFogTableIndexToW(i);
+    for (int i = 0; i + 1 < 64; ++i) t.perW[size_t(i)] = 1.0f / (t.w[size_t(i) + 1] - t.w[size_t(i)]);
+    return t;
   }();
-  return table.data();
+  return table;
 }
 
-// Fog amount 0..1 at a vertex from the table (interpolated by w) or from its
-// alpha.
-float FogAt(const GlideVertex& v) {
+// Fog amount 0..1 at a vertex of this w (1/oow) from the table
+// (interpolated by w) or from its alpha.
+float FogAt(const GlideVertex& v, float w) {
   State& s = S();
   if (s.fogMode == 1) return v.a / 255.0f;
   if (s.fogMode != 2) return 0.0f;
-  const float w = v.oow > 0.0f ? 1.0f / v.oow : 1e30f;
-  const float* W = FogTableW();
+  const FogSteps& steps = FogTableW();
+  const float* W = steps.w.data();
   if (w <= W[0]) return s.fogTable[0] / 255.0f;
   if (!(w < W[63])) return s.fogTable[63] / 255.0f;
   // The last entry at or below w. Entry 4g stands for 2 to the g exactly
@@ -951,33 +952,25 @@ float FogAt(const GlideVertex& v) {
   // gives its group of four and three compares the entry in it.
   const int g = std::ilogb(w), first = 4 * g;
   const int i = first + (w >= W[first + 1]) + (w >= W[first + 2]) + (w >= W[first + 3]);
-  const float w0 = W[i], w1 = W[i + 1];
-  return (s.fogTable[i] + (s.fogTable[i + 1] - s.fogTable[i]) * (w - w0) / (w1 - w0)) / 255.0f;
+  const float step = float(s.fogTable[i + 1] - s.fogTable[i]);
+  return (s.fogTable[i] + step * (w - W[i]) * steps.perW[size_t(i)]) / 255.0f;
 }
 
-CornerWords WordsOf(const GlideVertex& v) {
-  static_assert(sizeof v == sizeof(CornerWords), "fifteen 4-byte fields");
-  CornerWords c;
-  std::memcpy(&c, &v, sizeof c);
-  return c;
+// The slot of a corner in the table of those seen in the batch, by where
+// the caller keeps it: a caller that hands a shared corner over from one
+// place finds it there. What the slot holds is compared whole before it is
+// used, so a place that now holds another corner only misses.
+uint32_t SeenSlot(const GlideVertex* at) {
+  return uint32_t(uint64_t(reinterpret_cast<uintptr_t>(at)) * 0x9E3779B97F4A7C15ull >> (64 - kSeenBits));
 }
 
-// The slot of a corner in the table of those seen in the batch: its words
-// mixed by independent multiplies, the top bits of the sum.
-uint32_t SeenSlot(const CornerWords& c) {
-  static constexpr uint64_t kMix[15] = {
-      0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull, 0xD6E8FEB86659FD93ull,
-      0xFF51AFD7ED558CCDull, 0xC4CEB9FE1A85EC53ull, 0x94D049BB133111EBull, 0xBF58476D1CE4E5B9ull,
-      0x2545F4914F6CDD1Dull, 0x9FB21C651E98DF25ull, 0xE7037ED1A0B428DBull, 0x8EBC6AF09C88C6E3ull,
-      0x589965CC75374CC3ull, 0x1D8E4E27C47D124Full, 0xA0761D6478BD642Full};
-  uint64_t h = 0;
-  for (int i = 0; i < 15; ++i) h += c.w[i] * kMix[i];
-  return uint32_t((h ^ (h >> 29)) * 0x9E3779B97F4A7C15ull >> (64 - kSeenBits));
-}
-
-bool SameCorner(const CornerWords& a, const CornerWords& b) {
-  uint32_t differ = 0;
-  for (int i = 0; i < 15; ++i) differ |= a.w[i] ^ b.w[i];
+bool SameCorner(const GlideVertex& a, const GlideVertex& b) {
+  static_assert(sizeof a == 60, "fifteen 4-byte fields");
+  uint64_t x[8] = {}, y[8] = {};
+  std::memcpy(x, &a, sizeof a);
+  std::memcpy(y, &b, sizeof b);
+  uint64_t differ = 0;
+  for (int i = 0; i < 8; ++i) differ |= x[i] ^ y[i];
   return differ == 0;
 }
 
@@ -987,9 +980,8 @@ void Add(GLenum mode, const GlideVertex& v) {
     EndBatch();
     batchMode = mode;
   }
-  const CornerWords corner = WordsOf(v);
-  const uint32_t slot = SeenSlot(corner);
-  if (seenBatch[slot] == batchNumber && SameCorner(seenCorner[slot], corner)) {
+  const uint32_t slot = SeenSlot(&v);
+  if (seenBatch[slot] == batchNumber && SameCorner(seenCorner[slot], v)) {
     batchIndices.push_back(seenIndex[slot]);
     return;
   }
@@ -1019,7 +1011,7 @@ void Add(GLenum mode, const GlideVertex& v) {
   const float scale = tw * 256.0f;
   d.s = t.sow / scale;
   d.t = t.tow / scale;
-  d.fog = FogAt(v);
+  d.fog = FogAt(v, v.oow > 0.0f ? w : 1e30f);
   if (s.fogMode != 0 && !fogCoordinates) {
     // Without fog coordinates the vertex colour takes the fog instead.
     const float f = d.fog;
@@ -1027,7 +1019,7 @@ void Add(GLenum mode, const GlideVertex& v) {
     const float fog[3] = {float((fc >> 16) & 255), float((fc >> 8) & 255), float(fc & 255)};
     for (int ch = 0; ch < 3; ++ch) d.rgba[ch] = uint8_t(d.rgba[ch] * (1.0f - f) + fog[ch] * f + 0.5f);
   }
-  seenCorner[slot] = corner;
+  seenCorner[slot] = v;
   seenBatch[slot] = batchNumber;
   seenIndex[slot] = uint32_t(batch.size());
   batchIndices.push_back(uint32_t(batch.size()));

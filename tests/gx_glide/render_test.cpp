@@ -363,6 +363,30 @@ TEST_F(GlideRender, TheSameCornersAfterAChangeOfStateTakeTheNewState) {
   EXPECT_EQ(At(px, 350, 150), 0x0000) << "unfogged black";
 }
 
+// A caller may hand other corners over from the same place in one batch:
+// each is read as it stands then, not taken for the one given there before.
+TEST_F(GlideRender, CornersGivenAgainFromOnePlaceAreReadAgain) {
+  OpaqueDepthWritten();
+  glide.grFogMode(0);
+  glide.grColorCombine(1, 0, 0, 2, 0);  // the iterated colour
+  GlideVertex v[4] = {};
+  auto square = [&](float x0, float y0, float x1, float y1, float red, float green) {
+    const float xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
+    for (int k = 0; k < 4; ++k) {
+      v[k] = GlideVertex{};
+      v[k].x = xs[k], v[k].y = ys[k], v[k].oow = 0.5f;
+      v[k].r = red, v[k].g = green, v[k].a = 255.0f;
+    }
+    glide.grDrawTriangle(&v[0], &v[1], &v[2]);
+    glide.grDrawTriangle(&v[0], &v[2], &v[3]);
+  };
+  square(100, 100, 200, 200, 255.0f, 0.0f);
+  square(300, 100, 400, 200, 0.0f, 255.0f);
+  const std::vector<uint16_t> px = Frame();
+  EXPECT_EQ(At(px, 150, 150), kRed);
+  EXPECT_EQ(At(px, 350, 150), kGreen);
+}
+
 TEST_F(GlideRender, AlphaBlendModeMixesWithTheFrame) {
   GXSetState(GXStateBlendMode, 2);
   Quad(100, 100, 200, 200, 0x80FF0000u);
