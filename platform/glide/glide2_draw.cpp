@@ -77,16 +77,23 @@ bool fogCoordinates = false;
 // How a fragment is made from the iterated colour (per vertex), the constant
 // colour and the texel, as a product of terms per channel group.
 enum Term { TZero, TOne, TIter, TConst, TTex, TIterA, TConstA, TTexA };
+// Four floats or four lane masks, one per colour channel (red, green,
+// blue, alpha), worked on at once.
+typedef float Floats __attribute__((vector_size(16)));
+typedef int32_t Lanes __attribute__((vector_size(16)));
+
 struct Recipe {
   Term rgb[2];
   Term alpha[2];
   bool rgbTexture, rgbTextureAlpha, alphaTexture;
   // What a vertex's colour is made of, worked out with the recipe: each
-  // channel's two factors as rows of `sources` (zero, one, the iterated
-  // colour, the constant colour, the iterated alpha, the constant alpha),
-  // the rows of the iterated colour filled in by each vertex.
-  uint8_t factor[2][4];
-  float sources[6][4];
+  // channel's two factors, four channels at a time, as the vertex's colour
+  // where `iterated`, its alpha where `iteratedAlpha`, else `fixed` (zero,
+  // one, the constant colour or the constant alpha).
+  struct Factor {
+    Lanes iterated, iteratedAlpha;
+    Floats fixed;
+  } factor[2];
   int unit;  // the unit whose coordinates are drawn
 };
 enum Source { kZero, kOne, kIter, kConst, kIterAlpha, kConstAlpha };
@@ -552,19 +559,17 @@ void BuildRecipe() {
   // A chroma key removes keyed texels whatever the alpha path: their alpha
   // is 0 and the alpha test drops them (opaque modes draw alpha 255).
   if (s.chromaMode && (recipe.rgbTexture || recipe.rgbTextureAlpha)) recipe.alphaTexture = true;
-  for (int ch = 0; ch < 4; ++ch) {
-    const Term* terms = ch < 3 ? recipe.rgb : recipe.alpha;
-    for (int f = 0; f < 2; ++f) recipe.factor[f][ch] = uint8_t(SourceOf(terms[f]));
-  }
   const uint32_t k = s.constantColour;
   const float constant[4] = {float((k >> 16) & 255) / 255.0f, float((k >> 8) & 255) / 255.0f, float(k & 255) / 255.0f,
                              float(k >> 24) / 255.0f};
-  for (int ch = 0; ch < 4; ++ch) {
-    recipe.sources[kZero][ch] = 0.0f;
-    recipe.sources[kOne][ch] = 1.0f;
-    recipe.sources[kConst][ch] = constant[ch];
-    recipe.sources[kConstAlpha][ch] = constant[3];
-  }
+  for (int f = 0; f < 2; ++f)
+    for (int ch = 0; ch < 4; ++ch) {
+      const Source from = SourceOf((ch < 3 ? recipe.rgb : recipe.alpha)[f]);
+      Recipe::Factor& to = recipe.factor[f];
+      to.iterated[ch] = from == kIter ? -1 : 0;
+      to.iteratedAlpha[ch] = from == kIterAlpha ? -1 : 0;
+      to.fixed[ch] = from == kOne ? 1.0f : from == kConst ? constant[ch] : from == kConstAlpha ? constant[3] : 0.0f;
+    }
   recipe.unit = VisibleUnit();
   recipeValid = true;
 }
@@ -939,8 +944,7 @@ const FogSteps& FogTableW() {
 
 // Fog amount 0..1 at a vertex of this w (1/oow) from the table
 // (interpolated by w) or from its alpha.
-float FogAt(const GlideVertex& v, float w) {
-  State& s = S();
+float FogAt(const State& s, const GlideVertex& v, float w) {
   if (s.fogMode == 1) return v.a / 255.0f;
   if (s.fogMode != 2) return 0.0f;
   const FogSteps& steps = FogTableW();
@@ -949,8 +953,11 @@ float FogAt(const GlideVertex& v, float w) {
   if (!(w < W[63])) return s.fogTable[63] / 255.0f;
   // The last entry at or below w. Entry 4g stands for 2 to the g exactly
   // and the three after it lie below 2 to the g + 1, so w's binary exponent
-  // gives its group of four and three compares the entry in it.
-  const int g = std::ilogb(w), first = 4 * g;
+  // (w lies between 1 and 2 to the 16 here: a normal float) gives its group
+  // of four and three compares the entry in it.
+  uint32_t bits;
+  std::memcpy(&bits, &w, sizeof bits);
+  const int g = int(bits >> 23) - 127, first = 4 * g;
   const int i = first + (w >= W[first + 1]) + (w >= W[first + 2]) + (w >= W[first + 3]);
   const float step = float(s.fogTable[i + 1] - s.fogTable[i]);
   return (s.fogTable[i] + step * (w - W[i]) * steps.perW[size_t(i)]) / 255.0f;
@@ -986,9 +993,16 @@ void Add(GLenum mode, const GlideVertex& v) {
     return;
   }
   Recipe& r = CurrentRecipe();
-  const float iter[4] = {v.r / 255.0f, v.g / 255.0f, v.b / 255.0f, v.a / 255.0f};
-  for (int ch = 0; ch < 4; ++ch) r.sources[kIter][ch] = iter[ch], r.sources[kIterAlpha][ch] = iter[3];
-  DrawVertex d{};
+  const Floats iter = Floats{v.r, v.g, v.b, v.a} / 255.0f;
+  const Floats iterAlpha = Floats{iter[3], iter[3], iter[3], iter[3]};
+  const uint32_t index = uint32_t(batch.size());
+  seenCorner[slot] = v;
+  seenBatch[slot] = batchNumber;
+  seenIndex[slot] = index;
+  batchIndices.push_back(index);
+  // Written where it stays: a vertex put together on the stack and copied
+  // whole stalls on its fields' separate stores.
+  DrawVertex& d = batch.emplace_back();
   const float oow = v.oow > 0.0f ? v.oow : 1.0f;
   const float w = 1.0f / oow;
   const float nx = 2.0f * v.x / float(s.width) - 1.0f;
@@ -1001,29 +1015,27 @@ void Add(GLenum mode, const GlideVertex& v) {
   d.y = ny * w;
   d.z = nz * w;
   d.w = w;
-  for (int ch = 0; ch < 4; ++ch) {
-    const float value = std::clamp(r.sources[r.factor[0][ch]][ch] * r.sources[r.factor[1][ch]][ch], 0.0f, 1.0f);
-    d.rgba[ch] = uint8_t(value * 255.0f + 0.5f);
-  }
+  auto term = [&](const Recipe::Factor& f) { return f.iterated ? iter : f.iteratedAlpha ? iterAlpha : f.fixed; };
+  Floats value = term(r.factor[0]) * term(r.factor[1]);
+  value = value < 0.0f ? Floats{} : value;
+  value = value > 1.0f ? Floats{1.0f, 1.0f, 1.0f, 1.0f} : value;
+  const Lanes bytes = __builtin_convertvector(value * 255.0f + 0.5f, Lanes);
+  uint8_t rgba[4] = {uint8_t(bytes[0]), uint8_t(bytes[1]), uint8_t(bytes[2]), uint8_t(bytes[3])};
   const GlideTmuVertex& t = v.tmu[r.unit];
   const float tw = t.oow != 0.0f ? t.oow : oow;
   // Scaling by 256 is exact, so one divide gives what two would.
   const float scale = tw * 256.0f;
   d.s = t.sow / scale;
   d.t = t.tow / scale;
-  d.fog = FogAt(v, v.oow > 0.0f ? w : 1e30f);
+  const float fog = FogAt(s, v, v.oow > 0.0f ? w : 1e30f);
+  d.fog = fog;
   if (s.fogMode != 0 && !fogCoordinates) {
     // Without fog coordinates the vertex colour takes the fog instead.
-    const float f = d.fog;
     const uint32_t fc = s.fogColour;
-    const float fog[3] = {float((fc >> 16) & 255), float((fc >> 8) & 255), float(fc & 255)};
-    for (int ch = 0; ch < 3; ++ch) d.rgba[ch] = uint8_t(d.rgba[ch] * (1.0f - f) + fog[ch] * f + 0.5f);
+    const float fogColour[3] = {float((fc >> 16) & 255), float((fc >> 8) & 255), float(fc & 255)};
+    for (int ch = 0; ch < 3; ++ch) rgba[ch] = uint8_t(rgba[ch] * (1.0f - fog) + fogColour[ch] * fog + 0.5f);
   }
-  seenCorner[slot] = v;
-  seenBatch[slot] = batchNumber;
-  seenIndex[slot] = uint32_t(batch.size());
-  batchIndices.push_back(uint32_t(batch.size()));
-  batch.push_back(d);
+  std::memcpy(d.rgba, rgba, sizeof rgba);
 }
 
 }  // namespace
