@@ -15,6 +15,10 @@
 #include <memory>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace dcl {
 namespace {
 
@@ -754,6 +758,22 @@ inline uint32_t Load4(const uint8_t* p) {
 
 inline unsigned MatchLength(const uint8_t* a, const uint8_t* b, unsigned from, unsigned max) {
   unsigned n = from;
+#if defined(__SSE2__)
+  // Most matches measured here are shorter than 32 bytes. Comparing the
+  // first 32 bytes at once leaves one branch that nearly always goes the
+  // same way, where the 8-byte steps below end at a point that is hard to
+  // predict.
+  if (n + 32 <= max) {
+    const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + n));
+    const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + n));
+    const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + n + 16));
+    const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + n + 16));
+    const uint32_t same = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a0, b0))) |
+                          static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a1, b1))) << 16;
+    if (same != 0xFFFFFFFFu) return n + static_cast<unsigned>(std::countr_one(same));
+    n += 32;
+  }
+#endif
   while (n + 8 <= max) {
     uint64_t x, y;
     std::memcpy(&x, a + n, 8);
