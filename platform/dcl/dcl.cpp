@@ -794,6 +794,7 @@ inline unsigned MatchLength(const uint8_t* a, const uint8_t* b, unsigned from, u
 struct ImplodeWork {
   int32_t head[1u << kHashBits];  // the newest linked position of each hash
   int32_t chain[kRing];           // per position, the previous one of its hash
+  int32_t chain2[kRing];          // per position, the one before that
   int32_t lastPair[1u << 16];     // the newest linked position of each pair
   int32_t pairChain[kRing];       // per position, the previous one of its pair
   // lit[k & (kLitRing - 1)]: the literal bits of data[0..k), mod 2^32; the
@@ -814,6 +815,7 @@ class Parser {
       : data_(data), n_(n), enc_(enc), w_(w), complete_(complete) {
     std::fill(std::begin(w.head), std::end(w.head), kNone);
     std::fill(std::begin(w.chain), std::end(w.chain), kNone);
+    std::fill(std::begin(w.chain2), std::end(w.chain2), kNone);
     std::fill(std::begin(w.lastPair), std::end(w.lastPair), kNone);
     std::fill(std::begin(w.pairChain), std::end(w.pairChain), kNone);
     w.lit[0] = 0;
@@ -838,6 +840,7 @@ class Parser {
     rebase(w_.head, std::size(w_.head));
     rebase(w_.lastPair, std::size(w_.lastPair));
     rebase(w_.chain, std::size(w_.chain));
+    rebase(w_.chain2, std::size(w_.chain2));
     rebase(w_.pairChain, std::size(w_.pairChain));
     n_ -= shift;
     counted_ -= shift;
@@ -1020,8 +1023,17 @@ class Parser {
     // Every position a walk reaches lies inside the dictionary, so within
     // the ring's last kRing positions: its link is its own, pointing to an
     // older position or to none.
+    //
+    // The walk holds p and the next position q, and reads the one after q
+    // from p's second link (chain2): each load then waits for the one two
+    // links back, not for the one just before, so the walk waits on its
+    // loads half as long. Whenever q is inside the dictionary, p's second
+    // link is q's link (q was linked less than kRing positions before p, so
+    // its slot had not been reused); when q is not, the walk ends without
+    // using it.
     static_assert(kRing >= 2 * 4096);
     const int32_t* chain = w_.chain;
+    const int32_t* chain2 = w_.chain2;
     int64_t floor = static_cast<int64_t>(anchor + oldest);
     int64_t newest = static_cast<int64_t>(below + anchor);
     // cand[0] and cand[longest] of the candidate p: the bytes at p - anchor
@@ -1029,6 +1041,13 @@ class Parser {
     const uint8_t* first = data_ - anchor;
     const uint8_t* last = first + longest;
     uint8_t wantFirst = cur[0], wantLast = cur[longest];
+    int64_t q = chain[static_cast<size_t>(p) & (kRing - 1)];
+    // Moves the walk on by one link.
+    auto step = [&] {
+      const int64_t next = chain2[static_cast<size_t>(p) & (kRing - 1)];
+      p = q;
+      q = next;
+    };
     while (p >= floor) {
       if ((((last[p] ^ wantLast) | (first[p] ^ wantFirst)) == 0) & (p < newest)) {
         const uint8_t* cand = first + p;
@@ -1041,12 +1060,13 @@ class Parser {
             // now for candidates that match cur[longest] too.
             last = first + longest;
             wantLast = cur[longest];
-            p = chain[static_cast<size_t>(p) & (kRing - 1)];
+            step();
             if (--tries == 0) break;
             continue;
           }
           below = static_cast<size_t>(cand - data_);
           p = follow();
+          q = chain[static_cast<size_t>(p) & (kRing - 1)];
           floor = static_cast<int64_t>(anchor + oldest);
           newest = static_cast<int64_t>(below + anchor);
           first = data_ - anchor;
@@ -1056,7 +1076,7 @@ class Parser {
           continue;
         }
       }
-      p = chain[static_cast<size_t>(p) & (kRing - 1)];
+      step();
       if (--tries == 0) break;
     }
     return best;
@@ -1069,8 +1089,14 @@ class Parser {
     LinkHash(j, Hash3Of(v));
   }
 
+  // Links position j into the chain of hash h, with its second link: the
+  // previous position's own link. That is garbage where the previous
+  // position's slot has been reused (it lies kRing or more before j, or is
+  // none); the walk never reads it then.
   void LinkHash(size_t j, unsigned h) {
-    w_.chain[j & (kRing - 1)] = w_.head[h];
+    const int32_t prev = w_.head[h];
+    w_.chain[j & (kRing - 1)] = prev;
+    w_.chain2[j & (kRing - 1)] = w_.chain[static_cast<uint32_t>(prev) & (kRing - 1)];
     w_.head[h] = static_cast<int32_t>(j);
   }
 
