@@ -998,6 +998,10 @@ class Parser {
     }
     size_t anchor = 0;  // the chain followed holds the 3 bytes at cur + anchor
     size_t below = i;   // candidates from here on were examined already
+    // The chain to follow next: it starts at the link of position
+    // i + anchor, which follow() returns, and goes on to that position's
+    // second link, which it leaves in q.
+    int64_t q = kNone;
     auto follow = [&]() {
       anchor = runAnchor;
       if (longest >= 3 && longest - 2 > runAnchor) {
@@ -1007,6 +1011,7 @@ class Parser {
         while (at > runAnchor && cur[at] == cur[at + 1] && cur[at + 1] == cur[at + 2]) --at;
         anchor = at;
       }
+      q = w_.chain2[(i + anchor) & (kRing - 1)];
       return w_.chain[(i + anchor) & (kRing - 1)];
     };
     int64_t p = follow();
@@ -1032,7 +1037,6 @@ class Parser {
     // its slot had not been reused); when q is not, the walk ends without
     // using it.
     static_assert(kRing >= 2 * 4096);
-    const int32_t* chain = w_.chain;
     const int32_t* chain2 = w_.chain2;
     int64_t floor = static_cast<int64_t>(anchor + oldest);
     int64_t newest = static_cast<int64_t>(below + anchor);
@@ -1041,7 +1045,6 @@ class Parser {
     const uint8_t* first = data_ - anchor;
     const uint8_t* last = first + longest;
     uint8_t wantFirst = cur[0], wantLast = cur[longest];
-    int64_t q = chain[static_cast<size_t>(p) & (kRing - 1)];
     // Moves the walk on by one link.
     auto step = [&] {
       const int64_t next = chain2[static_cast<size_t>(p) & (kRing - 1)];
@@ -1066,7 +1069,6 @@ class Parser {
           }
           below = static_cast<size_t>(cand - data_);
           p = follow();
-          q = chain[static_cast<size_t>(p) & (kRing - 1)];
           floor = static_cast<int64_t>(anchor + oldest);
           newest = static_cast<int64_t>(below + anchor);
           first = data_ - anchor;
