@@ -1094,7 +1094,7 @@ class Parser {
   // Links position j into the chain of hash h, with its second link: the
   // previous position's own link. That is garbage where the previous
   // position's slot has been reused (it lies kRing or more before j, or is
-  // none); the walk never reads it then.
+  // none); the walk may load it then, but never follows it.
   void LinkHash(size_t j, unsigned h) {
     const int32_t prev = w_.head[h];
     w_.chain[j & (kRing - 1)] = prev;
