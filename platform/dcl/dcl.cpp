@@ -15,6 +15,10 @@
 #include <memory>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace dcl {
 namespace {
 
@@ -754,6 +758,22 @@ inline uint32_t Load4(const uint8_t* p) {
 
 inline unsigned MatchLength(const uint8_t* a, const uint8_t* b, unsigned from, unsigned max) {
   unsigned n = from;
+#if defined(__SSE2__)
+  // Most matches measured here are shorter than 32 bytes. Comparing the
+  // first 32 bytes at once leaves one branch that nearly always goes the
+  // same way, where the 8-byte steps below end at a point that is hard to
+  // predict.
+  if (n + 32 <= max) {
+    const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + n));
+    const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + n));
+    const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + n + 16));
+    const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + n + 16));
+    const uint32_t same = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a0, b0))) |
+                          static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a1, b1))) << 16;
+    if (same != 0xFFFFFFFFu) return n + static_cast<unsigned>(std::countr_one(same));
+    n += 32;
+  }
+#endif
   while (n + 8 <= max) {
     uint64_t x, y;
     std::memcpy(&x, a + n, 8);
@@ -774,6 +794,7 @@ inline unsigned MatchLength(const uint8_t* a, const uint8_t* b, unsigned from, u
 struct ImplodeWork {
   int32_t head[1u << kHashBits];  // the newest linked position of each hash
   int32_t chain[kRing];           // per position, the previous one of its hash
+  int32_t chain2[kRing];          // per position, the one before that
   int32_t lastPair[1u << 16];     // the newest linked position of each pair
   int32_t pairChain[kRing];       // per position, the previous one of its pair
   // lit[k & (kLitRing - 1)]: the literal bits of data[0..k), mod 2^32; the
@@ -794,6 +815,7 @@ class Parser {
       : data_(data), n_(n), enc_(enc), w_(w), complete_(complete) {
     std::fill(std::begin(w.head), std::end(w.head), kNone);
     std::fill(std::begin(w.chain), std::end(w.chain), kNone);
+    std::fill(std::begin(w.chain2), std::end(w.chain2), kNone);
     std::fill(std::begin(w.lastPair), std::end(w.lastPair), kNone);
     std::fill(std::begin(w.pairChain), std::end(w.pairChain), kNone);
     w.lit[0] = 0;
@@ -818,6 +840,7 @@ class Parser {
     rebase(w_.head, std::size(w_.head));
     rebase(w_.lastPair, std::size(w_.lastPair));
     rebase(w_.chain, std::size(w_.chain));
+    rebase(w_.chain2, std::size(w_.chain2));
     rebase(w_.pairChain, std::size(w_.pairChain));
     n_ -= shift;
     counted_ -= shift;
@@ -975,6 +998,10 @@ class Parser {
     }
     size_t anchor = 0;  // the chain followed holds the 3 bytes at cur + anchor
     size_t below = i;   // candidates from here on were examined already
+    // The chain to follow next: it starts at the link of position
+    // i + anchor, which follow() returns, and goes on to that position's
+    // second link, which it leaves in q.
+    int64_t q = kNone;
     auto follow = [&]() {
       anchor = runAnchor;
       if (longest >= 3 && longest - 2 > runAnchor) {
@@ -984,6 +1011,7 @@ class Parser {
         while (at > runAnchor && cur[at] == cur[at + 1] && cur[at + 1] == cur[at + 2]) --at;
         anchor = at;
       }
+      q = w_.chain2[(i + anchor) & (kRing - 1)];
       return w_.chain[(i + anchor) & (kRing - 1)];
     };
     int64_t p = follow();
@@ -1000,8 +1028,16 @@ class Parser {
     // Every position a walk reaches lies inside the dictionary, so within
     // the ring's last kRing positions: its link is its own, pointing to an
     // older position or to none.
+    //
+    // The walk holds p and the next position q, and reads the one after q
+    // from p's second link (chain2): each load then waits for the one two
+    // links back, not for the one just before, so the walk waits on its
+    // loads half as long. Whenever q is inside the dictionary, p's second
+    // link is q's link (q was linked less than kRing positions before p, so
+    // its slot had not been reused); when q is not, the walk ends without
+    // using it.
     static_assert(kRing >= 2 * 4096);
-    const int32_t* chain = w_.chain;
+    const int32_t* chain2 = w_.chain2;
     int64_t floor = static_cast<int64_t>(anchor + oldest);
     int64_t newest = static_cast<int64_t>(below + anchor);
     // cand[0] and cand[longest] of the candidate p: the bytes at p - anchor
@@ -1009,6 +1045,12 @@ class Parser {
     const uint8_t* first = data_ - anchor;
     const uint8_t* last = first + longest;
     uint8_t wantFirst = cur[0], wantLast = cur[longest];
+    // Moves the walk on by one link.
+    auto step = [&] {
+      const int64_t next = chain2[static_cast<size_t>(p) & (kRing - 1)];
+      p = q;
+      q = next;
+    };
     while (p >= floor) {
       if ((((last[p] ^ wantLast) | (first[p] ^ wantFirst)) == 0) & (p < newest)) {
         const uint8_t* cand = first + p;
@@ -1021,7 +1063,7 @@ class Parser {
             // now for candidates that match cur[longest] too.
             last = first + longest;
             wantLast = cur[longest];
-            p = chain[static_cast<size_t>(p) & (kRing - 1)];
+            step();
             if (--tries == 0) break;
             continue;
           }
@@ -1036,7 +1078,7 @@ class Parser {
           continue;
         }
       }
-      p = chain[static_cast<size_t>(p) & (kRing - 1)];
+      step();
       if (--tries == 0) break;
     }
     return best;
@@ -1049,8 +1091,14 @@ class Parser {
     LinkHash(j, Hash3Of(v));
   }
 
+  // Links position j into the chain of hash h, with its second link: the
+  // previous position's own link. That is garbage where the previous
+  // position's slot has been reused (it lies kRing or more before j, or is
+  // none); the walk may load it then, but never follows it.
   void LinkHash(size_t j, unsigned h) {
-    w_.chain[j & (kRing - 1)] = w_.head[h];
+    const int32_t prev = w_.head[h];
+    w_.chain[j & (kRing - 1)] = prev;
+    w_.chain2[j & (kRing - 1)] = w_.chain[static_cast<uint32_t>(prev) & (kRing - 1)];
     w_.head[h] = static_cast<int32_t>(j);
   }
 

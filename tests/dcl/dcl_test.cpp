@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -303,6 +304,59 @@ TEST(DclCodec, CopiesStayInsideTheDictionary) {
       EXPECT_EQ(ours, data);
       ASSERT_TRUE(StormExplode(packed, theirs));
       EXPECT_EQ(theirs, data);
+    }
+  }
+}
+
+// A repeat of 300 bytes whose source lies far down a long hash chain:
+// between the source and the repeat stand decoys, the source's first 22
+// bytes but its first, which the search walks past, and just before the
+// repeat a short copy of the source's start, which sends the search along
+// the chain of bytes inside the repeat where the decoys lie. The repeat must
+// cost what it costs where random bytes stand in place of the decoys (one
+// copy), whatever the number of decoys (odd or even, as the walk takes its
+// links two at a time) and however far back the source lies; a search that
+// misses the source codes the repeat as two copies or more.
+TEST(DclCodec, FindsTheSourceFarDownALongChain) {
+  const Bytes source = RandomData(300, 77);
+  // The bytes before the repeat, then (if `repeat`) the repeat, then a tail.
+  auto build = [&](unsigned decoys, unsigned spacing, bool withDecoys, bool repeat) {
+    Bytes b = source;
+    uint32_t s = decoys + 1;
+    for (unsigned k = 0; k < decoys; ++k) {
+      for (unsigned j = 0; j < 22; ++j) {
+        const uint8_t r = static_cast<uint8_t>(Next(s));
+        b.push_back(!withDecoys ? r : j == 0 ? static_cast<uint8_t>(source[0] ^ 1) : source[j]);
+      }
+      while (b.size() < source.size() + (k + 1) * spacing) b.push_back(static_cast<uint8_t>(Next(s)));
+    }
+    b.insert(b.end(), source.begin(), source.begin() + 20);
+    b.push_back(static_cast<uint8_t>(source[20] ^ 1));
+    const Bytes gap = RandomData(100, 5);
+    b.insert(b.end(), gap.begin(), gap.end());
+    EXPECT_LE(b.size(), 4096u);  // the source within the dictionary
+    if (repeat) b.insert(b.end(), source.begin(), source.end());
+    const Bytes tail = RandomData(50, 6);
+    b.insert(b.end(), tail.begin(), tail.end());
+    return b;
+  };
+  struct Case {
+    unsigned decoys, spacing;
+  } cases[] = {{0, 40}, {1, 40}, {2, 40}, {9, 40}, {10, 40}, {89, 40}, {90, 40}, {150, 23}, {151, 23}};
+  for (const Case& c : cases) {
+    for (unsigned type : {dcl::kBinary, dcl::kAscii}) {
+      SCOPED_TRACE(std::to_string(c.decoys) + " decoys, type " + std::to_string(type));
+      const Bytes with = build(c.decoys, c.spacing, true, true);
+      const Bytes packed = Implode(with, type, 4096);
+      const auto cost = [&](bool withDecoys) {
+        return static_cast<int>(Implode(build(c.decoys, c.spacing, withDecoys, true), type, 4096).size()) -
+               static_cast<int>(Implode(build(c.decoys, c.spacing, withDecoys, false), type, 4096).size());
+      };
+      // Byte sizes: the same bits may round either way.
+      EXPECT_LE(std::abs(cost(true) - cost(false)), 1);
+      Bytes out;
+      ASSERT_EQ(dcl::ExplodeBuffer(packed.data(), packed.size(), out), dcl::kOk);
+      EXPECT_EQ(out, with);
     }
   }
 }
