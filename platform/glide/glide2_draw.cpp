@@ -942,15 +942,41 @@ const FogSteps& FogTableW() {
   return table;
 }
 
+// The table's fog amounts 0..1 and their rise per unit of w to the next
+// entry, worked out again only when the table has changed: looked at again
+// after each change of state (`checked` false), made from `from`.
+struct FogRamp {
+  uint8_t from[64] = {};
+  float amount[64] = {};
+  float rise[64] = {};
+  bool made = false, checked = false;
+};
+FogRamp fogRamp;
+
+const FogRamp& RampOf(const uint8_t (&table)[64]) {
+  FogRamp& r = fogRamp;
+  if (r.checked) return r;
+  r.checked = true;
+  if (r.made && std::memcmp(r.from, table, sizeof table) == 0) return r;
+  const FogSteps& steps = FogTableW();
+  std::memcpy(r.from, table, sizeof table);
+  for (int i = 0; i < 64; ++i) {
+    r.amount[i] = table[i] / 255.0f;
+    r.rise[i] = i + 1 < 64 ? float(table[i + 1] - table[i]) / 255.0f * steps.perW[size_t(i)] : 0.0f;
+  }
+  r.made = true;
+  return r;
+}
+
 // Fog amount 0..1 at a vertex of this w (1/oow) from the table
 // (interpolated by w) or from its alpha.
 float FogAt(const State& s, const GlideVertex& v, float w) {
   if (s.fogMode == 1) return v.a / 255.0f;
   if (s.fogMode != 2) return 0.0f;
-  const FogSteps& steps = FogTableW();
-  const float* W = steps.w.data();
-  if (w <= W[0]) return s.fogTable[0] / 255.0f;
-  if (!(w < W[63])) return s.fogTable[63] / 255.0f;
+  const FogRamp& ramp = RampOf(s.fogTable);
+  const float* W = FogTableW().w.data();
+  if (w <= W[0]) return ramp.amount[0];
+  if (!(w < W[63])) return ramp.amount[63];
   // The last entry at or below w. Entry 4g stands for 2 to the g exactly
   // and the three after it lie below 2 to the g + 1, so w's binary exponent
   // (w lies between 1 and 2 to the 16 here: a normal float) gives its group
@@ -959,8 +985,7 @@ float FogAt(const State& s, const GlideVertex& v, float w) {
   std::memcpy(&bits, &w, sizeof bits);
   const int g = int(bits >> 23) - 127, first = 4 * g;
   const int i = first + (w >= W[first + 1]) + (w >= W[first + 2]) + (w >= W[first + 3]);
-  const float step = float(s.fogTable[i + 1] - s.fogTable[i]);
-  return (s.fogTable[i] + step * (w - W[i]) * steps.perW[size_t(i)]) / 255.0f;
+  return ramp.amount[i] + ramp.rise[i] * (w - W[i]);
 }
 
 // The slot of a corner in the table of those seen in the batch, by where
@@ -1257,6 +1282,7 @@ int DrawCount() { return drawCount; }
 void StateChanged() {
   EndBatch();
   recipeValid = false;
+  fogRamp.checked = false;
 }
 
 // A texture leaves only after what waits to be drawn with it is drawn.
