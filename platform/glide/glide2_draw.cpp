@@ -57,8 +57,9 @@ static_assert(sizeof(DrawVertex) == 40, "no padding: vertices go to OpenGL as th
 // neighbouring triangles share) is usually neither worked out nor gathered
 // again: a table by the place the caller keeps the vertex in remembers the
 // last corner given from there with its index, which is reused when the
-// corner is the same, and the driver transforms the vertex once. Within a batch the state does not change, so the same
-// corner gives the same vertex.
+// corner is the same, and the driver transforms the vertex once. Within a
+// batch the state does not change, so the same corner gives the same
+// vertex.
 std::vector<DrawVertex> batch;
 std::vector<uint32_t> batchIndices;
 GLenum batchMode = GL_TRIANGLES;
