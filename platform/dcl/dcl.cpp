@@ -108,8 +108,9 @@ const DistanceCode& Distances() {
 }
 
 // Copy lengths in one lookup, for the decoder: a table indexed by the next
-// Bits stream bits whose entry is length << 4 | bits taken (the length code
-// and its extra bits), 0 where they do not fit in Bits (with 10 bits the
+// Bits stream bits whose entry is length << 6 | bits taken (the length code
+// and its extra bits; in the low 6 bits, where a shift takes its count
+// from), 0 where they do not fit in Bits (with 10 bits the
 // lengths from 40 on, with 12 from 136 on, and the end code: those go the
 // two-step way).
 template <unsigned Bits>
@@ -129,7 +130,33 @@ const FullLengthTable<Bits>& FullLengths() {
       const unsigned bits = codeLen + kLengthExtra[symbol];
       if (codeLen == 0 || bits > Bits) continue;
       const unsigned len = kLengthBase[symbol] + ((idx >> codeLen) & ((1u << kLengthExtra[symbol]) - 1u));
-      t.table[idx] = static_cast<uint16_t>(len << 4 | bits);
+      t.table[idx] = static_cast<uint16_t>(len << 6 | bits);
+    }
+    return t;
+  }();
+  return full;
+}
+
+// Distances in one lookup with their low bits, for the decoder: per number
+// of low bits (2 for copies of length 2, else the dictionary code, 4 to 6),
+// a table indexed by the next 8 stream bits whose entry is
+// (high bits << low bits) + 1 in bits 16 on, the prefix code's length in
+// bits 8..11 and the bits taken in all (code and low bits) in bits 0..7,
+// where a shift takes its count from without masking the rest off.
+struct FullDistanceTables {
+  std::array<std::array<uint32_t, 256>, 7> byLowBits{};  // 0, 1 and 3 unused
+};
+
+const FullDistanceTables& FullDistances() {
+  static const FullDistanceTables full = [] {
+    FullDistanceTables t;
+    const DistanceCode& code = Distances();
+    for (unsigned low : {2u, 4u, 5u, 6u}) {
+      for (unsigned idx = 0; idx < 256; ++idx) {
+        const unsigned entry = code.table[idx];
+        const unsigned codeLen = entry & 15u, high = entry >> 4;
+        t.byLowBits[low][idx] = ((high << low) + 1u) << 16 | codeLen << 8 | (codeLen + low);
+      }
     }
     return t;
   }();
@@ -376,6 +403,9 @@ constexpr size_t kCopySlack = 32;
 // stand at bits 0, 9, .. 45 of the buffered bits.
 constexpr unsigned kRunBits = 54;
 constexpr uint64_t kRunFlags = 0x0000201008040201u;
+// The unchecked loop's runs: 4 steps, flags at bits 0, 9, 18 and 27.
+constexpr unsigned kShortRunBits = 36;
+constexpr uint64_t kShortRunFlags = 0x0000000008040201u;
 
 // Copies len bytes from dist back to out (the ranges may overlap: a short
 // distance repeats a pattern). With `slack`, whole words may be written up
@@ -436,13 +466,21 @@ unsigned ExplodeCore(const uint8_t* data, size_t size, Sink& sink) {
 // where the bounds are proved once per step for the whole of it: each step
 // refills the bit buffer without a test (the source has the bytes) and
 // writes its literals and copy without one (the output has the room).
+//
+// Each refill stands beside a table lookup whose bits are buffered already,
+// so that the lookup need not wait for it. The refill beside a copy's
+// distance lookup, or an ASCII literal's, leaves 42 bits or more for the
+// next step (those fields take 14 at most): enough for up to 4 raw literals
+// with the flag and length code of the copy after them, or for an ASCII
+// copy's flag, length and distance. A binary copy refills once more beside
+// its length lookup.
 struct FastSteps {
   // Bytes the source must hold past the read position: a step refills
   // twice at most, each refill reading 8 bytes and moving on by 7 at most.
   static constexpr size_t kInput = 16;
-  // Bytes the output must have room for: up to 6 literals (stored as 8
-  // bytes) and the longest copy, which writes up to kCopySlack more.
-  static constexpr size_t kOutput = 6 + kMaxLength;
+  // Bytes a step may put out: up to 4 literals and the longest copy, which
+  // writes up to kCopySlack more (the literals' 8-byte store lies within).
+  static constexpr size_t kOutput = 4 + kMaxLength;
 
   enum Result { kBound, kEnd, kBad };
 
@@ -459,7 +497,7 @@ struct FastSteps {
     constexpr unsigned kLenBits = Mode == kBinary ? 12 : 10;
     const FullLengthTable<kLenBits>& fullLengths = FullLengths<kLenBits>();
     const LengthCode& lengths = Lengths();
-    const DistanceCode& distances = Distances();
+    const FullDistanceTables& fullDistances = FullDistances();
     const uint8_t* p = in.p_;
     const uint8_t* const pEnd = in.end_ - kInput;
     uint64_t bits = in.buf_;
@@ -479,26 +517,28 @@ struct FastSteps {
       count -= n;
     };
     Result result = kBound;
+    refill();
     while (p <= pEnd && out <= outEnd) {
-      refill();
+      // 42 bits or more buffered.
       if constexpr (Mode == kBinary) {
-        // Up to 6 raw literals, as in the checked loop's runs.
-        const unsigned runBits = static_cast<unsigned>(std::countr_zero((bits & kRunFlags) | (uint64_t{1} << kRunBits)));
+        // Up to 4 raw literals at once, as in the checked loop's runs.
+        const unsigned runBits =
+            static_cast<unsigned>(std::countr_zero((bits & kShortRunFlags) | (uint64_t{1} << kShortRunBits)));
         const uint64_t v = bits >> 1;
-        uint64_t bytes = (v & 0xFFu) | ((v >> 1) & 0xFF00u) | ((v >> 2) & 0xFF0000u) | ((v >> 3) & 0xFF000000u) |
-                         ((v >> 4) & 0xFF00000000u) | ((v >> 5) & 0xFF0000000000u);
+        uint64_t bytes = (v & 0xFFu) | ((v >> 1) & 0xFF00u) | ((v >> 2) & 0xFF0000u) | ((v >> 3) & 0xFF000000u);
         if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
         std::memcpy(out, &bytes, 8);
         out += (runBits * 57) >> 9;
-        if (runBits == kRunBits) {
-          skip(kRunBits);
+        if (runBits == kShortRunBits) {
+          skip(kShortRunBits);
+          refill();
           continue;
         }
-        skip(runBits + 1);  // the literals and the copy's flag
-        refill();
+        skip(runBits + 1);  // the literals and the copy's flag: 14 bits or more left
       } else {
         if ((bits & 1u) == 0) {
           const unsigned entry = literals.table[(bits >> 1) & ((1u << LiteralCode::kBits) - 1u)];
+          refill();
           if ((entry & 15u) == 0) {
             result = kBad;
             break;
@@ -507,12 +547,14 @@ struct FastSteps {
           *out++ = static_cast<uint8_t>(entry >> 4);
           continue;
         }
-        skip(1);  // the copy's flag; a copy's fields take 29 bits at most
+        skip(1);  // the copy's flag: 41 bits left, a copy takes 29 at most
       }
+      const unsigned entry = fullLengths.table[bits & ((1u << kLenBits) - 1u)];
+      if constexpr (Mode == kBinary) refill();
       unsigned len;
-      if (const unsigned entry = fullLengths.table[bits & ((1u << kLenBits) - 1u)]) {
-        skip(entry & 15u);
-        len = entry >> 4;
+      if (entry) {
+        skip(entry & 63u);
+        len = entry >> 6;
       } else {
         const unsigned entry2 = lengths.table[bits & ((1u << LengthCode::kBits) - 1u)];
         const unsigned symbol = entry2 >> 4;
@@ -524,11 +566,12 @@ struct FastSteps {
           break;
         }
       }
+      // 26 bits or more left for the distance's 14 at most.
       const unsigned lowBits = len == 2 ? 2 : dictBits;
-      const unsigned dentry = distances.table[bits & ((1u << DistanceCode::kBits) - 1u)];
-      skip(dentry & 15u);
-      const size_t dist = ((static_cast<size_t>(dentry >> 4) << lowBits) | (bits & ((1u << lowBits) - 1u))) + 1;
-      skip(lowBits);
+      const uint32_t dentry = fullDistances.byLowBits[lowBits][bits & 0xFFu];
+      refill();
+      const size_t dist = (dentry >> 16) + ((bits >> ((dentry >> 8) & 15u)) & ((1u << lowBits) - 1u));
+      skip(dentry & 63u);
       if (dist > static_cast<size_t>(out - base)) {
         result = kBad;
         break;
@@ -660,8 +703,8 @@ unsigned DecodeSteps(ByteSource& source, Sink& sink) {
         }
       }
       if (unsigned entry = fullLengths.table[in.Peek(10)]) {
-        in.Skip(entry & 15u);
-        len = entry >> 4;
+        in.Skip(entry & 63u);
+        len = entry >> 6;
       } else {
         unsigned symbol;
         if (!in.DecodeBuffered(lengths, symbol)) return kBadData;
