@@ -596,7 +596,8 @@ unsigned DecodeSteps(ByteSource& source, Sink& sink) {
   const LiteralCode& literals = Literals();
   const LengthCode& lengths = Lengths();
   const DistanceCode& distances = Distances();
-  const FullLengthTable<10>& fullLengths = FullLengths<10>();
+  constexpr unsigned kLenBits = 10;  // copy lengths up to 39 in one lookup
+  const FullLengthTable<kLenBits>& fullLengths = FullLengths<kLenBits>();
   // The sink's state in locals: the byte stores below could otherwise alias
   // it and force a reload after every one.
   uint8_t* buf = sink.buf_;
@@ -702,7 +703,7 @@ unsigned DecodeSteps(ByteSource& source, Sink& sink) {
           continue;
         }
       }
-      if (unsigned entry = fullLengths.table[in.Peek(10)]) {
+      if (unsigned entry = fullLengths.table[in.Peek(kLenBits)]) {
         in.Skip(entry & 63u);
         len = entry >> 6;
       } else {
