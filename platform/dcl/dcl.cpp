@@ -108,25 +108,55 @@ const DistanceCode& Distances() {
 }
 
 // Copy lengths in one lookup, for the decoder: a table indexed by the next
-// kBits stream bits whose entry is length << 4 | bits taken (the length code
-// and its extra bits), 0 where they do not fit in kBits (lengths from 40 on,
-// and the end code: those go the two-step way).
+// Bits stream bits whose entry is length << 6 | bits taken (the length code
+// and its extra bits; in the low 6 bits, where a shift takes its count
+// from), 0 where they do not fit in Bits (with 10 bits the
+// lengths from 40 on, with 12 from 136 on, and the end code: those go the
+// two-step way).
+template <unsigned Bits>
 struct FullLengthTable {
-  static constexpr unsigned kBits = 10;
+  static constexpr unsigned kBits = Bits;
   std::array<uint16_t, 1u << kBits> table{};
 };
 
-const FullLengthTable& FullLengths() {
-  static const FullLengthTable full = [] {
-    FullLengthTable t;
+template <unsigned Bits>
+const FullLengthTable<Bits>& FullLengths() {
+  static const FullLengthTable<Bits> full = [] {
+    FullLengthTable<Bits> t;
     const LengthCode& code = Lengths();
     for (unsigned idx = 0; idx < t.table.size(); ++idx) {
       const unsigned entry = code.table[idx & ((1u << LengthCode::kBits) - 1u)];
       const unsigned codeLen = entry & 15u, symbol = entry >> 4;
       const unsigned bits = codeLen + kLengthExtra[symbol];
-      if (codeLen == 0 || bits > FullLengthTable::kBits) continue;
+      if (codeLen == 0 || bits > Bits) continue;
       const unsigned len = kLengthBase[symbol] + ((idx >> codeLen) & ((1u << kLengthExtra[symbol]) - 1u));
-      t.table[idx] = static_cast<uint16_t>(len << 4 | bits);
+      t.table[idx] = static_cast<uint16_t>(len << 6 | bits);
+    }
+    return t;
+  }();
+  return full;
+}
+
+// Distances in one lookup with their low bits, for the decoder: per number
+// of low bits (2 for copies of length 2, else the dictionary code, 4 to 6),
+// a table indexed by the next 8 stream bits whose entry is
+// (high bits << low bits) + 1 in bits 16 on, the prefix code's length in
+// bits 8..11 and the bits taken in all (code and low bits) in bits 0..7,
+// where a shift takes its count from without masking the rest off.
+struct FullDistanceTables {
+  std::array<std::array<uint32_t, 256>, 7> byLowBits{};  // 0, 1 and 3 unused
+};
+
+const FullDistanceTables& FullDistances() {
+  static const FullDistanceTables full = [] {
+    FullDistanceTables t;
+    const DistanceCode& code = Distances();
+    for (unsigned low : {2u, 4u, 5u, 6u}) {
+      for (unsigned idx = 0; idx < 256; ++idx) {
+        const unsigned entry = code.table[idx];
+        const unsigned codeLen = entry & 15u, high = entry >> 4;
+        t.byLowBits[low][idx] = ((high << low) + 1u) << 16 | codeLen << 8 | (codeLen + low);
+      }
     }
     return t;
   }();
@@ -228,6 +258,8 @@ class BitReader {
   // The unchecked forms below need Available() bits at least as many as they
   // take; the decode loop makes sure of that once per copy or literal.
   unsigned Available() const { return count_; }
+  // The source's bytes not yet taken into the buffer.
+  size_t BytesLeft() const { return static_cast<size_t>(end_ - p_); }
 
   unsigned Peek(unsigned n) const { return static_cast<unsigned>(buf_ & ((1u << n) - 1u)); }
   // All the buffered bits (those past Available() are zero).
@@ -270,6 +302,8 @@ class BitReader {
   }
 
  private:
+  friend struct FastSteps;
+
   static uint64_t ToLittle(uint64_t v) {
     if constexpr (std::endian::native == std::endian::big) {
       uint64_t r = 0;
@@ -369,11 +403,15 @@ constexpr size_t kCopySlack = 32;
 // stand at bits 0, 9, .. 45 of the buffered bits.
 constexpr unsigned kRunBits = 54;
 constexpr uint64_t kRunFlags = 0x0000201008040201u;
+// The unchecked loop's runs: 4 steps, flags at bits 0, 9, 18 and 27.
+constexpr unsigned kShortRunBits = 36;
+constexpr uint64_t kShortRunFlags = 0x0000000008040201u;
 
 // Copies len bytes from dist back to out (the ranges may overlap: a short
 // distance repeats a pattern). With `slack`, whole words may be written up
-// to kCopySlack bytes past the end.
-inline void CopyBack(uint8_t* out, unsigned len, size_t dist, bool slack) {
+// to kCopySlack bytes past the end. Always inlined: the decode loops call it
+// from three places, and as a call it would cost as much as a short copy.
+[[gnu::always_inline]] inline void CopyBack(uint8_t* out, unsigned len, size_t dist, bool slack) {
   const uint8_t* src = out - dist;
   if (slack && dist >= 32) {
     // Most copies are short: one 32-byte block, without a loop.
@@ -424,6 +462,131 @@ unsigned ExplodeCore(const uint8_t* data, size_t size, Sink& sink) {
   return ExplodeCore(source, sink);
 }
 
+// Steps far from the ends of the source's bytes and of the output's room,
+// where the bounds are proved once per step for the whole of it: each step
+// refills the bit buffer without a test (the source has the bytes) and
+// writes its literals and copy without one (the output has the room).
+//
+// Each refill stands beside a table lookup whose bits are buffered already,
+// so that the lookup need not wait for it. The refill beside a copy's
+// distance lookup, or an ASCII literal's, leaves 42 bits or more for the
+// next step (those fields take 14 at most): enough for up to 4 raw literals
+// with the flag and length code of the copy after them, or for an ASCII
+// copy's flag, length and distance. A binary copy refills once more beside
+// its length lookup.
+struct FastSteps {
+  // Bytes the source must hold past the read position: a step refills
+  // twice at most, each refill reading 8 bytes and moving on by 7 at most.
+  static constexpr size_t kInput = 16;
+  // Bytes a step may put out: up to 4 literals and the longest copy, which
+  // writes up to kCopySlack more (the literals' 8-byte store lies within).
+  static constexpr size_t kOutput = 4 + kMaxLength;
+
+  enum Result { kBound, kEnd, kBad };
+
+  // Runs steps of the literal mode Mode while pos <= posEnd and the source
+  // holds kInput bytes; kBound when either runs out, kEnd at the end code,
+  // kBad for an unassigned literal code or a copy from before the output's
+  // start. pos and the reader follow the steps done.
+  template <unsigned Mode>
+  static Result Run(BitReader& in, uint8_t* base, size_t& pos, size_t posEnd, unsigned dictBits) {
+    const LiteralCode& literals = Literals();
+    // Binary data has long copies often enough to take lengths up to 135
+    // in one lookup; text rarely has one past 39, and its literal table
+    // already fills much of the cache.
+    constexpr unsigned kLenBits = Mode == kBinary ? 12 : 10;
+    const FullLengthTable<kLenBits>& fullLengths = FullLengths<kLenBits>();
+    const LengthCode& lengths = Lengths();
+    const FullDistanceTables& fullDistances = FullDistances();
+    const uint8_t* p = in.p_;
+    const uint8_t* const pEnd = in.end_ - kInput;
+    uint64_t bits = in.buf_;
+    unsigned count = in.count_;
+    uint8_t* out = base + pos;
+    uint8_t* const outEnd = base + posEnd;
+    // Tops the buffer up to 56 bits or more.
+    const auto refill = [&] {
+      uint64_t v;
+      std::memcpy(&v, p, 8);
+      bits |= BitReader::ToLittle(v) << count;
+      p += (63 - count) >> 3;
+      count |= 56;
+    };
+    const auto skip = [&](unsigned n) {
+      bits >>= n;
+      count -= n;
+    };
+    Result result = kBound;
+    refill();
+    while (p <= pEnd && out <= outEnd) {
+      // 42 bits or more buffered.
+      if constexpr (Mode == kBinary) {
+        // Up to 4 raw literals at once, as in the checked loop's runs.
+        const unsigned runBits =
+            static_cast<unsigned>(std::countr_zero((bits & kShortRunFlags) | (uint64_t{1} << kShortRunBits)));
+        const uint64_t v = bits >> 1;
+        uint64_t bytes = (v & 0xFFu) | ((v >> 1) & 0xFF00u) | ((v >> 2) & 0xFF0000u) | ((v >> 3) & 0xFF000000u);
+        if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
+        std::memcpy(out, &bytes, 8);
+        out += (runBits * 57) >> 9;
+        if (runBits == kShortRunBits) {
+          skip(kShortRunBits);
+          refill();
+          continue;
+        }
+        skip(runBits + 1);  // the literals and the copy's flag: 14 bits or more left
+      } else {
+        if ((bits & 1u) == 0) {
+          const unsigned entry = literals.table[(bits >> 1) & ((1u << LiteralCode::kBits) - 1u)];
+          refill();
+          if ((entry & 15u) == 0) {
+            result = kBad;
+            break;
+          }
+          skip(1 + (entry & 15u));
+          *out++ = static_cast<uint8_t>(entry >> 4);
+          continue;
+        }
+        skip(1);  // the copy's flag: 41 bits left, a copy takes 29 at most
+      }
+      const unsigned entry = fullLengths.table[bits & ((1u << kLenBits) - 1u)];
+      if constexpr (Mode == kBinary) refill();
+      unsigned len;
+      if (entry) {
+        skip(entry & 63u);
+        len = entry >> 6;
+      } else {
+        const unsigned entry2 = lengths.table[bits & ((1u << LengthCode::kBits) - 1u)];
+        const unsigned symbol = entry2 >> 4;
+        skip(entry2 & 15u);
+        len = kLengthBase[symbol] + static_cast<unsigned>(bits & ((1u << kLengthExtra[symbol]) - 1u));
+        skip(kLengthExtra[symbol]);
+        if (len == kEndLength) {
+          result = kEnd;
+          break;
+        }
+      }
+      // 26 bits or more left for the distance's 14 at most.
+      const unsigned lowBits = len == 2 ? 2 : dictBits;
+      const uint32_t dentry = fullDistances.byLowBits[lowBits][bits & 0xFFu];
+      refill();
+      const size_t dist = (dentry >> 16) + ((bits >> ((dentry >> 8) & 15u)) & ((1u << lowBits) - 1u));
+      skip(dentry & 63u);
+      if (dist > static_cast<size_t>(out - base)) {
+        result = kBad;
+        break;
+      }
+      CopyBack(out, len, dist, true);
+      out += len;
+    }
+    in.p_ = p;
+    in.buf_ = bits;
+    in.count_ = count;
+    pos = static_cast<size_t>(out - base);
+    return result;
+  }
+};
+
 unsigned DecodeSteps(ByteSource& source, Sink& sink) {
   BitReader in(source);
   unsigned mode, dictBits;
@@ -433,7 +596,8 @@ unsigned DecodeSteps(ByteSource& source, Sink& sink) {
   const LiteralCode& literals = Literals();
   const LengthCode& lengths = Lengths();
   const DistanceCode& distances = Distances();
-  const FullLengthTable& fullLengths = FullLengths();
+  constexpr unsigned kLenBits = 10;  // copy lengths up to 39 in one lookup
+  const FullLengthTable<kLenBits>& fullLengths = FullLengths<kLenBits>();
   // The sink's state in locals: the byte stores below could otherwise alias
   // it and force a reload after every one.
   uint8_t* buf = sink.buf_;
@@ -454,6 +618,19 @@ unsigned DecodeSteps(ByteSource& source, Sink& sink) {
     return r;
   };
   for (;;) {
+    // Far from both ends, whole runs of steps go the unchecked way; the
+    // checked steps below take those close to either end, and the ones
+    // where the sink must make room first.
+    if (in.BytesLeft() >= FastSteps::kInput && scratchEnd >= FastSteps::kOutput + kCopySlack) {
+      const size_t room = std::min(cap, scratchEnd - kCopySlack);
+      if (room >= FastSteps::kOutput && pos <= room - FastSteps::kOutput) {
+        const size_t posEnd = room - FastSteps::kOutput;
+        const FastSteps::Result r = mode == kBinary ? FastSteps::Run<kBinary>(in, buf, pos, posEnd, dictBits)
+                                                    : FastSteps::Run<kAscii>(in, buf, pos, posEnd, dictBits);
+        if (r == FastSteps::kEnd) break;
+        if (r == FastSteps::kBad) return kBadData;
+      }
+    }
     // Binary steps refill every time: the refill costs less than the
     // mispredicted test of whether it is due, as raw literals and copies
     // take such different numbers of bits.
@@ -526,9 +703,9 @@ unsigned DecodeSteps(ByteSource& source, Sink& sink) {
           continue;
         }
       }
-      if (unsigned entry = fullLengths.table[in.Peek(FullLengthTable::kBits)]) {
-        in.Skip(entry & 15u);
-        len = entry >> 4;
+      if (unsigned entry = fullLengths.table[in.Peek(kLenBits)]) {
+        in.Skip(entry & 63u);
+        len = entry >> 6;
       } else {
         unsigned symbol;
         if (!in.DecodeBuffered(lengths, symbol)) return kBadData;

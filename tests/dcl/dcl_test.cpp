@@ -438,6 +438,73 @@ TEST(DclCodec, DamagedStreamsFail) {
   }
 }
 
+// Raw literals, then all one bits: a copy of 3 bytes from 64 back, which
+// reaches before the start of the output while fewer bytes stand there.
+// Far more stream follows than one step takes, so the fault is met mid-stream
+// as in a long corrupt file. Every destination must refuse it with what came
+// before it, and only that.
+TEST(DclCodec, CopyFromBeforeTheStartFailsAfterTheLiteralsBeforeIt) {
+  for (unsigned literals : {0u, 1u, 5u, 6u, 7u, 13u, 63u}) {
+    SCOPED_TRACE(std::to_string(literals) + " literals");
+    Bytes stream = {0x00, 0x06};
+    Bytes expected;
+    uint64_t acc = 0;
+    unsigned count = 0;
+    for (unsigned k = 0; k < literals; ++k) {
+      const uint8_t c = static_cast<uint8_t>('a' + k % 26);
+      expected.push_back(c);
+      acc |= static_cast<uint64_t>(c) << (count + 1);  // flag 0, then the byte
+      for (count += 9; count >= 8; count -= 8, acc >>= 8) stream.push_back(static_cast<uint8_t>(acc));
+    }
+    stream.push_back(static_cast<uint8_t>(acc | (0xFFu << count)));
+    stream.insert(stream.end(), 40, 0xFF);
+
+    Bytes dest(1000, 0xEE);
+    size_t produced = 0;
+    EXPECT_EQ(dcl::ExplodeInto(stream.data(), stream.size(), dest.data(), dest.size(), &produced), dcl::kBadData);
+    ASSERT_EQ(produced, literals);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), dest.begin()));
+    Bytes out;
+    EXPECT_EQ(dcl::ExplodeBuffer(stream.data(), stream.size(), out), dcl::kBadData);
+    EXPECT_TRUE(out.empty());
+    Pair streamed{&stream};
+    EXPECT_EQ(dcl::Explode(ReadCb, WriteCb, nullptr, &streamed), dcl::kBadData);
+    EXPECT_TRUE(streamed.out.empty());
+  }
+}
+
+// Streams with one bit flipped, expanded into a destination too small for
+// the worst case of one step, where every step checks each field, and into
+// a large one: both must end the same way, with the same bytes, up to where
+// the small one runs out of room.
+TEST(DclCodec, DamagedStreamsEndAlikeInSmallAndLargeDestinations) {
+  constexpr size_t kSmall = 400;
+  for (unsigned type : {dcl::kBinary, dcl::kAscii}) {
+    for (unsigned dict : {1024u, 4096u}) {
+      SCOPED_TRACE("type " + std::to_string(type) + " dict " + std::to_string(dict));
+      const Bytes data = type == dcl::kBinary ? ModelData(3000) : TextData(3000);
+      const Bytes packed = Implode(data, type, dict);
+      ASSERT_GT(packed.size(), 100u);
+      for (size_t bit = 16; bit < 8 * 100; ++bit) {
+        Bytes damaged = packed;
+        damaged[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
+        Bytes small(kSmall), large(1u << 16);
+        size_t inSmall = 0, inLarge = 0;
+        const unsigned rSmall = dcl::ExplodeInto(damaged.data(), damaged.size(), small.data(), small.size(), &inSmall);
+        const unsigned rLarge = dcl::ExplodeInto(damaged.data(), damaged.size(), large.data(), large.size(), &inLarge);
+        if (rSmall == dcl::kOutputLimit) {
+          ASSERT_GE(inLarge, inSmall) << "bit " << bit;
+        } else {
+          ASSERT_EQ(rLarge, rSmall) << "bit " << bit;
+          ASSERT_EQ(inLarge, inSmall) << "bit " << bit;
+        }
+        ASSERT_TRUE(std::equal(small.begin(), small.begin() + static_cast<std::ptrdiff_t>(inSmall), large.begin()))
+            << "bit " << bit;
+      }
+    }
+  }
+}
+
 // A small output and one far larger than the window the expander works in
 // before it hands the bytes to the destination.
 TEST(DclCodec, ExplodeIntoRespectsTheDestination) {
@@ -464,14 +531,14 @@ TEST(DclCodec, ExplodeIntoRespectsTheDestination) {
 
 // Copies of every short distance (the overlapping ones repeat a pattern)
 // and of lengths around the block sizes the expander copies in and around
-// the longest it decodes in one lookup (39), through
+// the longest it decodes in one lookup (39 or 135), through
 // each way of expanding: a growing buffer, the caller's buffer (whose bytes
 // past the output stay as they were) and the callback pair.
 TEST(DclCodec, ShortDistancesExpandAlikeInEveryDestination) {
   Bytes data;
   uint32_t s = 5;
   for (unsigned dist = 1; dist <= 40; ++dist) {
-    for (unsigned len : {2u, 3u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 33u, 39u, 40u, 100u, 518u}) {
+    for (unsigned len : {2u, 3u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 33u, 39u, 40u, 100u, 135u, 136u, 518u}) {
       for (unsigned k = 0; k < dist; ++k) data.push_back(static_cast<uint8_t>(Next(s)));
       for (unsigned k = 0; k < len; ++k) data.push_back(data[data.size() - dist]);
     }
