@@ -575,7 +575,7 @@ void BuildRecipe() {
   recipeValid = true;
 }
 
-Recipe& CurrentRecipe() {
+const Recipe& CurrentRecipe() {
   if (!recipeValid) BuildRecipe();
   return recipe;
 }
@@ -927,30 +927,26 @@ void DrawAll() {
   DrawPending();
 }
 
-// The w each fog-table entry stands for, and one over the step to the next
-// entry: the same for every table, so worked out once, not per vertex.
-struct FogSteps {
-  std::array<float, 64> w{};
-  std::array<float, 64> perW{};
-};
-const FogSteps& FogTableW() {
-  static const FogSteps table = [] {
-    FogSteps t;
-    for (int i = 0; i < 64; ++i) t.w[size_t(i)] = guFogTableIndexToW(i);
-    for (int i = 0; i + 1 < 64; ++i) t.perW[size_t(i)] = 1.0f / (t.w[size_t(i) + 1] - t.w[size_t(i)]);
-    return t;
+// The w each fog-table entry stands for: the same for every table, so
+// worked out once, not per vertex.
+const float* FogTableW() {
+  static const auto table = [] {
+    std::array<float, 64> w{};
+    for (int i = 0; i < 64; ++i) w[size_t(i)] = guFogTableIndexToW(i);
+    return w;
   }();
-  return table;
+  return table.data();
 }
 
 // The table's fog amounts 0..1 and their rise per unit of w to the next
 // entry, worked out again only when the table has changed: looked at again
-// after each change of state (`checked` false), made from `from`.
+// after each change of state (`checked` false), made from `from`. All zero
+// at first, which is the ramp of the all-zero table.
 struct FogRamp {
   uint8_t from[64] = {};
   float amount[64] = {};
   float rise[64] = {};
-  bool made = false, checked = false;
+  bool checked = false;
 };
 FogRamp fogRamp;
 
@@ -958,14 +954,13 @@ const FogRamp& RampOf(const uint8_t (&table)[64]) {
   FogRamp& r = fogRamp;
   if (r.checked) return r;
   r.checked = true;
-  if (r.made && std::memcmp(r.from, table, sizeof table) == 0) return r;
-  const FogSteps& steps = FogTableW();
+  if (std::memcmp(r.from, table, sizeof table) == 0) return r;
+  const float* W = FogTableW();
   std::memcpy(r.from, table, sizeof table);
   for (int i = 0; i < 64; ++i) {
     r.amount[i] = table[i] / 255.0f;
-    r.rise[i] = i + 1 < 64 ? float(table[i + 1] - table[i]) / 255.0f * steps.perW[size_t(i)] : 0.0f;
+    r.rise[i] = i + 1 < 64 ? float(table[i + 1] - table[i]) / 255.0f * (1.0f / (W[i + 1] - W[i])) : 0.0f;
   }
-  r.made = true;
   return r;
 }
 
@@ -975,7 +970,7 @@ float FogAt(const State& s, const GlideVertex& v, float w) {
   if (s.fogMode == 1) return v.a / 255.0f;
   if (s.fogMode != 2) return 0.0f;
   const FogRamp& ramp = RampOf(s.fogTable);
-  const float* W = FogTableW().w.data();
+  const float* W = FogTableW();
   if (w <= W[0]) return ramp.amount[0];
   if (!(w < W[63])) return ramp.amount[63];
   // The last entry at or below w. Entry 4g stands for 2 to the g exactly
@@ -1018,7 +1013,7 @@ void Add(GLenum mode, const GlideVertex& v) {
     batchIndices.push_back(seenIndex[slot]);
     return;
   }
-  Recipe& r = CurrentRecipe();
+  const Recipe& r = CurrentRecipe();
   const Floats iter = Floats{v.r, v.g, v.b, v.a} / 255.0f;
   const Floats iterAlpha = Floats{iter[3], iter[3], iter[3], iter[3]};
   const uint32_t index = uint32_t(batch.size());

@@ -79,7 +79,7 @@ int TexelBytes(int format);
 // Side of a level of detail: 256 for 0 down to 1 for 8.
 int LodSize(int lod);
 uint32_t TextureBytes(const GlideTexInfo* info);
-// A hash of 32-bit words (never 0): palettes, batch set-ups, vertices.
+// A hash of 32-bit words (never 0): palettes, batch set-ups.
 uint32_t HashWords(const uint32_t* words, int count);
 
 // Drawing (glide2_draw.cpp).
