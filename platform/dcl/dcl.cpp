@@ -229,12 +229,7 @@ class BitReader {
       end_ = src_.end_;
     }
     if (end_ - p_ >= 8) {
-      uint64_t v;
-      std::memcpy(&v, p_, 8);
-      v = ToLittle(v);
-      buf_ |= v << count_;
-      p_ += (63 - count_) >> 3;
-      count_ |= 56;
+      TopUp(buf_, count_, p_);
     } else {
       while (count_ <= 56 && p_ < end_) {
         buf_ |= static_cast<uint64_t>(*p_++) << count_;
@@ -303,6 +298,16 @@ class BitReader {
 
  private:
   friend struct FastSteps;
+
+  // Tops buf (count bits) up to 56 bits or more from the 8 bytes at p,
+  // which must be there, and moves p past the whole bytes taken.
+  static void TopUp(uint64_t& buf, unsigned& count, const uint8_t*& p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    buf |= ToLittle(v) << count;
+    p += (63 - count) >> 3;
+    count |= 56;
+  }
 
   static uint64_t ToLittle(uint64_t v) {
     if constexpr (std::endian::native == std::endian::big) {
@@ -505,13 +510,7 @@ struct FastSteps {
     uint8_t* out = base + pos;
     uint8_t* const outEnd = base + posEnd;
     // Tops the buffer up to 56 bits or more.
-    const auto refill = [&] {
-      uint64_t v;
-      std::memcpy(&v, p, 8);
-      bits |= BitReader::ToLittle(v) << count;
-      p += (63 - count) >> 3;
-      count |= 56;
-    };
+    const auto refill = [&] { BitReader::TopUp(bits, count, p); };
     const auto skip = [&](unsigned n) {
       bits >>= n;
       count -= n;
