@@ -53,4 +53,5 @@ void InstallShellServices() {
   if (!TheMovieHooks.directDraw) TheMovieHooks.directDraw = [] { return FrontEndDisplay.display; };
   if (!TheMovieHooks.backBuffer) TheMovieHooks.backBuffer = [] { return FrontEndDisplay.back; };
   if (!TheMovieHooks.primarySurface) TheMovieHooks.primarySurface = [] { return FrontEndDisplay.primary; };
+  if (!TheMovieHooks.present) TheMovieHooks.present = [] { ShellPresenter().Present(FrontEndDisplay.primary); };
 }

@@ -26,6 +26,8 @@ int MovieFrameCallback() {
     shown = back->Blt(&destination, CurrentMovieSurface, &source, dd::BltWait, 0) == dd::ResultOk;
   }
   if (primary) shown = primary->Flip(nullptr, dd::FlipWait) == dd::ResultOk && shown;
+  // The flip chain is the program's own; the window shows it once presented.
+  if (shown && TheMovieHooks.present) TheMovieHooks.present();
   if (shown) ++FramesShown;
   return 0;
 }

@@ -16,13 +16,14 @@ struct MovieHooks {
   dd::Display* (*directDraw)();      // the display's DirectDraw object
   dd::Surface* (*backBuffer)();      // the display's back buffer (800 x 600)
   dd::Surface* (*primarySurface)();  // the flip chain's front
+  void (*present)();                 // shows the flipped front in the window
 };
 extern MovieHooks TheMovieHooks;
 
 // What one PlayMovie call did.
 struct MovieOutcome {
   int32_t played;       // 1 when the file opened and the movie ran
-  int32_t framesShown;  // frames stretched onto the back buffer and flipped
+  int32_t framesShown;  // frames stretched onto the back buffer, flipped and presented
   uint32_t elapsedMs;   // from the start of play to its end, on the movie clock
   int32_t openError;    // errno when the file could not be opened, else 0
 };

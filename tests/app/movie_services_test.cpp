@@ -84,11 +84,14 @@ TEST(MovieServices, TheShellPlaysItsMoviesWholeThroughItsOwnPath) {
   for (const Case& c : {Case{"quorin.wve", 30}, Case{"vrnintro.wve", 60}, Case{"p47.wve", 30}}) {
     SCOPED_TRACE(c.name);
     MovieOutcome outcome{};
+    const int presentedBefore = ShellPresenter().presented;
     {
       MovieVirtualClock clock;
       ShellPlayMovie(c.name);
       outcome = LastMovieOutcome;
     }
+    // Every frame shown reached the window.
+    EXPECT_GE(ShellPresenter().presented - presentedBefore, outcome.framesShown);
     EXPECT_EQ(outcome.openError, 0) << std::strerror(outcome.openError);
     EXPECT_EQ(outcome.played, 1);
     EXPECT_EQ(outcome.framesShown, c.frames);
