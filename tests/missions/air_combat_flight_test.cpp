@@ -13,6 +13,9 @@
 #include "core/world/entity_registry.h"
 #include "core/world/armament.h"
 #include "core/world/entity_services.h"
+#include "flight/weapons/guns.h"
+#include "flight/weapons/weapon_services.h"
+#include "missions/campaign/install.h"
 #include "missions/session/results.h"
 #include "scene/views.h"
 #include "tests/missions/flight_fixture.h"
@@ -175,6 +178,58 @@ TEST_F(AirCombatFlightTest, OneAgainstOneEngagesFightsFiresAndEndsWithAKill) {
   EXPECT_NE(text.find(playerWon ? "Fighters: 1\n" : "Fighters: 0\n"), std::string::npos) << text;
   EXPECT_NE(text.find(playerWon ? "FighterLosses: 0\n" : "FighterLosses: 1\n"), std::string::npos) << text;
   EXPECT_EQ(AircraftTypeKills[(playerWon ? SubtypeBF109 : SubtypeP51) - 0x1000].count, 1);
+}
+
+// The kiosk's hit percentage is the share of the player's rounds that hit an
+// aircraft: each round fired is counted once, where its flight ends, not once
+// for every aircraft it was tested against in every frame of its flight.
+TEST_F(AirCombatFlightTest, ThePlayersHitShareCountsEachRoundFiredOnce) {
+  InstallCampaignServices();
+  MissionStatistics = {};
+  StartFlights("gunnery",
+               Flight(1, "Allied", "Baddog", "P51", "P51_FIGHTER", 1, 86086, 3000, 64000, 0, 110, true) +
+                   Flight(10, "Axis", "Erster", "BF109", "ME109_FIGHTER", 1, 86086, 3100, 70000, 180, 120, false),
+               7);
+  const uint32_t player = PlayerEntity->id;
+  // The player's rounds, each seen in flight once (by its place and its
+  // time of firing); a round ends at the earliest in the frame after it
+  // was fired, unless it hits at point-blank range.
+  std::set<std::pair<const void*, float>> rounds;
+  auto seeRounds = [&] {
+    for (SimEntity* e = FirstLocalShell(); e; e = NextLocalShell())
+      if (auto* s = dynamic_cast<ShellEntity*>(e); s && s->ownerId == player) rounds.insert({s, s->birthTime});
+  };
+  Fly(600.0f, [&] {
+    seeRounds();
+    return ShotDown(1) + ShotDown(2) > 0;
+  });
+  // The last rounds end their flight (a player's round lives 1.9 s).
+  Fly(3.0f, [&] {
+    seeRounds();
+    return false;
+  });
+  WeaponHooks.countGunnery = nullptr;
+  const int fired = int(rounds.size());
+  ASSERT_GT(fired, 20);
+  EXPECT_NEAR(MissionStatistics.playerHitTests, fired, 2);
+  EXPECT_GT(MissionStatistics.playerHits, 0) << "the duel's player hits the Bf 109";
+  EXPECT_LE(MissionStatistics.playerHits, MissionStatistics.playerHitTests);
+
+  // The kill board's line of it: 100 x hits / rounds, no longer 000.
+  const std::string board = OutPath("board");
+  FILE* f = std::fopen(board.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  const struct tm utc = {};
+  ASSERT_EQ(WriteKillBoard(f, utc, 0), 1);
+  std::fclose(f);
+  std::istringstream lines(Slurp(board));
+  std::string line;
+  for (int i = 0; i < 6 && std::getline(lines, line);) ++i;
+  char expected[16];
+  std::snprintf(expected, sizeof expected, "%.3u,",
+                unsigned(100 * MissionStatistics.playerHits / MissionStatistics.playerHitTests));
+  EXPECT_EQ(line, expected);
+  EXPECT_NE(line, "000,");
 }
 
 // Seeded duels low over the hills, ten minutes each whatever happens: an
