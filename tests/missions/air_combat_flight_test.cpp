@@ -13,6 +13,9 @@
 #include "core/world/entity_registry.h"
 #include "core/world/armament.h"
 #include "core/world/entity_services.h"
+#include "flight/ground/ballistic.h"
+#include "flight/ground/slide.h"
+#include "flight/ground/wheels.h"
 #include "flight/weapons/guns.h"
 #include "flight/weapons/weapon_services.h"
 #include "missions/campaign/install.h"
@@ -362,6 +365,47 @@ TEST_F(AirCombatFlightTest, TheWingmanOrdersReachTheWorld) {
   EXPECT_EQ(WingmanOrderHooks.selectedTarget(), wingman);
   EntityHooks.targetWindowSubject = nullptr;
   EXPECT_EQ(WingmanOrderHooks.selectedTarget(), nullptr);
+}
+
+// Crippled fighters (an engine hit, one wing more or less damaged) give up
+// at 600 to 1050 above the ground: over a batch of seeds each goes down
+// under control and comes to rest on the ground, none tumbling out of the
+// sky, and meets the ground in a glide, not a dive.
+TEST_F(AirCombatFlightTest, CrippledFightersComeDownUnderControlAndStopOnTheGround) {
+  for (int seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const float height = 600.0f + 150.0f * float(seed % 4);
+    StartFlights("crippled",
+                 Flight(1, "Allied", "Baddog", "P51", "P51_FIGHTER", 1, 40000, 2500, 66000, 0, 110, true) +
+                     Flight(10, "Allied", "Erster", "P51", "P51_FIGHTER", 1, 86086 + 300.0f * float(seed % 5), height,
+                            60000 + 400.0f * float(seed % 3), 0.7f * float(seed % 9), 75, false),
+                 static_cast<int16_t>(seed));
+    AircraftEntity* crippled = nullptr;
+    for (SimEntity* e = FirstLocalAircraft(); e; e = NextLocalAircraft())
+      if (e != PlayerEntity) crippled = static_cast<AircraftEntity*>(e);
+    ASSERT_NE(crippled, nullptr);
+    const uint32_t id = crippled->id;
+    crippled->engines[0].damage = 40;
+    crippled->componentDamage[DamageLeftWing] = 20.0f * float(seed % 3);
+    float contactSink = -1;  // the sink rate when it first meets the ground
+    bool tumbled = false, stopped = false;
+    std::set<int> states;
+    for (int i = 0; i < static_cast<int>(400.0f / Step) && !stopped && !tumbled; ++i) {
+      for (int k = 0; k < 3; ++k) ViewRecords[0].position[k] = crippled->position[k];
+      FlightFrame();
+      ASSERT_EQ(FindEntity(id), crippled) << "the aircraft is still there";
+      states.insert(PilotBrainOf(crippled)->state);
+      const bool onGround = crippled->motionModel == MotionOnWheels || crippled->motionModel == MotionGroundSlide;
+      if (onGround && contactSink < 0) contactSink = -crippled->velocity[1];
+      tumbled = crippled->motionModel == MotionBallistic;
+      stopped = onGround && crippled->speed < 1.0f;
+    }
+    EXPECT_EQ(states, std::set<int>{PilotDestroyed}) << "it gives up at once and keeps to it";
+    EXPECT_FALSE(tumbled);
+    EXPECT_TRUE(stopped) << "it comes to rest on the ground";
+    EXPECT_GE(contactSink, 0.0f);
+    EXPECT_LT(contactSink, 12.0f) << "it meets the ground in a glide";
+  }
 }
 
 }  // namespace
