@@ -222,9 +222,9 @@ int Compose(int kind, int channel, const int32_t* args, int count, SimEntity* sp
   if (kind < 1 || kind > kRadioKindCount) return 0;
   RadioKind& row = RadioKinds[kind];
   const uint32_t now = Now();
-  // The rule holds from the start: a kind never said yet counts as said at
-  // time 0.
-  if (now < row.lastSaidMs + row.minIntervalMs) return 0;
+  // A kind not said yet is not held back: the clock starts with the
+  // program, and a flight begun at once would lose its first calls.
+  if (row.lastSaidMs && now < row.lastSaidMs + row.minIntervalMs) return 0;
   RadioLocks locks;
   RadioQueueEntry* e = TakeFree();
   if (!e) {
@@ -255,7 +255,7 @@ int Compose(int kind, int channel, const int32_t* args, int count, SimEntity* sp
   else TidyCaption(e->text.caption);
   e->text.captionLength = int32_t(std::strlen(e->text.caption));
   // Only a message that found its place holds back the next of its kind.
-  row.lastSaidMs = now;
+  row.lastSaidMs = now ? now : 1;
   Enqueue(e);
   return 1;
 }

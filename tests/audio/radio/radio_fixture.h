@@ -72,13 +72,7 @@ class RadioTest : public AudioTest {
     SoundMissionStart();
     ASSERT_EQ(Audio.radioReady, 1);
     ASSERT_NE(RadioSamples(), nullptr);
-    SetClock(0);
   }
-  // The cases' times count from a clock that has run well past every kind's
-  // interval, as a program's has by its first flight; the raw clock is
-  // AudioTest::SetClock.
-  static constexpr int64_t kClockStart = 1000000;
-  void SetClock(int64_t ms) { AudioTest::SetClock(kClockStart + ms); }
   void TearDown() override {
     RadioShutdown();
     RadioHooks = {};

@@ -62,11 +62,6 @@ TEST_F(RadioTest, CaptionsNameTheSpeakerAndTheirSpacesAreTidied) {
 }
 
 TEST_F(RadioTest, AKindIsRefusedWithinItsIntervalAndARefusalReadsAsZero) {
-  // A kind not said yet counts as said when the clock started.
-  AudioTest::SetClock(1999);
-  EXPECT_EQ(Say(21, 7), 0);
-  AudioTest::SetClock(2000);
-  EXPECT_EQ(Say(21, 7), 1);
   SetClock(5000);
   EXPECT_EQ(Say(21, 7), 1);
   SetClock(6999);
