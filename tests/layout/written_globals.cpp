@@ -114,9 +114,9 @@ bool DefinitionAt(const std::string& s, size_t lineStart, size_t at, size_t afte
 }
 
 const std::set<std::string>& CopyCalls() {
-  static const std::set<std::string> calls = {"snprintf", "sprintf", "vsnprintf", "strcpy", "strncpy", "strcat",
-                                              "strncat",  "memcpy",  "memmove",   "memset", "fill",    "copy",
-                                              "fread",    "fgets",   "swap"};
+  static const std::set<std::string> calls = {"snprintf", "sprintf", "vsnprintf", "strcpy",  "strncpy",
+                                              "strcat",   "strncat", "memcpy",    "memmove", "memset",
+                                              "fill",     "copy",    "fread",     "fgets",   "swap"};
   return calls;
 }
 
@@ -132,8 +132,8 @@ bool IsWrite(const std::string& s, size_t at, size_t afterName, bool callsWrite)
   const size_t b = SkipSpaceBack(s, at);
   if (b != std::string::npos) {
     if (b >= 1 && ((s[b] == '+' && s[b - 1] == '+') || (s[b] == '-' && s[b - 1] == '-'))) return true;
-    if (s[b] == '&' && b + 1 == at && (b == 0 || !(IdentChar(s[b - 1]) || s[b - 1] == ')' || s[b - 1] == ']' ||
-                                                   s[b - 1] == '&')))
+    if (s[b] == '&' && b + 1 == at &&
+        (b == 0 || !(IdentChar(s[b - 1]) || s[b - 1] == ')' || s[b - 1] == ']' || s[b - 1] == '&')))
       return true;
     if (s[b] == '=' && b >= 1 && std::string("=!<>+-*/%&|^").find(s[b - 1]) == std::string::npos) {
       const size_t e = SkipSpaceBack(s, b);

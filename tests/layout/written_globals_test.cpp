@@ -2,21 +2,20 @@
 // somewhere, not only by the tests: a flag that only a test raises proves a
 // behaviour the program never has. Slot records are left to the program's
 // own slot report, which checks them at start-up.
+#include "tests/layout/written_globals.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
-
-#include "tests/layout/written_globals.h"
 
 namespace fs = std::filesystem;
 using written_globals::WrittenIn;
 
 namespace {
 
-const std::vector<std::string> ProgramFolders = {"platform", "gx",     "arkpress", "core",  "audio",
-                                                 "flight",   "objects", "ai",      "scene", "missions",
-                                                 "multi",    "gui",     "editor",  "app"};
+const std::vector<std::string> ProgramFolders = {"platform", "gx",    "arkpress", "core",  "audio", "flight", "objects",
+                                                 "ai",       "scene", "missions", "multi", "gui",   "editor", "app"};
 
 // Seams: globals the room itself sets to the program's own value at their
 // definition, which tests replace to reach a folder or clock of their own.
@@ -41,7 +40,9 @@ TEST(WrittenGlobals, TheScanTellsAWriteFromARead) {
   } cases[] = {
       {"a definition is no write", "int Flag = 0;\nint Table[4] = {};\nchar Name[8];\n", true, {}},
       {"reads", "void F() { if (Flag) G(Table[2]); EXPECT_EQ(Count, 1); }\n", false, {}},
-      {"comparison and strings", "void F() { if (Flag == 1 && Count <= 2) Log(\"Flag = 1\"); } // Count = 3\n", true,
+      {"comparison and strings",
+       "void F() { if (Flag == 1 && Count <= 2) Log(\"Flag = 1\"); } // Count = 3\n",
+       true,
        {}},
       {"assignment in a one-line function", "void Set() { Flag = 1; }\n", true, {"Flag"}},
       {"element and member", "void F() {\n  Table[3].x = 2;\n  Count += 1;\n}\n", true, {"Table", "Count"}},
@@ -49,7 +50,9 @@ TEST(WrittenGlobals, TheScanTellsAWriteFromARead) {
       {"reference and address", "void F() {\n  auto& t = Table;\n  int* p = &Flag;\n}\n", true, {"Table", "Flag"}},
       {"a call may fill it on the program's side", "void F() { Fill(Table, 4); }\n", true, {"Table"}},
       {"a test's check only reads it", "TEST(A, B) { Fill(Table, 4); EXPECT_EQ(Count, 2); }\n", false, {}},
-      {"a test's own variable of the same name", "int Flag = 0;\nTEST(A, B) { Flag = 1; Count = 2; }\n", false,
+      {"a test's own variable of the same name",
+       "int Flag = 0;\nTEST(A, B) { Flag = 1; Count = 2; }\n",
+       false,
        {"Count"}},
       {"a member or another scope's name", "void F() { s.Flag = 1; p->Count = 2; ns::Name[0] = 0; }\n", true, {}},
   };
