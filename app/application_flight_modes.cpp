@@ -591,8 +591,9 @@ int StartMissionFlight() {
       if (e->Category() == CategoryGroup) StartGroup(e, false);
   }
   if (FlightSessionSlots.resetPlayerTraffic) FlightSessionSlots.resetPlayerTraffic();
-  // One UFO may come in this flight.
+  // One UFO may come in this flight, to a player who has not revived yet.
   UfoAllowed = 1;
+  PlayerUsedRevive = 0;
   // What the program has not wired yet, for whoever traces the start.
   TraceEmptySlots();
   return 1;
