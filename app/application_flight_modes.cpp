@@ -586,7 +586,7 @@ int StartMissionFlight() {
   }
   if (FlightSessionSlots.resetAirfieldTraffic) FlightSessionSlots.resetAirfieldTraffic();
   if (EntityRegistryLive()) {
-    for (SimEntity* e = FirstLocalGroup(); e; e = NextLocalGroup()) StartGroup(e, GameType == 0);
+    for (SimEntity* e = FirstLocalGroup(); e; e = NextLocalGroup()) StartGroup(e, GameType == GameQuickMission);
     for (SimEntity* e = FirstInactiveEntity(); e; e = NextInactiveEntity())
       if (e->Category() == CategoryGroup) StartGroup(e, false);
   }
