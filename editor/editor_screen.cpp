@@ -349,7 +349,7 @@ int32_t MenuCommand(GUIWindow* root, int32_t menu, int32_t item) {
   if (menu == MenuFile && item == ItemLoadMission) {
     char path[260];
     // The file chosen is read as it is, folder and all.
-    if (ChooseMissionFile(root, 1, path, sizeof path)) EditorLoadMission(root, path);
+    if (ChooseMissionFile(root, 1, path, sizeof path)) EditorMode() ? EditorLoadChosenMission(root, path) : EditorLoadMission(root, path);
     if (GUIIsLive(root)) root->Invalidate(nullptr);
     return 1;
   }
