@@ -343,9 +343,14 @@ int32_t NotebookPickResult(GUIWindow* notebook, void* object, int32_t selectionK
 }
 
 void NotebookKeepTypedText(GUIWindow* notebook) {
-  if (!NotebookTextFieldFocused()) return;
+  // A click elsewhere takes the keyboard from a text field without telling
+  // it, so what it shows is compared with what the page was filled with.
+  static int applying = 0;
+  if (applying || !NotebookPageChanged()) return;
+  ++applying;
   NotebookSelection s = SelectionOf(NotebookState);
   NotebookApplyShownPage(notebook, s);
+  --applying;
 }
 
 void NotebookTabClicked(GUIWindow* notebook, int32_t tab) {

@@ -45,8 +45,9 @@ int32_t NotebookPickResult(GUIWindow* notebook, void* object, int32_t selectionK
 // A tab of the shown kind pressed (0..4): the page it stands for shown.
 void NotebookTabClicked(GUIWindow* notebook, int32_t tab);
 
-// A text field being typed into is applied before the notebook shows
-// another page or selection (its text would go with its control).
+// A field changed and not yet applied (a text still being typed) is
+// applied before the notebook shows another page or selection (its text
+// would go with its control).
 void NotebookKeepTypedText(GUIWindow* notebook);
 // The shown page made again from the selection (NBMSG_REFRESH); with the
 // selection gone the notebook shows nothing and the map marks nothing.

@@ -400,12 +400,10 @@ NotebookPageValues NotebookReadPage() {
   return v;
 }
 
-int NotebookApplyShownPage(GUIWindow* notebook, NotebookSelection& s) {
-  if (Shown.refreshing || !Shown.count) return 0;
-  // Only the fields the designer changed are written: a field left as it
-  // was shown would otherwise round the object onto the page's choices
-  // (whole metres, the nearest altitude and speed).
-  const NotebookPageValues now = NotebookReadPage();
+namespace {
+
+// The fields whose controls no longer show what the page was filled with.
+NotebookPageValues ChangedFields(const NotebookPageValues& now) {
   NotebookPageValues changed;
   for (int i = 0; i < now.count; ++i) {
     const NotebookFieldValue& f = now.fields[i];
@@ -413,6 +411,23 @@ int NotebookApplyShownPage(GUIWindow* notebook, NotebookSelection& s) {
     if (!was || was->selection != f.selection || std::strcmp(was->text, f.text) != 0)
       changed.Set(f.fieldId, f.selection, f.text, f.value);
   }
+  return changed;
+}
+
+}  // namespace
+
+int NotebookPageChanged() {
+  if (Shown.refreshing || !Shown.count) return 0;
+  return ChangedFields(NotebookReadPage()).count > 0 ? 1 : 0;
+}
+
+int NotebookApplyShownPage(GUIWindow* notebook, NotebookSelection& s) {
+  if (Shown.refreshing || !Shown.count) return 0;
+  // Only the fields the designer changed are written: a field left as it
+  // was shown would otherwise round the object onto the page's choices
+  // (whole metres, the nearest altitude and speed).
+  const NotebookPageValues now = NotebookReadPage();
+  const NotebookPageValues changed = ChangedFields(now);
   // "Select From Map" waits for an object chosen on the map; a new check
   // or action kind ends a pick that was waiting.
   for (int i = 0; i < changed.count; ++i) {
