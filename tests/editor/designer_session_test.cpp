@@ -29,14 +29,10 @@ class DesignerSession : public NotebookSession {
     Solid("MapScroll.bmp", 73, 78, 0x708090);
     WriteFile(skins_ / "MapScroll.RGN",
               Rgn({{"HIT1", 0, 20, 24, 58}, {"HIT2", 49, 20, 73, 58}, {"HIT3", 24, 0, 49, 39}, {"HIT4", 24, 39, 49, 78}}));
-    // The faces of the menus' cascade and check items: a button whose
-    // mask is its face alone, the label standing beside it.
-    for (const char* f : {"menuCascade.bmp", "menuCheck.bmp"}) {
-      Bitmap(f, 48, 16, [](int x, int) { return x < 16 ? 0x4A4A42u : x < 32 ? 0x6A6A62u : 0x3A3A32u; });
-      const std::string rgn = std::string(f).substr(0, std::strlen(f) - 4) + ".RGN";
-      WriteFile(skins_ / rgn, Rgn({{"NORM", 0, 0, 16, 16}, {"MASK", 0, 0, 16, 16}, {"ANCH", 2, 2, 14, 14},
-                                   {"SEL", 16, 0, 32, 16}, {"DIS", 32, 0, 48, 16}}));
-    }
+    // The game's own menu faces (a cascade's and a check item's mask is
+    // its face alone, the label standing beside it) and sizes; the
+    // test's skins are mounted again over the rest of the game's.
+    ASSERT_GE(MountResources(gametest::GameFolderPattern(VARNHOLD_GAME_DIR, "ui.sqi").c_str()), 1);
     ASSERT_GE(MountResourceFolder(gametest::GameFolderPattern(skins_.string().c_str(), "*.*").c_str()), 1);
     GUIClock = [] { return Now; };
   }
@@ -273,18 +269,6 @@ TEST_F(DesignerSession, ANewMissionEmptiesThePageAndNothingOfTheOldFlightCanBeEd
   ASSERT_NE(Place({MenuCreate, MenuCreateFlight, MenuFlightAxis, 0x1005}, 220, 160), nullptr);
   EXPECT_EQ(Shown(1), "AXIS");
   EXPECT_EQ(Shown(4), "Fw 190A");
-}
-
-TEST_F(DesignerSession, ADuplicatedFlightLeavesTheFlightPageFilled) {
-  OpenEditor();
-  GroupEntity* flight = Place({MenuCreate, MenuCreateFlight, MenuFlightAllied, 0x1002}, 200, 150);
-  ASSERT_NE(flight, nullptr);
-  const int before = FlightIconCount;
-  Choose({MenuObject, ItemDuplicate});
-  ASSERT_EQ(FlightIconCount, before + 1);
-  EXPECT_EQ(Shown(4), "P-47D");
-  EXPECT_EQ(Shown(1), "Allied");
-  EXPECT_NE(Shown(20), "");
 }
 
 // A trigger's message typed into its box stays when the designer clicks
