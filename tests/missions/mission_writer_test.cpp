@@ -286,4 +286,23 @@ TEST_F(MissionWriterTest, AGroupInsideAnArmyGroupIsWrittenOnceInsideIt) {
   EXPECT_STREQ(info->name, "Kampfgruppe");
 }
 
+// An aircraft without a call sign is written with an empty value; reading the
+// save back keeps the value empty and every key after it.
+TEST_F(MissionWriterTest, AnEmptyCallSignReadsBackEmptyAndKeepsTheKeysAfterIt) {
+  ASSERT_EQ(Read(Mission(".Entity label P51 .TagIdentifier 1 .PlaneAI 0 .FuelPercent 40 .EndEntity\n")), 1);
+  const std::string saved = Written();
+  ASSERT_TRUE(Has(saved, "\t.Callsign  \n\t.MPCallsign  \n\t.FuelPercent")) << saved;
+  Renew();
+  Messages.clear();
+  ASSERT_EQ(Read(saved), 1);
+  AircraftEntity* a = nullptr;
+  for (SimEntity* e = FirstEntity(); e; e = NextEntity())
+    if (e->Category() == CategoryAircraft) a = static_cast<AircraftEntity*>(e);
+  ASSERT_NE(a, nullptr);
+  EXPECT_STREQ(a->callSign, "");
+  EXPECT_STREQ(a->mpCallSign, "");
+  EXPECT_NEAR(a->fuelFactor, 0.4f, 1e-5f);
+  EXPECT_TRUE(Messages.empty()) << Messages.front();
+}
+
 }  // namespace
