@@ -404,9 +404,11 @@ void InstallProgramSlots() {
   InstallRadioServices();
   InstallMovieServices();
   // The flight's results at its end (the kiosk's kill board among them),
-  // and the campaign movies through the shell's movie player.
+  // and the campaign movies through the shell's movie player; what is wrong
+  // with a campaign's files in a box.
   FlightSessionSlots.recordFlightResults = RecordFlightResults;
   CampaignServices.playMovie = ShellPlayMovie;
+  CampaignServices.message = [](const char* text) { ShowErrorMessageBox("Campaign", text); };
   InstallCampaignServices();
   InstallControlSounds();
   InstallMissionEditorWiring();
