@@ -814,7 +814,12 @@ void ReadVehicleWaypoint(MissionRead& m) {
     m.Message("vehicle waypoint set %d point %d outside 1..48 and 1..100, left out", set + 1, point + 1);
     return;
   }
-  AddVehicleWaypoint(set, position, point, tag);
+  const int added = AddVehicleWaypoint(set, position, point, tag);
+  // A point read after the one that follows it (the file lists them out of
+  // order, or gives one twice) leads on to it as the points read in order
+  // do, so the path reads and writes back the same.
+  if (added >= 0 && added + 1 < VehiclePointsPerSet)
+    if (VehicleWaypoint* p = VehiclePoint(set, added); p && VehiclePoint(set, added + 1)) p->action = ActionContinue;
 }
 
 void SkipBlock(MissionRead& m, const char* end);
