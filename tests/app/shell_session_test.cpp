@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "audio/music.h"
-#include "missions/screens/mission_screens.h"
+#include "gui/missions/mission_screens.h"
 #include "tests/app/shell_session.h"
 
 namespace {
