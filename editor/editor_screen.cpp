@@ -289,7 +289,7 @@ void Open(GUIWindow* root) {
     EditorEnableControls(0);
   }
   // 17, 18, 19.
-  if (GameType != 4 && GameType != 8)
+  if (GameType != GameMultiplayer && GameType != GameNetworkCommand)
     if (GUIMenu* view = FindMenu(MenuView)) RemoveBarItem(view, 7);
   MapClearWaypointMarks();
   MapClearIconMarks();
@@ -319,16 +319,16 @@ void LeaveScreen(GUIWindow* root) {
     return;
   }
   if (EditorMode() && MissionHasPlayer) AskSaveMission(root);
-  if (GameType != 1 && GameType != 2) GUIRequestClose();
+  if (GameType != GameSingleMission && GameType != GameCampaign) GUIRequestClose();
   GUISetCursor(2);
   TearDownSession();
   ForgetSelection();
   FreeIconLetters();
   ForgetMissionFollowUps();
   if (EditorSlots.returnToShell) EditorSlots.returnToShell();
-  if (GameType == 1 || GameType == 2) {
+  if (GameType == GameSingleMission || GameType == GameCampaign) {
     GUIClose();
-    if (EditorSlots.openWarRoom) EditorSlots.openWarRoom(GameType == 1 ? 12 : 13);
+    if (EditorSlots.openWarRoom) EditorSlots.openWarRoom(GameType == GameSingleMission ? 12 : 13);
   }
 }
 
@@ -387,7 +387,7 @@ void Arm(int32_t kind, int32_t code, int32_t side) { EditorPlacementTool = {1, k
 
 }  // namespace
 
-int EditorMode() { return GameType == 3; }
+int EditorMode() { return GameType == GameMissionEditor; }
 
 void EditorNetworkTick(GUIWindow* root) {
   NetDrainEvents(root, MpScreenState.hosting ? HostScreenOnNetEvent : JoinScreenOnNetEvent);

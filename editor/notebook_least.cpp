@@ -344,7 +344,7 @@ void NotebookTabClicked(GUIWindow* notebook, int32_t tab) {
     case NotebookAlliedFlight: case NotebookAxisFlight: {
       if (!st.selected) return;
       // The network games give a player only the first and third planes.
-      if ((GameType == 4 || GameType == 8) && (tab == 2 || tab == 4)) return;
+      if ((GameType == GameMultiplayer || GameType == GameNetworkCommand) && (tab == 2 || tab == 4)) return;
       auto* g = static_cast<GroupEntity*>(st.selected);
       if (tab > 0 && (tab > g->memberCount || !g->members[tab - 1])) return;
       st.page = tab == 0 ? 0 : 1;
@@ -541,7 +541,7 @@ int EditorLoadMission(GUIWindow* root, const char* path) {
   if (!EditorMode()) EditorSetMenuItem(MenuView, ItemViewBriefing, MissionSummary[0] ? 1 : 0);
   RememberedMissionFileName[0] = 0;
   // A campaign's player flies under the callsign of the campaign's status.
-  if (GameType == 2 && CampaignStatus.callsign[0])
+  if (GameType == GameCampaign && CampaignStatus.callsign[0])
     if (auto* player = dynamic_cast<AircraftEntity*>(PlayerEntity))
       std::snprintf(player->callSign, sizeof player->callSign, "%.*s", int(sizeof player->callSign - 1),
                     CampaignStatus.callsign);

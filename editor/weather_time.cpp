@@ -52,7 +52,7 @@ int32_t WeatherTimeProc(GUIWindow* d, uint32_t msg, uintptr_t a, uintptr_t b) {
     if (a == WeatherOkId) {
       if (r) {
         r->accepted = 0;
-        if (GameType == 3) {
+        if (GameType == GameMissionEditor) {
           if (r->kind == TimeDialogKind) {
             r->hour = Selection(d, HourListId);
             r->minutes = Selection(d, MinutesListId) * 10;
@@ -87,7 +87,7 @@ void WeatherTimeDialog(WeatherTimeResult* result, GUIWindow* parent, int weather
   result->kind = weather ? WeatherDialogKind : TimeDialogKind;
   GUICreateStudLabel(d, gdi::Rect{1, 0, 359, 20}, weather ? "MISSION WEATHER" : "MISSION TIME", -1);
   GUICreateStudLabel(d, gdi::Rect{30, 58, 150, 84}, weather ? "Visibility" : "Hour", -1);
-  const uint32_t listStyle = GameType == 3 ? 0u : uint32_t(GUIDROPLIST_READONLY);
+  const uint32_t listStyle = GameType == GameMissionEditor ? 0u : uint32_t(GUIDROPLIST_READONLY);
   if (weather) {
     GUIWindow* list = GUICreateDropList(d, gdi::Rect{210, 58, 330, 84}, VisibilityListId, listStyle);
     for (const VisibilityChoice& c : VisibilityChoices) AddItem(list, c.text, c.value);
