@@ -6,7 +6,7 @@
 // end's triangle slot): triangles, the pixels they cover before the depth
 // test (fill), the textures they were drawn with (sizes and triangle
 // shares) and the share drawn blended (a blend mode beyond the opaque ones,
-// a texture with alpha, or a vertex alpha below 255). The ceiling (Ceiling) then draws that many
+// or a vertex alpha below 255). The ceiling (Ceiling) then draws that many
 // triangles a frame, each of the frame's mean area, tiled over an 800 x 600
 // window layer after layer, from one static vertex buffer, one draw for each
 // texture's opaque and blended parts, textures of the counted sizes filtered
@@ -51,8 +51,9 @@ inline void Count(const GXVertex* v, int vertexCount, const int16_t* indices, in
     const GXTexture* t = c->currentTexture;
     const std::pair<int, int> size = t && t != &c->nullTexture ? std::make_pair(int(t->width), int(t->height))
                                                                  : std::make_pair(0, 0);
-    // A translucent blend mode, or a texture with alpha, blends its texels.
-    const bool blendMode = ((c->state[1] >> 4) & 15) >= 2 || (t && t != &c->nullTexture && t->format.hasAlpha);
+    // A translucent blend mode blends. A texture's alpha does not count:
+    // every texture of the OpenGL back end has an alpha channel, opaque or not.
+    const bool blendMode = ((c->state[1] >> 4) & 15) >= 2;
     uint64_t tris = 0;
     for (int i = 0; i + 2 < indexCount; i += 3) {
       const int a = indices[i], b = indices[i + 1], d = indices[i + 2];
