@@ -124,6 +124,15 @@ inline double Ceiling(const Work& w, int frames, int width = 800, int height = 6
   void* window = GLCreateWindow("ceiling", width, height, 0);
   void* context = window ? GLCreateContext(window, nullptr) : nullptr;
   if (context && GLMakeCurrent(window, context) && GLBindFunctions() && GLBindBufferObjects()) {
+    // A fresh context's viewport is its drawing surface: said once, as a
+    // check that the ceiling draws into a buffer of the picture's size.
+    static bool surfaceShown = false;
+    if (!surfaceShown) {
+      GLint surface[4] = {};
+      gl.GetIntegerv(GL_VIEWPORT, surface);
+      std::printf("ceiling surface %d x %d for a %d x %d window\n", surface[2], surface[3], width, height);
+      surfaceShown = true;
+    }
     // The triangles: right-angled halves of squares whose area is the
     // frame's mean triangle area, row by row over the window and on over it
     // again in layers until every triangle is placed. Each texture's share

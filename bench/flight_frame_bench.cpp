@@ -300,6 +300,17 @@ int Measure(BackEnd b, const char* mission, int frames, bool allInView, RunFigur
     EndFlight();
     return 0;
   }
+  // The buffer OpenGL really draws into, once: a drawable larger than the
+  // picture costs a larger clear and a stretch at every swap.
+  static bool sizeShown = false;
+  if (GXGLState* s = Api(b) == GXApiOpenGL ? GXGetGLState() : nullptr; s && s->window && !sizeShown) {
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(static_cast<SDL_Window*>(s->window), &ww, &wh);
+    SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(s->window), &dw, &dh);
+    std::printf("OpenGL window %d x %d, drawable %d x %d, picture %d x %d\n", ww, wh, dw, dh, GXCurrent->screenWidth,
+                GXCurrent->screenHeight);
+    sizeShown = true;
+  }
   SeedRandom(7);
   if (!StartMissionFlight()) {
     EndFlight();
