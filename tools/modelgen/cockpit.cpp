@@ -40,20 +40,44 @@ const std::vector<Gauge>& PanelGauges() {
   return gauges;
 }
 
-// A gauge: its face picture (the dial of its kind, see dials.h) on a square
-// plate, the needles in front of it.
-void AddGauge(Model& m, int parent, V3 centre, float radius, const std::string& face,
+// A gauge: its face picture on a square plate, the needles in front of it.
+// The face is painted on the scale the family's first needle turns through
+// (dials.h). The artificial horizon's needle is its card instead: the
+// square of sky and ground that turns with the bank and shifts with the
+// pitch behind the fixed aircraft symbol.
+void AddGauge(Model& m, const std::string& type, int parent, V3 centre, float radius, const std::string& face,
               const std::vector<std::string>& needles, int needleBm) {
   int f = m.Node(face, parent, centre);
-  const int faceBm = m.Bitmap(DialBitmap(DialKindOfFace(face)));
+  const int faceBm = m.Bitmap(DialFaceFor(type, needles.empty() ? face : needles[0]));
   m.PicturePlate(f, centre + V3{-radius, -radius, 0}, centre + V3{radius, -radius, 0},
                  centre + V3{radius, radius, 0}, centre + V3{-radius, radius, 0}, faceBm);
-  float len = radius * 0.85f;
+  if (needles.size() == 1 && needles[0] == "ArtifHorizonNdl") {
+    const float h = radius * 0.7f;
+    const V3 c = centre + V3{0, 0, -0.002f};
+    int card = m.Node(needles[0], f, centre);
+    m.PicturePlate(card, c + V3{-h, -h, 0}, c + V3{h, -h, 0}, c + V3{h, h, 0}, c + V3{-h, h, 0},
+                   m.Bitmap(kHorizonCard));
+    // The symbol: two wings and a dot on the card's centre line at rest.
+    int sym = m.Node("HorizonSymbol", f, centre);
+    const V3 s = centre + V3{0, 0, -0.004f};
+    const float t = radius * 0.035f;
+    for (float side : {-1.0f, 1.0f}) {
+      const float x0 = side * radius * 0.15f, x1 = side * radius * 0.55f;
+      m.Quad(sym, s + V3{std::min(x0, x1), -t, 0}, s + V3{std::max(x0, x1), -t, 0}, s + V3{std::max(x0, x1), t, 0},
+             s + V3{std::min(x0, x1), t, 0}, needleBm, {0, 0, -1});
+    }
+    m.Quad(sym, s + V3{-2 * t, -2 * t, 0}, s + V3{2 * t, -2 * t, 0}, s + V3{2 * t, 2 * t, 0}, s + V3{-2 * t, 2 * t, 0},
+           needleBm, {0, 0, -1});
+    return;
+  }
   for (size_t i = 0; i < needles.size(); ++i) {
     int n = m.Node(needles[i], f, centre);
-    // Needles point up at rest and sit just in front of the face, the later
-    // ones shorter (hands of a clock, pointers of the altimeter).
-    float l = len * (1.0f - 0.2f * float(i)), w = radius * 0.06f, z = -0.002f * float(i + 1);
+    // Needles point up at rest and sit just in front of the face. The hands
+    // that turn slowest are the shortest: the clock's hour hand, the
+    // altimeter's ten-thousands and hundred-thousands pointers.
+    const std::string& id = needles[i];
+    const float share = id == "ClockHNdl" ? 0.55f : id == "AltimeterTTNdl" ? 0.4f : id == "AltimeterTNdl" ? 0.6f : 0.85f;
+    float l = radius * share, w = radius * (id == "ClockSNdl" ? 0.035f : 0.06f), z = -0.002f * float(i + 1);
     V3 c = centre + V3{0, 0, z};
     m.Quad(n, c + V3{-w, -w, 0}, c + V3{w, -w, 0}, c + V3{w * 0.3f, l, 0}, c + V3{-w * 0.3f, l, 0}, needleBm,
            {0, 0, -1});
@@ -83,7 +107,8 @@ Model BuildCockpit(const Params& p, int detail, bool damaged) {
   int needle = m.Bitmap("GaugeNeedle");
   int frame = m.Bitmap(p.Text("frame_skin", "CockpitFrame"));
   int glass = m.Bitmap(damaged ? "GlassCracked" : "Glass");
-  int root = m.Node(p.Text("type", "P51") + "Cockpit", -1, {});
+  const std::string type = p.Text("type", "P51");
+  int root = m.Node(type + "Cockpit", -1, {});
   float dist = p.Number("panel_distance", 0.75f), drop = p.Number("panel_drop", -0.2f);
   V3 pc{0, drop, dist};
   int pn = m.Node("Panel", root, pc);
@@ -93,21 +118,26 @@ Model BuildCockpit(const Params& p, int detail, bool damaged) {
   if (gauges.empty()) {
     for (const Gauge& g : PanelGauges()) {
       std::vector<std::string> needles(g.needles.begin(), g.needles.end());
-      AddGauge(m, pn, pc + V3{g.x, g.y, 0}, 0.045f, g.face, needles, needle);
+      AddGauge(m, type, pn, pc + V3{g.x, g.y, 0}, 0.045f, g.face, needles, needle);
     }
   } else {
-    // Rows of seven gauges from the top of the panel down.
+    // Rows of gauges from the top of the panel down: seven a row, or eight
+    // closer together for a panel of more than three rows, so that the
+    // lowest row stays inside the picture.
+    const size_t across = gauges.size() > 21 ? 8 : 7;
+    const float pitch = across == 8 ? 0.095f : 0.105f;
     for (size_t k = 0; k < gauges.size(); ++k) {
-      float x = (float(k % 7) - 3.0f) * 0.105f, y = 0.12f - float(k / 7) * 0.105f;
+      float x = (float(k % across) - float(across - 1) * 0.5f) * pitch, y = 0.15f - float(k / across) * pitch;
       std::string faceName = gauges[k][0];
       size_t ndl = faceName.find("Ndl");
       faceName = (ndl != std::string::npos ? faceName.substr(0, ndl) : faceName) + "Face";
-      AddGauge(m, pn, pc + V3{x, y, 0}, 0.045f, faceName, gauges[k], needle);
+      AddGauge(m, type, pn, pc + V3{x, y, 0}, 0.045f, faceName, gauges[k], needle);
     }
   }
   if (p.Text("controls", "stick") == "yoke") {
     // A control column that pitches, the wheel on it that rolls.
-    V3 base{0, -0.7f, 0.45f}, hub{0, -0.25f, 0.42f};
+    // The wheel sits low, below the panel's gauges.
+    V3 base{0, -0.8f, 0.45f}, hub{0, -0.45f, 0.42f};
     int yoke = m.Node("Yoke_Grp", root, base);
     m.Cylinder(yoke, base, hub, 0.02f, 6, frame);
     int wheel = m.Node("Wheel_Grp", yoke, hub);
@@ -141,14 +171,14 @@ Model BuildCockpit(const Params& p, int detail, bool damaged) {
   return m;
 }
 
-Model BuildInset(const std::string& rootName, const std::vector<std::string>& needles) {
+Model BuildInset(const std::string& type, const std::string& rootName, const std::vector<std::string>& needles) {
   Model m;
   int needle = m.Bitmap("GaugeNeedle");
   int root = m.Node(rootName, -1, {});
   // The inset draws the close-up about the origin, scaled up to 3.5 times,
   // two metres ahead of its camera with the far plane at 2.4: centred on
   // the origin, a 0.04 m gauge fills its place in the pop-up.
-  AddGauge(m, root, {0, 0, 0}, 0.04f, rootName + "Face", needles, needle);
+  AddGauge(m, type, root, {0, 0, 0}, 0.04f, rootName + "Face", needles, needle);
   return m;
 }
 

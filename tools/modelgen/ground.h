@@ -20,7 +20,9 @@ Model BuildTree(const Params& p, int level);
 // version (1), intact or damaged; an instrument inset holding the given
 // needles; the gunsight and the padlock arrow.
 Model BuildCockpit(const Params& p, int detail, bool damaged);
-Model BuildInset(const std::string& rootName, const std::vector<std::string>& needles);
+// An instrument inset of a family (its type word, as "type" of the cockpit
+// file names it): the gauge about the origin.
+Model BuildInset(const std::string& type, const std::string& rootName, const std::vector<std::string>& needles);
 Model BuildSight();
 Model BuildArrow();
 

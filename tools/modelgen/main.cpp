@@ -218,7 +218,7 @@ bool Build(const Params& p, const std::string& file) {
       if (words.size() < 2) return Fail(file + ": inset without needles");
       std::string name = words[0];
       std::string rootName = name.substr(0, name.find('.'));
-      ok = AddModel(name, BuildInset(rootName, std::vector<std::string>(words.begin() + 1, words.end())));
+      ok = AddModel(name, BuildInset(p.Text("type", "P51"), rootName, std::vector<std::string>(words.begin() + 1, words.end())));
     }
     // The sight and the padlock arrow are shared: one family makes them.
     std::string sight = p.Text("sight", ""), arrow = p.Text("arrow", "");

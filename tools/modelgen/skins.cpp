@@ -57,8 +57,8 @@ bool InStar(float x, float y, float cx, float cy, float r) {
 
 void Paint(const TextureLine& l, std::vector<uint8_t>& px) {
   int n = l.size;
-  if (l.pattern == "dial") {  // a gauge face; the seed names its kind (dials.h)
-    PaintDial(int(l.seed), n, px, Shade);
+  if (l.pattern == "dial") {  // a gauge face by its name, else the seed's kind (dials.h)
+    PaintDialNamed(l.name, int(l.seed), n, px, Shade);
     return;
   }
   if (l.pattern == "code") {
