@@ -26,6 +26,8 @@ namespace {
 // Commands that destroy their own screen run from a posted message, once
 // the control that reported them has finished with its own message.
 constexpr uint32_t DeferredCommand = 0x5001;
+// The deferred command of a lost host (no control has this id).
+constexpr int32_t LostHostCommand = -2;
 
 GUIWindow* Header = nullptr;
 GUIWindow* Panel = nullptr;       // the connection screen's
@@ -431,7 +433,12 @@ void JoinScreenOnNetEvent(void*, const NetEvent* e) {
       NetPlayer* host = net_player(NetSession.hostSlot);
       if (!host || net_address_equal(&info.address, &host->address)) {
         NetErrorBox("Lost Connection to host.");
-        ReturnToLobby();
+        // From the join screen's own timer the screen gives way once the
+        // timer walk is over; during the briefing (no join screen) at once.
+        if (GUIIsLive(Background))
+          GUIPostMessage(Background, DeferredCommand, LostHostCommand, 0, 0);
+        else
+          ReturnToLobby();
       }
       break;
     }
@@ -470,7 +477,7 @@ int32_t JoinScreenProc(GUIWindow* bg, uint32_t msg, uintptr_t a, uintptr_t b) {
       }
       break;
     case DeferredCommand:
-      if (static_cast<int32_t>(a) == ScreenCancelId) {
+      if (static_cast<int32_t>(a) == ScreenCancelId || static_cast<int32_t>(a) == LostHostCommand) {
         SaveSettings();
         GUISetCursor(2);
         ReturnToLobby();
