@@ -48,6 +48,7 @@
 #include "multi/game/player_roster.h"
 #include "gui/network/mission_transfer.h"
 #include "gui/network/lobby_session.h"
+#include "gui/network/net_screen_state.h"
 #include "gui/network/net_screens.h"
 #include "platform/win/clock.h"
 #include "tests/app/net_front_end.h"
@@ -261,6 +262,40 @@ std::string Verb(const std::string& line) {
              std::to_string(players->lines[i].info.info & 0xFF);
     return out.empty() ? "-" : out;
   }
+  if (verb == "side") {
+    // The side list of the host or join screen, chosen as a player does.
+    GUIWindow* bg = ScreenBackground();
+    GUIWindow* list = bg ? GUIFindWindow(bg, SideListId) : nullptr;
+    if (!list) return "no list";
+    GUISendMessage(list, GUIMSG_SETSEL, static_cast<uintptr_t>(std::stoi(rest)), 0);
+    return "ok";
+  }
+  if (verb == "sides") {
+    // The screen's players with the side each chose: "callsign:ALLIED ...".
+    std::string out;
+    const NetList* players = NetScreenPlayers();
+    for (int i = 0; i < players->count; ++i)
+      out += (out.empty() ? "" : " ") + std::string(players->lines[i].info.callsign) + ":" +
+             (MpInfoSide(players->lines[i].info.info) == 1 ? "AXIS" : "ALLIED");
+    return out.empty() ? "-" : out;
+  }
+  if (verb == "roster") {
+    // The player registry: "callsign:side:flies ..." where flies is "P"
+    // when the entry's plane is marked player-flown and shows its callsign,
+    // "-" when it has no plane, "?" when the plane does not show it.
+    std::string out;
+    for (int i = 0; i < MpRosterPlayerCount(); ++i) {
+      char name[31];
+      int32_t side = 0, plane = -1, state = 0;
+      if (!MpRosterGetPlayer(i, name, &side, &plane, &state)) continue;
+      auto* a = dynamic_cast<AircraftEntity*>(MpRosterPlaneEntity(plane));
+      const char* flies = plane < 0 ? "-"
+                          : a && (a->flags & EntityFlagPlayerToo) && std::strcmp(a->mpCallSign, name) == 0 ? "P"
+                                                                                                          : "?";
+      out += (out.empty() ? "" : " ") + std::string(name) + ":" + std::to_string(side) + ":" + flies;
+    }
+    return out.empty() ? "-" : out;
+  }
   if (verb == "summary") {
     GUIWindow* bg = ScreenBackground();
     GUIWindow* edit = bg ? GUIFindWindow(bg, SummaryEditId) : nullptr;
@@ -433,6 +468,43 @@ TEST_F(NetBriefingInNamespaces, LoadedMissionFromHostScreensThroughBriefingToEac
   // flight; the joiner its own flight alone, without the ground forces.
   EXPECT_EQ(host.Ask("outline"), "Flight[B17,B17,B17,B17] Flight[P51,P51] Flight[BF109,BF109] GMCTRUCK");
   EXPECT_EQ(joiner.Ask("outline"), "Flight[P51,P51]");
+}
+
+TEST_F(NetBriefingInNamespaces, AJoinerOnTheOtherSideHasEveryPlayerFlyingInItsRoster) {
+  StartBoth("vhaxis");
+  if (HasFatalFailure()) return;
+  std::string last;
+  // The joiner takes the Axis side before the mission comes.
+  ASSERT_EQ(joiner.Ask("side 1"), "ok");
+  ASSERT_TRUE(host.AskUntil("sides", [](const std::string& s) { return s.find("Jill:AXIS") != std::string::npos; },
+                            &last)) << last;
+  const std::string mission = (dir / "host" / "Escort2.mis").string();
+  ASSERT_EQ(host.Ask("writemission " + mission), "ok");
+  ASSERT_EQ(host.Ask("load " + mission), "ok");
+  EXPECT_TRUE(joiner.AskUntil("summary", [](const std::string& t) { return t.find("Four B-17s") != std::string::npos; },
+                              &last)) << last;
+  ReadyAndPlay();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(host.AskUntil("screen", "briefing", &last)) << last;
+  ASSERT_TRUE(joiner.AskUntil("screen", "briefing", &last)) << last;
+
+  // Both registries name both players, each flying a plane that shows its
+  // callsign and is marked player-flown: the host the escort's lead, the
+  // joiner the Axis flight made for it.
+  EXPECT_TRUE(host.AskUntil("roster", "Hank:1:P Jill:2:P", &last)) << last;
+  EXPECT_TRUE(joiner.AskUntil("roster", "Hank:1:P Jill:2:P", &last)) << last;
+  EXPECT_TRUE(joiner.AskUntil("editor", "items=3 map=38-470 fly=READY chat=on player=yes", &last)) << last;
+
+  // READY on both starts the game on both.
+  ASSERT_EQ(joiner.Ask("fly"), "ok");
+  EXPECT_TRUE(host.AskUntil("chat", [](const std::string& c) { return c.find("All Players are Ready.") != std::string::npos; },
+                            &last)) << last;
+  ASSERT_EQ(host.Ask("fly"), "ok");
+  const std::string missionStart = std::to_string(ModeIdMissionStart);
+  EXPECT_TRUE(host.AskUntil("mode", missionStart, &last)) << last;
+  EXPECT_TRUE(joiner.AskUntil("mode", missionStart, &last)) << last;
+  // The joiner flies its own Axis flight alone.
+  EXPECT_EQ(joiner.Ask("outline"), "Flight[BF109,BF109]");
 }
 
 TEST_F(NetBriefingInNamespaces, QuickMissionLobbyRelaysChoicesAndStartsOnBothMachines) {
