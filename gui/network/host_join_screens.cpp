@@ -91,6 +91,32 @@ void RefreshPlayers() {
   }
 }
 
+// A joiner hears of the host and the other players from the host, never of
+// itself: its players list keeps a line of its own, under its callsign with
+// its side and ready flag as this screen holds them (any line of that
+// callsign the host's relays made gives way to it).
+void KeepOwnLine() {
+  if (MpScreenState.hosting || NetSession.hosting || NetSession.hostSlot < 0) return;
+  NetPlayerInfo own{};
+  std::snprintf(own.callsign, sizeof own.callsign, "%.30s", NetSession.ownCallsign);
+  if (!own.callsign[0]) return;
+  for (int i = 0; i < Players.count;) {
+    if (std::strncmp(Players.lines[i].info.callsign, own.callsign, sizeof own.callsign) != 0) {
+      ++i;
+      continue;
+    }
+    std::memmove(&Players.lines[i], &Players.lines[i + 1], sizeof(NetListLine) * static_cast<size_t>(Players.count - i - 1));
+    --Players.count;
+  }
+  own.address = net_first_own_address();
+  own.info = MpInfoWord(MpScreenState.side, MpScreenState.ready);
+  NetEvent line{};
+  line.code = NetEventPlayerEntry;
+  line.argument = 0;
+  std::memcpy(line.data, &own, sizeof own);
+  NetUpdatePlayerList(&Players, &line);
+}
+
 void InstallScreenHooks() {
   MpScreenHooks.showSummary = SetSummary;
   MpScreenHooks.chatLine = ChatLine;
@@ -426,7 +452,9 @@ void JoinScreenOnNetEvent(void*, const NetEvent* e) {
   std::memcpy(&info, e->data, sizeof info);
   switch (e->code) {
     case NetEventJoined:
-      if (NetUpdatePlayerList(&Players, e)) RefreshPlayers();
+      NetUpdatePlayerList(&Players, e);
+      KeepOwnLine();
+      RefreshPlayers();
       JoinRequestMission();
       break;
     case NetEventLost: {
@@ -444,7 +472,9 @@ void JoinScreenOnNetEvent(void*, const NetEvent* e) {
     }
     case NetEventRefused: NetErrorBox(NetRefusalText(e->argument)); break;
     case NetEventPlayerAddedRemoved: case NetEventPlayerEntry: case NetEventInfoChanged:
-      if (NetUpdatePlayerList(&Players, e)) RefreshPlayers();
+      if (!NetUpdatePlayerList(&Players, e)) break;
+      KeepOwnLine();
+      RefreshPlayers();
       break;
     default: ApplyCommonEvent(e); break;
   }
@@ -462,6 +492,8 @@ int32_t JoinScreenProc(GUIWindow* bg, uint32_t msg, uintptr_t a, uintptr_t b) {
         int sel = GUISendMessage(side, GUIMSG_GETSEL, 0, 0);
         if (sel >= 0) MpScreenState.side = sel;
         SendInfo();
+        KeepOwnLine();
+        RefreshPlayers();
       }
       break;
     case GUIMSG_COMMAND:
@@ -473,6 +505,8 @@ int32_t JoinScreenProc(GUIWindow* bg, uint32_t msg, uintptr_t a, uintptr_t b) {
         MpScreenState.ready = !MpScreenState.ready;
         if (GUIWindow* side = GUIFindWindow(bg, SideListId)) side->SetState(GUISTATE_DISABLED, MpScreenState.ready);
         SendInfo();
+        KeepOwnLine();
+        RefreshPlayers();
         return 1;
       }
       break;

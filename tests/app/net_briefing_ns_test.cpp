@@ -389,6 +389,10 @@ class NetBriefingInNamespaces : public ::testing::Test {
                               &last)) << last;
     EXPECT_TRUE(host.AskUntil("players", [](const std::string& p) { return p.find("Jill:") != std::string::npos; }, &last))
         << last;
+    // The joiner's list names the host and the joiner itself, not ready.
+    EXPECT_TRUE(joiner.AskUntil("players", [](const std::string& p) {
+      return p.find("Hank:") != std::string::npos && p.find("Jill:0") != std::string::npos;
+    }, &last)) << last;
   }
   // READY on the join screen, then PLAY once the host sees it.
   void ReadyAndPlay() {
@@ -396,6 +400,7 @@ class NetBriefingInNamespaces : public ::testing::Test {
     ASSERT_EQ(joiner.Ask("press 6"), "ok");
     ASSERT_TRUE(host.AskUntil("players", [](const std::string& p) { return p.find("Jill:1") != std::string::npos; }, &last))
         << last;
+    EXPECT_EQ(joiner.Ask("players"), "Hank:1 Jill:1") << "the joiner's own line, ready";
     ASSERT_EQ(host.Ask("press 6"), "ok");
   }
   void TearDown() override {
@@ -478,6 +483,7 @@ TEST_F(NetBriefingInNamespaces, AJoinerOnTheOtherSideHasEveryPlayerFlyingInItsRo
   ASSERT_EQ(joiner.Ask("side 1"), "ok");
   ASSERT_TRUE(host.AskUntil("sides", [](const std::string& s) { return s.find("Jill:AXIS") != std::string::npos; },
                             &last)) << last;
+  EXPECT_EQ(joiner.Ask("sides"), "Hank:ALLIED Jill:AXIS");
   const std::string mission = (dir / "host" / "Escort2.mis").string();
   ASSERT_EQ(host.Ask("writemission " + mission), "ok");
   ASSERT_EQ(host.Ask("load " + mission), "ok");
