@@ -588,3 +588,122 @@ TEST_F(NetBriefingInNamespaces, TheHostLeavingTheBriefingTakesEveryoneBackToThei
 }
 
 }  // namespace
+
+namespace {
+
+// Three machines: the host and two joiners, one of each side.
+class ThreePlayersInNamespaces : public NetBriefingInNamespaces {
+ protected:
+  void StartThree(const std::string& lanName) {
+    lan = std::make_unique<Lan>(3, lanName, Subnet + 1);
+    ASSERT_TRUE(lan->ok) << "could not make the namespaces";
+    dir = fs::temp_directory_path() / ("vh_" + lanName + "_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    ASSERT_TRUE(Start(&host, *lan, 0));
+    ASSERT_TRUE(Start(&joiner, *lan, 1));
+    ASSERT_TRUE(Start(&third, *lan, 2));
+    ASSERT_EQ(host.Ask("setup " + (dir / "host").string(), 120), "ok");
+    ASSERT_EQ(joiner.Ask("setup " + (dir / "joiner").string(), 120), "ok");
+    ASSERT_EQ(third.Ask("setup " + (dir / "third").string(), 120), "ok");
+    ASSERT_EQ(host.Ask("cmdhost Hank"), "ok");
+    ASSERT_EQ(joiner.Ask("cmdjoin Jill " + lan->Address(0)), "ok");
+    ASSERT_EQ(third.Ask("cmdjoin Cat " + lan->Address(0)), "ok");
+    std::string last;
+    // Cat, once in the game, takes the Axis side; every machine's list
+    // names all three.
+    ASSERT_TRUE(host.AskUntil("players", [](const std::string& p) { return Has(p, "Jill:") && Has(p, "Cat:"); }, &last))
+        << last;
+    ASSERT_TRUE(third.AskUntil("players", [](const std::string& p) { return Has(p, "Hank:"); }, &last)) << last;
+    ASSERT_EQ(third.Ask("side 1"), "ok");
+    for (Node* n : {&host, &joiner, &third})
+      EXPECT_TRUE(n->AskUntil("sides", [](const std::string& s) {
+        return Has(s, "Hank:ALLIED") && Has(s, "Jill:ALLIED") && Has(s, "Cat:AXIS");
+      }, &last)) << last;
+  }
+  // READY on both join screens, then PLAY once the host sees them.
+  void ReadyAndPlayThree() {
+    std::string last;
+    ASSERT_EQ(joiner.Ask("press 6"), "ok");
+    ASSERT_EQ(third.Ask("press 6"), "ok");
+    ASSERT_TRUE(host.AskUntil("players", [](const std::string& p) { return Has(p, "Jill:1") && Has(p, "Cat:1"); },
+                              &last)) << last;
+    ASSERT_EQ(host.Ask("press 6"), "ok");
+  }
+  void TearDown() override {
+    third.Stop(true);
+    NetBriefingInNamespaces::TearDown();
+  }
+  Node third;
+};
+
+TEST_F(ThreePlayersInNamespaces, ALoadedMissionBriefsAndStartsAllThreeWithEveryPlayerFlying) {
+  StartThree("vhthree");
+  if (HasFatalFailure()) return;
+  std::string last;
+  const std::string mission = (dir / "host" / "Escort2.mis").string();
+  ASSERT_EQ(host.Ask("writemission " + mission), "ok");
+  ASSERT_EQ(host.Ask("load " + mission), "ok");
+  for (Node* n : {&joiner, &third})
+    EXPECT_TRUE(n->AskUntil("summary", [](const std::string& t) { return Has(t, "Four B-17s"); }, &last)) << last;
+  ReadyAndPlayThree();
+  if (HasFatalFailure()) return;
+  for (Node* n : {&host, &joiner, &third}) ASSERT_TRUE(n->AskUntil("screen", "briefing", &last)) << last;
+
+  // Every registry names every player on the side chosen, each flying a
+  // plane that shows its callsign and is marked player-flown: the host and
+  // Jill the escort's two elements, Cat an Axis flight made for it.
+  for (Node* n : {&host, &joiner, &third})
+    EXPECT_TRUE(n->AskUntil("roster", "Hank:1:P Jill:1:P Cat:2:P", &last)) << last;
+
+  // The host's READY waits for both joiners; then all three start.
+  ASSERT_EQ(joiner.Ask("fly"), "ok");
+  ASSERT_EQ(host.Ask("fly"), "ok");
+  EXPECT_TRUE(host.AskUntil("chat", [](const std::string& c) { return Has(c, "Player not ready => Cat"); }, &last))
+      << last;
+  EXPECT_EQ(host.Ask("mode"), std::to_string(ModeIdShellUi));
+  ASSERT_EQ(third.Ask("fly"), "ok");
+  EXPECT_TRUE(host.AskUntil("chat", [](const std::string& c) { return Has(c, "All Players are Ready."); }, &last))
+      << last;
+  ASSERT_EQ(host.Ask("fly"), "ok");
+  const std::string missionStart = std::to_string(ModeIdMissionStart);
+  for (Node* n : {&host, &joiner, &third}) EXPECT_TRUE(n->AskUntil("mode", missionStart, &last)) << last;
+  for (Node* n : {&host, &joiner, &third}) EXPECT_EQ(n->Ask("ownerbase"), "slot");
+  // Each machine keeps what it flies: the host the computer's world and its
+  // element, each joiner its own element or flight alone.
+  EXPECT_EQ(host.Ask("outline"), "Flight[B17,B17,B17,B17] Flight[P51,P51] Flight[BF109,BF109] GMCTRUCK");
+  EXPECT_EQ(joiner.Ask("outline"), "Flight[P51,P51]");
+  EXPECT_EQ(third.Ask("outline"), "Flight[BF109,BF109]");
+}
+
+TEST_F(ThreePlayersInNamespaces, AQuickMissionStartsOnAllThreeOnceBothJoinersAreReady) {
+  StartThree("vhthreeq");
+  if (HasFatalFailure()) return;
+  std::string last;
+  ASSERT_EQ(host.Ask("press 12"), "ok");  // QUICK MISSION
+  for (Node* n : {&joiner, &third}) EXPECT_TRUE(n->AskUntil("summary", "Quick Mission.", &last)) << last;
+  ReadyAndPlayThree();
+  if (HasFatalFailure()) return;
+  for (Node* n : {&host, &joiner, &third}) ASSERT_TRUE(n->AskUntil("screen", "quick", &last)) << last;
+  for (Node* n : {&joiner, &third, &host}) ASSERT_EQ(n->Ask("tick 300"), "ok");
+
+  ASSERT_EQ(joiner.Ask("quickpress " + std::to_string(QuickFlyId)), "ok");
+  ASSERT_EQ(host.Ask("quickpress " + std::to_string(QuickFlyId)), "ok");
+  EXPECT_TRUE(host.AskUntil("chat", [](const std::string& c) { return Has(c, "Player Not Ready => Cat"); }, &last))
+      << last;
+  ASSERT_EQ(third.Ask("quickpress " + std::to_string(QuickFlyId)), "ok");
+  EXPECT_TRUE(host.AskUntil("chat", [](const std::string& c) {
+    return Has(c, "Jill is Ready.") && Has(c, "Cat is Ready.") && Has(c, "All Players are Ready.");
+  }, &last)) << last;
+  ASSERT_EQ(host.Ask("quickpress " + std::to_string(QuickFlyId)), "ok");
+  const std::string missionStart = std::to_string(ModeIdMissionStart);
+  for (Node* n : {&host, &joiner, &third}) EXPECT_TRUE(n->AskUntil("mode", missionStart, &last)) << last;
+  // Each machine built the quick mission and keeps its own part of it.
+  for (Node* n : {&host, &joiner, &third}) {
+    const std::string outline = n->Ask("quickoutline");
+    EXPECT_EQ(outline.rfind("Flight[", 0), 0u) << outline;
+  }
+  RecordProperty("outlines", host.Ask("quickoutline") + " / " + joiner.Ask("quickoutline") + " / " +
+                                 third.Ask("quickoutline"));
+}
+
+}  // namespace
