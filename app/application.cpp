@@ -1,8 +1,12 @@
 #include "app/application.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "ai/airfield/airbases.h"
 #include "ai/airfield/airfield_states.h"
@@ -404,9 +408,11 @@ void InstallProgramSlots() {
   InstallRadioServices();
   InstallMovieServices();
   // The flight's results at its end (the kiosk's kill board among them),
-  // and the campaign movies through the shell's movie player.
+  // and the campaign movies through the shell's movie player; what is wrong
+  // with a campaign's files in a box.
   FlightSessionSlots.recordFlightResults = RecordFlightResults;
   CampaignServices.playMovie = ShellPlayMovie;
+  CampaignServices.message = [](const char* text) { ShowErrorMessageBox("Campaign", text); };
   InstallCampaignServices();
   InstallControlSounds();
   InstallMissionEditorWiring();
@@ -488,6 +494,49 @@ void CheckRunLimit() {
   }
 }
 
+// Names, once each on the error stream, the command-line words the program
+// takes no meaning from: options it does not know and words that are no
+// option's value. The run goes on without them.
+void ReportUnknownArguments(int count, char** vector) {
+  std::vector<std::string> named;
+  auto unknown = [&named](const char* word) {
+    if (std::find(named.begin(), named.end(), word) != named.end()) return;
+    named.emplace_back(word);
+    std::fprintf(stderr, "Unknown command-line argument \"%s\": ignored.\n", word);
+  };
+  for (int i = 1; vector && i < count; ++i) {
+    const char* arg = vector[i];
+    if (!arg) continue;
+    if ((arg[0] != '-' && arg[0] != '/') || !arg[1]) {
+      unknown(arg);
+      continue;
+    }
+    const bool attached = arg[2] != 0;
+    const bool more = i + 1 < count && vector[i + 1];
+    switch (std::tolower(static_cast<unsigned char>(arg[1]))) {
+      case 'g':
+        break;
+      case 'i':
+      case 'm':
+        // The file or mission: attached, or the next word.
+        if (!attached && more) ++i;
+        break;
+      case 'n':
+        if (more) ++i;
+        break;
+      case 'h':
+      case 'j':
+        // The transport word, and for a join the host's address.
+        if (more) ++i;
+        if (std::tolower(static_cast<unsigned char>(arg[1])) == 'j' && i + 1 < count && vector[i + 1]) ++i;
+        break;
+      default:
+        unknown(arg);
+        break;
+    }
+  }
+}
+
 // The first mode: a mission named on the command line, or the shell.
 void ChooseFirstMode() {
   if (CommandLine.missionFromCommandLine) {
@@ -507,6 +556,8 @@ void ChooseFirstMode() {
     // No menus to show: an empty window no key closes helps nobody.
     std::fprintf(stderr, "There are no menus yet: start a mission with -M<mission name> (for example "
                          "varnhold -Mfreeflight).\n");
+    // Nothing the player asked for can run: the start failed.
+    gStartFailed = true;
     PushQuitMode();
   } else {
     TheModeStack.Push(ModeIdShellEnter, ShellReenterFrame, 0);
@@ -667,6 +718,7 @@ int GameMain() {
   }
   ApplicationTrace("ParseCommandLine");
   ParseCommandLine(gArgc, gArgv);
+  ReportUnknownArguments(gArgc, gArgv);
   ApplicationTrace("InitTimer");
   FrameClamp = {&NetworkGame, &Settings.NoMinFPS};
   InitTimer();
@@ -678,6 +730,11 @@ int GameMain() {
   ImageConverterStartup();
   ApplicationTrace("MountResources");
   MountResources("*.sqi");
+  // The archives every run needs, each named once, here, when missing (not
+  // later by every table, picture or model looked for in it).
+  ReportMissingArchive("tables.sqi", "no flight can start without the game's tables");
+  ReportMissingArchive("ui.sqi", "the front end has no menus");
+  ReportMissingArchive("models.sqi", "aircraft, vehicles and buildings have no models");
   RegisterMissionDataPaths();
   ApplicationTrace("LoadSettings");
   LoadSettings();

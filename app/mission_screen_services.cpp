@@ -19,6 +19,7 @@
 #include "gui/missions/mission_screens.h"
 #include "gui/missions/quick_screen.h"
 #include "missions/session/session.h"
+#include "platform/win/message_box.h"
 #include "core/text/file_helpers.h"
 
 namespace {
@@ -42,7 +43,12 @@ void FlyMission(const char* path) {
   CinemaIntroState = 0;
   CinemaRunning = 0;
   if (!ReadMissionForFlight(path)) {
-    std::fprintf(stderr, "No flight: the mission \"%s\" could not be read.\n", path);
+    // The player is told in a box (the error stream where there is no
+    // display) and stays in the shell; the reader's own message says what
+    // was wrong.
+    char text[512];
+    std::snprintf(text, sizeof text, "No flight: the mission \"%s\" could not be read.", path ? path : "");
+    ShowErrorMessageBox("Mission", text);
     return;
   }
   FlyReadMission();

@@ -439,6 +439,7 @@ const Slot kSlots[] = {
     VH_SLOT("gui", GUIDriverServices, appActive),
     VH_OPTIONAL("gui", GUIDriverServices, mousePosition),
     VH_SLOT("missions", CampaignServices, playMovie),
+    VH_SLOT("missions", CampaignServices, message),
     VH_OPTIONAL("missions", KioskServices, now),
     VH_SLOT("missions", KioskServices, isHost),
     VH_SLOT("missions", EditModeHooks, restartMission),

@@ -18,6 +18,12 @@
 // ground objects in the picture). The frames run at a fixed step of 1/30 s
 // and unpaced.
 //
+// Beside OpenGL runs the ceiling (bench/ceiling.h): a minimal GL program
+// drawing the triangles, fill, texture sizes and blended share counted from
+// OpenGL's timed frames of the case, just after OpenGL's run in even rounds
+// and just before it in odd ones; OpenGL's mean frame rate over the
+// ceiling's is printed per case as the median with the spread of the rounds.
+//
 // Each case runs in rounds, the back ends taking turns in an order that
 // changes from round to round; the ratios of Direct3D and Glide to OpenGL
 // (late and steady frame rates, the same frames on each) are the medians
@@ -47,6 +53,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "bench/ceiling.h"
 #include "bench/rounds.h"
 #include "app/application_flight_modes.h"
 #include "app/display.h"
@@ -156,7 +163,7 @@ void RegisterOnly(BackEnd b) {
 // third of the frames (formations close as the mission goes on, and a
 // closed formation costs far more to draw) and the median frame.
 struct RunFigures {
-  double early = 0, late = 0, steady = 0;
+  double early = 0, late = 0, steady = 0, mean = 0;
 };
 
 RunFigures Figures(const std::vector<double>& seconds) {
@@ -169,6 +176,7 @@ RunFigures Figures(const std::vector<double>& seconds) {
   };
   r.early = rate(0, third);
   r.late = rate(n - third, n);
+  r.mean = rate(0, n);
   std::vector<double> sorted = seconds;
   std::sort(sorted.begin(), sorted.end());
   r.steady = sorted.empty() || sorted[n / 2] <= 0 ? 0.0 : 1.0 / sorted[n / 2];
@@ -264,7 +272,10 @@ float ViewEveryAircraft() {
 // One mission on one back end: 0 when it could not be flown. With allInView
 // the camera sees every aircraft (ViewEveryAircraft). The untimed figures go
 // to `figures`.
-int Measure(BackEnd b, const char* mission, int frames, bool allInView, RunFigures* figures) {
+// `counts` (when given) gathers the work the timed frames hand the back
+// end, for the ceiling.
+int Measure(BackEnd b, const char* mission, int frames, bool allInView, RunFigures* figures,
+            ceiling::SceneCounts* counts = nullptr) {
   SetSettingsDefaults();
   Settings.API = Api(b);
   Settings.Device = 0;
@@ -288,6 +299,17 @@ int Measure(BackEnd b, const char* mission, int frames, bool allInView, RunFigur
     std::printf("%-9s %-10s no device\n", Name(b), mission);
     EndFlight();
     return 0;
+  }
+  // The buffer OpenGL really draws into, once: a drawable larger than the
+  // picture costs a larger clear and a stretch at every swap.
+  static bool sizeShown = false;
+  if (GXGLState* s = Api(b) == GXApiOpenGL ? GXGetGLState() : nullptr; s && s->window && !sizeShown) {
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(static_cast<SDL_Window*>(s->window), &ww, &wh);
+    SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(s->window), &dw, &dh);
+    std::printf("OpenGL window %d x %d, drawable %d x %d, picture %d x %d\n", ww, wh, dw, dh, GXCurrent->screenWidth,
+                GXCurrent->screenHeight);
+    sizeShown = true;
   }
   SeedRandom(7);
   if (!StartMissionFlight()) {
@@ -357,7 +379,12 @@ int Measure(BackEnd b, const char* mission, int frames, bool allInView, RunFigur
     FlightFrameSlots.step = HearStep;
     if (BackEndTriangles) GXCurrent->drawTriangles = CountTriangles;
     if (TerrainPass) SceneHooks.drawTerrain = MarkedTerrainPass;
+    if (counts && GXCurrent) ceiling::Start(counts);
     FlightFrame();
+    if (counts) {
+      ceiling::Stop();
+      counts->frames += 1;
+    }
     FlightFrameSlots.step = nullptr;
     if (BackEndTriangles && GXCurrent) GXCurrent->drawTriangles = BackEndTriangles;
     if (TerrainPass) SceneHooks.drawTerrain = TerrainPass;
@@ -439,14 +466,48 @@ int main(int argc, char** argv) {
   const BackEnd order[BackEndCount] = {OpenGL, Direct3D, Glide, OpenGLDevice};
   // figures[case][back end][round]
   std::vector<std::vector<std::vector<RunFigures>>> figures(3, std::vector<std::vector<RunFigures>>(BackEndCount));
+  // The ceiling beside OpenGL, case by case: the work of the case's last
+  // OpenGL run, drawn just after it in even rounds and just before the next
+  // one in odd rounds. ceilingRatio[case]: OpenGL's mean frame rate over the
+  // ceiling's, round by round.
+  ceiling::Work work[3];
+  std::vector<double> ceilingFps[3], ceilingRatio[3];
+  const int ceilingFrames = std::max(frames, 100);
   for (int round = 0; round < rounds; ++round)
     for (int c = 0; c < 3; ++c)
       for (int k = 0; k < BackEndCount && caseWanted[c]; ++k) {
         const BackEnd b = order[(k + round) % BackEndCount];
         if (!wanted[b]) continue;
+        const char* label = cases[c].allInView ? "stress all" : cases[c].mission;
+        double before = 0;
+        if (b == OpenGL && round % 2 == 1 && work[c].triangles > 0) before = ceiling::Ceiling(work[c], ceilingFrames);
         RunFigures f;
-        if (Measure(b, cases[c].mission, frames, cases[c].allInView, &f)) figures[size_t(c)][size_t(b)].push_back(f);
+        ceiling::SceneCounts counts;
+        if (!Measure(b, cases[c].mission, frames, cases[c].allInView, &f, b == OpenGL ? &counts : nullptr)) continue;
+        figures[size_t(c)][size_t(b)].push_back(f);
+        if (b != OpenGL) continue;
+        work[c] = ceiling::PerFrame(counts);
+        ceiling::Print(label, work[c]);
+        const double fps = round % 2 == 1 ? before : ceiling::Ceiling(work[c], ceilingFrames);
+        std::printf("ceiling %-14s %.1f fps (OpenGL's mean %.1f)\n", label, fps, f.mean);
+        if (fps > 0) {
+          ceilingFps[c].push_back(fps);
+          ceilingRatio[c].push_back(f.mean / fps);
+        }
       }
+  std::printf("OpenGL's mean frame rate over the ceiling's for the same work, over %d rounds: median (lowest .. "
+              "highest), with the ceiling's frame rates\n",
+              rounds);
+  for (int c = 0; c < 3; ++c) {
+    if (ceilingRatio[c].empty()) continue;
+    const auto& r = ceilingRatio[c];
+    const auto& fps = ceilingFps[c];
+    std::printf("OpenGL / ceiling %-14s %6.3f  (%.3f .. %.3f); ceiling %.1f fps (%.1f .. %.1f)\n",
+                cases[c].allInView ? "stress all" : cases[c].mission, bench_rounds::Median(r),
+                *std::min_element(r.begin(), r.end()), *std::max_element(r.begin(), r.end()),
+                bench_rounds::Median(fps), *std::min_element(fps.begin(), fps.end()),
+                *std::max_element(fps.begin(), fps.end()));
+  }
   std::printf("ratios to OpenGL over %d rounds: median (lowest .. highest)\n", rounds);
   for (int c = 0; c < 3; ++c)
     for (BackEnd b : {Direct3D, Glide, OpenGLDevice}) {

@@ -125,10 +125,20 @@ void GXTransformTexCoords(GXVertex& v, float u, float tv, const GXMatrix& t) {
   v.v = out.y * inv;
 }
 
-// One vertex of a batch to clip space with its texture coordinates, and its
-// outcode when the batch is clipped.
+// 1 when the texture matrix is the identity: coordinates then pass as they
+// are (the identity's product and its divide by a w of 1 give them back).
+static bool IsIdentity(const GXMatrix& t) {
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      if (t[i][j] != (i == j ? 1.0 : 0.0)) return false;
+  return true;
+}
+
+// One vertex of a batch to clip space with its texture coordinates (through
+// the texture matrix unless `t` is null for the identity), and its outcode
+// when the batch is clipped.
 static inline void TransformOne(GXBatch* b, int i, float x, float y, float z, float u, float tv,
-                                const GXMatrix& m, const GXMatrix& t, bool clip) {
+                                const GXMatrix& m, const GXMatrix* t, bool clip) {
   GXVertex& v = b->store[i];
   GXVec3 p{x, y, z};
   GXVec4 r;
@@ -137,14 +147,19 @@ static inline void TransformOne(GXBatch* b, int i, float x, float y, float z, fl
   v.y = r.y;
   v.z = r.z;
   v.w = r.w;
-  GXTransformTexCoords(v, u, tv, t);
+  if (t) {
+    GXTransformTexCoords(v, u, tv, *t);
+  } else {
+    v.u = u;
+    v.v = tv;
+  }
   if (clip) b->outcode[i] = uint8_t(GXOutcode(&v));
 }
 
 // Model vertices: position, texture coordinates; colours come later.
 void GXTransformModelVertices(GXBatch* b, const K7DVertex* model, bool clip) {
   const GXMatrix& m = ModelViewProjection();
-  const GXMatrix& t = TextureMatrix();
+  const GXMatrix* t = IsIdentity(TextureMatrix()) ? nullptr : &TextureMatrix();
   for (int i = 0; i < b->vertexCount; ++i) {
     const K7DVertex& s = model[b->distinct[i]];
     b->store[i].colour = b->store[i].specular = 0;
@@ -156,7 +171,7 @@ void GXTransformModelVertices(GXBatch* b, const K7DVertex* model, bool clip) {
 // Pre-coloured vertices: as above, keeping their colour words.
 void GXTransformVertices(GXBatch* b, const GXVertex* source, bool clip) {
   const GXMatrix& m = ModelViewProjection();
-  const GXMatrix& t = TextureMatrix();
+  const GXMatrix* t = IsIdentity(TextureMatrix()) ? nullptr : &TextureMatrix();
   for (int i = 0; i < b->vertexCount; ++i) {
     const GXVertex& s = source[b->distinct[i]];
     b->store[i].colour = s.colour;
@@ -459,7 +474,8 @@ void GXDrawVertexBuffer(int32_t header, const GXVertex* vertices, int vertexCoun
     }
     if (!(header & GXBatchTexCoords)) {
       const GXMatrix& t = TextureMatrix();
-      for (int i = 0; i < b->vertexCount; ++i) GXTransformTexCoords(b->store[i], b->store[i].u, b->store[i].v, t);
+      if (!IsIdentity(t))
+        for (int i = 0; i < b->vertexCount; ++i) GXTransformTexCoords(b->store[i], b->store[i].u, b->store[i].v, t);
       b->header |= GXBatchTexCoords;
     }
     if (clip) {

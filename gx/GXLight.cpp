@@ -1,5 +1,6 @@
 #include "gx/GXLight.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -93,21 +94,18 @@ float Attenuation(const GXLight& l, float d) {
   return GXFastReciprocal(g);
 }
 
-// value x 255 to the nearest whole number (halves away from zero), within
-// 0..255; adding a half and truncating is exact here and faster than lround.
-int Channel(float value) {
-  const double x = double(value) * 255.0;
-  if (!(x > 0.0)) return 0;
-  if (x >= 255.0) return 255;
-  return int(x + 0.5);
+// value x 255 to the nearest whole number (halves up), within 0..255, in
+// single precision without branches: the clamps compile to min and max, and
+// a NaN (a degenerate light) falls to 0 at the first of them.
+inline int Channel(float value) {
+  const float x = std::min(255.0f, std::max(0.0f, value * 255.0f));
+  return int(x + 0.5f);
 }
 
 uint32_t PackSum(const float* s, const GXC* c) {
-  // A NaN sum (a degenerate light) packs as 0 rather than an arbitrary value.
-  int ch[4];
-  for (int i = 0; i < 4; ++i) ch[i] = std::isnan(s[i]) ? 0 : Channel(s[i]);
-  return uint32_t(ch[3]) << 24 | uint32_t(c->gammaRed[ch[0]]) << 16 | uint32_t(c->gammaGreen[ch[1]]) << 8 |
-         uint32_t(c->gammaBlue[ch[2]]);
+  const int r = Channel(s[0]), g = Channel(s[1]), b = Channel(s[2]), a = Channel(s[3]);
+  return uint32_t(a) << 24 | uint32_t(c->gammaRed[r]) << 16 | uint32_t(c->gammaGreen[g]) << 8 |
+         uint32_t(c->gammaBlue[b]);
 }
 
 }  // namespace

@@ -118,6 +118,21 @@ void DrawChat(const NetPlayerList& players) {
     }
 }
 
+// Whether the keystroke is bound to the in-flight menu or one of the quit
+// commands. It reads the bindings without touching their press latches, so
+// the handlers still see the press.
+bool WayOutKey(int key, int shift, int ctrl, int alt) {
+    if (key == 0) return false;
+    for (int id : {CmdInFlightMenu, CmdQuitFlight, CmdQuitToWindows}) {
+        const KeyBinding& b = KeyBindings[id];
+        for (int i = 0; i < b.count && i < KeystrokesPerBinding; ++i) {
+            const Keystroke& k = b.keys[i];
+            if (k.key == key && k.shift == (shift != 0) && k.ctrl == (ctrl != 0) && k.alt == (alt != 0)) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int ChatEntryActive() { return ChatEntry.active; }
@@ -258,10 +273,16 @@ void UpdateInput() {
                 ++CinemaSkipCount;
                 key = 0;
             }
-            if (ChatEntry.active || cinema)
+            if (ChatEntry.active) {
                 ChatEntryKey(key, shift);
-            else if (player && TheInputServices.handleCommandKey)
-                TheInputServices.handleCommandKey(key, shift, ctrl, alt);
+            } else if (TheInputServices.handleCommandKey) {
+                // Every flight can be left: without a player aircraft (a
+                // cinema, a mission that placed none) the menu and quit
+                // keys still reach the handlers, with the releases that
+                // free their latches.
+                if ((player && !cinema) || key == 0 || WayOutKey(key, shift, ctrl, alt))
+                    TheInputServices.handleCommandKey(key, shift, ctrl, alt);
+            }
         } else if (e.kind == GUIInputMouse) {
             switch (e.code) {
             case 1: MouseHeldButtons |= 1; MousePassButtons |= 1; break;

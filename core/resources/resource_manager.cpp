@@ -513,6 +513,20 @@ std::string MountedArchiveNames() {
   return out.empty() ? "none" : out;
 }
 
+int ArchiveMounted(const char* archive) {
+  IndexLock lock;
+  if (!gMounted || !gIndex || !archive) return 0;
+  for (const ResourceItem* item : *gIndex)
+    if (item->offset == 0 && item->memberReferences > 0 && EqualNoCase(item->name, archive)) return 1;
+  return 0;
+}
+
+int ReportMissingArchive(const char* archive, const char* without) {
+  if (!archive || ArchiveMounted(archive)) return 0;
+  Message("Archive not found: %s (%s).", archive, without ? without : "");
+  return 1;
+}
+
 int ResourceExists(const char* name, uint32_t* size) {
   IndexLock lock;
   ResourceItem* item = gMounted ? FindByName(name) : nullptr;

@@ -117,6 +117,12 @@ void* LoadResource(const char* name, int32_t* outSize, MemoryPool* pool, int con
 // world.sqi"), in name order; "none" when there is none. For messages that
 // must say where an item was looked for.
 std::string MountedArchiveNames();
+// 1 when an archive of the name (any letter case) has members mounted.
+int ArchiveMounted(const char* archive);
+// The start-up's check of an archive the game needs: when it is not
+// mounted, one message names it with what is lost without it
+// ("Archive not found: tables.sqi (...)"); 1 when it is missing.
+int ReportMissingArchive(const char* archive, const char* without);
 // 1 when an item of the name is mounted (whether or not it can be read),
 // with its expanded byte count in size when that is not null.
 int ResourceExists(const char* name, uint32_t* size = nullptr);

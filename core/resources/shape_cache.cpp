@@ -377,6 +377,13 @@ bool LoadCockpit(Shape* shape, const uint8_t* data, size_t size, float scale) {
   return true;
 }
 
+// Each missing model or list is named once; the first message of either
+// kind says where they were looked for, so a missing archive shows.
+std::string WhereLookedFor() {
+  return ReportedMissing().size() == 1 ? " (looked for in the mounted archives: " + MountedArchiveNames() + ")"
+                                       : std::string();
+}
+
 // Loads one model file into a fresh entry (not yet in the cache).
 Shape* LoadModelFile(const char* name, float scale) {
   if (std::strlen(name) >= 32) {
@@ -389,12 +396,7 @@ Shape* LoadModelFile(const char* name, float scale) {
     if (ResourceExists(name)) {
       Message("Damaged model, cannot be read: %s", name);
     } else if (ReportedMissing().insert(name).second) {
-      // Each missing model is named once; the first message says where the
-      // models were looked for, so a missing archive shows.
-      const std::string where = ReportedMissing().size() == 1
-                                    ? " (looked for in the mounted archives: " + MountedArchiveNames() + ")"
-                                    : std::string();
-      Message("Model not found: %s%s", name, where.c_str());
+      Message("Model not found: %s%s", name, WhereLookedFor().c_str());
     }
     return nullptr;
   }
@@ -435,7 +437,7 @@ Shape* LoadList(const char* name, float scale) {
   char* loaded = static_cast<char*>(LoadResource(name, &size, nullptr, 0));
   if (!loaded || size <= 0) {
     FreeBlock(loaded);
-    if (ReportedMissing().insert(name).second) Message("Model list not found: %s", name);
+    if (ReportedMissing().insert(name).second) Message("Model list not found: %s%s", name, WhereLookedFor().c_str());
     return nullptr;
   }
   // The last line may or may not end with a line break.

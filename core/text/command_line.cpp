@@ -37,6 +37,16 @@ bool HoldsMis(const char* name) {
   return false;
 }
 
+// The last part of the path carries an extension of its own (a museum test
+// flight's ".tst", say): such a name is flown as given.
+bool HasExtension(const char* name) {
+  const char* base = name;
+  for (const char* p = name; *p; ++p)
+    if (*p == '/' || *p == '\\') base = p + 1;
+  const char* dot = std::strrchr(base, '.');
+  return dot && dot != base && dot[1];
+}
+
 }  // namespace
 
 int ParseNetworkAddress(char** args, int* count, int kind) {
@@ -85,7 +95,7 @@ void ParseCommandLine(int count, char** vector) {
         if (!name || !*name) break;  // no mission named: nothing to fly
         CommandLine.missionFromCommandLine = 1;
         CommandLine.missionFromCommandLineEnd = 1;
-        if (HoldsMis(name))
+        if (HoldsMis(name) || HasExtension(name))
           CopyText(CommandLine.missionPath, sizeof CommandLine.missionPath, name);
         else
           std::snprintf(CommandLine.missionPath, sizeof CommandLine.missionPath, "%.*s.mis",

@@ -142,16 +142,37 @@ void Message(const std::string& text) {
     std::fprintf(stderr, "%s\n", text.c_str());
 }
 
-// The keys whose values the program can only use within limits.
+// The keys whose values the program can only use within limits. A float
+// that is no finite number is unusable whether or not it has a range.
 struct SettingsRange {
   const void* storage;
   double low, high;
 };
-const SettingsRange Ranges[] = {  // in file order
-    {&Settings.FFGain, 0, 100},       // percent
+const SettingsRange Ranges[] = {
+    {&Settings.StickDeadZone, 0, 100},       // 0.005 of the axis each: at most half of it
+    {&Settings.FFGain, 0, 100},              // percent
+    {&Settings.MegsOfTextureMem, 1, 4096},   // megabytes
+    {&Settings.UnlimitedGuns, 0, 2},         // off, on, on for the player only
+    {&Settings.NumScrollLines, 1, 40},       // the lines the message log holds
+    {&Settings.NumSecondsDisplayText, 0, 3600},
+    {&Settings.FontSize, 0, 2},              // small, medium, large
+    {&Settings.Invulnerable, 0, 2},          // off, less damage, none
+    {&Settings.CulturalDetail, 0, 4},
+    {&Settings.NumDeer, 0, 16},              // deer on a terrain tile
     {&Settings.Gamma, 0.2, 5.0},
-    {&Settings.API, -1, 2},           // choose, Direct3D, Glide, OpenGL
-    {&Settings.Device, 0, 11},        // the device list holds 12
+    {&Settings.GunneryDifficulty, 0, 1},     // a chance
+    {&Settings.EffectDetail, 0, 5},
+    {&Settings.PopUpCorner, 0, 3},           // the four screen corners
+    {&Settings.PopUp1, 0, 6},                // none or one of the six instruments
+    {&Settings.PopUp2, 0, 6},
+    {&Settings.PopUp3, 0, 6},
+    {&Settings.ObjectDetail, 0, 4},
+    {&Settings.TerrainDetail, 0, 4},
+    {&Settings.Flak, 0, 2},                  // the three flak strengths
+    {&Settings.FlightModelLevel, 1, 4},
+    {&Settings.ButtonMapping, 0, 7},         // the eight button presets
+    {&Settings.API, -1, 2},                  // choose, Direct3D, Glide, OpenGL
+    {&Settings.Device, 0, 11},               // the device list holds 12
     {&Settings.Width, 320, 16384},
     {&Settings.Height, 200, 16384},
     {&Settings.ColorDepth, 8, 32},
@@ -161,7 +182,14 @@ const SettingsRange Ranges[] = {  // in file order
     {&Settings.SimEngineVolume, 0, 127},
     {&Settings.SimMusicVolume, 0, 127},
     {&Settings.SimVoiceVolume, 0, 127},
+    {&Settings.TargetUpdateFreq, 0, 100},    // percent of the target reports spoken
 };
+
+const SettingsRange* RangeOf(const void* storage) {
+  for (const SettingsRange& r : Ranges)
+    if (r.storage == storage) return &r;
+  return nullptr;
+}
 
 // Lines of the settings file are read up to this many characters; a longer
 // line is taken in pieces, as the standard line reader does.
@@ -221,16 +249,11 @@ void ReadSettingsLine(char* line) {
     case SETTINGS_INT16:
       *static_cast<int16_t*>(row->storage) = static_cast<int16_t>(ParseInt(value));
       break;
-    case SETTINGS_FLOAT: {
-      float f = std::strtof(value, nullptr);
-      // A value that is no finite number keeps the key's value; so does a
-      // gamma below the smallest one the file form can hold (gamma 0 would
-      // turn every gamma table black).
-      if (!std::isfinite(f)) break;
-      if (row->storage == &Settings.Gamma && !(f >= 0.000001f)) break;
-      *static_cast<float*>(row->storage) = f;
+    case SETTINGS_FLOAT:
+      // Kept as read: a value that is no usable number is replaced, and
+      // named, once the whole file is read.
+      *static_cast<float*>(row->storage) = std::strtof(value, nullptr);
       break;
-    }
     case SETTINGS_STRING: {
       // Cut to size - 1; a double quote cannot be written back inside the
       // quoted form, so it is dropped.
@@ -266,22 +289,21 @@ std::string ReplaceOutOfRangeSettings() {
   const SettingsBlock defaults = Settings;
   Settings = held;
   std::string replaced;
-  for (const SettingsRange& r : Ranges) {
-    const SettingsKey* key = nullptr;
-    for (const SettingsKey& k : SettingsKeys)
-      if (k.storage == r.storage) key = &k;
-    if (!key) continue;
-    const size_t offset = size_t(static_cast<const char*>(r.storage) - reinterpret_cast<const char*>(&Settings));
+  for (const SettingsKey& key : SettingsKeys) {  // in file order
+    if (key.type != SETTINGS_FLOAT && key.type != SETTINGS_INT) continue;
+    const SettingsRange* r = RangeOf(key.storage);
+    if (!r && key.type != SETTINGS_FLOAT) continue;
+    const size_t offset = size_t(static_cast<const char*>(key.storage) - reinterpret_cast<const char*>(&Settings));
     char text[64];
-    if (key->type == SETTINGS_FLOAT) {
-      float& v = *static_cast<float*>(key->storage);
-      if (v >= r.low && v <= r.high) continue;
-      std::snprintf(text, sizeof text, ".%s %g", key->name, static_cast<double>(v));
+    if (key.type == SETTINGS_FLOAT) {
+      float& v = *static_cast<float*>(key.storage);
+      if (std::isfinite(v) && (!r || (v >= r->low && v <= r->high))) continue;
+      std::snprintf(text, sizeof text, ".%s %g", key.name, static_cast<double>(v));
       std::memcpy(&v, reinterpret_cast<const char*>(&defaults) + offset, sizeof v);
     } else {
-      int32_t& v = *static_cast<int32_t*>(key->storage);
-      if (v >= r.low && v <= r.high) continue;
-      std::snprintf(text, sizeof text, ".%s %d", key->name, v);
+      int32_t& v = *static_cast<int32_t*>(key.storage);
+      if (v >= r->low && v <= r->high) continue;
+      std::snprintf(text, sizeof text, ".%s %d", key.name, v);
       std::memcpy(&v, reinterpret_cast<const char*>(&defaults) + offset, sizeof v);
     }
     if (!replaced.empty()) replaced += ", ";

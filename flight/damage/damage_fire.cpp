@@ -22,8 +22,7 @@ void UpdateDamageEffects(SimEntity* entity, int32_t nodePartId, float value, flo
   if (DamageFireHooks.emitBurnSmoke) DamageFireHooks.emitBurnSmoke(entity, nodePartId, value);
   switch (entity->Category()) {
     case CategoryVehicle:
-      // A steady rate: a slow frame burns no faster than a quick one.
-      if (auto* v = dynamic_cast<VehicleEntity*>(entity)) v->damage += VehicleBurnRate * FrameStep;
+      if (auto* v = dynamic_cast<VehicleEntity*>(entity)) v->damage += VehicleBurnRate(FrameStep) * FrameStep;
       break;
     case CategoryAircraft:
       if (RandomFloat(14.0f) < FrameStep && !(entity->flags & EntityFlagRemote)) SpreadFireDamage(entity);
@@ -72,6 +71,15 @@ void EmitDamageSmoke(SimEntity* entity) {
   p[2] += RandomFloat(4.0f) - 2;
   const float angles[3] = {entity->yaw, entity->pitch, entity->roll};
   if (DamageFireHooks.spawnSmokePuff) DamageFireHooks.spawnSmokePuff(p, u, angles, 1.6f, entity->id);
+}
+
+float VehicleBurnRate(float frameStep) {
+  // The rate steps up with the frame step: 2, 7, 25 or 55 a second.
+  float rate = 2;
+  if (frameStep > 0.05f) rate += 5;
+  if (frameStep > 0.1f) rate += 18;
+  if (frameStep > 0.16f) rate += 30;
+  return rate;
 }
 
 int32_t AdvanceFlakFrame(int32_t frame, int tickRaised, int32_t megsOfTextureMemory) {

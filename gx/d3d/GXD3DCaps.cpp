@@ -477,8 +477,11 @@ void GXTestTextAlignmentDX() {
       GXBeginTextEx(&testFont, 2, 1);
       for (int k = 0; k < 5 && !failed; ++k) {
         const char text[2] = {kText[k], 0};
+        // A quarter pixel right of the pixel grid, as text that flows from
+        // glyph widths lands: an offset that only holds on whole pixels
+        // samples the cell frame beside the glyph there.
         const int x = 21 * k + 10;
-        GXDrawText(0xFFFFFFFFu, text, float(x), 74.0f);
+        GXDrawText(0xFFFFFFFFu, text, float(x) + 0.25f, 74.0f);
         GXTexture* t = GXFindTexture("k7font256");
         if (!t) continue;
         const GXGlyph& g = testFont.glyphs[uint8_t(kText[k])];
@@ -486,7 +489,7 @@ void GXTestTextAlignmentDX() {
         if (width <= 0 || width > 64) continue;
         const FrameRead frame;  // the glyph's cell, under one lock
         for (int r = 0; r < cellHeight && !failed; ++r) {
-          for (int col = 0; col < width && !failed; ++col) {
+          for (int col = 1; col < width && !failed; ++col) {  // the first column lies left of the quad
             const uint32_t texel = GXGetTexelAt(t, int(g.x) + col, int(g.y) + r);
             const float tr = float((texel >> 16) & 255) / 255.0f, tg = float((texel >> 8) & 255) / 255.0f,
                         tb = float(texel & 255) / 255.0f;
@@ -503,6 +506,7 @@ void GXTestTextAlignmentDX() {
     GXEndScene();
     if (!failed) return;
   }
+  GXReport("No texel offset draws the glyphs of k7font256 on their pixels; text may show its cell frames.");
 }
 
 int GXCapsPatternDX() {

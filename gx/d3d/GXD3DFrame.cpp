@@ -2,6 +2,7 @@
 // scenes, the four applyState routines (GX render-state words to device
 // render states), fog, triangles, points as diamonds, lines as one-pixel
 // quads, and frame-buffer access.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -236,8 +237,9 @@ void GXClearDX(uint32_t colour, int flags) {
   }
   // The viewport's right and bottom edges are its last column and row
   // (GXBeginScene's width is x1 - x0 + 1); the device's rectangle ends past
-  // them.
-  dd::Rect r{int(c->viewport[0]), int(c->viewport[1]), int(c->viewport[2]) + 1, int(c->viewport[3]) + 1};
+  // them, cut to the screen.
+  dd::Rect r{int(c->viewport[0]), int(c->viewport[1]), std::min(int(c->viewport[2]) + 1, c->screenWidth),
+             std::min(int(c->viewport[3]) + 1, c->screenHeight)};
   s->lpViewport->Clear(1, &r, uint32_t(flags) & (d3d::ClearTarget | d3d::ClearZBuffer));
 }
 

@@ -271,6 +271,10 @@ int GXLoadVideoTextureDX(GXTexture* texture, int first, int last) {
   for (int level = last;; --level) {
     s->lpD3DDevice->SetRenderState(d3d::RsFlushBatch, 0);
     video->Blt(&rect, system, &rect, 0, 0);
+    // Every level of a palettized chain reads its indices through the
+    // texture's palette, not only the top one (a level without it is black).
+    if ((texture->format.id == GXFormatPal4 || texture->format.id == GXFormatPal8) && video != t->lpVideoSurfaceDX)
+      video->SetPalette(t->lpPaletteDX);
     if (t->colorKeyLowDX != -1) {
       dd::ColourKey k{uint32_t(t->colorKeyLowDX), uint32_t(t->colorKeyHighDX)};
       video->SetColourKey(&k);

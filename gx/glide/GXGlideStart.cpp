@@ -2,6 +2,7 @@
 // exit, device enumeration by board memory, start-up of a context on a board,
 // the window, the frame slots, capabilities, format resolution, shut-down and
 // the frame-buffer locks.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -290,7 +291,11 @@ void GXClearGlide(uint32_t colour, int flags) {
 void GXBeginSceneGlide(int x0, int y0, int x1, int y1) {
   GXC* c = GXCurrent;
   GXGlideDrawWaitingSpecular();
-  glide.grClipWindow(uint32_t(x0), uint32_t(y0), uint32_t(x1), uint32_t(y1));
+  // The scene rectangle is inclusive; the board's clip window ends past its
+  // last column and row. Both are cut to the screen.
+  const int right = std::clamp(x1 + 1, 0, c->screenWidth), bottom = std::clamp(y1 + 1, 0, c->screenHeight);
+  glide.grClipWindow(uint32_t(std::clamp(x0, 0, right)), uint32_t(std::clamp(y0, 0, bottom)), uint32_t(right),
+                     uint32_t(bottom));
   GXStatRingAdd(&c->statRings[GXRingStateChanges], 4);
   if (state) state->lastPalette = nullptr;
 }

@@ -72,6 +72,9 @@ void GXShutdownGL();
 void GXPresentGL();
 void GXClearGL(uint32_t colour, int flags);
 void GXBeginSceneGL(int x0, int y0, int x1, int y1);
+// The scissor box of the inclusive scene rectangle, cut to the screen; the
+// test off where the box is the whole screen.
+void GXScissorGL(int x0, int y0, int x1, int y1);
 void GXEndSceneGL();
 void GXSelectRenderBufferGL(int buffer);
 void GXApplyStateGL(int force);

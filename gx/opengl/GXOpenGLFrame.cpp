@@ -2,6 +2,7 @@
 // once, and row access to the frame buffer. Triangles wait in the stream
 // (GXOpenGLStream.cpp): every slot here that changes what the driver draws
 // with, or reads or writes the picture, draws them first.
+#include <algorithm>
 #include <cstring>
 
 #include "gx/GXState.h"
@@ -139,15 +140,32 @@ void GXClearGL(uint32_t colour, int flags) {
   GXApplyStateGL(0);
 }
 
+void GXScissorGL(int x0, int y0, int x1, int y1) {
+  const int w = GXCurrent->screenWidth, h = GXCurrent->screenHeight;
+  // The scene rectangle is inclusive (x1, y1 are its last column and row),
+  // cut to the screen; GL counts rows from the bottom.
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+  x1 = std::min(x1, w - 1), y1 = std::min(y1, h - 1);
+  // A box over the whole buffer is no box: with the test off a clear is the
+  // driver's fast whole-buffer clear, not a drawn quad.
+  if (x0 == 0 && y0 == 0 && x1 == w - 1 && y1 == h - 1) {
+    gl.Disable(GL_SCISSOR_TEST);
+    return;
+  }
+  gl.Enable(GL_SCISSOR_TEST);
+  gl.Scissor(x0, h - 1 - y1, std::max(x1 - x0 + 1, 0), std::max(y1 - y0 + 1, 0));
+}
+
 void GXBeginSceneGL(int x0, int y0, int x1, int y1) {
   UseRenderContext();
   GXFlushGL();
-  gl.Scissor(x0, GXCurrent->screenHeight - y1, x1 - x0, y1 - y0);
+  GXScissorGL(x0, y0, x1, y1);
 }
 
 void GXEndSceneGL() {
   GXFlushGL();
-  gl.Scissor(0, 0, GXCurrent->screenWidth, GXCurrent->screenHeight); }
+  GXScissorGL(0, 0, GXCurrent->screenWidth - 1, GXCurrent->screenHeight - 1);
+}
 
 // ---- render state --------------------------------------------------------------------
 

@@ -157,7 +157,7 @@ void GXFixedStateGL(int width, int height) {
   gl.Enable(GL_FOG);
   gl.Enable(GL_CULL_FACE);
   gl.Enable(GL_TEXTURE_2D);
-  gl.Enable(GL_SCISSOR_TEST);
+  gl.Disable(GL_SCISSOR_TEST);  // on only while a scene is smaller than the screen
   gl.Disable(GL_LIGHTING);
   gl.Disable(GL_DITHER);
   gl.DepthMask(GL_TRUE);
@@ -180,7 +180,6 @@ void GXFixedStateGL(int width, int height) {
     gl.Fogi(GL_FOG_COORDINATE_SOURCE, GL_FOG_COORDINATE);
     gl.EnableClientState(GL_FOG_COORDINATE_ARRAY);
   }
-  gl.Scissor(0, 0, width, height);
   gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
@@ -298,7 +297,7 @@ int GXRestoreGL() {
   // The new context has no texture bound: the next draw binds (and uploads)
   // the current texture again.
   c->appliedTexture = &c->nullTexture;
-  gl.Scissor(0, 0, w, h);
+  gl.Disable(GL_SCISSOR_TEST);
   const int previous = c->renderBuffer;
   GXSelectRenderBufferGL(0);
   GXClear(0, 3);
@@ -307,7 +306,7 @@ int GXRestoreGL() {
   GXSelectRenderBuffer(previous);
   // Back to the scene rectangle; before the first scene the whole screen.
   const float* v = c->viewport;
-  if (v[2] > v[0] && v[3] > v[1]) gl.Scissor(int(v[0]), h - int(v[3]), int(v[2] - v[0]), int(v[3] - v[1]));
+  if (v[2] > v[0] && v[3] > v[1]) GXScissorGL(int(v[0]), int(v[1]), int(v[2]), int(v[3]));
   ReadRenderer(s);
   s->suspended = 0;
   return 1;

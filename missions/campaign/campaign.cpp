@@ -120,8 +120,11 @@ int ReadCampaignFile(const char* name, int32_t index) {
   r.branchPoint1 = r.branchPoint2 = r.stage1Pass = r.stage2Pass = 0;
   bool chosen = false;
   int32_t i = 0;
+  // The definition's counts are mission counts: negative or past the limit
+  // they stop at its ends.
   auto integer = [&words, &word]() {
-    return words.Next(word) ? static_cast<int32_t>(std::strtol(word, nullptr, 10)) : 0;
+    const long v = words.Next(word) ? std::strtol(word, nullptr, 10) : 0;
+    return static_cast<int32_t>(v < 0 ? 0 : v > CampaignMissionLimit ? CampaignMissionLimit : v);
   };
   while (words.Next(word)) {
     if (EqualNoCase(word, ".BranchPoint1")) {
@@ -133,7 +136,10 @@ int ReadCampaignFile(const char* name, int32_t index) {
     } else if (EqualNoCase(word, ".Stage2Pass")) {
       r.stage2Pass = integer();
     } else if (EqualNoCase(word, ".MaxLosses")) {
-      r.maxLosses = integer();
+      // A negative allowance never fell due (it compares unsigned): the
+      // limit keeps that meaning.
+      const long v = words.Next(word) ? std::strtol(word, nullptr, 10) : 0;
+      r.maxLosses = v < 0 || v > CampaignMissionLimit ? CampaignMissionLimit : static_cast<int32_t>(v);
     } else if (EqualNoCase(word, ".Special")) {
       if (words.Next(word)) CopyField(r.specialMission, sizeof r.specialMission, word);
     } else if (EqualNoCase(word, ".Mission")) {
@@ -172,12 +178,17 @@ int ReadCampaignFile(const char* name, int32_t index) {
       ++i;
     } else if (EqualNoCase(word, ".EndMissionList")) {
       r.total = i;
+      // A status past the definition's last mission: the campaign is done.
+      if (r.completed > r.total) {
+        r.completed = r.completedAtLoad = r.total;
+        r.won = 1;
+      }
       r.remaining = r.total - r.completedAtLoad;
     } else if (EqualNoCase(word, ".EndCampaign")) {
       break;
     }
   }
-  return chosen ? 1 : 0;
+  return chosen || r.won ? 1 : 0;
 }
 
 int32_t LoadCampaignList() {

@@ -26,6 +26,9 @@
 
 constexpr int CampaignCapacity = 32;
 constexpr int CampaignMissionCapacity = 128;
+// The most missions a campaign counts (names past the capacity are counted,
+// not stored); every count read from a campaign's files stays within it.
+constexpr int32_t CampaignMissionLimit = 10000;
 constexpr int CampaignNameSize = 128;
 constexpr int CampaignCallsignSize = 32;
 
@@ -68,6 +71,9 @@ extern CampaignStatusRecord CampaignStatus;
 // movie plays.
 struct CampaignServicesRecord {
   void (*playMovie)(const char* name);
+  // A message about the campaign files for the player (a damaged status
+  // file); without one it goes to the error stream.
+  void (*message)(const char* text);
 };
 extern CampaignServicesRecord CampaignServices;
 

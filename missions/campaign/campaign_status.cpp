@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "core/base/strings.h"
 #include "core/resources/resource_manager.h"
 #include "core/text/command_line.h"
@@ -23,6 +25,34 @@ namespace {
 constexpr int WordSize = 256;
 
 int32_t Sum(const int32_t* v) { return v[0] + v[1] + v[2]; }
+
+int32_t Bounded(int32_t v, int32_t low, int32_t high) { return v < low ? low : v > high ? high : v; }
+
+// Tells the player about the campaign files (a box where the program gives
+// one, else the error stream).
+void Say(const char* text) {
+  if (CampaignServices.message)
+    CampaignServices.message(text);
+  else
+    std::fprintf(stderr, "%s\n", text);
+}
+
+// Moves a damaged status file out of the way under a name of its own
+// ("<name>.damaged", then "<name>.damaged2" ...), so that the fresh status
+// written next does not overwrite it. The name given, or empty when the
+// file could not be moved.
+std::string KeepDamagedStatus(const char* fileName) {
+  char path[2 * FILE_PATH_MAX], host[2 * FILE_PATH_MAX];
+  if (!CampaignStatusPath(fileName, path, sizeof path) || !WinHostPath(path, host, sizeof host)) return {};
+  for (int n = 1; n < 100; ++n) {
+    std::string kept = std::string(host) + ".damaged" + (n > 1 ? std::to_string(n) : "");
+    struct stat st {};
+    if (::stat(kept.c_str(), &st) == 0) continue;
+    if (std::rename(host, kept.c_str()) != 0) return {};
+    return std::string(fileName) + ".damaged" + (n > 1 ? std::to_string(n) : "");
+  }
+  return {};
+}
 
 void StatusFromRecord(const CampaignRecord& r, int32_t index) {
   CampaignStatusRecord& s = CampaignStatus;
@@ -75,21 +105,27 @@ int CampaignStatusPath(const char* fileName, char* out, int32_t size) {
 int ReadCampaignStatus(const char* fileName, int32_t index) {
   if (index < 0 || index >= CampaignCapacity) return 0;
   CampaignRecord& r = CampaignRecords[index];
-  r.completed = 0;
-  r.completedAtLoad = 0;
-  r.won = 0;
-  r.branch1 = r.branch2 = -1;
-  r.total = 24;
-  for (int i = 0; i < 3; ++i) r.stageWins[i] = r.stageLosses[i] = 0;
-  r.specialBranch = -1;
-  CopyField(r.callsign, sizeof r.callsign, "Player");
+  auto preset = [&r] {
+    r.completed = 0;
+    r.completedAtLoad = 0;
+    r.won = 0;
+    r.branch1 = r.branch2 = -1;
+    r.total = 24;
+    for (int i = 0; i < 3; ++i) r.stageWins[i] = r.stageLosses[i] = 0;
+    r.specialBranch = -1;
+    CopyField(r.callsign, sizeof r.callsign, "Player");
+  };
+  preset();
   if (!fileName) return 0;
   TextReader reader;
   char path[2 * FILE_PATH_MAX];
   if (!reader.Open(fileName, 0) && !(CampaignStatusPath(fileName, path, sizeof path) && reader.Open(path, 1)))
     return 0;
   char word[WordSize];
-  if (reader.NextToken(word, sizeof word) < 0) return 1;
+  // A status file starts with its header and runs to its end keyword; one
+  // that does not (cut short, overwritten, not a status file) is damaged.
+  const bool header = reader.NextToken(word, sizeof word) >= 0 && EqualNoCase(word, ".CampaignStatus");
+  bool ended = false;
   bool held = false;
   auto integer = [&reader, &word]() {
     return reader.NextToken(word, sizeof word) < 0 ? 0 : static_cast<int32_t>(std::strtol(word, nullptr, 10));
@@ -108,9 +144,12 @@ int ReadCampaignStatus(const char* fileName, int32_t index) {
                           {".Stage3Wins", &r.stageWins[2]},
                           {".Stage3Losses", &r.stageLosses[2]},
                           {".SpecialBranch", &r.specialBranch}};
-  while (held || reader.NextToken(word, sizeof word) >= 0) {
+  while (header && (held || reader.NextToken(word, sizeof word) >= 0)) {
     held = false;
-    if (EqualNoCase(word, ".EndCampaignStatus")) break;
+    if (EqualNoCase(word, ".EndCampaignStatus")) {
+      ended = true;
+      break;
+    }
     if (EqualNoCase(word, ".Completed")) {
       r.completed = integer();
       r.completedAtLoad = r.completed;
@@ -134,6 +173,40 @@ int ReadCampaignStatus(const char* fileName, int32_t index) {
         break;
       }
   }
+  reader.Close();
+  if (!ended) {
+    // Kept aside and started afresh: nothing of it is kept in the record,
+    // and the caller writes the fresh status.
+    preset();
+    const std::string kept = KeepDamagedStatus(fileName);
+    char text[3 * FILE_PATH_MAX];
+    if (kept.empty())
+      std::snprintf(text, sizeof text, "The campaign status file %.200s is damaged: the campaign starts afresh.",
+                    fileName);
+    else
+      std::snprintf(text, sizeof text,
+                    "The campaign status file %.200s is damaged: it is kept as %.240s and the campaign starts afresh.",
+                    fileName, kept.c_str());
+    Say(text);
+    return 0;
+  }
+  // Counts stay within the campaign: a hand-edited value near the integer
+  // limit would wrap the sums and the progress. Past the last mission the
+  // campaign is complete.
+  r.total = Bounded(r.total, 0, CampaignMissionLimit);
+  if (r.completed > r.total) {
+    r.completed = r.total;
+    r.won = 1;
+  }
+  r.completed = Bounded(r.completed, 0, r.total);
+  r.completedAtLoad = r.completed;
+  for (int i = 0; i < 3; ++i) {
+    r.stageWins[i] = Bounded(r.stageWins[i], 0, r.total);
+    r.stageLosses[i] = Bounded(r.stageLosses[i], 0, r.total);
+  }
+  r.branch1 = Bounded(r.branch1, -1, 1);
+  r.branch2 = Bounded(r.branch2, -1, 1);
+  r.specialBranch = Bounded(r.specialBranch, -1, 1);
   return 1;
 }
 

@@ -28,6 +28,39 @@ bool Resolved(const char* name, const char* below, char* out, size_t size) {
   return n > 0 && static_cast<size_t>(n) < size;
 }
 
+// Keeps a board that grew from failed uploads within what one upload sends:
+// whole records, the newest, with one message saying how many old ones went.
+void CapBoard(const char* path) {
+  FILE* f = WinOpenFile(path, "rb");
+  if (!f) return;
+  std::string board;
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) board.append(chunk, n);
+  std::fclose(f);
+  if (board.size() <= UploadLimit) return;
+  // A record starts with its quoted callsign at the start of a line (the
+  // callsign itself holds no line break).
+  size_t keep = board.size();
+  int dropped = 0;
+  for (size_t at = 0; at < board.size();) {
+    if (board[at] == '"') {
+      if (board.size() - at <= UploadLimit) {
+        keep = at;
+        break;
+      }
+      ++dropped;
+    }
+    const size_t end = board.find('\n', at);
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  if (keep == board.size() || !WinWriteFileAtomic(path, board.data() + keep, board.size() - keep)) return;
+  std::fprintf(stderr,
+               "The kill board could not be sent and grew past the %zu bytes one upload takes: its %d oldest "
+               "records were dropped.\n",
+               UploadLimit, dropped);
+}
+
 }  // namespace
 
 int KillBoardPath(char* out, size_t size) { return Resolved("missions", "missions\\killboard.txt", out, size) ? 1 : 0; }
@@ -63,7 +96,9 @@ int WriteKillBoardFile(const char* path, int outcome) {
   FILE* f = WinOpenFile(path, "a");
   if (!f) return 0;
   const int written = WriteKillBoard(f, utc, outcome);
-  return std::fclose(f) == 0 && written;
+  if (std::fclose(f) != 0 || !written) return 0;
+  CapBoard(path);
+  return 1;
 }
 
 int UploadKillBoard(const char* path) {

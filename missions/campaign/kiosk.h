@@ -9,7 +9,9 @@
 //
 // The board is deleted only after the server accepted it. A board kept from
 // a failed upload is sent again, with the new record after it, at the end
-// of the next kiosk flight.
+// of the next kiosk flight. It never grows past what one upload sends
+// (65,535 bytes): the oldest records make room for the newest, with one
+// message.
 #pragma once
 
 #include <cstddef>
@@ -28,7 +30,8 @@ extern KioskServicesRecord KioskServices;
 // The address of server.dat into `out`: 1 when it names an http:// or
 // https:// server, else 0 (with `out` empty).
 int ReadKioskServerAddress(char* out, size_t size);
-// The record is appended to the board file; 1 when it was written.
+// The record is appended to the board file (the oldest records dropped
+// when it would grow past one upload); 1 when it was written.
 int WriteKillBoardFile(const char* path, int outcome);
 // Sends the board file: 1 when the server accepted it. The connection is
 // closed on every path.

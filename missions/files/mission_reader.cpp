@@ -114,6 +114,7 @@ struct MissionRead {
   bool network = false;  // the network variant
   int rank = 8;          // its slave block
   int depth = 0;         // open aggregates
+  bool sawRecord = false;  // a record the reader knows was read
   struct Created {
     SimEntity* entity;
     bool registered;
@@ -145,6 +146,22 @@ struct MissionRead {
     return r;
   }
   bool lastStartedLine = false;
+
+  // Whether the line of the last token holds another word.
+  bool LineHasMore() {
+    if (!reader.linePending) return false;
+    Tokenizer probe = reader.tokenizer;
+    char word[TokenSize];
+    word[0] = 0;
+    return !(probe.NextToken(word, sizeof word) < 0 && word[0] == 0);
+  }
+  // A one-word value of the key just read: it ends at the key's line, so a
+  // key written with an empty value reads as empty and the next line's key
+  // stays a key.
+  void NextOnLine(char* token) {
+    token[0] = 0;
+    if (LineHasMore()) Next(token);
+  }
 
   void Message(const char* format, ...) {
     if (messages >= MaxMessagesPerRead) return;
@@ -405,13 +422,13 @@ SimEntity* ReadEntityBlock(MissionRead& m, int inGroup) {
       if (brain && MissionFileHooks.setPilotSkill)
         MissionFileHooks.setPilotSkill(brain, FindNameValue(SkillTable, 4, t, 0));
     } else if (Is(t, ".CallSign")) {
-      m.Next(t);
+      m.NextOnLine(t);
       if (aircraft) {
         CopyField(aircraft->callSign, MissionCallSignSize, t);
         CopyField(aircraft->mpCallSign, MissionCallSignSize, t);
       }
     } else if (Is(t, ".MPCallSign")) {
-      m.Next(t);
+      m.NextOnLine(t);
       if (aircraft) CopyField(aircraft->mpCallSign, MissionCallSignSize, t);
     } else if (Is(t, ".SIDE")) {
       e->side = ReadSide(m);
@@ -622,6 +639,12 @@ GroupEntity* ReadAggregateBlock(MissionRead& m) {
         DestroyUnregistered(m, member);
       }
     } else if (Is(t, ".Aggregate")) {
+      // A flight's members are aircraft: a group in it would be written as
+      // a member the next read refuses.
+      if (flight) {
+        m.Fail("a group inside a %s is refused", "flight");
+        break;
+      }
       if (!registerGroup()) break;
       GroupEntity* nested = ReadAggregateBlock(m);
       if (!nested) break;
@@ -791,7 +814,12 @@ void ReadVehicleWaypoint(MissionRead& m) {
     m.Message("vehicle waypoint set %d point %d outside 1..48 and 1..100, left out", set + 1, point + 1);
     return;
   }
-  AddVehicleWaypoint(set, position, point, tag);
+  const int added = AddVehicleWaypoint(set, position, point, tag);
+  // A point read after the one that follows it (the file lists them out of
+  // order, or gives one twice) leads on to it as the points read in order
+  // do, so the path reads and writes back the same.
+  if (added >= 0 && added + 1 < VehiclePointsPerSet)
+    if (VehicleWaypoint* p = VehiclePoint(set, added); p && VehiclePoint(set, added + 1)) p->action = ActionContinue;
 }
 
 void SkipBlock(MissionRead& m, const char* end);
@@ -916,11 +944,13 @@ void ResetForRead(const char* path) {
 
 // A mission file that could not be opened: missing, empty (an empty item
 // gives the reader nothing to open) or present but unreadable.
-void NotFound(const char* path, bool openedEmpty = false) {
+void NotFound(const char* path, bool openedEmpty = false, bool damaged = false) {
   char text[MissionTextSize + 64];
   uint32_t size = 0;
   const char* format = "Cannot find the mission file \"%.*s\".";
-  if (openedEmpty)
+  if (damaged)
+    format = "The mission file \"%.*s\" is damaged and cannot be read.";
+  else if (openedEmpty)
     format = "The mission file \"%.*s\" is empty.";
   else if (path && ResourceExists(path, &size))
     format = size == 0 ? "The mission file \"%.*s\" is empty." : "The mission file \"%.*s\" is damaged and cannot be read.";
@@ -1042,6 +1072,7 @@ int ReadMissionFile(const char* path) {
 
   char t[TokenSize];
   while (!m.failed && m.Next(t) == 1 && !Is(t, ".EndMission")) {
+    bool record = true;
     if (Is(t, ".CinemaIntro")) {
       ReadCinemaIntro(m);
     } else if (Is(t, ".ForceUnlimitedGuns")) {
@@ -1078,8 +1109,19 @@ int ReadMissionFile(const char* path) {
     } else if (Is(t, ".MissionSummary")) {
       ReadSummary(m);
     } else {
+      record = false;
       UnknownKey(m, t, "the mission");
     }
+    if (record) m.sawRecord = true;
+  }
+  // Words without a single record of a mission, not even its end, are a
+  // damaged file (random bytes would otherwise fly an empty world).
+  if (Is(t, ".EndMission")) m.sawRecord = true;
+  if (!m.failed && !m.sawRecord) {
+    m.failed = true;
+    Finish(m);
+    NotFound(path, false, true);
+    return 0;
   }
   if (!Finish(m)) return 0;
   for (SimEntity* e = FirstGroup(); e; e = NextGroup()) {

@@ -194,7 +194,9 @@ void WriteArmyGroupInfo(FILE* f, const GroupEntity* g) {
 void WriteDivisionInfo(FILE* f, const GroupEntity* g) {
   const auto* info = reinterpret_cast<const DivisionInfo*>(g->groupInfo);
   if (!info) return;
-  const char* name = TableName(g->side == 1 ? AlliedDivisionNames : AxisDivisionNames, DivisionTableSize,
+  // The table of the side written for the group (no side is written as
+  // Allied), so the name reads back to the same row.
+  const char* name = TableName(g->side != 2 ? AlliedDivisionNames : AxisDivisionNames, DivisionTableSize,
                                info->nameIndex);
   std::fprintf(f, ".Info\n");
   std::fprintf(f, ".Name %s \n.EndName \n", name ? name : "");
@@ -344,7 +346,9 @@ int WriteFlightAggregate(FILE* f, GroupEntity* g) {
   if (g->reservedAirbase != -1) std::fprintf(f, ".AirBaseIndex   %d\n", g->reservedAirbase);
   std::fprintf(f, ".Info\n");
   if (const auto* info = reinterpret_cast<const FlightInfo*>(g->groupInfo)) {
-    bool allied = g->side == 1;
+    // The names of the side written above (a group of no side is written
+    // as Allied), so that they read back to the same rows.
+    bool allied = g->side != 2;
     const char* tail = allied ? " " : "";
     if (const char* squad = TableName(allied ? AlliedSquadronNames : AxisSquadronNames, SquadronNameCount,
                                       info->squadronIndex))

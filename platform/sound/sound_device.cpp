@@ -86,13 +86,55 @@ void SoundDeviceUnlock(uint32_t device) {
 
 const char* SoundDeviceError() { return gError.c_str(); }
 
+namespace {
+
+// Rates a sound file may have: below 4 kHz or above 192 kHz the resampler's
+// output for even a short file runs to gigabytes, and no sound of the game
+// is recorded so.
+constexpr uint32_t kMinWavRate = 4000;
+constexpr uint32_t kMaxWavRate = 192000;
+
+// Silence pushed after a sound so the resampler gives up the frames it
+// holds back; it is converted too, so it counts in the output bound.
+constexpr uint64_t kPaddingFrames = 4096;
+
+uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+
+// Walks the RIFF chunks up to the first "data" chunk, as the loader does,
+// and checks that each chunk's length fits in the file and that the format
+// chunk comes first with a rate the game can play. Null when the file may
+// be handed to the loader, else the reason.
+const char* CheckRiffChunks(const uint8_t* p, size_t size) {
+  if (size < 12 || std::memcmp(p, "RIFF", 4) != 0 || std::memcmp(p + 8, "WAVE", 4) != 0) return "not a WAV file";
+  bool format = false;
+  size_t at = 12;
+  while (size - at >= 8) {
+    const uint8_t* chunk = p + at;
+    const uint32_t length = Le32(chunk + 4);
+    if (length > size - at - 8) return "a WAV chunk runs past the end of the file";
+    if (std::memcmp(chunk, "fmt ", 4) == 0 && !format) {
+      if (length < 16) return "damaged WAV header or sizes";
+      const uint32_t rate = Le32(chunk + 12);
+      if (rate < kMinWavRate || rate > kMaxWavRate) return "WAV sample rate outside 4-192 kHz";
+      format = true;
+    } else if (std::memcmp(chunk, "data", 4) == 0) {
+      return format ? nullptr : "damaged WAV header or sizes";
+    }
+    // Chunks are padded to an even length; a file may end before the pad.
+    at += 8 + static_cast<size_t>(length) + (length & 1);
+    if (at > size) break;
+  }
+  return "damaged WAV header or sizes";
+}
+
+}  // namespace
+
 int SoundDecodeWav(const void* data, size_t size, int rate, SoundAllocFunction alloc, SoundFreeFunction release,
                    void* user, SoundPcm* out, const char** error) {
   const char* why = nullptr;
   *out = SoundPcm{};
-  if (!data || size < 44 || size > 0x7fffffffu) why = "not a WAV file";
-  if (!why && (std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(static_cast<const char*>(data) + 8, "WAVE", 4) != 0))
-    why = "not a WAV file";
+  if (!data || size < 44 || size > 0x7fffffffu || rate <= 0) why = "not a WAV file";
+  if (!why) why = CheckRiffChunks(static_cast<const uint8_t*>(data), size);
   if (why) {
     if (error) *error = why;
     return 0;
@@ -106,13 +148,15 @@ int SoundDecodeWav(const void* data, size_t size, int rate, SoundAllocFunction a
     return 0;
   }
   const int frameBytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
-  if (spec.channels < 1 || frameBytes <= 0 || bytes < static_cast<Uint32>(frameBytes) || spec.freq <= 0) {
+  if (spec.channels < 1 || frameBytes <= 0 || bytes < static_cast<Uint32>(frameBytes) ||
+      spec.freq < static_cast<int>(kMinWavRate) || spec.freq > static_cast<int>(kMaxWavRate)) {
     SDL_FreeWAV(pcm);
     if (error) *error = "empty or unplayable WAV data";
     return 0;
   }
   const uint64_t srcFrames = bytes / frameBytes;
-  const uint64_t outFramesBound = srcFrames * static_cast<uint64_t>(rate) / static_cast<uint64_t>(spec.freq) + 64;
+  const uint64_t outFramesBound =
+      (srcFrames + kPaddingFrames) * static_cast<uint64_t>(rate) / static_cast<uint64_t>(spec.freq) + 64;
   if (outFramesBound > static_cast<uint64_t>(kSoundMaxFrames)) {
     SDL_FreeWAV(pcm);
     if (error) *error = "WAV sound too long";
@@ -128,7 +172,7 @@ int SoundDecodeWav(const void* data, size_t size, int rate, SoundAllocFunction a
   // The resampler holds back the last few hundred frames even when flushed:
   // silence after the sound pushes them out, and the result is cut to the
   // sound's own length.
-  std::vector<Uint8> padding(static_cast<size_t>(frameBytes) * 4096, spec.silence);
+  std::vector<Uint8> padding(static_cast<size_t>(frameBytes) * kPaddingFrames, spec.silence);
   int ok = SDL_AudioStreamPut(stream, pcm, static_cast<int>(srcFrames * frameBytes)) == 0 &&
            SDL_AudioStreamPut(stream, padding.data(), static_cast<int>(padding.size())) == 0 &&
            SDL_AudioStreamFlush(stream) == 0;

@@ -144,6 +144,10 @@ int ComputeShadowPoint(SimEntity* e, int second);
 void DrawModelShadow(SimEntity* e, Shape* shadow, int pass);
 // The twin-boom type's extra rectangle under its booms (first shadow only).
 void DrawP38ShadowQuad(SimEntity* e);
+// The twin-boom type's shadow choice: its main-pass rules without their
+// render states (cockpit, bays and wheels inherit), the pilot only while
+// aboard, damage-only parts once damaged.
+int P38ShadowChoose(void** out, SimEntity* e, ModelNode* node);
 void DrawObjectLabel(SimEntity* e);
 constexpr uint32_t LabelColourFriend = 0xFF0000FF, LabelColourFoe = 0xFFFF0000;
 

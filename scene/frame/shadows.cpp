@@ -5,7 +5,11 @@
 #include "core/resources/shape_cache.h"
 #include "flight/ground/collision_tables.h"
 #include "gx/GXContext.h"
+#include "core/resources/model_part_names.h"
 #include "objects/aircraft/aircraft_parts.h"
+#include "objects/aircraft/propellers.h"
+#include "objects/render/aircraft_model_state.h"
+#include "objects/render/damage_choices.h"
 #include "objects/render/model_tree.h"
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
@@ -73,6 +77,7 @@ int ShadowChoose(void** out, SimEntity* e, ModelNode* node) {
   ShadowMaterial.diffuse[3] = ShadowFade(SceneShadow.height);
   GXPushMaterial(&ShadowMaterial);
   const int32_t cat = e->Category();
+  if (cat == CategoryAircraft && e->Subtype() == 0x1001) return P38ShadowChoose(out, e, node);
   return cat == CategoryAircraft || cat == CategoryStore ? AircraftShadowChoose(out, e, node) : ChoiceInherit;
 }
 
@@ -108,6 +113,98 @@ void DrawTree(SimEntity* e, ModelNode* node, int root, int mode) {
 }
 
 }  // namespace
+
+int P38ShadowChoose(void** out, SimEntity* e, ModelNode* node) {
+  AircraftEntity* a = AsAircraftEntity(e);
+  if (!a || !node) return ChoiceSkip;
+  const int32_t id = node->partId;
+  // Damage-only parts cast once the aircraft is damaged; markings follow
+  // their own choice; stores hang at the twin-boom type's pivots.
+  if (id & PartClassDamagedOnly) return a->totalDamage < 3.0f ? ChoiceSkip : ChoiceInherit;
+  if (id & PartClassMarking) return ChooseMarkingNodeMain(a, node);
+  static const int32_t pivots[] = {
+      ClassifyPartName("HpvtLft02"), ClassifyPartName("HpvtLft04"), ClassifyPartName("HpvtRgt02"),
+      ClassifyPartName("HpvtRgt04"), ClassifyPartName("RpvtLft01"), ClassifyPartName("RpvtLft02"),
+      ClassifyPartName("RpvtLft03"), ClassifyPartName("RpvtLft04"), ClassifyPartName("RpvtLft05"),
+      ClassifyPartName("RpvtRgt01"), ClassifyPartName("RpvtRgt02"), ClassifyPartName("RpvtRgt03"),
+      ClassifyPartName("RpvtRgt04"), ClassifyPartName("RpvtRgt05")};
+  if (a->armament)
+    for (int32_t p : pivots)
+      if (p == id) return DrawStoreAtPivot(a, id);
+  auto ladder = [a](int component, float lower, float upper) {
+    return Ladder(AircraftDamage(a, component), lower, upper, PassMain);
+  };
+  auto antenna = [a](int fin) {
+    const float front = AircraftDamage(a, DamageFrontFuselage), f = AircraftDamage(a, fin);
+    return front + f < 40.0f ? ChoiceShow : f >= 95.0f || front >= 40.0f ? ChoiceSkip : ChoiceHide;
+  };
+  auto flap = [a](int component) {
+    return a->flapAngle < 1.0f ? ChoiceSkip : TwoStepLadder(AircraftDamage(a, component), 40, PassMain);
+  };
+  const PartKind k = KindOf(id);
+  switch (k) {
+    case KAileronLft: return ladder(DamageLeftAileron, 40, 95);
+    case KAileronRgt: return ladder(DamageRightAileron, 40, 95);
+    case KElevatorLft: return ladder(DamageLeftElevator, 40, 95);
+    case KElevatorRgt: return ladder(DamageRightElevator, 40, 95);
+    case KHstabLft_Grp: return ladder(DamageLeftTailplane, 40, 95);
+    case KHstabRgt_Grp: return ladder(DamageRightTailplane, 40, 95);
+    case KRudder_Grp: return ladder(DamageRudder, 40, 95);
+    case KWingLft_Grp: return ladder(DamageLeftWingRoot, 40, 95);
+    case KWingRgt_Grp: return ladder(DamageRightWingRoot, 40, 95);
+    case KWingTipLft_Grp: return ladder(DamageLeftWing, 40, 75);
+    case KWingTipRgt_Grp: return ladder(DamageRightWing, 40, 75);
+    case KFuseLftFnt_Grp: return ladder(DamageLeftBoomFront, 40, 120);
+    case KFuseRgtFnt_Grp: return ladder(DamageRightBoomFront, 40, 120);
+    case KFuseLftAft_Grp: return ladder(DamageLeftBoomAft, 40, 120);
+    case KFuseRgtAft_Grp: return ladder(DamageRightBoomAft, 40, 120);
+    case KHstabCtr_Grp: {
+      const float l = AircraftDamage(a, DamageLeftBoomAft), r = AircraftDamage(a, DamageRightBoomAft);
+      return l + r < 40.0f ? ChoiceShow : l >= 120.0f || r >= 120.0f ? ChoiceSkip : ChoiceHide;
+    }
+    case KGearMainStrutLft_Grp: return ladder(DamageLeftGear, 40, 100);
+    case KGearMainStrutRgt_Grp: return ladder(DamageRightGear, 40, 100);
+    case KGearNoseStrut_Grp: return ladder(DamageThirdGear, 40, 100);
+    case KGearMainLft_Grp: return ChooseGearNodeMain(a, 1);
+    case KGearMainRgt_Grp: return ChooseGearNodeMain(a, 0);
+    case KGearNose_Grp: return ChooseGearNodeMain(a, 2);
+    // The outer doors stay folded away until their leg is fully up.
+    case KGearMainDoorLft: return GearRetraction(a, 1) < 100.0f ? ChoiceSkip : ChoiceInherit;
+    case KGearMainDoorRgt: return GearRetraction(a, 0) < 100.0f ? ChoiceSkip : ChoiceInherit;
+    case KGearMainBayLftCls: return GearRetraction(a, 1) <= 0.0f ? ChoiceInherit : ChoiceSkip;
+    case KGearMainBayRgtCls: return GearRetraction(a, 0) <= 0.0f ? ChoiceInherit : ChoiceSkip;
+    case KAntennaLft_Grp: return antenna(DamageFin);
+    case KAntennaRgt_Grp: return antenna(DamageRightFin);
+    case KFlapLft_Grp:
+    case KFlapLft02_Grp: return flap(DamageLeftFlap);
+    case KFlapRgt_Grp:
+    case KFlapRgt02_Grp: return flap(DamageRightFlap);
+    case KPilot_Grp: return a->pilotAboard ? ChoiceInherit : ChoiceSkip;
+    case KPropsLft_Grp: return PropChooseSolid(out, a, 0);
+    case KPropsRgt_Grp: return PropChooseSolid(out, a, 1);
+    // Glass, propeller effects and the overlays cast no shadow.
+    case KCanopyFrameMovRfl:
+    case KCanopyMovingCtrRfl:
+    case KCanopyMovingLftRfl:
+    case KCanopyMovingRgtRfl:
+    case KPropGlareLft01_Grp:
+    case KPropGlareRgt01_Grp:
+    case KPropEffectLft_Grp:
+    case KPropEffectRgt_Grp:
+    case KTarget:
+    case KBlood_L_Grp:
+    case KBlood_R_Grp:
+    case KCanopy_Grp:
+    case KCrack_Front_Grp:
+    case KCrack_L_Grp:
+    case KCrack_R_Grp:
+    case KOil_Grp: return ChoiceSkip;
+    // The rest (cockpit, seat, bays, wheels, the centre fuselage and the
+    // inner doors, the night-light group) keeps the inherited mode: the
+    // shadow pushes no render state and follows no damage rule for them.
+    default: return ChoiceInherit;
+  }
+}
 
 float ShadowFade(float h) {
   if (!FadeBuilt) BuildFade();

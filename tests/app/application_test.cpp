@@ -257,13 +257,20 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
   return all;
 }
 
-// Until the menus exist, a start without a mission says so and ends by
-// itself (no run limit here) through the whole chain.
+// Without the menus (no ui.sqi), a start without a mission says so and ends
+// by itself (no run limit here) through the whole chain, with code 1; each
+// archive missing from the folder is named once.
 TEST_F(ProgramRun, WithoutAMissionTheProgramSaysSoAndEndsByItself) {
   RunResult run = Start("", "");
-  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_EQ(run.status, 1) << run.output;
   EXPECT_EQ(Steps(run.output), Join({kStartUp, {"MainLoop", "SaveSettings", "SaveKeyMap"}, kCloseDown}));
   EXPECT_THAT(run.output, HasSubstr("There are no menus yet: start a mission with -M<mission name>"));
+  for (const char* archive : {"tables.sqi", "ui.sqi", "models.sqi"}) {
+    const std::string said = std::string("Archive not found: ") + archive + " (";
+    const size_t first = run.output.find(said);
+    EXPECT_NE(first, std::string::npos) << archive << "\n" << run.output;
+    EXPECT_EQ(run.output.find(said, first + 1), std::string::npos) << archive << " named once";
+  }
   EXPECT_TRUE(fs::exists(dir / "vrn.ini"));
   EXPECT_TRUE(fs::exists(dir / "vrnkeys.txt"));
 }
@@ -277,6 +284,23 @@ TEST_F(ProgramRun, ACommandLineMissionThatCannotBeReadEndsWithCodeOne) {
             Join({kStartUp, {"CommandLineMission", "MainLoop", "SaveSettings", "SaveKeyMap"}, kCloseDown}));
   EXPECT_THAT(run.output, HasSubstr("Cannot find the mission file \"training.mis\"."));
   EXPECT_THAT(run.output, HasSubstr("No flight: the mission \"training.mis\" could not be read."));
+}
+
+// Each command-line word the program takes nothing from is named once on the
+// error stream and the run goes on; the values of its options are no such
+// words.
+TEST_F(ProgramRun, UnknownArgumentsAreNamedOnceEachAndTheRunGoesOn) {
+  RunResult run = Start("", "--bogus stray -M training stray -Q -N Otto");
+  ASSERT_EQ(run.status, 1) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("No flight: the mission \"training.mis\" could not be read."));
+  for (const char* word : {"--bogus", "stray", "-Q"}) {
+    const std::string said = std::string("Unknown command-line argument \"") + word + "\": ignored.";
+    const size_t first = run.output.find(said);
+    EXPECT_NE(first, std::string::npos) << word << "\n" << run.output;
+    EXPECT_EQ(run.output.find(said, first + 1), std::string::npos) << word << " named once";
+  }
+  for (const char* value : {"training", "Otto"})
+    EXPECT_THAT(run.output, Not(HasSubstr(std::string("argument \"") + value + "\"")));
 }
 
 TEST_F(ProgramRun, GaugeTestWritesTheFrameRateLog) {

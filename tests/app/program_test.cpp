@@ -61,19 +61,22 @@ TEST(Program, FirstRunWritesDefaultsAndLaterRunsKeepThem) {
   ASSERT_FALSE(golden.empty());
 
   // The program runs until its window is closed; the run limit closes it.
+  // This folder has no menus (no ui.sqi): each run says so and ends with
+  // code 1, and still writes its settings.
   std::string run = "cd / && VARNHOLD_EXIT_AFTER_FRAMES=3 '" + exe.string() + "'";
-  ASSERT_EQ(std::system(run.c_str()), 0);
+  auto code = [](int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; };
+  ASSERT_EQ(code(std::system(run.c_str())), 1);
   ASSERT_TRUE(fs::exists(dir / "vrn.ini"));  // in the program folder, not the current one
   golden = WithApiOf(golden, Slurp(dir / "vrn.ini"));
   EXPECT_EQ(Slurp(dir / "vrn.ini"), golden);
 
-  ASSERT_EQ(std::system(run.c_str()), 0);
+  ASSERT_EQ(code(std::system(run.c_str())), 1);
   EXPECT_EQ(Slurp(dir / "vrn.ini"), golden);
 
   // A hand edit survives the next run in canonical form; the gauge-test
   // mode uses its own file.
   std::ofstream(dir / "vrn.ini", std::ios::app) << ".fontsize 3\n";
-  ASSERT_EQ(std::system(run.c_str()), 0);
+  ASSERT_EQ(code(std::system(run.c_str())), 1);
   std::string edited = Slurp(dir / "vrn.ini");
   EXPECT_NE(edited.find(".FontSize                3\n"), std::string::npos);
   EXPECT_EQ(edited.size(), golden.size());
@@ -115,6 +118,31 @@ INSTANTIATE_TEST_SUITE_P(Program, Signal, ::testing::Values(SIGTERM, SIGINT, SIG
                            return std::string(info.param == SIGTERM ? "TERM" : info.param == SIGINT ? "INT" : "HUP");
                          });
 
+// In an installation short of archives each missing one is named once, at
+// start, with what is lost; the archives there are not named.
+TEST(Program, EachMissingArchiveIsNamedOnceAtStart) {
+  fs::path root = UniqueTempPath("vh_program_archives");
+  MakeGameInstall(root, VARNHOLD_GAME_DIR, VARNHOLD_PROGRAM);
+  fs::remove(root / "tables.sqi");
+  fs::remove(root / "models.sqi");
+  const std::string run = "cd '" + (root / "bin").string() +
+                          "' && VARNHOLD_EXIT_AFTER_FRAMES=3 timeout 120 ./varnhold 2> err.txt";
+  const int status = std::system(run.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the menus are there";
+  const std::string err = Slurp(root / "bin" / "err.txt");
+  auto count = [&err](const std::string& part) {
+    size_t n = 0;
+    for (size_t at = err.find(part); at != std::string::npos; at = err.find(part, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("Archive not found: tables.sqi (no flight can start without the game's tables)."), 1u) << err;
+  EXPECT_EQ(count("Archive not found: models.sqi (aircraft, vehicles and buildings have no models)."), 1u) << err;
+  EXPECT_EQ(count("Archive not found:"), 2u) << err;
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
 // A display that cannot be opened is said on the error stream and the game
 // runs headless with a time limit instead of forever.
 TEST(Program, AnUnopenableDisplayRunsHeadlessForAFewSeconds) {
@@ -124,7 +152,7 @@ TEST(Program, AnUnopenableDisplayRunsHeadlessForAFewSeconds) {
                     "timeout -s KILL 60 ./varnhold 2> err.txt";
   int status = std::system(run.c_str());
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(WEXITSTATUS(status), 1) << "this folder has no menus";
   std::string err = Slurp(dir / "err.txt");
   EXPECT_NE(err.find("varnhold: no display could be opened (DISPLAY=:97): running headless for 3 seconds"),
             std::string::npos)

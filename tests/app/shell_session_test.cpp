@@ -1,5 +1,7 @@
 // A scripted session in the panorama shell through the program's own
 // wiring, in rooms of flat colours at the shipped sizes.
+#include <fstream>
+
 #include "audio/music.h"
 #include "gui/missions/mission_screens.h"
 #include "tests/app/shell_session.h"
@@ -244,6 +246,27 @@ TEST_F(ShellSession, TheQuickFlightReturnsToTheInfoRoom) {
   EXPECT_EQ(ShellNavigation.requestedState, ShellRoomInfo);
   EXPECT_FALSE(ShellNavigation.flyNowReturn);
   EXPECT_EQ(TheModeStack.Top(), ModeIdShellScreens);
+}
+
+// A mission flown again from the shell that turns out damaged starts no
+// flight: the player is told (in a box, here on the error stream) and the
+// shell stays where it was.
+TEST_F(ShellSession, ADamagedMissionFromTheShellIsRefusedWithAMessage) {
+  Pass();
+  const fs::path noise = fs::current_path() / "a_damaged_mission_of_this_test.mis";
+  std::ofstream(noise, std::ios::binary) << "\x8f\x03\xd1 ;\x7f z\x01\n\xee q w\n";
+  const int32_t top = TheModeStack.Top();
+  ASSERT_NE(MissionScreenShell.reflyMission, nullptr);
+  testing::internal::CaptureStderr();
+  MissionScreenShell.reflyMission(noise.c_str());
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("is damaged and cannot be read."), std::string::npos) << said;
+  EXPECT_NE(said.find("Mission: No flight: the mission \"" + noise.string() + "\" could not be read."),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(TheModeStack.Top(), top) << "no flight starts";
+  Pass();
+  EXPECT_NE(TheModeStack.Top(), ModeIdMissionStart);
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 // wrecked vehicle is counted for the trigger checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -14,15 +17,25 @@
 #include "ai/pilot/pilot_brain.h"
 #include "app/application.h"
 #include "app/application_flight_modes.h"
+#include "app/cockpit_services.h"
+#include "core/resources/resource_manager.h"
+#include "core/resources/shape_cache.h"
 #include "core/text/settings.h"
 #include "core/world/entity_registry.h"
 #include "core/world/world_events.h"
 #include "flight/damage/damage_services.h"
 #include "flight/damage/damage_kinds.h"
 #include "flight/ground/callback_object.h"
+#include "gx/GXContext.h"
+#include "gx/null/GXNullBackEnd.h"
 #include "missions/session/results.h"
+#include "scene/effects/particles.h"
 #include "scene/text/text_layer.h"
+#include "scene/views.h"
+#include "scene/world/terrain.h"
 #include "tests/missions/flight_fixture.h"
+#include "tests/support/game_folder.h"
+#include "tests/support/gx_device_fixture.h"
 
 namespace {
 
@@ -220,6 +233,63 @@ TEST_F(WorldWiring, ADivisionsWreckedVehicleIsCountedForItsDivisionOnce) {
   Hit(vehicle, 1, 0, 10.0f);
   EXPECT_EQ(DivisionLosses[1][info->nameIndex][groundClass], 1) << "counted once";
   EXPECT_EQ(DivisionLosses[0][info->nameIndex][groundClass], 0) << "in its own side's table";
+}
+
+// The bridge strike's escort heads home east over the two flak guns past
+// the bridge: through the program's own flak wiring their bursts come up
+// around it, and the frame draws the bursts' flashes (it takes their
+// pictures, "flak00" to "flak15", for the drawing).
+TEST_F(WorldWiring, TheEscortFliesThroughFlakAndTheBurstsFlashInTheFrame) {
+  ASSERT_GT(MountResources(gametest::GameFolderPattern(VARNHOLD_GAME_DIR, "world.sqi").c_str()), 0);
+  for (int api = 0; api < 3; ++api) GXUnregisterBackEnd(api);
+  GXResetDeviceTable();
+  GXNullReset();
+  GXNullRegister(GXApiOpenGL);
+  GXResetDeviceTable();
+  if (gxtest::Files().find("k7font.bmp") == gxtest::Files().end()) gxtest::Files()["k7font.bmp"] = GXNullFontBMP();
+  GXC gx{};
+  static const uint8_t kNoDevice[16] = {};
+  ASSERT_EQ(GXInit(&gx, gxtest::Allocate, gxtest::Free, gametest::LoadGameFile, gxtest::FreeFile, gxtest::Reserved,
+                   nullptr, GXApiOpenGL, 0, 640, 480, 16, 16, kNoDevice),
+            1);
+  SetBindingShapeLoader(nullptr);  // the objects' own models, to be drawn
+  Begin("bridgestrike.mis");
+  ResetRenderState();
+  ResetViews(640, 480);
+  ActivateView(0);
+  InitCamera();
+  InitParticleEffects();
+  SelectCloudTextures();
+  LoadFlightCockpit();
+  SetCockpitView();
+  int bursts = 0, flashes = 0;
+  float flashSize = 0;  // across the burst's quad, in world units
+  for (int frame = 0; frame < 3000 && flashes == 0; ++frame) {
+    GXNullState().calls.clear();
+    FlightFrame();
+    for (SimEntity* e = FirstEntity(); e; e = NextEntity()) {
+      if (!e->type || std::strcmp(e->type->name, "BOOM") != 0) continue;
+      ++bursts;
+      const TerrainMesh* quad = e->model && e->model->root ? e->model->root->meshes : nullptr;
+      for (int v = 0; quad && v < quad->vertexCount; ++v)
+        flashSize = std::max(flashSize, 2 * std::fabs(reinterpret_cast<const K7DVertex*>(quad->vertices)[v].x));
+    }
+    for (const GXNullCall& c : GXNullState().calls)
+      if (c.slot == GXNullLoadTextureBMP && c.text.size() == 6 && c.text.rfind("flak", 0) == 0 &&
+          std::isdigit(static_cast<unsigned char>(c.text[4])))
+        ++flashes;
+  }
+  FlightFrameSlots = {};
+  GXShutdown(&gx);
+  GXCurrent = nullptr;
+  for (int api = 0; api < 3; ++api) GXUnregisterBackEnd(api);
+  FreeParticleEffects();
+  TerrainResetTiles();
+  EXPECT_GT(bursts, 0) << "the guns fired at the escort";
+  EXPECT_GT(flashes, 0) << "a burst's flash was drawn";
+  // As wide as the sphere the draw measures the burst by (radius 14.5).
+  EXPECT_GT(flashSize, 25.0f);
+  EXPECT_LT(flashSize, 35.0f);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the 3D mix and its re-mix, stopping and the end of voices.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -308,8 +309,15 @@ TEST_F(EffectsTest, APositionedSoundIsMixedFromWhereItStartedAsTheListenerMoves)
 
 TEST_F(AudioTest, ADamagedSampleIsRefusedWithOneMessageAndAMissingOneQuietly) {
   std::vector<SoundLibBankInput> members = EffectSamples();
-  for (SoundLibBankInput& m : members)
+  for (SoundLibBankInput& m : members) {
     if (m.name == "explsml.wav") m.bytes.resize(30);  // a header cut short
+    if (m.name == "PchtOpn.wav") {
+      // Recorded below the 4 kHz the game plays.
+      const uint32_t rate = 3999, byteRate = 2 * rate;
+      std::memcpy(m.bytes.data() + 24, &rate, 4);
+      std::memcpy(m.bytes.data() + 28, &byteRate, 4);
+    }
+  }
   members.erase(std::remove_if(members.begin(), members.end(),
                                [](const SoundLibBankInput& m) { return m.name == "knob01.wav"; }),
                 members.end());
@@ -322,8 +330,10 @@ TEST_F(AudioTest, ADamagedSampleIsRefusedWithOneMessageAndAMissingOneQuietly) {
     SetClock(1000 * (i + 1));
     EXPECT_EQ(PlayEffectAt(EXPLOSION_SM, nullptr, 0, 0.0f), 0);
     EXPECT_EQ(PlayEffectAt(KEYPRESS, nullptr, 0, 0.0f), 0);
+    EXPECT_EQ(PlayEffectAt(PARACHUTE_OPEN, nullptr, 0, 0.0f), 0);
   }
-  EXPECT_EQ(LogLines, std::vector<std::string>{"Effect 'explsml.wav' Failed to load.\n"});
+  EXPECT_EQ(LogLines, (std::vector<std::string>{"Effect 'explsml.wav' Failed to load.\n",
+                                                "Effect 'PchtOpn.wav' Failed to load.\n"}));
   EXPECT_EQ(SoundLibBusyVoices(), 0);
   for (int i = 0; i < SoundVoiceSlotCount; ++i) EXPECT_EQ(SoundVoiceSlots[i].active, 0) << i;
   EXPECT_EQ(PlayEffectAt(CTRL_SWITCH, nullptr, 0, 0.0f), 1);  // the rest of the bank plays

@@ -1,5 +1,6 @@
-// Settings reader over arbitrary bytes: any text gives a settings file that
-// holds every key and reads back to itself.
+// Settings reader over arbitrary bytes, as the loader runs it (read, then
+// unusable values replaced): any text gives a settings file that holds
+// every key, reads back to itself and needs nothing replaced again.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -10,10 +11,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 16) return 0;
   SetSettingsDefaults();
   ReadSettingsText(reinterpret_cast<const char*>(data), size);
+  ReplaceOutOfRangeSettings();
   std::string first = FormatSettings();
 
   SetSettingsDefaults();
   ReadSettingsText(first.data(), first.size());
+  if (!ReplaceOutOfRangeSettings().empty()) std::abort();
   std::string second = FormatSettings();
   if (first != second) std::abort();
 

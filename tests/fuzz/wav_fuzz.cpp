@@ -1,5 +1,6 @@
 // The WAV decoder over arbitrary bytes: it decodes or refuses with a
-// reason, and what it decodes has the frames it says.
+// reason, and what it decodes has the frames it says, within the limit.
+// The seeds hold files of extreme rates and chunk lengths.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (pcm.channels < 1 || pcm.channels > 2 || pcm.frames <= 0) std::abort();
     if (static_cast<size_t>(pcm.frames) * pcm.channels * 2 > gAllocated) std::abort();
+    if (pcm.frames > kSoundMaxFrames) std::abort();
     volatile int16_t last = pcm.samples[static_cast<size_t>(pcm.frames) * pcm.channels - 1];
     (void)last;
     std::free(pcm.samples);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "tests/gx/gx_null_context.h"
 
@@ -239,6 +240,28 @@ TEST_F(LightTest, PackingSaturatesAndGoesThroughTheGammaTables) {
   GXUnpackVertexColours(&back, &v[0]);
   EXPECT_FLOAT_EQ(back.diffuse[3], 128.0f / 255.0f);
   EXPECT_FLOAT_EQ(back.specular[0], r[255] / 255.0f);
+}
+
+// Each channel is value x 255 rounded to the nearest, halves up, within
+// 0..255; NaN and the infinities land at the ends (NaN at 0).
+TEST_F(LightTest, PackingRoundsEachChannelAndSendsNaNToZero) {
+  GXSetGamma(1.0f, 1.0f, 1.0f, 1.0f);
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float value;
+    uint32_t channel;
+  } cases[] = {{nan, 0},           {-inf, 0},           {inf, 255},          {-0.5f, 0},
+               {0.0f, 0},          {0.4f / 255, 0},     {0.6f / 255, 1},     {1.5f / 255, 2},
+               {127.49f / 255, 127}, {127.51f / 255, 128}, {254.5f / 255, 255}, {1.0f, 255}, {1.01f, 255}};
+  for (const auto& k : cases) {
+    GXLightSum* s = GXLightSums();
+    s[0] = {{k.value, k.value, k.value, k.value}, {0, 0, 0, 0}};
+    GXVertex v[1] = {};
+    const int16_t where[1] = {0};
+    int32_t header = 0;
+    GXPackVertexColours(&header, v, where, 1);
+    EXPECT_EQ(v[0].colour, k.channel * 0x01010101u) << k.value;
+  }
 }
 
 TEST_F(LightTest, LightMeshWritesPackedColoursAtTheModelIndices) {

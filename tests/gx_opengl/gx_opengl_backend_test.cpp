@@ -64,11 +64,15 @@ TEST_F(GLBackEnd, StartsWithItsDeviceFormatCapsAndFixedState) {
   EXPECT_EQ(gx.caps[capKeyRGB], 1);
   EXPECT_EQ(gx.caps[capBlendAlpha], 0);
   EXPECT_EQ(gx.preferredMinFilter, 4);
-  for (GLenum cap : {GL_BLEND, GL_DEPTH_TEST, GL_ALPHA_TEST, GL_CULL_FACE, GL_TEXTURE_2D, GL_SCISSOR_TEST}) {
+  for (GLenum cap : {GL_BLEND, GL_DEPTH_TEST, GL_ALPHA_TEST, GL_CULL_FACE, GL_TEXTURE_2D}) {
     GLint on = 0;
     gl.GetIntegerv(cap, &on);
     EXPECT_EQ(on, 1) << cap;
   }
+  // No scissor box until a scene smaller than the screen asks for one.
+  GLint scissor = 1;
+  gl.GetIntegerv(GL_SCISSOR_TEST, &scissor);
+  EXPECT_EQ(scissor, 0);
   GLint lighting = 1;
   gl.GetIntegerv(GL_LIGHTING, &lighting);
   EXPECT_EQ(lighting, 0);
@@ -652,12 +656,15 @@ TEST_F(GLBackEnd, SuspendAndRestoreLeaveBothBuffersBlack) {
     for (size_t i = 0; i < frame.size(); i += 4) lit += (frame[i] | frame[i + 1] | frame[i + 2]) != 0;
     EXPECT_EQ(lit, 0u) << "buffer " << buffer;
   }
-  GLint box[4] = {};
+  // The scene's inclusive rectangle again: columns 10-610, rows 20-460.
+  GLint box[4] = {}, scissor = 0;
   gl.GetIntegerv(GL_SCISSOR_BOX, box);
+  gl.GetIntegerv(GL_SCISSOR_TEST, &scissor);
+  EXPECT_EQ(scissor, 1);
   EXPECT_EQ(box[0], 10);
-  EXPECT_EQ(box[1], 480 - 460);
-  EXPECT_EQ(box[2], 600);
-  EXPECT_EQ(box[3], 440);
+  EXPECT_EQ(box[1], 480 - 1 - 460);
+  EXPECT_EQ(box[2], 601);
+  EXPECT_EQ(box[3], 441);
   GLint func = 0;
   gl.GetIntegerv(GL_DEPTH_FUNC, &func);
   EXPECT_EQ(func, GL_LESS);  // the render state is in force again

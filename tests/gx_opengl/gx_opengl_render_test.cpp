@@ -1,6 +1,7 @@
 // Whole frames drawn through GX on the OpenGL back end, read back and
 // compared with stored reference images (tests/data/gx_opengl/*.png).
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "gl_fixture.h"
@@ -43,11 +44,26 @@ TEST_F(GLRender, ClearedFrame) {
   GXClear(0xFF305070u, 3);
   auto frame = Finish();
   gltest::ExpectMatchesReference("cleared", frame, W, H);
-  // The scene rectangle is inclusive, its scissor is not: the right column
-  // and the bottom row keep the black of the start-up clear.
-  EXPECT_NE(gltest::PixelAt(frame, W, W - 2, H - 2), 0u);
-  EXPECT_EQ(gltest::PixelAt(frame, W, W - 1, 100), 0u);
-  EXPECT_EQ(gltest::PixelAt(frame, W, 100, H - 1), 0u);
+  // The scene rectangle is inclusive and its box is the same: the clear
+  // reaches the right column and the bottom row too.
+  for (auto [x, y] : {std::pair{W - 2, H - 2}, {W - 1, 100}, {100, H - 1}, {W - 1, H - 1}, {0, 0}})
+    EXPECT_EQ(gltest::PixelAt(frame, W, x, y), gltest::PixelAt(frame, W, 1, 1)) << x << "," << y;
+  EXPECT_NE(gltest::PixelAt(frame, W, 1, 1), 0u);
+}
+
+// A scene smaller than the screen clears its inclusive rectangle: its first
+// and last columns and rows, and nothing beside them.
+TEST_F(GLRender, ClearOfASmallerSceneStopsAtItsLastColumnAndRow) {
+  GXEndScene();
+  GXBeginScene(10, 20, 109, 69);
+  GXClear(0xFF305070u, 3);
+  auto frame = Finish();
+  const uint32_t in = gltest::PixelAt(frame, W, 50, 40);
+  EXPECT_NE(in, 0u);
+  for (auto [x, y] : {std::pair{10, 20}, {109, 20}, {10, 69}, {109, 69}})
+    EXPECT_EQ(gltest::PixelAt(frame, W, x, y), in) << x << "," << y;
+  for (auto [x, y] : {std::pair{9, 40}, {110, 40}, {50, 19}, {50, 70}})
+    EXPECT_EQ(gltest::PixelAt(frame, W, x, y), 0u) << x << "," << y;
 }
 
 // Another OpenGL user of the thread (the window system library's hidden

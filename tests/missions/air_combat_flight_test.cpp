@@ -2,6 +2,7 @@
 // model, the real guns, shells and damage model, with a fixed seed and a
 // fixed 0.05 s step: the computer pilots patrol, engage, fight and fire,
 // bombers' gunners answer, and the kills reach the results.
+#include <algorithm>
 #include <map>
 #include <vector>
 #include <set>
@@ -21,6 +22,7 @@
 #include "missions/campaign/install.h"
 #include "missions/session/results.h"
 #include "scene/views.h"
+#include "scene/world/terrain.h"
 #include "tests/missions/flight_fixture.h"
 
 using namespace mission_test;
@@ -237,10 +239,36 @@ TEST_F(AirCombatFlightTest, ThePlayersHitShareCountsEachRoundFiredOnce) {
 
 // Seeded duels low over the hills, ten minutes each whatever happens: an
 // aircraft may come down shot up, but none reaches the ground undamaged.
-class LowDogfight : public AirCombatFlightTest, public ::testing::WithParamInterface<int> {};
+// The duels fly over the game's own ground: its terrain tiles are mounted
+// and read afresh for each seed.
+class LowDogfight : public AirCombatFlightTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    AirCombatFlightTest::SetUp();
+    ASSERT_GT(MountResources(gametest::GameFolderPattern(VARNHOLD_GAME_DIR, "world.sqi").c_str()), 0);
+    TerrainResetTiles();
+  }
+  void TearDown() override {
+    TerrainResetTiles();  // the tiles' pool goes before the pools stop
+    AirCombatFlightTest::TearDown();
+  }
+};
 
 TEST_P(LowDogfight, NoUndamagedAircraftMeetsTheGround) {
   const int seed = GetParam();
+  // The ground they fly over is the tiles', not the flat ground at 0 that
+  // stands in for a missing tile: the airfield where they meet, the hills
+  // north of it.
+  const int readsBefore = TerrainTileReads();
+  const float field[3] = {86086, 0, 64000};
+  float hills = 0;
+  for (float z = 69500; z <= 72500; z += 250) {
+    const float at[3] = {86086, 0, z};
+    hills = std::max(hills, EntityTerrainHeight(at, nullptr, 0));
+  }
+  EXPECT_GT(TerrainTileReads(), readsBefore);
+  EXPECT_NEAR(EntityTerrainHeight(field, nullptr, 0), 40.0f, 1.0f);
+  EXPECT_GT(hills, 100.0f);
   // The start height, the gap and the headings vary with the seed.
   const float height = 500.0f + 100.0f * float(seed % 5);
   const float gap = 2500.0f + 500.0f * float(seed % 3);

@@ -329,7 +329,8 @@ TEST_F(CampaignTest, LongNamesAreBoundedToTheirFields) {
   const std::string longName(300, 'n');
   Write(Campaigns() / "test.cmp", "T C\n.Special " + longName + "\n.MissionList\n.Mission " + longName +
                                       "\n.EndMissionList\n.EndCampaign\n");
-  Write(Campaigns() / "TESTcmp.csd", ".CampaignStatus\n.Callsign " + longName + "\n.Total 1\n.Completed 0\n");
+  Write(Campaigns() / "TESTcmp.csd",
+        ".CampaignStatus\n.Callsign " + longName + "\n.Total 1\n.Completed 0\n.EndCampaignStatus\n");
   const CampaignRecord& r = List();
   EXPECT_EQ(std::string(r.missions[0]).size(), static_cast<size_t>(CampaignNameSize - 1));
   EXPECT_EQ(std::string(r.specialMission).size(), static_cast<size_t>(CampaignNameSize - 1));
@@ -419,6 +420,89 @@ TEST_F(CampaignStatusTest, ResetWritesTheResetFormAndStartsAgain) {
   ASSERT_EQ(StartCampaignMission(0, mission, sizeof mission), 1);
   EXPECT_EQ(played, std::vector<std::string>{"AlliedIntro.wve"}) << "the first mission of a campaign";
   Played = nullptr;
+}
+
+// Hand-edited counts near the integer limit, negative or past the campaign's
+// missions stay within the campaign: the sums shown and the progress of the
+// next mission do not wrap, and a status past the last mission is complete.
+TEST_F(CampaignStatusTest, CountsAreHeldToTheCampaignsOwnBounds) {
+  const int32_t big = 2147483647;
+  struct Case {
+    const char* what;
+    std::string status;
+    int completed;
+    bool won;
+    const char* text;  // the status text after the date
+  } const cases[] = {
+      {"completed past the total", Status(big, 0, -1, 2, 0, -1, 0, 4), 4, true, "Completed:  4\nWins:  2\nLosses:  0"},
+      {"completed past the definition's missions", Status(50, 0, -1, 2, 0, -1, 0, 99), 4, true,
+       "Completed:  4\nWins:  2\nLosses:  0"},
+      {"counts near the limit", Status(1, big, big, big, big, big, big, 4), 1, false,
+       "Completed:  1\nWins:  4\nLosses:  8"},
+      {"negative counts", Status(-7, -1, -1, -5, -5, -1, -9, 4), 0, false, "Completed:  0\nWins:  0\nLosses:  0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CampaignCount = 0;
+    Write(Campaigns() / "test.cmp", OneBranch);
+    std::error_code ec;  // the fresh status of the case before is read-only
+    fs::permissions(Campaigns() / "TESTcmp.csd", fs::perms::owner_write, fs::perm_options::add, ec);
+    Write(Campaigns() / "TESTcmp.csd", c.status);
+    const CampaignRecord& r = List();
+    EXPECT_EQ(r.completed, c.completed);
+    EXPECT_EQ(r.won, c.won ? 1 : 0);
+    EXPECT_EQ(CampaignPlayable(0), c.won ? 0 : 1);
+    char text[128];
+    CampaignStatusText(0, text, sizeof text);
+    const std::string shown = text;
+    EXPECT_EQ(shown.substr(shown.find("Completed")), c.text);
+    if (c.won) continue;
+    // The next mission's progress is counted without a wrap.
+    char mission[512];
+    ASSERT_EQ(StartCampaignMission(0, mission, sizeof mission), 1);
+    MissionSucceeded = 1;
+    ASSERT_EQ(SaveCampaignProgress(), 1);
+    EXPECT_EQ(CampaignStatus.completed, c.completed + 1);
+    EXPECT_EQ(CampaignStatus.stageWins[0], r.stageWins[0] + 1);
+  }
+}
+
+// A status file that is not one (no header, cut short, empty) is named as
+// damaged, kept aside under a name of its own with its bytes, and the
+// campaign starts afresh; a second damaged file does not take the first's
+// place.
+TEST_F(CampaignStatusTest, ADamagedStatusFileIsKeptAsideAndTheCampaignStartsAfresh) {
+  const std::string cut = Status(3, 1, -1, 0, 3, -1, 0, 4).substr(0, 60);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* kept;
+  } const cases[] = {
+      {"random bytes", "\x8f\x03 .Completed 3 \xd1\x7f\n", "TESTcmp.csd.damaged"},
+      {"cut short", cut, "TESTcmp.csd.damaged2"},
+      {"empty", "", "TESTcmp.csd.damaged3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CampaignCount = 0;
+    Write(Campaigns() / "test.cmp", OneBranch);
+    std::error_code ec;  // the fresh status of the case before is read-only
+    fs::permissions(Campaigns() / "TESTcmp.csd", fs::perms::owner_write, fs::perm_options::add, ec);
+    Write(Campaigns() / "TESTcmp.csd", c.bytes);
+    testing::internal::CaptureStderr();
+    const CampaignRecord& r = List();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(std::string("The campaign status file TESTcmp.csd is damaged: it is kept as ") + c.kept +
+                        " and the campaign starts afresh."),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(Slurp(Campaigns() / c.kept), c.bytes);
+    EXPECT_EQ(Slurp(Campaigns() / "TESTcmp.csd"), ResetForm);
+    EXPECT_STREQ(r.nextMission, "m1.mis");
+    EXPECT_EQ(r.completed, 0);
+  }
+  // The first file kept is still there, unchanged.
+  EXPECT_EQ(Slurp(Campaigns() / "TESTcmp.csd.damaged"), cases[0].bytes);
 }
 
 TEST(CampaignMovies, OnlyTheTwoCampaignsHaveMovies) {

@@ -8,12 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "app/application.h"
 #include "app/application_flight_modes.h"
 #include "app/mode_stack.h"
 #include "core/input/input_queue.h"
+#include "core/input/input_update.h"
+#include "core/input/key_commands.h"
+#include "core/input/keyboard.h"
 #include "core/input/key_map.h"
 #include "gui/gui_system.h"
 #include "gui/inflight/in_flight_menu.h"
+#include "missions/triggers/trigger_actions.h"
+#include "platform/input/key_codes.h"
 #include "scene/commands/flight_commands.h"
 #include "tests/gui/overlay_nowhere.h"
 #include "tests/missions/flight_fixture.h"
@@ -113,6 +119,97 @@ TEST_F(InFlightScreens, ExitToWindowsFromTheMenuQuitsTheProgram) {
   GuiKey(28);
   TheModeStack.RunTop();
   EXPECT_EQ(TheModeStack.Top(), ModeIdQuit);
+}
+
+// Flights without a player aircraft: a cinema of the transport alone and a
+// mission that placed nobody for the player. The keys go through the
+// program's own input pass and command wiring.
+const char* const TransportOnly =
+    ".Mission 0.1\n"
+    ".Entity\n .TypeName C47\n .TagIdentifier 42\n .PositionX 86086 .PositionY 800 .PositionZ 62600\n"
+    " .Speed 70 .Side = Allied\n.EndEntity\n";
+const char* const CinemaTrigger =
+    ".Trigger .Check .TIME 0 .EndCheck\n"
+    " .Action .STARTCINEMA .CamType CHASEVIEW .TagIdentifier 42 EXIT .Yaw 0.5 .Pitch 0.25 .Dist 120 .EndAction\n"
+    ".EndTrigger\n";
+
+class NoPlayerFlight : public FlightFrameTest {
+ protected:
+  void SetUp() override {
+    FlightFrameTest::SetUp();
+    SetDefaultKeyBindings();
+    guitest::DrawOverlayNowhere();
+    GUIInit();
+    InstallProgramSlots();
+    SetEntityDataOpener(OpenFlightTable);
+    MissionFileHooks.initFlightModel = WorldEventHooks.initFlightModel;
+    MissionFileHooks.motionAirborne = MotionAirborne;
+    InstallFlightSessionServices();
+    // As the program's start-up sets it.
+    TheInputServices.currentMode = [] { return TheModeStack.Top(); };
+  }
+  void TearDown() override {
+    if (GUIIsOpen) GUIClose();
+    GUIShutdown();
+    GUIResetGXOps();
+    TheModeStack.Clear();
+    TriggerCinema = CinemaStateOfTriggers{};
+    CinemaRunning = 0;
+    ResetFlightCommands();
+    FlightFrameSlots = {};
+    FlightFrameTest::TearDown();
+  }
+  // A keystroke pressed and let go, then one input pass.
+  static void Key(int scan, int mods) {
+    GUIPushInputEvent({GUIInputKey, scan | KeyEventDown | mods, 0});
+    GUIPushInputEvent({GUIInputKey, scan | mods, 0});
+    UpdateInput();
+  }
+};
+
+TEST_F(NoPlayerFlight, TheMenuAndQuitKeysWorkWithoutAPlayerAircraft) {
+  struct Case {
+    const char* what;
+    bool cinema;
+  } const flights[] = {{"no aircraft for the player", false}, {"a cinema with no player", true}};
+  for (const Case& f : flights) {
+    SCOPED_TRACE(f.what);
+    const std::string text = std::string(TransportOnly) + (f.cinema ? CinemaTrigger : "") + ".EndMission\n";
+    const std::string path = File("noplayer", text);
+    auto start = [&] {
+      if (GUIIsOpen) GUIClose();
+      ResetFlightCommands();
+      TriggerCinema = CinemaStateOfTriggers{};
+      BeginAt(path, 7);
+      TheModeStack.Clear();
+      TheModeStack.Push(ModeIdFlight, FlightModeHandler, 0);
+      FlightFrame();
+      ASSERT_EQ(PlayerEntity, nullptr);
+      ASSERT_EQ(TriggerCinema.running, f.cinema ? 1 : 0);
+    };
+
+    start();
+    Key(KeyCode::Escape, 0);
+    EXPECT_TRUE(GUIIsOpen) << "Escape opens the in-flight menu";
+    EXPECT_EQ(TheModeStack.Top(), ModeIdShellUi);
+    EXPECT_EQ(InFlightMenuOpen, 1);
+    TheModeStack.RunTop();
+    GUIPushInputEvent({GUIInputKey, 1 | 0x4000, 0});  // return to sim
+    GUIPushInputEvent({GUIInputKey, 1 | 0x8000, 0});
+    TheModeStack.RunTop();
+    EXPECT_EQ(TheModeStack.Top(), ModeIdFlight);
+
+    start();
+    Key(KeyCode::Q, ModLeftShift);
+    EXPECT_EQ(FlightCommands.exitDialogOpen, 1) << "Shift+Q asks whether to end the flight";
+    EXPECT_TRUE(GUIIsOpen);
+
+    start();
+    Key(KeyCode::Q, ModLeftShift | ModLeftAlt);
+    EXPECT_EQ(FlightCommands.quitProgram, 1) << "Shift+Alt+Q quits";
+    EXPECT_EQ(TheModeStack.Top(), ModeIdMissionEnd);
+
+  }
 }
 
 }  // namespace

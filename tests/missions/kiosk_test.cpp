@@ -3,6 +3,7 @@
 // server took it; and the 27 lines of results.txt.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "core/world/entity.h"
@@ -131,6 +132,49 @@ TEST_F(KioskTest, AServerThatCannotBeReachedKeepsTheBoardAndLeavesNoConnection) 
   EndFlight();
   EXPECT_EQ(Slurp(Board()), Record);
   EXPECT_EQ(ResultsConnectionOpen(), 0);
+}
+
+// A board that kept failing to go out is capped at what one upload takes:
+// the oldest whole records go, with one message, and the server then gets
+// the rest with the new record last.
+TEST_F(KioskTest, ABoardPastOneUploadKeepsItsNewestRecordsAndIsSentAgain) {
+  std::string old;
+  for (int i = 0; i < 420; ++i) {
+    char callsign[16];
+    std::snprintf(callsign, sizeof callsign, "\"Old%03d\"", i);
+    old += std::string(Record).replace(0, 8, callsign);
+  }
+  ASSERT_GT(old.size(), 65535u);
+  HttpTestServer server({500, 200});
+  ASSERT_NE(server.Port(), 0);
+  Server(server.Address() + "\n");
+  Scores("Baddog");
+  for (int flight = 0; flight < 2; ++flight) {
+    SCOPED_TRACE(flight == 0 ? "refused" : "accepted");
+    if (flight == 0) Write(Board(), old);
+    testing::internal::CaptureStderr();
+    EndFlight();
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (flight == 0) {
+      const std::string board = Slurp(Board());
+      EXPECT_LE(board.size(), 65535u);
+      EXPECT_EQ(board.substr(board.size() - std::strlen(Record)), Record) << "the new record is kept";
+      EXPECT_NE(board.find("\"Old419\",\n"), std::string::npos) << "the newest old records stay";
+      EXPECT_EQ(board.find("\"Old000\""), std::string::npos) << "the oldest went";
+      EXPECT_EQ(board.front(), '"');
+    }
+    size_t lines = 0;
+    for (size_t at = said.find("The kill board could not be sent"); at != std::string::npos;
+         at = said.find("The kill board could not be sent", at + 1))
+      ++lines;
+    EXPECT_EQ(lines, 1u) << said;
+  }
+  EXPECT_FALSE(fs::exists(Board())) << "sent: deleted";
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_LE(requests[1].body.size(), 65535u);
+  EXPECT_EQ(requests[1].body.substr(requests[1].body.size() - 2 * std::strlen(Record)),
+            std::string(Record) + Record);
 }
 
 // A callsign cannot end its field or the record: quotes are doubled and

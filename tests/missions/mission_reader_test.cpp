@@ -376,6 +376,38 @@ TEST_F(MissionReaderTest, AnUnknownTypeRefusesTheWholeMission) {
   }
 }
 
+// A group inside a flight is refused at read with its file and line (the
+// writer would save it as a member no read takes); groups still nest in an
+// army group.
+TEST_F(MissionReaderTest, AGroupInsideAFlightRefusesTheMission) {
+  const int before = CountEntities();
+  const std::string path = File("nested", Mission(".Aggregate label Flight .TagIdentifier 1\n" +
+                                                  Entity("P51", 2, ".PlaneAI 0") +
+                                                  ".Aggregate label Flight .TagIdentifier 3\n" +
+                                                  Entity("P51", 4, ".PlaneAI 0") + ".EndAggregate\n.EndAggregate\n"));
+  EXPECT_EQ(ReadMissionFile(path.c_str()), 0);
+  EXPECT_EQ(CountEntities(), before);
+  EXPECT_TRUE(AnyMessage(path + ":7: a group inside a flight is refused")) << (Messages.empty() ? "" : Messages[0]);
+}
+
+// A file in which no word is a record of a mission is damaged: nothing is
+// read and it says so. An empty mission with its end is still a mission.
+TEST_F(MissionReaderTest, AFileWithoutAMissionRecordIsRefusedAsDamaged) {
+  const int before = CountEntities();
+  const std::string cases[] = {
+      "\x8f\x03\xd1 ;\x7f z\x01\xee\n\x02\x10 q\xc3\xa9 w\n",
+      "first second .Unknown 3 .Another word\n",
+  };
+  for (const std::string& text : cases) {
+    Messages.clear();
+    const std::string path = File("noise", text);
+    EXPECT_EQ(ReadMissionFile(path.c_str()), 0);
+    EXPECT_EQ(CountEntities(), before);
+    EXPECT_TRUE(AnyMessage("The mission file \"" + path + "\" is damaged and cannot be read.")) << text;
+  }
+  EXPECT_EQ(Read(".Mission 0.1 .EndMission\n"), 1);
+}
+
 TEST_F(MissionReaderTest, MissingFileIsNotRead) {
   EXPECT_EQ(ReadMissionFile((UniqueTempPath("absent").string() + ".mis").c_str()), 0);
   EXPECT_TRUE(AnyMessage("Cannot find the mission file \""));

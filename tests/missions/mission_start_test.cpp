@@ -58,16 +58,20 @@ INSTANTIATE_TEST_SUITE_P(MissionStart, SampleMission,
                          ::testing::Values("freeflight", "dogfight", "groundattack", "escort", "patrol", "airfield",
                                            "bridgestrike", "groundbattle"));
 
-// No run limit: a mission that cannot be read ends the program by itself,
-// with exit code 1, and no flight starts.
+// No run limit: a mission that cannot be read (missing, empty, or damaged
+// past reading) ends the program by itself, with exit code 1, and no flight
+// starts.
 TEST_F(MissionStart, AMissingOrEmptyMissionIsReportedAndTheProgramEndsWithCodeOne) {
   std::ofstream(root / "data" / "missions" / "empty.mis").flush();
+  // Bytes in which no word is a record of a mission.
+  std::ofstream(root / "data" / "missions" / "noise.mis", std::ios::binary) << "\x8f\x03\xd1 ;\x7f z\x01\n\xee q w\n";
   struct Case {
     const char* argument;
     const char* said;
   } cases[] = {
       {"-Mnowhere", "Cannot find the mission file \"nowhere.mis\"."},
       {"-Mempty", "The mission file \"empty.mis\" is empty."},
+      {"-Mnoise", "The mission file \"noise.mis\" is damaged and cannot be read."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);

@@ -286,4 +286,49 @@ TEST_F(MissionWriterTest, AGroupInsideAnArmyGroupIsWrittenOnceInsideIt) {
   EXPECT_STREQ(info->name, "Kampfgruppe");
 }
 
+// An aircraft without a call sign is written with an empty value; reading the
+// save back keeps the value empty and every key after it.
+TEST_F(MissionWriterTest, AnEmptyCallSignReadsBackEmptyAndKeepsTheKeysAfterIt) {
+  ASSERT_EQ(Read(Mission(".Entity label P51 .TagIdentifier 1 .PlaneAI 0 .FuelPercent 40 .EndEntity\n")), 1);
+  const std::string saved = Written();
+  ASSERT_TRUE(Has(saved, "\t.Callsign  \n\t.MPCallsign  \n\t.FuelPercent")) << saved;
+  Renew();
+  Messages.clear();
+  ASSERT_EQ(Read(saved), 1);
+  AircraftEntity* a = nullptr;
+  for (SimEntity* e = FirstEntity(); e; e = NextEntity())
+    if (e->Category() == CategoryAircraft) a = static_cast<AircraftEntity*>(e);
+  ASSERT_NE(a, nullptr);
+  EXPECT_STREQ(a->callSign, "");
+  EXPECT_STREQ(a->mpCallSign, "");
+  EXPECT_NEAR(a->fuelFactor, 0.4f, 1e-5f);
+  EXPECT_TRUE(Messages.empty()) << Messages.front();
+}
+
+// What a save holds reads back to the same save: a flight and a division
+// of no side keep their names (written from the table of the side the save
+// names), and vehicle points listed out of order keep their actions.
+TEST_F(MissionWriterTest, GroupsOfNoSideAndPointsOutOfOrderSaveAsTheyReadBack) {
+  ASSERT_EQ(Read(Mission(".Aggregate label Flight .TagIdentifier 1\n"
+                         ".Info .SquadName Highway .EndSquadName .FlightName Blue .EndFlightName .EndInfo\n"
+                         ".Entity label P51 .TagIdentifier 2 .PlaneAI 0 .EndEntity\n.EndAggregate\n"
+                         ".Aggregate label Division .TagIdentifier 3\n.Info .Name 3rd Armd Div .EndName .EndInfo\n"
+                         ".EndAggregate\n"
+                         ".WaypointVeh .Set 1 .ID 2 .PosX 200 .PosZ 200 .EndWaypoint\n"
+                         ".WaypointVeh .Set 1 .ID 1 .PosX 100 .PosZ 100 .EndWaypoint\n")),
+            1);
+  for (SimEntity* e = FirstGroup(); e; e = NextGroup()) e->side = 0;
+  const std::string first = Written();
+  Renew();
+  ASSERT_EQ(Read(first), 1);
+  const std::string second = Written();
+  // (The object numbers are the ids of each read.)
+  for (const std::string& saved : {first, second}) {
+    EXPECT_TRUE(Has(saved, ".SquadName Highway \n.EndSquadName \n.FlightName Blue \n")) << saved;
+    EXPECT_TRUE(Has(saved, ".Name 3rd Armd Div \n")) << saved;
+    EXPECT_TRUE(Has(saved, "\t.ID  1\n\t.PosX  100\n\t.PosY  0\n\t.PosZ  100\n\t.Action \tContinue\n")) << saved;
+    EXPECT_TRUE(Has(saved, "\t.ID  2\n\t.PosX  200\n\t.PosY  0\n\t.PosZ  200\n\t.Action \tStop\n")) << saved;
+  }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "gx/GX.h"
+#include "gx/GXFont.h"
 #include "gx/d3d/GXD3D.h"
 #include "gx/glide/GXGlide.h"
 #include "gx/null/GXNullBackEnd.h"
@@ -15,6 +16,9 @@
 #include "platform/ddraw/ddraw.h"
 #include "platform/image/image_convert.h"
 #include "flight/ground/callback_object.h"
+#include "core/base/random.h"
+#include "core/world/armament.h"
+#include "flight/weapons/guns.h"
 #include "tests/scene/sample_scene.h"
 #include "tests/gx_opengl/gl_fixture.h"
 #include "tests/support/temp_path.h"
@@ -119,7 +123,34 @@ class FrameGolden : public ::testing::Test {
   }
   void ExpectFrame(BackEnd b);
   void ExpectPicture(const char* name);
+  void DrawTextLine();
+  void ExpectCleanText();
+  std::vector<uint8_t> shot_;  // red, green, blue of the last picture
 };
+
+// A line of the text layer's colour-keyed font over the frame.
+constexpr int TextX = 40, TextY = 60;
+void FrameGolden::DrawTextLine() {
+  static GXFont font;
+  std::memset(&font, 0, sizeof font);
+  ASSERT_EQ(GXLoadFont(&font, "Abadi12", 0, 0, 37, 0x103), -1);
+  GXBeginText(&font);
+  GXDrawText(0xFFFFFFFFu, "Mission Complete: eaP$9 Wimbledon", float(TextX), float(TextY));
+  GXEndText();
+}
+
+// The glyph cells' frames (pure green in the font sheets) never show
+// between the letters of the last picture taken.
+void FrameGolden::ExpectCleanText() {
+  ASSERT_EQ(shot_.size(), size_t(W) * H * 3);
+  int framed = 0;
+  for (int y = TextY - 20; y < TextY + 6; ++y)
+    for (int x = TextX; x < TextX + 260; ++x) {
+      const uint8_t* p = &shot_[(size_t(y) * W + size_t(x)) * 3];
+      framed += p[1] > 180 && p[0] < 100 && p[2] < 100;
+    }
+  EXPECT_EQ(framed, 0) << "cell frame pixels among the letters";
+}
 
 // The screenshot command's picture of the frame drawn, compared with the
 // reference picture of that name (written beside as PPM when asked).
@@ -131,6 +162,7 @@ void FrameGolden::ExpectPicture(const char* name) {
   const auto bmp = ReadFile(shot);
   int w = 0, h = 0;
   const auto rgb = RGBOf(bmp, &w, &h);
+  shot_ = rgb;
   ASSERT_EQ(w, W);
   ASSERT_EQ(h, H);
   std::filesystem::remove_all(folder);
@@ -165,15 +197,80 @@ void FrameGolden::ExpectFrame(BackEnd b) {
   ASSERT_EQ(scene.Build(0), 1);
   ResetSceneRenderState();
   DrawFlightScene();
+  DrawTextLine();
   EXPECT_GE(ObjectsDrawn, 3);  // the wingman and the two coming at them; the player too in the track view
   EXPECT_EQ(gx.materialTop, &gx.materialStack[0]);  // nothing left pushed
   ExpectPicture(name);
+  ExpectCleanText();
 }
 
 TEST_F(FrameGolden, SampleDogfightOnEachBackEnd) {
   for (BackEnd b : {OpenGL, Direct3D, Glide}) {
     ExpectFrame(b);
     Stop();
+  }
+}
+
+// The player's guns held for a second, fired and moved as the flight does
+// (two .50 calibre guns beside the nose, every round's own tracer mark),
+// and a flak burst flashing ahead and above.
+void FireGunsAndBurstFlak() {
+  SimEntity* p = PlayerEntity;
+  SeedRandom(7);  // which rounds carry the tracer mark, whatever ran before
+  RuntimeSrand(7);
+  GunNode guns[2] = {};
+  for (GunNode& g : guns) {
+    g.calibre = 0x7001;
+    g.rate = 13;
+    g.muzzleSpeed = 880;
+    g.lastShot = GameTime - 1;
+    g.ammunition = 400;
+  }
+  p->velocity[2] = 110;
+  for (int frame = 0; frame < 30; ++frame) {
+    GameTime += FrameStep;
+    for (SimEntity* s = FirstShell(); s; s = NextShell()) s->Update(FrameStep);
+    for (int side = 0; side < 2; ++side) {
+      const float muzzle[3] = {p->position[0] + (side ? 3.5f : -3.5f), p->position[1] - 0.5f, p->position[2] + 2};
+      const float angles[3] = {p->yaw, p->pitch, p->roll};
+      FireGun(&guns[side], muzzle, muzzle, p->velocity, angles, 0, p);
+    }
+  }
+  int tracers = 0;
+  for (SimEntity* s = FirstShell(); s; s = NextShell()) tracers += static_cast<ShellEntity*>(s)->tracer;
+  EXPECT_GE(tracers, 8);
+  // Half way through its pictures; no tick this frame, so it stays there.
+  CallbackObject* burst = SpawnFlakBurst(p->position[0] - 30, p->position[1] + 40, p->position[2] + 260);
+  ASSERT_NE(burst, nullptr);
+  burst->stage = 6;
+  for (int32_t& f : IntervalTickFlags) f = 0;
+}
+
+// Tracers far and near, and the burst's flash, from the cockpit and from
+// the chase view on each back end.
+TEST_F(FrameGolden, GunsAndFlakFromTheCockpitAndTheChaseView) {
+  static const char* names[3][2] = {{"guns_cockpit_opengl", "guns_chase_opengl"},
+                                    {"guns_cockpit_d3d", "guns_chase_d3d"},
+                                    {"guns_cockpit_glide", "guns_chase_glide"}};
+  for (BackEnd b : {OpenGL, Direct3D, Glide}) {
+    for (int view = 0; view < 2; ++view) {
+      SCOPED_TRACE(names[b][view]);
+      Start(b);
+      ASSERT_EQ(scene.Build(0), 1);
+      FireGunsAndBurstFlak();
+      if (view == 0) {
+        Cockpit3DOn = 0;
+        SetCockpitViewMode();
+      } else {
+        SetChaseView();
+      }
+      ResetSceneRenderState();
+      DrawFlightScene();
+      EXPECT_EQ(gx.materialTop, &gx.materialStack[0]);
+      ExpectPicture(names[b][view]);
+      Cockpit3DOn = 1;
+      Stop();
+    }
   }
 }
 

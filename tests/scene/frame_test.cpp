@@ -473,6 +473,56 @@ TEST_F(Tracers, ShadowsLeaveOutBrokenWingsAndTheTwinBoomAddsItsRectangle) {
   a.type = nullptr;
 }
 
+// The twin-boom type's shadow follows its own rules: no pilot once he has
+// left, no flaps while they are up, no outer gear doors until the legs are
+// fully folded, and its fins (it has two, kept by the booms) cast however
+// the single-fin rule would judge them.
+TEST_F(Tracers, TwinBoomShadowTakesItsOwnChoice) {
+  objtest::TestModel model;
+  const int root = model.Node(196, -1, {1});
+  const char* parts[] = {"Pilot_Grp", "FlapLft_Grp", "GearMainDoorLft", "Vstab_Grp", "Cockpit"};
+  for (int i = 0; i < 5; ++i) model.Node(0x7F, model.Node(ClassifyPartName(parts[i]), root), {4 + i});
+  Shape* shadow = model.Build();
+  gx->caps[1] = 1;
+  EntityType type{};
+  type.category = 0x1000;
+  type.subtype = 0x1001;
+  AircraftEntity a;
+  a.type = &type;
+  a.position[0] = 0, a.position[1] = 0, a.position[2] = 300;
+  a.pilotAboard = 0;
+  a.flapAngle = 0;
+  for (float& r : a.gearRetraction) r = 0;
+  a.componentDamage[DamageFin] = 100;
+  SceneShadow = ShadowState{};
+  SceneShadow.point[0] = 0, SceneShadow.point[1] = -100, SceneShadow.point[2] = 300;
+  SceneShadow.ground = -100;
+  SceneShadow.height = 100;
+  SceneShadow.normal[1] = 1;
+  SceneShadow.bankScale = SceneShadow.pitchScale = 1;
+  SceneShadow.first = 1;
+  GXNullState().calls.clear();
+  DrawModelShadow(&a, shadow, 4);
+  std::vector<int> triangles;
+  for (const GXNullCall& c : GXNullState().calls)
+    if (c.slot == GXNullDrawTriangles) triangles.push_back(int(c.indices.size() / 3));
+  std::sort(triangles.begin(), triangles.end());
+  // The root, the boom rectangle, the fin and the cockpit.
+  EXPECT_EQ(triangles, (std::vector<int>{1, 2, 7, 8}));
+  // With the pilot aboard, the flaps down and the legs folded all cast.
+  a.pilotAboard = 1;
+  a.flapAngle = 20;
+  for (float& r : a.gearRetraction) r = 100;
+  GXNullState().calls.clear();
+  DrawModelShadow(&a, shadow, 4);
+  triangles.clear();
+  for (const GXNullCall& c : GXNullState().calls)
+    if (c.slot == GXNullDrawTriangles) triangles.push_back(int(c.indices.size() / 3));
+  std::sort(triangles.begin(), triangles.end());
+  EXPECT_EQ(triangles, (std::vector<int>{1, 2, 4, 5, 6, 7, 8}));
+  a.type = nullptr;
+}
+
 std::vector<std::pair<int, GXVertex>> CaseDraws;
 void KeepCases(const GXVertex* v, int n, const int16_t*, int, const float*, int) { CaseDraws.push_back({n, v[0]}); }
 

@@ -85,6 +85,9 @@ Model BuildStore(const Params& p) {
   } else if (shape == "quad") {
     m.Plate(root, {-l * 0.5f, -l * 0.5f, 0}, {l * 0.5f, -l * 0.5f, 0}, {l * 0.5f, l * 0.5f, 0},
             {-l * 0.5f, l * 0.5f, 0}, skin);
+  } else if (shape == "sprite") {  // one picture over the whole quad (a flash turned to the eye)
+    m.PicturePlate(root, {-l * 0.5f, -l * 0.5f, 0}, {l * 0.5f, -l * 0.5f, 0}, {l * 0.5f, l * 0.5f, 0},
+                   {-l * 0.5f, l * 0.5f, 0}, skin);
   } else if (shape == "flat") {  // a shadow on the ground, facing up
     m.Quad(root, {-r, 0, -l * 0.5f}, {r, 0, -l * 0.5f}, {r, 0, l * 0.5f}, {-r, 0, l * 0.5f}, skin, {0, 1, 0});
   } else if (shape == "ufo") {

@@ -107,8 +107,16 @@ float Shade(const Spec& t, int x, int y, int s) {
     float rays = 0.5f + 0.5f * std::cos(p.a * float(5 + int(t.seed % 4)));
     return Clamp01((1.0f - p.r) * (0.5f + 0.7f * rays) + 0.2f * n);
   }
-  // Streak: bright along the middle row, fading to both ends (tracer).
-  if (k == "streak") return Clamp01(1.0f - std::fabs(v - 0.5f) * 4.0f) * Clamp01(1.0f - std::fabs(u - 0.5f) * 1.6f);
+  // Streak: the tracer's sheet, laid out as its quads sample it. Top left
+  // the round head; the bottom half two streaks (the even rounds' on the
+  // left, the odd rounds' a little thinner on the right), hot along the
+  // middle row of their quarter and fading from the head end (left) to
+  // the tail; top right unused.
+  if (k == "streak") {
+    if (v < 0.5f) return u < 0.5f ? Clamp01(1.0f - std::hypot(u - 0.25f, v - 0.25f) * 4.0f) : 0.0f;
+    const float across = std::fabs(v - 0.75f) * 4.0f, along = std::fmod(u, 0.5f) * 2.0f;
+    return Clamp01(1.0f - across * (u < 0.5f ? 1.25f : 1.6f)) * Clamp01(1.0f - 0.7f * along);
+  }
   // Moon: a pale disc with darker round seas.
   if (k == "moon") {
     float seas = 0;
@@ -166,7 +174,8 @@ float Alpha(const Spec& t, int x, int y, int s) {
   if (k == "puff") return p.r < 1.0f ? (1.0f - p.r * p.r) : 0.0f;
   if (k == "fire") return Clamp01((1.0f - p.r * (0.75f + 0.5f * n)) * 2.0f);
   if (k == "glow" || k == "burst") return Clamp01(Shade(t, x, y, s) * 1.2f);
-  if (k == "ring" || k == "streak" || k == "sight" || k == "logo") return Shade(t, x, y, s);
+  if (k == "streak") return Clamp01(Shade(t, x, y, s) * 1.6f);  // a solid core for the keyed draw
+  if (k == "ring" || k == "sight" || k == "logo") return Shade(t, x, y, s);
   if (k == "flare") return Shade(t, x, y, s) * 0.8f;
   if (k == "moon" || k == "crater") return p.r < 0.95f ? 1.0f : p.r < 1.0f ? (1.0f - p.r) * 20.0f : 0.0f;
   if (k == "cloud") return Clamp01((n - 0.35f) * 2.2f) * Clamp01((1.0f - p.r) * 3.0f);

@@ -318,6 +318,14 @@ TEST_F(ShapeCache, MissingModelsAreNamedOnceWithTheArchivesLookedIn) {
   ShapeMessages().clear();
   EXPECT_EQ(LoadShapeUnscaled("DEER.k7d"), nullptr);
   EXPECT_EQ(ShapeMessages().size(), 1u);
+  // When a list is the first to be missing, its message says where.
+  ResetShapeCache();
+  ShapeMessages().clear();
+  EXPECT_EQ(LoadShapeUnscaled("P51.LST"), nullptr);
+  EXPECT_EQ(LoadShapeUnscaled("DEER.k7d"), nullptr);
+  EXPECT_EQ(ShapeMessages(), (std::vector<std::string>{
+                                 "Model list not found: P51.LST (looked for in the mounted archives: FONTS.SQS, WORLD.SQS)",
+                                 "Model not found: DEER.k7d"}));
 }
 
 TEST_F(ShapeCache, ADamagedArchiveMemberIsNotCalledMissing) {

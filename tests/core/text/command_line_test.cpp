@@ -31,6 +31,13 @@ TEST(CommandLine, MissionNames) {
       {{"/m", "Raid.MIS"}, "Raid.MIS"},
       {{"-Mmissions\\Raid.Mis"}, "missions\\Raid.Mis"},
       {{"-M", "a.mission"}, "a.mission"},  // holds ".mis" already
+      // A name with an extension of its own is flown as given; a point only
+      // in a folder name, or a name that ends in a point, is no extension.
+      {{"-M", "tf_P38.tst"}, "tf_P38.tst"},
+      {{"-Mmissions/Raid.TST"}, "missions/Raid.TST"},
+      {{"-M", "v1.2/raid"}, "v1.2/raid.mis"},
+      {{"-M", "raid."}, "raid..mis"},
+      {{"-M", ".hidden"}, ".hidden.mis"},
   };
   for (const Case& c : cases) {
     Parse(c.words);

@@ -87,8 +87,7 @@ TEST_F(SettingsFile, KeyLinesValuesAndComments) {
       ".CallSign \"Red Leader\"\n"
       ".GameTitle Big Game\n"          // unquoted: the first word only
       ".Width 1024\r\n"                // a CR before the LF is ignored
-      ".FlightModelLevel -2\n"
-      ".ButtonMapping 99999999999\n");  // held at the i32 limit
+      ".HiFiDR 99999999999\n");  // held at the i32 limit (a sign is read: see .FFGain -5 below)
   EXPECT_EQ(Settings.StickDeadZone, 12);
   EXPECT_EQ(Settings.StickSensitivity, 100);
   EXPECT_EQ(Settings.FFGain, 80);
@@ -100,8 +99,7 @@ TEST_F(SettingsFile, KeyLinesValuesAndComments) {
   EXPECT_STREQ(Settings.CallSign, "Red Leader");
   EXPECT_STREQ(Settings.GameTitle, "Big");
   EXPECT_EQ(Settings.Width, 1024);
-  EXPECT_EQ(Settings.FlightModelLevel, -2);
-  EXPECT_EQ(Settings.ButtonMapping, 2147483647);
+  EXPECT_EQ(Settings.HiFiDR, 2147483647);
   // The rewrite drops what matched no key and keeps every key.
   EXPECT_EQ(written.find("junk"), std::string::npos);
   EXPECT_EQ(written.find("NoSuchKey"), std::string::npos);
@@ -198,6 +196,44 @@ TEST_F(SettingsFile, ValuesTheGameCannotUseGoBackToTheirDefaultsWithOneMessage) 
   EXPECT_NE(written.find(".API                     0\n"), std::string::npos);
   EXPECT_NE(written.find(".Gamma                   1.100000\n"), std::string::npos);
   // The rewritten file is sound: read again, nothing is said.
+  Messages().clear();
+  LoadSettingsFile(path_.c_str());
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(Slurp(path_), written);
+}
+
+// Every value with a known meaning is checked: whatever lies outside it,
+// or is no number at all, goes back to its default, is named once and the
+// file is mended.
+TEST_F(SettingsFile, EveryRangedValueIsCheckedAndNamed) {
+  const char* lines[] = {".NumDeer 100000000",   ".EffectDetail 99",      ".FontSize -3",
+                         ".MegsOfTextureMem -1", ".Gamma nan",            ".P38SeatXOffset inf",
+                         ".GunneryDifficulty 1.5", ".PopUpCorner 4",      ".FlightModelLevel 0",
+                         ".ButtonMapping 8",     ".TargetUpdateFreq 150"};
+  SetSettingsDefaults();
+  const SettingsBlock defaults = Settings;
+  std::string text;
+  for (const char* line : lines) text += std::string(line) + "\n";
+  // Values at the edges of their ranges are sound and stay.
+  text += ".CulturalDetail 4\n.PopUp2 0\n.Invulnerable 2\n.P47SeatYOffset -0.5\n";
+  std::string written = LoadText(text);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0], "The settings file " + path_ +
+                               " held values the game cannot use; their defaults replace them: .MegsOfTextureMem -1, "
+                               ".FontSize -3, .NumDeer 100000000, .Gamma nan, .GunneryDifficulty 1.5, "
+                               ".EffectDetail 99, .P38SeatXOffset inf, .PopUpCorner 4, .FlightModelLevel 0, "
+                               ".ButtonMapping 8, .TargetUpdateFreq 150.");
+  SettingsBlock expected = defaults;
+  expected.CulturalDetail = 4;
+  expected.PopUp2 = 0;
+  expected.Invulnerable = 2;
+  expected.P47SeatYOffset = -0.5f;
+  expected.API = Settings.API;  // chosen after the check
+  expected.Device = Settings.Device;
+  EXPECT_EQ(std::memcmp(&Settings, &expected, sizeof Settings), 0);
+  EXPECT_NE(written.find(".NumDeer                 4\n"), std::string::npos);
+  EXPECT_NE(written.find(".Gamma                   1.100000\n"), std::string::npos);
+  EXPECT_NE(written.find(".MegsOfTextureMem        2\n"), std::string::npos);
   Messages().clear();
   LoadSettingsFile(path_.c_str());
   EXPECT_TRUE(Messages().empty());

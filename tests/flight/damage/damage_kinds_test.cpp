@@ -321,17 +321,31 @@ class FireTest : public DamageEventsTest {
   std::unique_ptr<VehicleEntity> vehicle_;
 };
 
-TEST_F(FireTest, ABurningVehicleBurnsAtOneRateWhateverTheFrameStep) {
-  // From 60 to 100 in 20 s of game time, at quick frames and at slow ones.
-  for (float step : {0.05f, 0.2f}) {
+TEST_F(FireTest, ABurningVehicleBurnsFasterAtLongerFrameSteps) {
+  // From 60 to 100: 20 s at 2 a second up to a 0.05 s step, about 0.73 s at
+  // 55 a second with a 0.2 s step.
+  struct Run {
+    float step, seconds;
+  } const runs[] = {{0.05f, 20.0f}, {0.2f, 40.0f / 55.0f}};
+  for (const Run& r : runs) {
     VehicleEntity* v = Vehicle(60);
-    FrameStep = step;
+    FrameStep = r.step;
     float t = 0;
     while (v->damage < 100 && t < 60) {
       UpdateDamageEffects(v, 196, v->damage, 60, 500);
-      t += step;
+      t += r.step;
     }
-    EXPECT_NEAR(t, 20.0f, step + 1e-3f) << "step " << step;
+    EXPECT_NEAR(t, r.seconds, r.step + 1e-3f) << "step " << r.step;
+  }
+  // One frame's growth at each band's edges.
+  struct Band {
+    float step, rate;
+  } const bands[] = {{0.05f, 2}, {0.051f, 7}, {0.1f, 7}, {0.11f, 25}, {0.16f, 25}, {0.17f, 55}};
+  for (const Band& b : bands) {
+    VehicleEntity* v = Vehicle(60);
+    FrameStep = b.step;
+    UpdateDamageEffects(v, 196, v->damage, 60, 500);
+    EXPECT_NEAR(v->damage - 60, b.rate * b.step, 1e-4f) << "step " << b.step;
   }
   struct Case {
     float damage, step;

@@ -92,6 +92,91 @@ TEST(SoundDecode, FilesThatAreNotPlayableWavesAreRefusedWithAReason) {
 }
 
 namespace {
+
+// A RIFF file of the given chunks, each written with `length` as its length
+// field and `body` as its bytes (the two differ for damaged files).
+struct Chunk {
+  const char* id;
+  uint32_t length;
+  std::vector<uint8_t> body;
+};
+std::vector<uint8_t> Riff(const std::vector<Chunk>& chunks) {
+  std::vector<uint8_t> w = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) w.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  for (const Chunk& c : chunks) {
+    w.insert(w.end(), c.id, c.id + 4);
+    put32(c.length);
+    w.insert(w.end(), c.body.begin(), c.body.end());
+  }
+  const uint32_t riff = static_cast<uint32_t>(w.size() - 8);
+  std::memcpy(w.data() + 4, &riff, 4);
+  return w;
+}
+Chunk Fmt(uint32_t rate, uint16_t channels = 1) {
+  std::vector<uint8_t> b(16);
+  const uint16_t pcm = 1, bits = 16, align = static_cast<uint16_t>(2 * channels);
+  const uint32_t byteRate = rate * align;
+  std::memcpy(&b[0], &pcm, 2);
+  std::memcpy(&b[2], &channels, 2);
+  std::memcpy(&b[4], &rate, 4);
+  std::memcpy(&b[8], &byteRate, 4);
+  std::memcpy(&b[12], &align, 2);
+  std::memcpy(&b[14], &bits, 2);
+  return {"fmt ", 16, b};
+}
+Chunk Data(size_t bytes) { return {"data", static_cast<uint32_t>(bytes), std::vector<uint8_t>(bytes, 0x20)}; }
+
+}  // namespace
+
+TEST(SoundDecode, ChunkLengthsAndRatesAreCheckedBeforeAnythingIsConverted) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    int frames;  // at 44.1 kHz; 0: refused
+  };
+  Chunk shortData = Data(4);
+  shortData.length = 4000;
+  Chunk hugeData = Data(4);
+  hugeData.length = 0xFFFFFFAFu;
+  Chunk oddList = {"LIST", 3, {1, 2, 3, 0}};  // padded to an even length
+  Chunk longList = {"LIST", 1000, {1, 2, 3, 4}};
+  // Short enough to fit the frame limit by itself, not with the silence
+  // that is converted after it.
+  const size_t nearLimit = 2612239;
+  const Case cases[] = {
+      {"a rate of 1 Hz", Riff({Fmt(1), Data(4)}), 0},
+      {"a rate just under 4 kHz", Riff({Fmt(3999), Data(400)}), 0},
+      {"a rate just over 192 kHz", Riff({Fmt(192001), Data(400)}), 0},
+      {"a data chunk longer than the file", Riff({Fmt(22050), shortData}), 0},
+      {"a data length of 0xFFFFFFAF", Riff({Fmt(22050), hugeData}), 0},
+      {"a chunk before the format running past the end", Riff({longList, Fmt(22050), Data(400)}), 0},
+      {"data before the format", Riff({Data(400), Fmt(22050)}), 0},
+      {"no data chunk", Riff({Fmt(22050), {"LIST", 36, std::vector<uint8_t>(36)}}), 0},
+      {"a sound at the frame limit at 4 kHz", Riff({Fmt(4000), Data(2 * nearLimit)}), 0},
+      {"4 kHz", Riff({Fmt(4000), Data(800)}), 4410},
+      {"192 kHz", Riff({Fmt(192000), Data(2 * 19200)}), 4410},
+      {"a padded odd chunk before the format", Riff({oddList, Fmt(22050), Data(400)}), 400},
+  };
+  for (const Case& c : cases) {
+    SoundPcm pcm;
+    const char* why = nullptr;
+    const int ok = SoundDecodeWav(c.bytes.data(), c.bytes.size(), 44100, Alloc, Free, nullptr, &pcm, &why);
+    if (c.frames == 0) {
+      EXPECT_EQ(ok, 0) << c.what;
+      EXPECT_NE(why, nullptr) << c.what;
+      EXPECT_EQ(pcm.samples, nullptr) << c.what;
+    } else {
+      ASSERT_EQ(ok, 1) << c.what << ": " << (why ? why : "");
+      EXPECT_EQ(pcm.frames, c.frames) << c.what;
+      EXPECT_NEAR(pcm.samples[pcm.frames / 2], 0x2020, 16) << c.what;
+      std::free(pcm.samples);
+    }
+  }
+}
+
+namespace {
 // Counts from 1: the silence the driver writes while the device is still
 // paused (zeros) stands apart from the fill function's first frame.
 void Ramp(void*, int16_t* out, int frames) {
