@@ -26,6 +26,8 @@ namespace {
 // Commands that destroy their own screen run from a posted message, once
 // the control that reported them has finished with its own message.
 constexpr uint32_t DeferredCommand = 0x5001;
+// The deferred command of a lost host (no control has this id).
+constexpr int32_t LostHostCommand = -2;
 
 GUIWindow* Header = nullptr;
 GUIWindow* Panel = nullptr;       // the connection screen's
@@ -87,6 +89,32 @@ void RefreshPlayers() {
     item.data1 = i;
     GUISendMessage(list, GUIMSG_ADDITEM, reinterpret_cast<uintptr_t>(&item), 0);
   }
+}
+
+// A joiner hears of the host and the other players from the host, never of
+// itself: its players list keeps a line of its own, under its callsign with
+// its side and ready flag as this screen holds them (any line of that
+// callsign the host's relays made gives way to it).
+void KeepOwnLine() {
+  if (MpScreenState.hosting || NetSession.hosting || NetSession.hostSlot < 0) return;
+  NetPlayerInfo own{};
+  std::snprintf(own.callsign, sizeof own.callsign, "%.30s", NetSession.ownCallsign);
+  if (!own.callsign[0]) return;
+  for (int i = 0; i < Players.count;) {
+    if (std::strncmp(Players.lines[i].info.callsign, own.callsign, sizeof own.callsign) != 0) {
+      ++i;
+      continue;
+    }
+    std::memmove(&Players.lines[i], &Players.lines[i + 1], sizeof(NetListLine) * static_cast<size_t>(Players.count - i - 1));
+    --Players.count;
+  }
+  own.address = net_first_own_address();
+  own.info = MpInfoWord(MpScreenState.side, MpScreenState.ready);
+  NetEvent line{};
+  line.code = NetEventPlayerEntry;
+  line.argument = 0;
+  std::memcpy(line.data, &own, sizeof own);
+  NetUpdatePlayerList(&Players, &line);
 }
 
 void InstallScreenHooks() {
@@ -424,20 +452,29 @@ void JoinScreenOnNetEvent(void*, const NetEvent* e) {
   std::memcpy(&info, e->data, sizeof info);
   switch (e->code) {
     case NetEventJoined:
-      if (NetUpdatePlayerList(&Players, e)) RefreshPlayers();
+      NetUpdatePlayerList(&Players, e);
+      KeepOwnLine();
+      RefreshPlayers();
       JoinRequestMission();
       break;
     case NetEventLost: {
       NetPlayer* host = net_player(NetSession.hostSlot);
       if (!host || net_address_equal(&info.address, &host->address)) {
         NetErrorBox("Lost Connection to host.");
-        ReturnToLobby();
+        // From the join screen's own timer the screen gives way once the
+        // timer walk is over; during the briefing (no join screen) at once.
+        if (GUIIsLive(Background))
+          GUIPostMessage(Background, DeferredCommand, LostHostCommand, 0, 0);
+        else
+          ReturnToLobby();
       }
       break;
     }
     case NetEventRefused: NetErrorBox(NetRefusalText(e->argument)); break;
     case NetEventPlayerAddedRemoved: case NetEventPlayerEntry: case NetEventInfoChanged:
-      if (NetUpdatePlayerList(&Players, e)) RefreshPlayers();
+      if (!NetUpdatePlayerList(&Players, e)) break;
+      KeepOwnLine();
+      RefreshPlayers();
       break;
     default: ApplyCommonEvent(e); break;
   }
@@ -455,6 +492,8 @@ int32_t JoinScreenProc(GUIWindow* bg, uint32_t msg, uintptr_t a, uintptr_t b) {
         int sel = GUISendMessage(side, GUIMSG_GETSEL, 0, 0);
         if (sel >= 0) MpScreenState.side = sel;
         SendInfo();
+        KeepOwnLine();
+        RefreshPlayers();
       }
       break;
     case GUIMSG_COMMAND:
@@ -466,11 +505,13 @@ int32_t JoinScreenProc(GUIWindow* bg, uint32_t msg, uintptr_t a, uintptr_t b) {
         MpScreenState.ready = !MpScreenState.ready;
         if (GUIWindow* side = GUIFindWindow(bg, SideListId)) side->SetState(GUISTATE_DISABLED, MpScreenState.ready);
         SendInfo();
+        KeepOwnLine();
+        RefreshPlayers();
         return 1;
       }
       break;
     case DeferredCommand:
-      if (static_cast<int32_t>(a) == ScreenCancelId) {
+      if (static_cast<int32_t>(a) == ScreenCancelId || static_cast<int32_t>(a) == LostHostCommand) {
         SaveSettings();
         GUISetCursor(2);
         ReturnToLobby();

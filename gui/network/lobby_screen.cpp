@@ -141,7 +141,7 @@ void MpHostGame(int keepBrowsing) {
 
 void MpJoinGame(const NetListLine* game, int keepBrowsing) {
   if (!keepBrowsing) LobbyStopBrowsing();
-  if (!game || slave_connect_host(NetCurrentSessionParams(), &game->info.address, game->info.callsign, 20) < 0)
+  if (!game || slave_connect_host(NetCurrentSessionParams(), &game->info.address, game->info.callsign, NetJoinTimeoutSeconds) < 0)
     NetErrorBox("Failed to initialize slave.");
   MpScreenState.side = 0;
   MpScreenState.ready = 0;

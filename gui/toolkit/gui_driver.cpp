@@ -44,8 +44,9 @@ void HoldCursor(GUICdib* bitmap) {
   gHeldCursor = bitmap;
 }
 
-GUIWindow* gHoverFrame = nullptr;
-GUIWindow* gHoverOverSim = nullptr;
+// Handles: a window made later at a hover window's address is not it.
+GUIWindowHandle gHoverFrame;
+GUIWindowHandle gHoverOverSim;
 
 bool AppActive() { return GUIAppActive() != 0; }
 
@@ -112,7 +113,7 @@ void Raise(GUIWindow* hit) {
   }
 }
 
-void Mouse(GUIWindow* target, const GUIInputEvent& e, GUIWindow** hover, bool overSim) {
+void Mouse(GUIWindow* target, const GUIInputEvent& e, GUIWindowHandle* hover, bool overSim) {
   int32_t x = int32_t(uint32_t(e.data) >> 16), y = e.data & 0xFFFF;
   if (GUIInFlight && GUIRendererWidth > 0 && GUIRendererHeight > 0) {
     x = int32_t(int64_t(x) * GUIScreenWidth / GUIRendererWidth);
@@ -140,13 +141,13 @@ void Mouse(GUIWindow* target, const GUIInputEvent& e, GUIWindow** hover, bool ov
       hit->state &= ~GUISTATE_INSIDE;
     if (was != inside) GUISendMessage(hit, inside ? GUIMSG_MOUSEENTER : GUIMSG_MOUSELEAVE, 0, 0);
   }
-  if (hit != *hover) {
-    GUIWindow* old = *hover;
-    if (GUIIsLive(old) && (old->state & GUISTATE_INSIDE)) {
+  if (hit != GUIWindowOf(*hover)) {
+    GUIWindow* old = GUIWindowOf(*hover);
+    if (old && (old->state & GUISTATE_INSIDE)) {
       old->state &= ~GUISTATE_INSIDE;
       GUISendMessage(old, GUIMSG_MOUSELEAVE, 0, 0);
     }
-    *hover = hit;
+    *hover = GUIHandleOf(hit);
   }
   if (!GUIIsLive(hit)) return;
   uint32_t msg = 0;
@@ -182,6 +183,8 @@ void Mouse(GUIWindow* target, const GUIInputEvent& e, GUIWindow** hover, bool ov
 
 void Frame(bool overSim) {
   if (GUIFramesHeld) return;
+  // Windows destroyed during the frame keep their addresses until its end.
+  GUIWalkGuard walk;
   GUICloseRequested = false;
   GUIDeliverPostedMessages();
   GUIInputEvent e{};
@@ -278,7 +281,7 @@ int GUIOpen(GUIWindowProc proc, int32_t inFlight) {
   DeleteDirty();
   GUIResetWindowState();
   GUIFlushInputEvents();
-  gHoverFrame = gHoverOverSim = nullptr;
+  gHoverFrame = gHoverOverSim = GUIWindowHandle{};
   if (GUIInFlight) {
     if (GUIDriverServices.audioPause) GUIDriverServices.audioPause();
     GUIScreenWidth = 800;
@@ -341,7 +344,7 @@ int GUIClose() {
   GUIScreenOpen = 0;
   GUIInFlight = false;
   GUISkinCacheShutdown();
-  gHoverFrame = gHoverOverSim = nullptr;
+  gHoverFrame = gHoverOverSim = GUIWindowHandle{};
   return 1;
 }
 

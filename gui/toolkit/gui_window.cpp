@@ -5,12 +5,26 @@
 // under way; so inside the member functions liveness and sends go through
 // GUIIsLive and GUISendMessage, which only look the address up and never
 // touch a window that has gone.
+//
+// A window destroyed while a message, a timer walk or a frame is under way
+// leaves the tree and the live set at once, but its memory is given back only
+// when the outermost of them has ended: until then no new window can take its
+// address, so a walk that still holds it sees it as gone rather than as a
+// stranger. Each window also carries a serial number that is never given out
+// twice; posted messages and handles remember it, so a message for a window
+// that went is never handed to a later one at the same address.
 #include "gui/toolkit/gui_window.h"
 
 #include <algorithm>
 #include <cstring>
 #include <deque>
-#include <unordered_set>
+#include <unordered_map>
+
+#if defined(VARNHOLD_SANITIZE)
+#include <sanitizer/asan_interface.h>
+// The sanitizer's runtime: the size of a block it handed out.
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void* block);
+#endif
 
 #include "core/base/timer.h"
 #include "gui/toolkit/gui_cdib.h"
@@ -27,9 +41,31 @@ void (*GUIPlayEffect)(int32_t effect) = nullptr;
 
 namespace {
 
-std::unordered_set<const GUIWindow*>& Live() {
-  static std::unordered_set<const GUIWindow*> live;
+// Live windows and their serial numbers.
+std::unordered_map<const GUIWindow*, uint64_t>& Live() {
+  static std::unordered_map<const GUIWindow*, uint64_t> live;
   return live;
+}
+uint64_t gNextSerial = 1;
+
+// Windows destroyed while a walk was under way: their memory, given back
+// when the outermost walk ends.
+std::vector<void*>& Graveyard() {
+  static std::vector<void*> graveyard;
+  return graveyard;
+}
+int gWalkDepth = 0;
+
+void FreeGraveyard() {
+  // Freeing runs no window code, so nothing joins the list meanwhile.
+  std::vector<void*> dead;
+  dead.swap(Graveyard());
+  for (void* block : dead) {
+#if defined(VARNHOLD_SANITIZE)
+    ASAN_UNPOISON_MEMORY_REGION(block, __sanitizer_get_allocated_size(block));
+#endif
+    ::operator delete(block);
+  }
 }
 std::deque<GUIEvent>& Posted() {
   static std::deque<GUIEvent> posted;
@@ -97,6 +133,26 @@ void GUIAddDirty(const gdi::Rect& rect) {
 }
 
 bool GUIIsLive(const GUIWindow* window) { return window && Live().count(window) != 0; }
+
+GUIWindowHandle GUIHandleOf(const GUIWindow* window) {
+  if (!window) return {};
+  auto it = Live().find(window);
+  if (it == Live().end()) return {};
+  return {const_cast<GUIWindow*>(window), it->second};
+}
+
+bool GUIIsLive(const GUIWindowHandle& handle) {
+  if (!handle.window) return false;
+  auto it = Live().find(handle.window);
+  return it != Live().end() && it->second == handle.serial;
+}
+
+GUIWindow* GUIWindowOf(const GUIWindowHandle& handle) { return GUIIsLive(handle) ? handle.window : nullptr; }
+
+GUIWalkGuard::GUIWalkGuard() { ++gWalkDepth; }
+GUIWalkGuard::~GUIWalkGuard() {
+  if (--gWalkDepth == 0 && !Graveyard().empty()) FreeGraveyard();
+}
 size_t GUILiveWindowCount() { return Live().size(); }
 size_t GUIPostedCount() { return Posted().size(); }
 
@@ -110,7 +166,7 @@ void GUIResetWindowState() {
 GUIWindow::GUIWindow(GUIWindow* parentWindow, const gdi::Rect& r, int32_t windowId, uint32_t windowStyle,
                      const char* windowText, const char* skinName, int32_t fontIndex, GUIWindowProc procedure)
     : rect(r), proc(procedure), parent(parentWindow), id(windowId), font(fontIndex), style(windowStyle) {
-  Live().insert(this);
+  Live()[this] = gNextSerial++;
   if (parent) OffsetRect(&rect, parent->rect.left, parent->rect.top);
   std::memset(userSlots, 0, sizeof userSlots);
   if (parent) {
@@ -160,8 +216,9 @@ GUIWindow::~GUIWindow() {
   while (!children.empty()) {
     GUIWindow* c = children.back();
     children.pop_back();
+    if (!GUIIsLive(c)) continue;
     c->parent = nullptr;
-    if (GUIIsLive(c)) c->Destroy(1);
+    c->Destroy(1);
   }
   if (gRoot == this) gRoot = nullptr;
   GUIModalStack.erase(std::remove(GUIModalStack.begin(), GUIModalStack.end(), this), GUIModalStack.end());
@@ -177,10 +234,29 @@ GUIWindow::~GUIWindow() {
 }
 
 void GUIWindow::Destroy(uint32_t flags) {
-  if (flags & 1)
-    delete this;
-  else
+  // A window destroyed already (its block may wait in the graveyard).
+  if (!GUIIsLive(this)) {
+    GUIStaleWindowFlag = true;
+    return;
+  }
+  if (!(flags & 1)) {
     this->~GUIWindow();
+    return;
+  }
+  // The whole object's block, taken before the destructor runs.
+  void* block = dynamic_cast<void*>(this);
+  {
+    // The destructor's messages and the children it destroys count as one
+    // walk: every block is given back once all of it has run.
+    GUIWalkGuard walk;
+    this->~GUIWindow();
+    Graveyard().push_back(block);
+#if defined(VARNHOLD_SANITIZE)
+    // Until it is freed, a touch of the destroyed window is reported as one
+    // of freed memory would be.
+    ASAN_POISON_MEMORY_REGION(block, __sanitizer_get_allocated_size(block));
+#endif
+  }
 }
 
 bool GUIWindow::IsAlive() const { return GUIIsLive(this); }
@@ -199,21 +275,25 @@ int32_t GUISendMessage(GUIWindow* window, uint32_t msg, uintptr_t a, uintptr_t b
     GUIStaleWindowFlag = true;
     return 0;
   }
+  GUIWalkGuard walk;
   if (window->proc) return window->proc(window, msg, a, b);
   return window->HandleMessage(msg, a, b);
 }
 
 int32_t GUIPostMessage(GUIWindow* window, uint32_t msg, uintptr_t a, uintptr_t b, int32_t atFront) {
+  // A window that is not live gets serial 0, which no window has: the
+  // event is dropped when it comes up.
+  const GUIEvent e{window, msg, a, b, GUIHandleOf(window).serial};
   if (atFront)
-    Posted().push_front({window, msg, a, b});
+    Posted().push_front(e);
   else
-    Posted().push_back({window, msg, a, b});
+    Posted().push_back(e);
   return 1;
 }
 
 int32_t GUISendEvent(const GUIEvent& e) {
   if (!e.window || e.msg == 0) return 0;
-  if (!GUIIsLive(e.window)) {
+  if (!GUIIsLive(GUIWindowHandle{e.window, e.serial})) {
     GUIStaleWindowFlag = true;
     return 0;
   }
@@ -466,16 +546,22 @@ int32_t GUISetTimer(GUIWindow* window, uint32_t interval) {
 
 void GUIWindow::RunTimers(uint32_t now) {
   if (!GUIIsLive(this)) return;
+  GUIWalkGuard walk;
+  const GUIWindowHandle self = GUIHandleOf(this);
   if (timerInterval && timerDue < now) {
     timerDue = now + timerInterval;
     GUISendMessage(this, GUIMSG_TIMER, 0, 0);
-    if (!GUIIsLive(this)) return;
+    if (!GUIIsLive(self)) return;
   }
-  for (size_t i = 0; i < children.size(); ++i) {
-    GUIWindow* c = children[i];
-    if (!GUIIsLive(c)) return;
-    c->RunTimers(now);
-    if (!GUIIsLive(this)) return;
+  // The children as they were: a timer handler may destroy windows (a screen
+  // giving way to the next one) or make new ones, whose timers wait for the
+  // next frame.
+  std::vector<GUIWindowHandle> kids;
+  kids.reserve(children.size());
+  for (GUIWindow* c : children) kids.push_back(GUIHandleOf(c));
+  for (const GUIWindowHandle& c : kids) {
+    if (GUIIsLive(c) && c.window->parent == this) c.window->RunTimers(now);
+    if (!GUIIsLive(self)) return;
   }
 }
 
@@ -537,11 +623,13 @@ int32_t GUIWindow::ReleaseCapture() {
 }
 
 GUIWindow* GUIWindow::DispatchToTree(uint32_t msg, uintptr_t a, uintptr_t b) {
+  GUIWalkGuard walk;
   // A copy: handlers may change the children.
   const std::vector<GUIWindow*> kids = children;
   for (auto it = kids.rbegin(); it != kids.rend(); ++it)
     if (GUIIsLive(*it))
       if (GUIWindow* w = (*it)->DispatchToTree(msg, a, b)) return w;
+  if (!GUIIsLive(this)) return nullptr;
   const bool input = msg >= 96 && msg <= 127;
   if (input && (state & GUISTATE_HIDDEN)) return nullptr;
   return GUISendMessage(this, msg, a, b) ? this : nullptr;
@@ -549,6 +637,7 @@ GUIWindow* GUIWindow::DispatchToTree(uint32_t msg, uintptr_t a, uintptr_t b) {
 
 GUIWindow* GUIWindow::DispatchAccelerator(int32_t key, int32_t mods) {
   if (state & GUISTATE_HIDDEN) return nullptr;
+  GUIWalkGuard walk;
   const std::vector<GUIWindow*> kids = children;
   for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
     if (GUIIsLive(*it))

@@ -118,7 +118,27 @@ struct GUIColors {
 struct GUIEvent {
   GUIWindow* window;
   uint32_t msg;
-  uintptr_t a, b;  // wide enough for the pointers some messages carry
+  uintptr_t a, b;       // wide enough for the pointers some messages carry
+  uint64_t serial = 0;  // the window's serial number when it was posted
+};
+
+// A window as it was when the handle was taken: its address and its serial
+// number, which no later window at the same address shares. Code that keeps
+// a window across messages or frames keeps a handle.
+struct GUIWindowHandle {
+  GUIWindow* window = nullptr;
+  uint64_t serial = 0;
+};
+
+// While one is alive, destroyed windows keep their memory (so their
+// addresses are not handed out again); the last one to end frees them.
+// Sends, timer walks, dispatch and the frame driver each hold one.
+class GUIWalkGuard {
+ public:
+  GUIWalkGuard();
+  ~GUIWalkGuard();
+  GUIWalkGuard(const GUIWalkGuard&) = delete;
+  GUIWalkGuard& operator=(const GUIWalkGuard&) = delete;
 };
 
 class GUIWindow {
@@ -201,6 +221,12 @@ extern gdi::Region* GUIDirtyRegion;
 GUIWindow* GUICreateWindow(GUIWindow* parent, const gdi::Rect& rect, GUIWindowProc proc, int32_t id, uint32_t style,
                            const char* skinName, int32_t font);
 bool GUIIsLive(const GUIWindow* window);
+// The handle of a live window; an empty one for null or a window that went.
+GUIWindowHandle GUIHandleOf(const GUIWindow* window);
+// Whether the very window the handle was taken of is still alive.
+bool GUIIsLive(const GUIWindowHandle& handle);
+// The handle's window while it is alive, else null.
+GUIWindow* GUIWindowOf(const GUIWindowHandle& handle);
 int32_t GUISendMessage(GUIWindow* window, uint32_t msg, uintptr_t a, uintptr_t b);
 int32_t GUIPostMessage(GUIWindow* window, uint32_t msg, uintptr_t a, uintptr_t b, int32_t atFront);
 int32_t GUISendEvent(const GUIEvent& event);

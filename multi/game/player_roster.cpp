@@ -131,7 +131,12 @@ int MpRosterGetPlayer(int n, char* callsign, int32_t* side, int32_t* plane, int3
 }
 
 int MpRosterSetPlayer(int n, const char* callsign, int32_t side, int32_t plane, int32_t state) {
-  if (!Players || n < 0 || n >= Players->count) return 0;
+  if (!Players) MpRosterResetPlayers();
+  if (!Players || n < 0 || n >= RosterMaxPlayers) return 0;
+  // A joiner's table starts empty and is filled entry by entry from the
+  // host's roster: an entry past the end extends the table, any skipped
+  // ones standing empty until their own entry arrives.
+  for (; Players->count <= n; ++Players->count) Players->entries[Players->count] = RosterPlayer{-1, 0, RosterNotReady, {}};
   RosterPlayer& p = Players->entries[n];
   Copy(p.callsign, callsign);
   p.side = side;

@@ -32,8 +32,9 @@ void MpRosterAddPlayer(const char* callsign, int32_t side);
 void MpRosterRemovePlayer(const char* callsign);
 // Entry n copied out: 1, or 0 (outputs untouched) when n is not an entry.
 int MpRosterGetPlayer(int n, char* callsign, int32_t* side, int32_t* plane, int32_t* state);
-// Overwrites entry n (the plane table is not touched): 1, or 0 when n is
-// not an entry.
+// Overwrites entry n (the plane table is not touched), extending the table
+// to n + 1 entries when it is shorter, as a joiner fills it from the host's
+// roster: 1, or 0 when n is outside the table's 8 places.
 int MpRosterSetPlayer(int n, const char* callsign, int32_t side, int32_t plane, int32_t state);
 int MpRosterPlayerCount();
 // The callsign of the player flying the slot: 1, or 0 with an empty text

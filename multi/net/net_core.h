@@ -40,6 +40,10 @@ struct NetSocketEntry {
   // The challenge the host sent on this connection (join requests answer it).
   int32_t challenged;
   uint8_t challenge[16];
+  // An accepted connection that no player holds yet, and when it came
+  // (NetNow): it is closed once the join's deadline passes without one.
+  int32_t awaitingJoin;
+  uint32_t acceptedAt;
   uint8_t readBuffer[NetReadBufferSize];
   uint32_t readCount;
 };
@@ -144,6 +148,11 @@ struct NetSessionState {
 // the others before the host drops it (ms), and how long a joiner waits for
 // an answer on a connection before it retries it (ms, 4 tries).
 enum : uint32_t { NetStartLinkTimeout = 30000, NetAnswerTimeout = 4000 };
+// How long a joiner keeps trying to reach its host (s), and so how long an
+// accepted connection may stay without completing its join (or a query its
+// answer) before it is closed: idle connections cannot fill the socket
+// table and lock everyone else out for longer than that.
+enum : uint32_t { NetJoinTimeoutSeconds = 20, NetJoinTimeout = NetJoinTimeoutSeconds * 1000 };
 enum : int32_t { NetAnswerRetries = 4 };
 
 extern NetSessionState NetSession;
@@ -194,6 +203,9 @@ int sock_accept(int listening, NetSocketHandler handler, int* accepted = nullptr
 int sock_check_duplicate(NetSocketEntry* entry);
 void sock_defer_close(int socket);
 void sock_close_deferred();
+// Closes every accepted connection that no player took within NetJoinTimeout
+// of `now`; the net timer runs it.
+void sock_close_idle(uint32_t now);
 intptr_t net_handle_message(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 int net_init(NetSessionParams* params, NetInterface* table, NetEventCallback callback);
 void net_shutdown();

@@ -156,7 +156,7 @@ int NetStartFromCommandLine() {
     std::memcpy(host.node, a + 4, 6);
   }
   // The join screen waits 20 s for the host (retrying at once until then).
-  slave_connect_host(Params, &host, "", 20);
+  slave_connect_host(Params, &host, "", NetJoinTimeoutSeconds);
   if (NetUiSlots.openJoinScreen) NetUiSlots.openJoinScreen(&host);
   return 1;
 }

@@ -265,6 +265,8 @@ int sock_accept(int listening, NetSocketHandler handler, int* accepted) {
   NetTransport* t = net_selected_transport();
   if (t) t->fromSockaddr(&peer, &e->peer);
   e->addressKnown = 1;
+  e->awaitingJoin = 1;
+  e->acceptedAt = NetNow();
   int keep = sock_check_duplicate(e);
   if (keep) {
     set_wsaselect(s);
@@ -310,6 +312,18 @@ void sock_close_deferred() {
   }
 }
 
+void sock_close_idle(uint32_t now) {
+  for (int i = 0; i < NetSocketHighWater; ++i) {
+    NetSocketEntry* e = &NetSockets[i];
+    if (!e->inUse || !e->awaitingJoin) continue;
+    if (e->playerSlot >= 0) {
+      e->awaitingJoin = 0;
+      continue;
+    }
+    if (now - e->acceptedAt >= NetJoinTimeout) sock_close(e->socket);
+  }
+}
+
 void net_task_enable(int id) {
   if (id >= 0 && id < 3) Tasks[id].enabled = 1;
 }
@@ -328,6 +342,7 @@ intptr_t net_handle_message(void*, uint32_t message, uintptr_t wParam, intptr_t 
       if ((NetSession.connectedMask & (1u << slot)) && slot != NetSession.ownSlot) net_flush_to(slot);
     for (PeriodicTask& t : Tasks)
       if (t.enabled && t.run) t.run();
+    sock_close_idle(NetNow());
     sock_close_deferred();
   } else if (message == MsgSocket) {
     int socket = static_cast<int>(wParam);

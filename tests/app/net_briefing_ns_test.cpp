@@ -48,6 +48,7 @@
 #include "multi/game/player_roster.h"
 #include "gui/network/mission_transfer.h"
 #include "gui/network/lobby_session.h"
+#include "gui/network/net_screen_state.h"
 #include "gui/network/net_screens.h"
 #include "platform/win/clock.h"
 #include "tests/app/net_front_end.h"
@@ -261,6 +262,40 @@ std::string Verb(const std::string& line) {
              std::to_string(players->lines[i].info.info & 0xFF);
     return out.empty() ? "-" : out;
   }
+  if (verb == "side") {
+    // The side list of the host or join screen, chosen as a player does.
+    GUIWindow* bg = ScreenBackground();
+    GUIWindow* list = bg ? GUIFindWindow(bg, SideListId) : nullptr;
+    if (!list) return "no list";
+    GUISendMessage(list, GUIMSG_SETSEL, static_cast<uintptr_t>(std::stoi(rest)), 0);
+    return "ok";
+  }
+  if (verb == "sides") {
+    // The screen's players with the side each chose: "callsign:ALLIED ...".
+    std::string out;
+    const NetList* players = NetScreenPlayers();
+    for (int i = 0; i < players->count; ++i)
+      out += (out.empty() ? "" : " ") + std::string(players->lines[i].info.callsign) + ":" +
+             (MpInfoSide(players->lines[i].info.info) == 1 ? "AXIS" : "ALLIED");
+    return out.empty() ? "-" : out;
+  }
+  if (verb == "roster") {
+    // The player registry: "callsign:side:flies ..." where flies is "P"
+    // when the entry's plane is marked player-flown and shows its callsign,
+    // "-" when it has no plane, "?" when the plane does not show it.
+    std::string out;
+    for (int i = 0; i < MpRosterPlayerCount(); ++i) {
+      char name[31];
+      int32_t side = 0, plane = -1, state = 0;
+      if (!MpRosterGetPlayer(i, name, &side, &plane, &state)) continue;
+      auto* a = dynamic_cast<AircraftEntity*>(MpRosterPlaneEntity(plane));
+      const char* flies = plane < 0 ? "-"
+                          : a && (a->flags & EntityFlagPlayerToo) && std::strcmp(a->mpCallSign, name) == 0 ? "P"
+                                                                                                          : "?";
+      out += (out.empty() ? "" : " ") + std::string(name) + ":" + std::to_string(side) + ":" + flies;
+    }
+    return out.empty() ? "-" : out;
+  }
   if (verb == "summary") {
     GUIWindow* bg = ScreenBackground();
     GUIWindow* edit = bg ? GUIFindWindow(bg, SummaryEditId) : nullptr;
@@ -353,6 +388,10 @@ class NetBriefingInNamespaces : public ::testing::Test {
                               &last)) << last;
     EXPECT_TRUE(host.AskUntil("players", [](const std::string& p) { return p.find("Jill:") != std::string::npos; }, &last))
         << last;
+    // The joiner's list names the host and the joiner itself, not ready.
+    EXPECT_TRUE(joiner.AskUntil("players", [](const std::string& p) {
+      return p.find("Hank:") != std::string::npos && p.find("Jill:0") != std::string::npos;
+    }, &last)) << last;
   }
   // READY on the join screen, then PLAY once the host sees it.
   void ReadyAndPlay() {
@@ -360,6 +399,7 @@ class NetBriefingInNamespaces : public ::testing::Test {
     ASSERT_EQ(joiner.Ask("press 6"), "ok");
     ASSERT_TRUE(host.AskUntil("players", [](const std::string& p) { return p.find("Jill:1") != std::string::npos; }, &last))
         << last;
+    EXPECT_EQ(joiner.Ask("players"), "Hank:1 Jill:1") << "the joiner's own line, ready";
     ASSERT_EQ(host.Ask("press 6"), "ok");
   }
   void TearDown() override {
@@ -434,6 +474,44 @@ TEST_F(NetBriefingInNamespaces, LoadedMissionFromHostScreensThroughBriefingToEac
   EXPECT_EQ(joiner.Ask("outline"), "Flight[P51,P51]");
 }
 
+TEST_F(NetBriefingInNamespaces, AJoinerOnTheOtherSideHasEveryPlayerFlyingInItsRoster) {
+  StartBoth("vhaxis");
+  if (HasFatalFailure()) return;
+  std::string last;
+  // The joiner takes the Axis side before the mission comes.
+  ASSERT_EQ(joiner.Ask("side 1"), "ok");
+  ASSERT_TRUE(host.AskUntil("sides", [](const std::string& s) { return s.find("Jill:AXIS") != std::string::npos; },
+                            &last)) << last;
+  EXPECT_EQ(joiner.Ask("sides"), "Hank:ALLIED Jill:AXIS");
+  const std::string mission = (dir / "host" / "Escort2.mis").string();
+  ASSERT_EQ(host.Ask("writemission " + mission), "ok");
+  ASSERT_EQ(host.Ask("load " + mission), "ok");
+  EXPECT_TRUE(joiner.AskUntil("summary", [](const std::string& t) { return t.find("Four B-17s") != std::string::npos; },
+                              &last)) << last;
+  ReadyAndPlay();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(host.AskUntil("screen", "briefing", &last)) << last;
+  ASSERT_TRUE(joiner.AskUntil("screen", "briefing", &last)) << last;
+
+  // Both registries name both players, each flying a plane that shows its
+  // callsign and is marked player-flown: the host the escort's lead, the
+  // joiner the Axis flight made for it.
+  EXPECT_TRUE(host.AskUntil("roster", "Hank:1:P Jill:2:P", &last)) << last;
+  EXPECT_TRUE(joiner.AskUntil("roster", "Hank:1:P Jill:2:P", &last)) << last;
+  EXPECT_TRUE(joiner.AskUntil("editor", "items=3 map=38-470 fly=READY chat=on player=yes", &last)) << last;
+
+  // READY on both starts the game on both.
+  ASSERT_EQ(joiner.Ask("fly"), "ok");
+  EXPECT_TRUE(host.AskUntil("chat", [](const std::string& c) { return c.find("All Players are Ready.") != std::string::npos; },
+                            &last)) << last;
+  ASSERT_EQ(host.Ask("fly"), "ok");
+  const std::string missionStart = std::to_string(ModeIdMissionStart);
+  EXPECT_TRUE(host.AskUntil("mode", missionStart, &last)) << last;
+  EXPECT_TRUE(joiner.AskUntil("mode", missionStart, &last)) << last;
+  // The joiner flies its own Axis flight alone.
+  EXPECT_EQ(joiner.Ask("outline"), "Flight[BF109,BF109]");
+}
+
 TEST_F(NetBriefingInNamespaces, QuickMissionLobbyRelaysChoicesAndStartsOnBothMachines) {
   StartBoth("vhquick");
   if (HasFatalFailure()) return;
@@ -506,6 +584,125 @@ TEST_F(NetBriefingInNamespaces, TheHostLeavingTheBriefingTakesEveryoneBackToThei
   EXPECT_EQ(joiner.Ask("editorchat"), "none");
   EXPECT_EQ(host.Ask("mode"), std::to_string(ModeIdShellUi));
   EXPECT_EQ(joiner.Ask("mode"), std::to_string(ModeIdShellUi));
+}
+
+}  // namespace
+
+namespace {
+
+// Three machines: the host and two joiners, one of each side.
+class ThreePlayersInNamespaces : public NetBriefingInNamespaces {
+ protected:
+  void StartThree(const std::string& lanName) {
+    lan = std::make_unique<Lan>(3, lanName, Subnet + 1);
+    ASSERT_TRUE(lan->ok) << "could not make the namespaces";
+    dir = fs::temp_directory_path() / ("vh_" + lanName + "_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    ASSERT_TRUE(Start(&host, *lan, 0));
+    ASSERT_TRUE(Start(&joiner, *lan, 1));
+    ASSERT_TRUE(Start(&third, *lan, 2));
+    ASSERT_EQ(host.Ask("setup " + (dir / "host").string(), 120), "ok");
+    ASSERT_EQ(joiner.Ask("setup " + (dir / "joiner").string(), 120), "ok");
+    ASSERT_EQ(third.Ask("setup " + (dir / "third").string(), 120), "ok");
+    ASSERT_EQ(host.Ask("cmdhost Hank"), "ok");
+    ASSERT_EQ(joiner.Ask("cmdjoin Jill " + lan->Address(0)), "ok");
+    ASSERT_EQ(third.Ask("cmdjoin Cat " + lan->Address(0)), "ok");
+    std::string last;
+    // Cat, once in the game, takes the Axis side; every machine's list
+    // names all three.
+    ASSERT_TRUE(host.AskUntil("players", [](const std::string& p) { return Has(p, "Jill:") && Has(p, "Cat:"); }, &last))
+        << last;
+    ASSERT_TRUE(third.AskUntil("players", [](const std::string& p) { return Has(p, "Hank:"); }, &last)) << last;
+    ASSERT_EQ(third.Ask("side 1"), "ok");
+    for (Node* n : {&host, &joiner, &third})
+      EXPECT_TRUE(n->AskUntil("sides", [](const std::string& s) {
+        return Has(s, "Hank:ALLIED") && Has(s, "Jill:ALLIED") && Has(s, "Cat:AXIS");
+      }, &last)) << last;
+  }
+  // READY on both join screens, then PLAY once the host sees them.
+  void ReadyAndPlayThree() {
+    std::string last;
+    ASSERT_EQ(joiner.Ask("press 6"), "ok");
+    ASSERT_EQ(third.Ask("press 6"), "ok");
+    ASSERT_TRUE(host.AskUntil("players", [](const std::string& p) { return Has(p, "Jill:1") && Has(p, "Cat:1"); },
+                              &last)) << last;
+    ASSERT_EQ(host.Ask("press 6"), "ok");
+  }
+  void TearDown() override {
+    third.Stop(true);
+    NetBriefingInNamespaces::TearDown();
+  }
+  Node third;
+};
+
+TEST_F(ThreePlayersInNamespaces, ALoadedMissionBriefsAndStartsAllThreeWithEveryPlayerFlying) {
+  StartThree("vhthree");
+  if (HasFatalFailure()) return;
+  std::string last;
+  const std::string mission = (dir / "host" / "Escort2.mis").string();
+  ASSERT_EQ(host.Ask("writemission " + mission), "ok");
+  ASSERT_EQ(host.Ask("load " + mission), "ok");
+  for (Node* n : {&joiner, &third})
+    EXPECT_TRUE(n->AskUntil("summary", [](const std::string& t) { return Has(t, "Four B-17s"); }, &last)) << last;
+  ReadyAndPlayThree();
+  if (HasFatalFailure()) return;
+  for (Node* n : {&host, &joiner, &third}) ASSERT_TRUE(n->AskUntil("screen", "briefing", &last)) << last;
+
+  // Every registry names every player on the side chosen, each flying a
+  // plane that shows its callsign and is marked player-flown: the host and
+  // Jill the escort's two elements, Cat an Axis flight made for it.
+  for (Node* n : {&host, &joiner, &third})
+    EXPECT_TRUE(n->AskUntil("roster", "Hank:1:P Jill:1:P Cat:2:P", &last)) << last;
+
+  // The host's READY waits for both joiners; then all three start.
+  ASSERT_EQ(joiner.Ask("fly"), "ok");
+  ASSERT_EQ(host.Ask("fly"), "ok");
+  EXPECT_TRUE(host.AskUntil("chat", [](const std::string& c) { return Has(c, "Player not ready => Cat"); }, &last))
+      << last;
+  EXPECT_EQ(host.Ask("mode"), std::to_string(ModeIdShellUi));
+  ASSERT_EQ(third.Ask("fly"), "ok");
+  EXPECT_TRUE(host.AskUntil("chat", [](const std::string& c) { return Has(c, "All Players are Ready."); }, &last))
+      << last;
+  ASSERT_EQ(host.Ask("fly"), "ok");
+  const std::string missionStart = std::to_string(ModeIdMissionStart);
+  for (Node* n : {&host, &joiner, &third}) EXPECT_TRUE(n->AskUntil("mode", missionStart, &last)) << last;
+  for (Node* n : {&host, &joiner, &third}) EXPECT_EQ(n->Ask("ownerbase"), "slot");
+  // Each machine keeps what it flies: the host the computer's world and its
+  // element, each joiner its own element or flight alone.
+  EXPECT_EQ(host.Ask("outline"), "Flight[B17,B17,B17,B17] Flight[P51,P51] Flight[BF109,BF109] GMCTRUCK");
+  EXPECT_EQ(joiner.Ask("outline"), "Flight[P51,P51]");
+  EXPECT_EQ(third.Ask("outline"), "Flight[BF109,BF109]");
+}
+
+TEST_F(ThreePlayersInNamespaces, AQuickMissionStartsOnAllThreeOnceBothJoinersAreReady) {
+  StartThree("vhthreeq");
+  if (HasFatalFailure()) return;
+  std::string last;
+  ASSERT_EQ(host.Ask("press 12"), "ok");  // QUICK MISSION
+  for (Node* n : {&joiner, &third}) EXPECT_TRUE(n->AskUntil("summary", "Quick Mission.", &last)) << last;
+  ReadyAndPlayThree();
+  if (HasFatalFailure()) return;
+  for (Node* n : {&host, &joiner, &third}) ASSERT_TRUE(n->AskUntil("screen", "quick", &last)) << last;
+  for (Node* n : {&joiner, &third, &host}) ASSERT_EQ(n->Ask("tick 300"), "ok");
+
+  ASSERT_EQ(joiner.Ask("quickpress " + std::to_string(QuickFlyId)), "ok");
+  ASSERT_EQ(host.Ask("quickpress " + std::to_string(QuickFlyId)), "ok");
+  EXPECT_TRUE(host.AskUntil("chat", [](const std::string& c) { return Has(c, "Player Not Ready => Cat"); }, &last))
+      << last;
+  ASSERT_EQ(third.Ask("quickpress " + std::to_string(QuickFlyId)), "ok");
+  EXPECT_TRUE(host.AskUntil("chat", [](const std::string& c) {
+    return Has(c, "Jill is Ready.") && Has(c, "Cat is Ready.") && Has(c, "All Players are Ready.");
+  }, &last)) << last;
+  ASSERT_EQ(host.Ask("quickpress " + std::to_string(QuickFlyId)), "ok");
+  const std::string missionStart = std::to_string(ModeIdMissionStart);
+  for (Node* n : {&host, &joiner, &third}) EXPECT_TRUE(n->AskUntil("mode", missionStart, &last)) << last;
+  // Each machine built the quick mission and keeps its own part of it.
+  for (Node* n : {&host, &joiner, &third}) {
+    const std::string outline = n->Ask("quickoutline");
+    EXPECT_EQ(outline.rfind("Flight[", 0), 0u) << outline;
+  }
+  RecordProperty("outlines", host.Ask("quickoutline") + " / " + joiner.Ask("quickoutline") + " / " +
+                                 third.Ask("quickoutline"));
 }
 
 }  // namespace

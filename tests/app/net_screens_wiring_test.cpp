@@ -2,7 +2,8 @@
 // start-up, the net core's START asks the network screens for the settings
 // and gets the settings file's realism values; the host's LOAD MISSION runs
 // the mission file dialog (the screen's timer stopped meanwhile) and takes
-// the chosen file with its summary.
+// the chosen file with its summary; a joiner whose host is lost finds itself
+// back in the lobby.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -120,6 +121,54 @@ TEST_F(HostLoadThroughWiring, LoadMissionChoosesTheFileInTheDialogWithTheTimerSt
   GUIWindow* summary = GUIFindWindow(bg, SummaryEditId);
   ASSERT_TRUE(summary && summary->text);
   EXPECT_NE(std::string(summary->text).find("Hit the bridge at dawn."), std::string::npos) << summary->text;
+}
+
+
+// The join screen on the headless front end with the net core's event queue.
+class JoinLosingHost : public guitest::Controls {
+ protected:
+  void SetUp() override {
+    Controls::SetUp();
+    InstallProgramSlots();
+    GUIDriverServices.pumpMessages = [] { return 0; };
+    GUIDriverServices.appActive = [] { return 1; };
+    MpScreenState = {};
+    NetEventQueueOpen();
+  }
+  void TearDown() override {
+    NetEventQueueFree();
+    Controls::TearDown();
+  }
+  static GUIWindow* WithProc(GUIWindowProc proc) {
+    GUIWindow* root = GUIGetRootWindow();
+    if (!root) return nullptr;
+    for (GUIWindow* c : root->children)
+      if (c->proc == proc) return c;
+    return nullptr;
+  }
+};
+
+TEST_F(JoinLosingHost, ALostHostTakesTheJoinerFromItsScreenBackToTheLobby) {
+  Mount();
+  StartDisplay();
+  OpenScreen();
+  ASSERT_EQ(ShowJoinScreen(GUIGetRootWindow()), 1);
+  GUIWindow* join = WithProc(JoinScreenProc);
+  ASSERT_TRUE(join);
+  const GUIWindowHandle joinHandle = GUIHandleOf(join);
+  // No host player is known: any lost player is taken for the host, as when
+  // the host never answered. A chat line behind it is drained in the same
+  // timer tick.
+  NetPlayerInfo lost{};
+  NetQueueEvent(NetEventLost, 0, &lost);
+  NetQueueEvent(NetEventChat, 0, "late line");
+  for (int i = 0; i < 40 && !WithProc(LobbyScreenProc); ++i) Tick(300);
+  EXPECT_FALSE(GUIIsLive(joinHandle));
+  EXPECT_TRUE(WithProc(LobbyScreenProc));
+  EXPECT_EQ(WithProc(JoinScreenProc), nullptr);
+  // The lobby runs on.
+  for (int i = 0; i < 5; ++i) Tick(300);
+  EXPECT_TRUE(WithProc(LobbyScreenProc));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The program started as a network host from the command line announces its
 // game: a discovery query sent to it on loopback is answered with the
-// game's tag. Runs the built program, with the game port and the broadcast
-// address of its settings file kept on this machine's loopback.
+// game's tag. Started as a joiner of a host that is not there, it is told
+// the connection was lost and goes on in the lobby. Runs the built program,
+// with the game port and the broadcast address of its settings file kept on
+// this machine's loopback.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -16,8 +18,9 @@
 #include <string>
 
 #include "platform/net/net_system.h"
-#include "tests/support/program_run.h"
+#include "tests/app/program_session.h"
 #include "tests/support/free_port.h"
+#include "tests/support/program_run.h"
 
 namespace {
 
@@ -68,6 +71,25 @@ TEST(NetworkStart, CommandLineHostAnswersQueries) {
   EXPECT_EQ(result.status, 0) << result.output;
   std::error_code ec;
   fs::remove_all(dir, ec);
+}
+
+TEST(NetworkStart, CommandLineJoinerWithNoHostLosesItAndGoesOnInTheLobby) {
+  const fs::path root = UniqueTempPath("vh_nohost");
+  sessiontest::InstallGame(root);
+  std::ofstream(root / "bin" / "vrn.ini", std::ios::app) << ".TCPPort \"" << FreeUdpPort() << "\"\n";
+  BackgroundRun run("cd '" + (root / "bin").string() +
+                        "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy VARNHOLD_TRACE=1 exec ./varnhold -J TCP 127.0.0.1",
+                    (root / "output.txt").string());
+  const auto deadline = std::chrono::seconds(180);
+  ASSERT_TRUE(run.WaitForOutput("varnhold: Screen WarRoom Join\n", deadline)) << run.Output();
+  ASSERT_TRUE(run.WaitForOutput("Lost Connection to host.", deadline)) << run.Output();
+  ASSERT_TRUE(run.WaitForOutput("varnhold: Screen WarRoom Lobby\n", deadline)) << run.Output();
+  // The lobby's frames go on: the program closes through its shut-down.
+  run.Signal(SIGTERM);
+  EXPECT_EQ(run.Wait(deadline), 0) << run.Output();
+  EXPECT_NE(run.Output().find("varnhold: End\n"), std::string::npos) << run.Output();
+  std::error_code ec;
+  if (!::testing::Test::HasFailure()) fs::remove_all(root, ec);
 }
 
 }  // namespace

@@ -63,7 +63,9 @@ TEST_F(BriefingControls, LeavingTheBriefingEndsTheSessionAndOpensTheMultiplayerW
   ClickMap(150, 120);
   ASSERT_NE(NotebookState.selected, nullptr);
   ASSERT_TRUE(SessionLive());
-  GUIWindow* editorRoot = GUIGetRootWindow();
+  // A handle, not the address: the war room's root may well be made where
+  // the editor's was.
+  const GUIWindowHandle editorRoot = GUIHandleOf(GUIGetRootWindow());
   WarRoomMode = 0;
   ExitBriefingToFrontEnd();
   EXPECT_EQ(NotebookState.selected, nullptr);
@@ -71,7 +73,8 @@ TEST_F(BriefingControls, LeavingTheBriefingEndsTheSessionAndOpensTheMultiplayerW
   EXPECT_FALSE(SessionLive());
   EXPECT_EQ(WarRoomMode, 14);
   EXPECT_TRUE(GUIIsOpen) << "the war room is the screen now";
-  EXPECT_NE(GUIGetRootWindow(), editorRoot);
+  EXPECT_FALSE(GUIIsLive(editorRoot));
+  EXPECT_TRUE(GUIIsLive(GUIGetRootWindow()));
 }
 
 }  // namespace

@@ -227,6 +227,121 @@ TEST_F(Windows, ATimerFiresAfterItsDueTimeAndACloseRequestedInItEndsTheFrame) {
   EXPECT_EQ(GUIGetRootWindow(), nullptr);
 }
 
+// A screen whose timer gives way to the next one, as the network screens do
+// when a blob or a lost host comes in: the old screen and its neighbour go,
+// new ones of the same kind are made, all inside the frame's timer walk.
+int32_t ReplaceScreensOnTimer(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b);
+
+GUIWindow* MakeScreen(GUIWindow* root, int id, GUIWindowProc proc) {
+  GUIWindow* s = new GUIWindow(root, {0, 0, 100, 100}, id, 0, nullptr, nullptr, 1, proc);
+  GUIWindow* edit = new GUIWindow(s, {0, 0, 10, 10}, id + 1, 0, nullptr, nullptr, 1, Journal::Proc);
+  // Due at once: were the walk to go on into the new windows, these would fire.
+  for (GUIWindow* w : {s, edit}) {
+    w->timerInterval = 50;
+    w->timerDue = 0;
+  }
+  return s;
+}
+
+int32_t ReplaceScreensOnTimer(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) {
+  if (msg == GUIMSG_TIMER && w->id == 10) {
+    Journal::lines.push_back("10:replace");
+    GUIWindow* root = w->parent;
+    GUIWindow* chat = GUIFindWindow(root, 20);
+    w->Destroy(1);
+    chat->Destroy(1);
+    MakeScreen(root, 30, Journal::Proc);
+    MakeScreen(root, 40, Journal::Proc);
+    return 1;
+  }
+  return Journal::Proc(w, msg, a, b);
+}
+
+TEST_F(Windows, AScreenReplacedFromItsTimerEndsTheWalkOverTheOldWindowsAndTheNewOnesWait) {
+  GUIClock = [] { return Now; };
+  Now = 1000;
+  GUIOpen(nullptr, 0);
+  GUIWindow* root = GUIGetRootWindow();
+  GUIWindow* screen = MakeScreen(root, 10, ReplaceScreensOnTimer);
+  GUIWindow* chat = MakeScreen(root, 20, Journal::Proc);
+  const GUIWindowHandle screenHandle = GUIHandleOf(screen), chatHandle = GUIHandleOf(chat);
+  Journal::lines.clear();
+  GUIFrame();
+  // The screen's timer ran; the old screen's edit and the old chat window
+  // (all due) got no timer once they went, nor did the new windows.
+  ASSERT_TRUE(Journal::Saw("10:replace"));
+  for (const char* line : {"11:88", "20:88", "21:87"}) EXPECT_TRUE(Journal::Saw(line)) << line;
+  for (const std::string& line : Journal::lines) EXPECT_FALSE(line.ends_with(":5")) << line;
+  EXPECT_FALSE(GUIIsLive(screenHandle));
+  EXPECT_FALSE(GUIIsLive(chatHandle));
+  Journal::lines.clear();
+  Now += 100;
+  GUIFrame();
+  for (const char* line : {"30:5", "31:5", "40:5", "41:5"}) EXPECT_TRUE(Journal::Saw(line)) << line;
+}
+
+TEST_F(Windows, AMessagePostedToAWindowThatWentNeverReachesANewWindowAtItsAddress) {
+  GUIOpen(nullptr, 0);
+  GUIWindow* root = GUIGetRootWindow();
+  GUIFrame();
+  GUIWindow* old = Child(root, 1, {0, 0, 10, 10});
+  const GUIWindowHandle oldHandle = GUIHandleOf(old);
+  GUIPostMessage(old, GUIMSG_COMMAND, 77, 0, 0);
+  const uintptr_t oldAddress = reinterpret_cast<uintptr_t>(old);
+  old->Destroy(1);
+  // New windows of the same size until the allocator hands the old address
+  // out again (the sanitizer's quarantine may never do so: then the last
+  // one stands in).
+  GUIWindow* next = nullptr;
+  std::vector<GUIWindow*> others;
+  for (int i = 0; i < 4000; ++i) {
+    next = Child(root, 2, {0, 0, 10, 10});
+    if (reinterpret_cast<uintptr_t>(next) == oldAddress) break;
+    others.push_back(next);
+  }
+  if (reinterpret_cast<uintptr_t>(next) != oldAddress) others.pop_back();
+  for (GUIWindow* w : others) w->Destroy(1);
+  const GUIWindowHandle nextHandle = GUIHandleOf(next);
+  EXPECT_FALSE(GUIIsLive(oldHandle));
+  EXPECT_TRUE(GUIIsLive(nextHandle));
+  EXPECT_EQ(GUIWindowOf(oldHandle), nullptr);
+  EXPECT_NE(oldHandle.serial, nextHandle.serial);
+  Journal::lines.clear();
+  GUIStaleWindowFlag = false;
+  GUIFrame();
+  EXPECT_FALSE(Journal::Saw("2:50"));
+  EXPECT_TRUE(GUIStaleWindowFlag);
+  // Posted to the new window, it arrives.
+  GUIPostMessage(next, GUIMSG_COMMAND, 78, 0, 0);
+  GUIFrame();
+  EXPECT_TRUE(Journal::Saw("2:50"));
+}
+
+#if defined(VARNHOLD_SANITIZE)
+int32_t ReadAfterDestroy(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) {
+  if (msg == GUIMSG_COMMAND) {
+    GUIWindow* victim = reinterpret_cast<GUIWindow*>(a);
+    victim->Destroy(1);
+    // A handler that goes on with a window it has just destroyed.
+    return victim->id;
+  }
+  return w->HandleMessage(msg, a, b);
+}
+
+// A window destroyed inside a message keeps its memory until the message
+// is over, but the sanitizer reports any touch of it meanwhile.
+TEST_F(Windows, TouchingAWindowDestroyedInsideAMessageIsReported) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        GUIOpen(ReadAfterDestroy, 0);
+        GUIWindow* victim = Child(GUIGetRootWindow(), 5, {0, 0, 10, 10});
+        GUISendMessage(GUIGetRootWindow(), GUIMSG_COMMAND, uintptr_t(victim), 0);
+      },
+      "AddressSanitizer: use-after-poison");
+}
+#endif
+
 TEST_F(Windows, UserSlotsBeyondFifteenAndTheFullQueueRefuse) {
   GUIOpen(nullptr, 0);
   GUIWindow* root = GUIGetRootWindow();

@@ -73,6 +73,39 @@ TEST_F(RosterTest, AddingACallsignTwiceChangesNothing) {
   EXPECT_EQ(state, RosterReady);
 }
 
+TEST_F(RosterTest, AJoinersEmptyTableIsFilledFromTheHostsEntries) {
+  // A joiner resets its table and takes the host's entries as they come,
+  // the second possibly before the first.
+  ASSERT_EQ(MpRosterSetPlayer(1, "Jill", 2, 8, RosterNotReady), 1);
+  EXPECT_EQ(MpRosterPlayerCount(), 2);
+  EXPECT_EQ(Player(0), "") << "the skipped entry stands empty";
+  ASSERT_EQ(MpRosterSetPlayer(0, "Hank", 1, 0, RosterReady), 1);
+  int32_t plane = -2;
+  EXPECT_EQ(Player(0, &plane), "Hank");
+  EXPECT_EQ(plane, 0);
+  EXPECT_EQ(MpRosterPlayerCount(), 2);
+  // The entries' planes then go to their players, callsign and flag.
+  ASSERT_EQ(MpRosterAssignPlane("Jill", 8), 1);
+  ASSERT_EQ(MpRosterAssignPlane("Hank", 0), 1);
+  EXPECT_STREQ(planes[8].mpCallSign, "Jill");
+  EXPECT_TRUE(planes[8].flags & EntityFlagPlayerToo);
+  EXPECT_STREQ(planes[0].mpCallSign, "Hank");
+  EXPECT_TRUE(planes[0].flags & EntityFlagPlayerToo);
+  // A later assignment from the host moves the joiner.
+  ASSERT_EQ(MpRosterAssignPlane("Jill", 10), 1);
+  EXPECT_FALSE(planes[8].flags & EntityFlagPlayerToo);
+  EXPECT_STREQ(planes[10].mpCallSign, "Jill");
+  char holder[31];
+  EXPECT_EQ(MpRosterPlaneHolderName(10, holder), 1);
+  EXPECT_STREQ(holder, "Jill");
+  // The table's eight places hold; the ninth is refused.
+  EXPECT_EQ(MpRosterSetPlayer(7, "Gus", 1, -1, RosterNotReady), 1);
+  EXPECT_EQ(MpRosterPlayerCount(), 8);
+  EXPECT_EQ(MpRosterSetPlayer(8, "Hal", 1, -1, RosterNotReady), 0);
+  EXPECT_EQ(MpRosterSetPlayer(-1, "Hal", 1, -1, RosterNotReady), 0);
+  EXPECT_EQ(MpRosterPlayerCount(), 8);
+}
+
 TEST_F(RosterTest, ReassigningFreesTheOldPlane) {
   MpRosterAddPlayer("Ace", 1);
   ASSERT_EQ(MpRosterAssignPlane("Ace", 3), 1);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -99,6 +100,45 @@ std::string RawCommand(const std::string& text) {
     in >> ip >> version >> gameId >> callsign >> password;
     return RawJoin(ip, version, gameId, callsign, password);
   }
+  if (verb == "idle") {
+    // Connections to the host's game port that never say a word: how many
+    // the host's machine took.
+    std::string ip;
+    int n = 0;
+    in >> ip >> n;
+    int made = 0;
+    for (int i = 0; i < n; ++i) {
+      int s = socket(AF_INET, SOCK_STREAM, 0);
+      timeval wait{5, 0};
+      setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(TcpDefaultPort);
+      inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
+      if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(s);
+        continue;
+      }
+      Held.push_back(s);
+      ++made;
+    }
+    return std::to_string(made);
+  }
+  if (verb == "idleopen") {
+    // How many of the held connections the host has not closed.
+    int open = 0;
+    for (int s : Held) {
+      uint8_t byte;
+      for (;;) {
+        const ssize_t r = recv(s, &byte, 1, MSG_DONTWAIT);
+        if (r > 0) continue;  // the host's challenge
+        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) ++open;
+        break;
+      }
+    }
+    return std::to_string(open);
+  }
+  if (verb == "sockets") return std::to_string(NetSocketsInUse);
   if (verb == "rawclose") {
     for (int s : Held) close(s);
     Held.clear();
@@ -207,6 +247,47 @@ TEST_F(GameInNamespaces, EveryRefusalCodeComesFromItsCause) {
   EXPECT_FALSE(Contains(nodes[0].Ask("events"), "10:0"));
   ASSERT_EQ(nodes[0].Ask("tick 31000"), "ok");
   EXPECT_TRUE(Saw(nodes[0], {"8:0", "12:1:Quiet@" + lan.Address(1), "10:0"}, &last)) << last;
+  ASSERT_EQ(nodes[1].Ask("rawclose"), "ok");
+}
+
+TEST_F(GameInNamespaces, IdleConnectionsAreClosedAtTheJoinsDeadlineAndAJoinGetsIn) {
+  Lan lan(3, "vhidle", Subnet);
+  ASSERT_TRUE(lan.ok) << "could not make the namespaces";
+  const std::string host = lan.Address(0);
+  Node nodes[3];
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Start(&nodes[i], lan, i));
+  ASSERT_EQ(nodes[0].Ask("quiet"), "ok");
+  ASSERT_EQ(nodes[0].Ask("host Ace - 0"), "ok");
+  std::string last;
+  // 63 connections that never join fill the host's socket table.
+  ASSERT_EQ(nodes[1].Ask("idle " + host + " 63"), "63");
+  ASSERT_TRUE(nodes[0].AskUntil("sockets", std::to_string(NetSocketTableSize), &last)) << last;
+
+  // A real join meanwhile finds no room: the host takes no player, and the
+  // joiner keeps trying (its own deadline stands, its clock does not move).
+  ASSERT_EQ(nodes[2].Ask("quiet"), "ok");
+  ASSERT_EQ(nodes[2].Ask("join " + host + " Cat -"), "ok");
+  ASSERT_EQ(nodes[0].Ask("tick " + std::to_string(NetJoinTimeout - 1)), "ok");
+  EXPECT_EQ(nodes[0].Ask("players"), "0:Ace own=0");
+  EXPECT_EQ(nodes[0].Ask("sockets"), std::to_string(NetSocketTableSize)) << "closed before the deadline";
+
+  // Once the join's deadline has passed since they came, the host closes
+  // them, and the waiting join gets in.
+  ASSERT_EQ(nodes[0].Ask("tick 1"), "ok");
+  EXPECT_TRUE(nodes[1].AskUntil("idleopen", "0", &last)) << last;
+  EXPECT_TRUE(Saw(nodes[2], {"1:0:Ace"}, &last)) << last;
+  EXPECT_TRUE(Saw(nodes[0], {"1:0:Cat"}, &last)) << last;
+  EXPECT_EQ(nodes[0].Ask("players"), "0:Ace 1:Cat own=0");
+  // The player's connection is its own from then on: a later idle one is
+  // closed at its deadline, the player's long past its own stays.
+  ASSERT_EQ(nodes[0].Ask("tick " + std::to_string(2 * NetJoinTimeout)), "ok");
+  const int inUse = std::stoi(nodes[0].Ask("sockets"));
+  ASSERT_EQ(nodes[1].Ask("idle " + host + " 1"), "1");
+  EXPECT_TRUE(nodes[0].AskUntil("sockets", std::to_string(inUse + 1), &last)) << last;
+  ASSERT_EQ(nodes[0].Ask("tick " + std::to_string(NetJoinTimeout)), "ok");
+  EXPECT_TRUE(nodes[1].AskUntil("idleopen", "0", &last)) << last;
+  EXPECT_EQ(nodes[0].Ask("players"), "0:Ace 1:Cat own=0");
+  EXPECT_FALSE(netgame::Contains(nodes[2].Ask("events"), "2:0")) << nodes[2].Ask("events");
   ASSERT_EQ(nodes[1].Ask("rawclose"), "ok");
 }
 
