@@ -18,7 +18,7 @@
 #include "audio/movie/play_movie.h"
 #include "audio/music.h"
 #include "audio/radio/radio.h"
-#include "audio/reports/radio_reports.h"
+#include "scene/reports/radio_reports.h"
 #include "audio/sound_effects.h"
 #include "core/base/net_interface.h"
 #include "core/input/key_commands.h"
@@ -42,11 +42,11 @@
 #include "gui/toolkit/gui_driver.h"
 #include "missions/campaign/campaign.h"
 #include "missions/campaign/kiosk.h"
-#include "missions/editmode/edit_mode.h"
+#include "gui/editmode/edit_mode.h"
 #include "missions/files/mission_records.h"
 #include "missions/quick/quick_mission.h"
-#include "missions/screens/mission_screens.h"
-#include "missions/screens/quick_screen.h"
+#include "gui/missions/mission_screens.h"
+#include "gui/missions/quick_screen.h"
 #include "missions/session/session.h"
 #include "missions/session/spawning.h"
 #include "missions/triggers/trigger_actions.h"
@@ -54,8 +54,8 @@
 #include "multi/game/net_motion.h"
 #include "multi/net/net_core.h"
 #include "multi/net/net_transport.h"
-#include "multi/screens/lobby_session.h"
-#include "multi/screens/net_screens.h"
+#include "gui/network/lobby_session.h"
+#include "gui/network/net_screens.h"
 #include "objects/aircraft/gun_flashes.h"
 #include "objects/cockpit/cockpit.h"
 #include "objects/cockpit/insets.h"
@@ -190,6 +190,7 @@ const Slot kSlots[] = {
     VH_SLOT("audio", TheMovieHooks, directDraw),
     VH_SLOT("audio", TheMovieHooks, backBuffer),
     VH_SLOT("audio", TheMovieHooks, primarySurface),
+    VH_SLOT("audio", TheMovieHooks, present),
     VH_SLOT("audio", MusicFlight, playerPilotState),
     VH_SLOT("audio", MusicFlight, objectivesOpen),
     VH_SLOT("audio", RadioHooks, addCaption),

@@ -9,7 +9,7 @@
 #include "core/world/entity.h"
 #include "core/world/world_events.h"
 #include "core/text/command_line.h"
-#include "missions/session/session.h"
+#include "missions/session/mission_settings.h"
 #include "platform/win/files.h"
 
 MissionStatisticsRecord MissionStatistics = {};

@@ -16,6 +16,7 @@
 #include "flight/model/attitude.h"
 #include "flight/model/fuel.h"
 #include "scene/commands/command_helpers.h"
+#include "scene/commands/flight_commands.h"
 #include "scene/effects/particles.h"
 #include "scene/views/views.h"
 
