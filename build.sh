@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Set-up and build for Debian 12.
 #   ./build.sh run    install what is missing, build, and run the game on its sample data
-#   ./build.sh test   install what is missing, build with the sanitizers, and run every test
+#   ./build.sh test   install what is missing; build with the sanitizers and run every test; build
+#                     the release configuration and run on it the tests that run the real program;
+#                     build the libFuzzer configuration (tools/fuzz.sh, no fuzzing)
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(g++ cmake ninja-build ccache pkgconf libgtest-dev libgmock-dev libbenchmark-dev
+PACKAGES=(g++ clang-14 libclang-rt-14-dev cmake ninja-build ccache pkgconf libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libfreetype-dev fonts-dejavu-core
   libpng-dev libjpeg62-turbo-dev libgif-dev libmimalloc-dev libstorm-dev libcurl4-openssl-dev xvfb xauth xdotool iproute2
   espeak-ng libespeak-ng-dev ffmpeg sox)
@@ -56,7 +58,19 @@ case "${1:-}" in
     install_packages
     cmake --preset asan
     cmake --build --preset asan -j "$jobs"
-    ctest --preset asan -j "$jobs"
+    cmake --preset release
+    cmake --build --preset release -j "$jobs"
+    # The libFuzzer configuration only builds here, so a break in it shows
+    # the day it lands; tools/fuzz.sh runs the fuzzers.
+    tools/fuzz.sh -t 0 -j "$jobs"
+    # Every test under the sanitizers; then the release build with what a
+    # player runs: the scripted sessions, the namespace and X server tests,
+    # every sample mission flown (label "program"). Both runs go on after a
+    # failure; the command fails when either failed.
+    status=0
+    ctest --preset asan -j "$jobs" || status=1
+    ctest --preset release -j "$jobs" || status=1
+    exit "$status"
     ;;
   *)
     echo "usage: $0 run|test" >&2

@@ -64,6 +64,18 @@ function(varnhold_library)
   set_property(GLOBAL APPEND PROPERTY VARNHOLD_ALL_LIBS ${VL_NAME})
 endfunction()
 
+# Test programs that run the real program (the built varnhold, the scripted
+# sessions, the network namespaces, an X server of their own, every sample
+# mission flown) carry the label "program": the release build runs these
+# too (see build.sh), so what a player runs is what is tested.
+set(VARNHOLD_PROGRAM_TEST_REGEX "_(ns|xvfb)_test$|^(app|editor)_[a-z_]*session_test$")
+set(VARNHOLD_PROGRAM_TESTS app_program_test app_application_test app_network_start_test app_every_mission_test
+    app_slot_report_test data_set_game_run_test)
+# Programs whose every case starts the game in a process of its own and
+# runs for minutes: a run of all the cases again in one process would find
+# nothing the separate cases do not, and would take the sum of their times.
+set(VARNHOLD_NO_WHOLE_RUN app_every_mission_test app_game_session_test app_mode_session_test data_set_game_run_test)
+
 # varnhold_test(<name> SOURCES <files>... [LIBS <libs>...])
 function(varnhold_test name)
   cmake_parse_arguments(VT "" "" "SOURCES;LIBS" ${ARGN})
@@ -75,15 +87,29 @@ function(varnhold_test name)
   # property does not survive gtest_discover_tests).
   set_target_properties(${name} PROPERTIES
     CROSSCOMPILING_EMULATOR "${VARNHOLD_TEST_LAUNCHER};${CMAKE_COMMAND};-E;env;${VARNHOLD_TEST_ENV}")
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    DISCOVERY_TIMEOUT 60)
+  set(labels)
+  if(name MATCHES "${VARNHOLD_PROGRAM_TEST_REGEX}" OR name IN_LIST VARNHOLD_PROGRAM_TESTS)
+    set(labels program)
+  endif()
+  if(labels)
+    gtest_discover_tests(${name}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS "${labels}")
+  else()
+    gtest_discover_tests(${name}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      DISCOVERY_TIMEOUT 60)
+  endif()
+  if(name IN_LIST VARNHOLD_NO_WHOLE_RUN)
+    return()
+  endif()
   # The whole program once more in one process, every case after the other,
   # so that a case that leans on state an earlier one left shows up.
   add_test(NAME ${name}.whole
     COMMAND ${VARNHOLD_TEST_LAUNCHER} ${CMAKE_COMMAND} -E env ${VARNHOLD_TEST_ENV} $<TARGET_FILE:${name}>
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  set_tests_properties(${name}.whole PROPERTIES LABELS whole)
+  set_tests_properties(${name}.whole PROPERTIES LABELS "whole;${labels}")
 endfunction()
 
 # varnhold_tests_in_folder([PREFIX <name>] LIBS <libs>...): every *_test.cpp

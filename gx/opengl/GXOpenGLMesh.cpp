@@ -649,6 +649,14 @@ int GXDrawStaticMeshGL(const K7DVertex* vertices, int vertexCount, const int16_t
   return drawn;
 }
 
+// A place in a vertex or index array: with a buffer object bound the base is
+// an offset into it carried as a pointer (often 0), so the sum is made on
+// the integer, never as pointer arithmetic on what may be a null pointer.
+static const void* BufferAt(const void* base, size_t offset) {
+  return reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(base) + offset);
+}
+
+
 int GXMeshPendingGL() { return cache.queue.inUse ? 1 : 0; }
 
 int GXMeshPendingSortableGL() { return cache.queue.sortable ? 1 : 0; }
@@ -725,9 +733,9 @@ void GXMeshFlushGL() {
   gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, cache.indexBuffer);
   const GLsizei stride = sizeof(K7DVertex);
   const uint8_t* base = nullptr;
-  gl.VertexPointer(3, GL_FLOAT, stride, base + offsetof(K7DVertex, x));
-  gl.NormalPointer(GL_FLOAT, stride, base + offsetof(K7DVertex, nx));
-  gl.TexCoordPointer(2, GL_FLOAT, stride, base + offsetof(K7DVertex, u));
+  gl.VertexPointer(3, GL_FLOAT, stride, BufferAt(base, offsetof(K7DVertex, x)));
+  gl.NormalPointer(GL_FLOAT, stride, BufferAt(base, offsetof(K7DVertex, nx)));
+  gl.TexCoordPointer(2, GL_FLOAT, stride, BufferAt(base, offsetof(K7DVertex, u)));
   gl.EnableClientState(GL_NORMAL_ARRAY);
   gl.DisableClientState(GL_COLOR_ARRAY);
   gl.DisableClientState(GL_FOG_COORDINATE_ARRAY);
@@ -739,7 +747,7 @@ void GXMeshFlushGL() {
   for (size_t i = 0; i < q.inUse; ++i) {
     const Bucket& b = q.buckets[i];
     if (several) gl.BindTexture(GL_TEXTURE_2D, b.texture);
-    gl.MultiDrawElementsIndirect(GL_TRIANGLES, GL_UNSIGNED_SHORT, base + at * sizeof(Command),
+    gl.MultiDrawElementsIndirect(GL_TRIANGLES, GL_UNSIGNED_SHORT, BufferAt(base, at * sizeof(Command)),
                                  GLsizei(mainCommands[i]), 0);
     ++s->drawCalls;
     at += mainCommands[i];
@@ -750,7 +758,7 @@ void GXMeshFlushGL() {
       gl.BlendFunc(GL_ONE, GL_ONE);
       gl.ShadeModel(GL_SMOOTH);
       gl.Disable(GL_FOG);
-      gl.MultiDrawElementsIndirect(GL_TRIANGLES, GL_UNSIGNED_SHORT, base + at * sizeof(Command),
+      gl.MultiDrawElementsIndirect(GL_TRIANGLES, GL_UNSIGNED_SHORT, BufferAt(base, at * sizeof(Command)),
                                    GLsizei(specularCommands[i]), 0);
       ++s->drawCalls;
       if (c->fogMode != 0) gl.Enable(GL_FOG);

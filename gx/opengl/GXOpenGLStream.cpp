@@ -171,12 +171,19 @@ bool Sortable(const GXC* c, int alphaClass) {
   return (blend == 0 || blend == 1) && AlphaHides(c, alphaClass) && Field(w, 9, 1) && (compare == 2 || compare == 4);
 }
 
+// A place in a vertex or index array: with a buffer object bound the base is
+// an offset into it carried as a pointer (often 0), so the sum is made on
+// the integer, never as pointer arithmetic on what may be a null pointer.
+static const void* BufferAt(const void* base, size_t offset) {
+  return reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(base) + offset);
+}
+
 void Pointers(const uint8_t* base) {
   const GLsizei stride = sizeof(StreamVertex);
-  gl.VertexPointer(3, GL_FLOAT, stride, base + offsetof(StreamVertex, x));
-  gl.ColorPointer(4, GL_UNSIGNED_BYTE, stride, base + offsetof(StreamVertex, rgba));
-  gl.TexCoordPointer(4, GL_FLOAT, stride, base + offsetof(StreamVertex, s));
-  if (gl.FogCoordPointer) gl.FogCoordPointer(GL_FLOAT, stride, base + offsetof(StreamVertex, fog));
+  gl.VertexPointer(3, GL_FLOAT, stride, BufferAt(base, offsetof(StreamVertex, x)));
+  gl.ColorPointer(4, GL_UNSIGNED_BYTE, stride, BufferAt(base, offsetof(StreamVertex, rgba)));
+  gl.TexCoordPointer(4, GL_FLOAT, stride, BufferAt(base, offsetof(StreamVertex, s)));
+  if (gl.FogCoordPointer) gl.FogCoordPointer(GL_FLOAT, stride, BufferAt(base, offsetof(StreamVertex, fog)));
 }
 
 // Every bucket's index lists one after the other, in drawing order.
@@ -207,7 +214,7 @@ void Reset() {
 
 void DrawRange(GXGLState* s, const uint8_t* indices, size_t first, size_t count) {
   if (count == 0) return;
-  gl.DrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT, indices + first * sizeof(uint32_t));
+  gl.DrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT, BufferAt(indices, first * sizeof(uint32_t)));
   ++s->drawCalls;
 }
 

@@ -340,12 +340,19 @@ std::pair<const unsigned char*, const unsigned char*> Upload() {
   return {at.vertices, at.indices};
 }
 
+// A place in a vertex or index array: with a buffer object bound the base is
+// an offset into it carried as a pointer (often 0), so the sum is made on
+// the integer, never as pointer arithmetic on what may be a null pointer.
+static const void* BufferAt(const void* base, size_t offset) {
+  return reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(base) + offset);
+}
+
 void Pointers(const unsigned char* base) {
   const GLsizei stride = sizeof(DrawVertex);
-  gl.VertexPointer(4, GL_FLOAT, stride, base + offsetof(DrawVertex, position));
-  gl.ColorPointer(4, GL_UNSIGNED_BYTE, stride, base + offsetof(DrawVertex, colour));
-  gl.TexCoordPointer(2, GL_FLOAT, stride, base + offsetof(DrawVertex, u));
-  if (gl.FogCoordPointer) gl.FogCoordPointer(GL_FLOAT, stride, base + offsetof(DrawVertex, fog));
+  gl.VertexPointer(4, GL_FLOAT, stride, BufferAt(base, offsetof(DrawVertex, position)));
+  gl.ColorPointer(4, GL_UNSIGNED_BYTE, stride, BufferAt(base, offsetof(DrawVertex, colour)));
+  gl.TexCoordPointer(2, GL_FLOAT, stride, BufferAt(base, offsetof(DrawVertex, u)));
+  if (gl.FogCoordPointer) gl.FogCoordPointer(GL_FLOAT, stride, BufferAt(base, offsetof(DrawVertex, fog)));
 }
 
 // Draws `count` triangle corners of allIndices from `first`: by index, or
@@ -353,7 +360,7 @@ void Pointers(const unsigned char* base) {
 void DrawRange(const unsigned char* indices, size_t first, size_t count) {
   if (count == 0) return;
   if (gl.DrawElements) {
-    gl.DrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT, indices + first * sizeof(uint32_t));
+    gl.DrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT, BufferAt(indices, first * sizeof(uint32_t)));
   } else {
     static std::vector<DrawVertex> corners;
     corners.clear();

@@ -835,6 +835,13 @@ void ForgetPending() {
   inOrder = false;
 }
 
+// A place in a vertex or index array: with a buffer object bound the base is
+// an offset into it carried as a pointer (often 0), so the sum is made on
+// the integer, never as pointer arithmetic on what may be a null pointer.
+static const void* BufferAt(const void* base, size_t offset) {
+  return reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(base) + offset);
+}
+
 // Draws every waiting bucket, in the order they were opened.
 void DrawPending() {
   if (bucketsInUse == 0) {
@@ -844,10 +851,10 @@ void DrawPending() {
   UseOwnContext();
   const GLsizei stride = sizeof(DrawVertex);
   auto pointers = [&](const unsigned char* base) {
-    gl.VertexPointer(4, GL_FLOAT, stride, base + offsetof(DrawVertex, x));
-    gl.ColorPointer(4, GL_UNSIGNED_BYTE, stride, base + offsetof(DrawVertex, rgba));
-    gl.TexCoordPointer(UseArrays() ? 4 : 2, GL_FLOAT, stride, base + offsetof(DrawVertex, s));
-    if (fogCoordinates) gl.FogCoordPointer(GL_FLOAT, stride, base + offsetof(DrawVertex, fog));
+    gl.VertexPointer(4, GL_FLOAT, stride, BufferAt(base, offsetof(DrawVertex, x)));
+    gl.ColorPointer(4, GL_UNSIGNED_BYTE, stride, BufferAt(base, offsetof(DrawVertex, rgba)));
+    gl.TexCoordPointer(UseArrays() ? 4 : 2, GL_FLOAT, stride, BufferAt(base, offsetof(DrawVertex, s)));
+    if (fogCoordinates) gl.FogCoordPointer(GL_FLOAT, stride, BufferAt(base, offsetof(DrawVertex, fog)));
   };
   if (gl.DrawElements) {
     // Every bucket's indices one after the other, uploaded with the
@@ -862,7 +869,7 @@ void DrawPending() {
     for (size_t i = 0; i < bucketsInUse; ++i) {
       const Bucket& b = buckets[i];
       ApplySetup(b.setup, b.texture, b.units);
-      gl.DrawElements(b.mode, GLsizei(b.indices.size()), GL_UNSIGNED_INT, at.indices + first * sizeof(uint32_t));
+      gl.DrawElements(b.mode, GLsizei(b.indices.size()), GL_UNSIGNED_INT, BufferAt(at.indices, first * sizeof(uint32_t)));
       first += b.indices.size();
       ++drawCount;
     }

@@ -31,6 +31,9 @@
 #include <mutex>
 
 #if defined(VARNHOLD_SANITIZE)
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
+
 #include <deque>
 #include <unordered_map>
 #else
@@ -162,6 +165,43 @@ void RememberFreedLocked(void* block, MemoryPool* pool) {
   gFreedOrder.push_back(block);
 }
 
+// Freed blocks, poisoned, oldest first: they go back to malloc only once
+// kQuarantineBytes of newer ones wait behind them, so the next blocks the
+// program asks for never land on memory it may still hold a pointer to.
+struct Quarantined {
+  void* block;
+  size_t bytes;
+};
+std::deque<Quarantined> gQuarantine;
+size_t gQuarantineBytes = 0;
+constexpr size_t kQuarantineBytes = size_t(64) << 20;
+
+void QuarantineLocked(void* block, size_t size) {
+  const size_t bytes = size ? size : 1;
+  // Freed as far as the program goes: the leak checker is not to count it
+  // (it does not follow the quarantine's list to it).
+  __lsan_ignore_object(block);
+  ASAN_POISON_MEMORY_REGION(block, bytes);
+  gQuarantine.push_back({block, bytes});
+  gQuarantineBytes += bytes;
+  while (gQuarantineBytes > kQuarantineBytes && !gQuarantine.empty()) {
+    const Quarantined old = gQuarantine.front();
+    gQuarantine.pop_front();
+    gQuarantineBytes -= old.bytes;
+    ASAN_UNPOISON_MEMORY_REGION(old.block, old.bytes);
+    std::free(old.block);
+  }
+}
+
+void FlushQuarantineLocked() {
+  for (const Quarantined& q : gQuarantine) {
+    ASAN_UNPOISON_MEMORY_REGION(q.block, q.bytes);
+    std::free(q.block);
+  }
+  gQuarantine.clear();
+  gQuarantineBytes = 0;
+}
+
 void* NewBlock(MemoryPool* pool, size_t size, unsigned flags) {
   {
     std::lock_guard<std::mutex> guard(gLock);
@@ -191,11 +231,12 @@ int ReleaseBlock(void* block, bool fixed) {
       pool = it->second;
       if (pool->fixed == fixed) {
         auto own = pool->live.find(block);
+        const size_t size = own->second;
         pool->blocks--;
-        pool->bytes -= own->second;
+        pool->bytes -= size;
         pool->live.erase(own);
         gBlocks.erase(it);
-        std::free(block);
+        QuarantineLocked(block, size);
         RememberFreedLocked(block, pool);
         return 1;
       }
@@ -214,7 +255,7 @@ int DestroyStorage(MemoryPool* pool) {
   std::lock_guard<std::mutex> guard(gLock);
   for (auto& entry : pool->live) {
     gBlocks.erase(entry.first);
-    std::free(entry.first);
+    QuarantineLocked(entry.first, entry.second);
   }
   pool->live.clear();
   for (auto it = gFreed.begin(); it != gFreed.end();) {
@@ -704,6 +745,10 @@ void PoolStop() {
     }
   }
   std::lock_guard<std::mutex> guard(gLock);
+#if defined(VARNHOLD_SANITIZE)
+  // Freed memory goes back to malloc, whose own quarantine takes it over.
+  FlushQuarantineLocked();
+#endif
   gStarted = false;
 }
 

@@ -5,8 +5,11 @@
 // Normal builds keep general pools on mimalloc heaps and fixed-size pools as
 // slabs, every block behind a 32-byte header that names its pool. Sanitizer
 // builds (VARNHOLD_SANITIZE) give every block its own malloc with no header,
-// so AddressSanitizer sees each block's exact bounds and every use after
-// free, and the layer knows each live block exactly.
+// so AddressSanitizer sees each block's exact bounds, and the layer knows
+// each live block exactly. A block freed there is poisoned and held in a
+// quarantine of the layer's own before it goes back to malloc, so a use
+// after free in pool memory is reported however soon the program allocates
+// again.
 //
 // Threads: blocks may be taken and returned from any thread. The thread that
 // created a pool works without its lock; other threads take the pool's lock

@@ -159,9 +159,10 @@ TEST_F(JoinLosingHost, ALostHostTakesTheJoinerFromItsScreenBackToTheLobby) {
   // No host player is known: any lost player is taken for the host, as when
   // the host never answered. A chat line behind it is drained in the same
   // timer tick.
-  NetPlayerInfo lost{};
-  NetQueueEvent(NetEventLost, 0, &lost);
-  NetQueueEvent(NetEventChat, 0, "late line");
+  // Event data is always a whole record.
+  uint8_t lost[NetEventDataSize] = {}, chat[NetEventDataSize] = "late line";
+  NetQueueEvent(NetEventLost, 0, lost);
+  NetQueueEvent(NetEventChat, 0, chat);
   for (int i = 0; i < 40 && !WithProc(LobbyScreenProc); ++i) Tick(300);
   EXPECT_FALSE(GUIIsLive(joinHandle));
   EXPECT_TRUE(WithProc(LobbyScreenProc));

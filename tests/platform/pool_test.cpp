@@ -139,6 +139,33 @@ TEST_F(PoolTest, FixedPoolHandsOutWholeBlocksAndReusesFreedOnes) {
   EXPECT_TRUE(gErrors.empty());
 }
 
+#if defined(VARNHOLD_SANITIZE)
+// A block read after its free, once other blocks of its size were handed
+// out in between (where a slab would have given it out again): the
+// sanitizer reports the read, for fixed and general pools and after a
+// whole pool was freed.
+TEST_F(PoolTest, AUseAfterFreeOfPoolMemoryIsReported) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto readAfter = [](bool fixed, bool wholePool) {
+    MemoryPool* pool = fixed ? PoolCreateFixed(904, 300, 0) : PoolCreate(0);
+    auto* block = static_cast<volatile unsigned char*>(fixed ? PoolAllocFixed(pool, POOL_ZERO_INIT)
+                                                             : PoolAlloc(pool, 904, POOL_ZERO_INIT));
+    if (wholePool) {
+      PoolDestroy(pool);
+      pool = fixed ? PoolCreateFixed(904, 300, 0) : PoolCreate(0);
+    } else {
+      fixed ? PoolFreeFixed(const_cast<unsigned char*>(block)) : PoolFree(const_cast<unsigned char*>(block));
+    }
+    for (int i = 0; i < 64; ++i) fixed ? PoolAllocFixed(pool, 0) : PoolAlloc(pool, 904, 0);
+    return int(block[100]);
+  };
+  for (bool fixed : {true, false})
+    for (bool wholePool : {false, true})
+      EXPECT_DEATH(readAfter(fixed, wholePool), "AddressSanitizer: use-after-poison")
+          << "fixed " << fixed << ", whole pool " << wholePool;
+}
+#endif
+
 TEST_F(PoolTest, MisuseIsReportedAndRefused) {
   MemoryPool* general = PoolCreate(0);
   MemoryPool* fixed = PoolCreateFixed(20, 20, 0);
