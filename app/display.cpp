@@ -7,6 +7,7 @@
 #include "core/resources/resource_manager.h"
 #include "core/text/settings.h"
 #include "gx/GXContext.h"
+#include "platform/opengl/gl_layer.h"
 #include "platform/win/window.h"
 #include "scene/text/frame_stats.h"
 #include "scene/views.h"
@@ -134,5 +135,8 @@ int StartDisplay() {
 
 void StopDisplay() {
   if (GXCurrent == &gContext) GXShutdown(&gContext);
+  // The screen gets its own mode back, whichever way the flight ended, so
+  // the front end comes back at its size.
+  if (MainWindow) GLRestoreWindowSize(WinNativeWindow(MainWindow));
   FreePool(Pools::K7GX);
 }
