@@ -176,9 +176,12 @@ int32_t GUILabelProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) {
       w->Invalidate(nullptr);
       return 1;
     case GUIMSG_FIT:
-      // A label was sized to its text when it was made; the default fitting
-      // would add its 2-pixel margins to a one-line label.
-      return 1;
+      // A label drawn on one line grows to its text by the default fitting,
+      // so a rect laid out too small does not cut its letters. A word-wrapped
+      // label keeps the lines it was measured to: grown to its whole text's
+      // width it would run on one line over its neighbours.
+      if (!(w->style & (GUISTYLE_ONELINE | GUISTYLE_LEFT | GUISTYLE_RIGHT))) return 1;
+      break;
     default:
       break;
   }
