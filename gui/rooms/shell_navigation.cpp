@@ -197,7 +197,9 @@ void ShellStart(uint8_t enter) {
   n.loadedState = 0;
   if (n.firstStart) {
     n.requestedState = ShellRoomInfo;
-  } else if (n.flyNowReturn) {
+  } else if (n.flyNowReturn || GameType == 5) {
+    // The info room's quick flight, also when its debrief's REFLY flew it
+    // again (the return was taken by the first flight's end).
     n.requestedState = ShellRoomInfo;
     n.flyNowReturn = false;
   } else if (n.museumReturn) {
