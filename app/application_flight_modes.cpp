@@ -20,7 +20,7 @@
 #include "flight/model/controls.h"
 #include "flight/weapons/ordnance.h"
 #include "editor/in_flight_map.h"
-#include "missions/editmode/edit_mode.h"
+#include "gui/editmode/edit_mode.h"
 #include "missions/session/results.h"
 #include "missions/triggers/trigger_actions.h"
 #include "core/base/net_interface.h"

@@ -16,8 +16,8 @@
 #include "gui/rooms/war_room.h"
 #include "missions/files/mission_reader.h"
 #include "missions/files/mission_records.h"
-#include "missions/screens/mission_screens.h"
-#include "missions/screens/quick_screen.h"
+#include "gui/missions/mission_screens.h"
+#include "gui/missions/quick_screen.h"
 #include "missions/session/session.h"
 #include "core/text/file_helpers.h"
 

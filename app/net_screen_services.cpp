@@ -7,10 +7,10 @@
 #include "editor/editor_screen.h"
 #include "gui/rooms/war_room.h"
 #include "gui/toolkit/gui_driver.h"
-#include "missions/dialogs/mission_file_dialog.h"
-#include "multi/briefing/network_briefing.h"
+#include "gui/dialogs/mission_file_dialog.h"
+#include "editor/briefing/network_briefing.h"
 #include "multi/net/net_core.h"
-#include "multi/screens/net_screens.h"
+#include "gui/network/net_screens.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "audio/ambient_sound.h"
 #include "audio/audio_system.h"
 #include "audio/radio/radio.h"
-#include "audio/reports/radio_reports.h"
+#include "scene/reports/radio_reports.h"
 #include "core/text/command_line.h"
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"

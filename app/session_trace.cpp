@@ -20,11 +20,11 @@
 #include "gui/rooms/war_room.h"
 #include "gui/toolkit/gui_driver.h"
 #include "gui/toolkit/gui_window.h"
-#include "missions/dialogs/mission_file_dialog.h"
-#include "missions/screens/mission_screens.h"
-#include "missions/screens/quick_screen.h"
+#include "gui/dialogs/mission_file_dialog.h"
+#include "gui/missions/mission_screens.h"
+#include "gui/missions/quick_screen.h"
 #include "multi/game/net_motion.h"
-#include "multi/screens/net_screens.h"
+#include "gui/network/net_screens.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "editor/notebook_least.h"
 #include "gui/options/options.h"
 #include "gui/gui_system.h"
-#include "multi/screens/net_screens.h"
+#include "gui/network/net_screens.h"
 #include "platform/win/window.h"
 
 void InstallShellServices() {

@@ -19,7 +19,7 @@
 #include "gui/controls/menus.h"
 #include "gui/toolkit/gui_cdib.h"
 #include "gui/toolkit/gui_driver.h"
-#include "missions/dialogs/mission_file_dialog.h"
+#include "gui/dialogs/mission_file_dialog.h"
 #include "missions/factory/mission_objects.h"
 #include "missions/files/mission_reader.h"
 #include "missions/files/mission_records.h"
@@ -27,8 +27,8 @@
 #include "missions/session/session.h"
 #include "missions/triggers/trigger_actions.h"
 #include "missions/triggers/triggers.h"
-#include "multi/screens/net_screen_state.h"
-#include "multi/screens/net_screens.h"
+#include "gui/network/net_screen_state.h"
+#include "gui/network/net_screens.h"
 
 PlacementToolRecord EditorPlacementTool = {0, 0, 0, 0, 0, -1};
 int32_t EditorViewFilter[5] = {1, 1, 1, 1, 0};

@@ -23,7 +23,7 @@
 #include "missions/session/spawning.h"
 #include "missions/waypoints/waypoints.h"
 #include "multi/game/player_roster.h"
-#include "multi/screens/lobby_session.h"
+#include "gui/network/lobby_session.h"
 #include "scene/world/terrain.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "missions/triggers/triggers.h"
 #include "gui/controls/dialogs.h"
 #include "missions/campaign/campaign.h"
-#include "missions/dialogs/mission_file_dialog.h"
+#include "gui/dialogs/mission_file_dialog.h"
 #include "missions/factory/mission_objects.h"
 #include "missions/files/mission_reader.h"
 #include "missions/files/mission_records.h"

@@ -15,6 +15,7 @@
 #include "core/base/vector_math.h"
 #include "core/world/armament.h"
 #include "core/world/entity.h"
+#include "core/world/entity_registry.h"
 #include "objects/render/aircraft_model_state.h"
 #include "objects/render/articulation.h"
 
@@ -111,6 +112,27 @@ void DropTrain(PilotBrain* b, AircraftEntity* a, Armament* arm, bool closeWhenDo
     if (closeWhenDone && !arm->HasBombs()) CloseBombBayDoors(a);
   }
   b->timer -= FrameStep;
+}
+
+// Rockets fly low and scatter around the aim point, and their blast and a
+// direct hit spare nobody: a pair is held while a vehicle of the shooter's
+// own side stands near the line of fire, from under the aircraft to past
+// the aim point.
+constexpr float LineOfFireMargin = 100.0f;
+constexpr float LineOfFireOvershoot = 150.0f;
+
+bool OwnVehicleInLineOfFire(const AircraftEntity* a, const RunGeometry& r) {
+  const float ux = std::sin(r.b), uz = std::cos(r.b);
+  const float reach = r.g + LineOfFireOvershoot;
+  for (SimEntity* v = FirstVehicle(); v; v = NextVehicle()) {
+    if (v->side != a->side || !v->IsAlive()) continue;
+    const float dx = v->position[0] - a->position[0], dz = v->position[2] - a->position[2];
+    const float along = dx * ux + dz * uz;
+    if (along < -LineOfFireMargin || along > reach + LineOfFireMargin) continue;
+    const float t = along < 0 ? 0 : along > reach ? reach : along;
+    if (std::hypot(dx - t * ux, dz - t * uz) < LineOfFireMargin) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -323,7 +345,7 @@ void GroundRocketRun(PilotBrain* b, SimEntity* target) {
   if (r.g > 2000) GuardToward(b, a, r, 300, 150, 150);
   b->timer -= FrameStep;
   const bool holding = b->step == 3 || (b->step == 7 && b->timer > 0);
-  if (!holding && arm && (r.g < 1500 || b->step == 7)) {
+  if (!holding && arm && (r.g < 1500 || b->step == 7) && !OwnVehicleInLineOfFire(a, r)) {
     if (pe > 0 && pe < 0.03491f && std::fabs(he) < 0.05235f) {
       arm->ArmRocketPair();
       arm->ReleaseStores();

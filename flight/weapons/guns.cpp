@@ -158,9 +158,15 @@ void FireGun(GunNode* gun, const float* muzzle, const float* casing, const float
   GunSound(gun, muzzle, owner);
 }
 
+void CountPlayerRound(const ShellEntity* shell, int hitAircraft) {
+  if (PlayerEntity && shell->ownerId == PlayerEntity->id && WeaponHooks.countGunnery)
+    WeaponHooks.countGunnery(hitAircraft);
+}
+
 void MoveProjectile(ShellEntity* shell, float dt) {
   shell->lifetime -= dt;
   if (shell->lifetime <= 0) {
+    CountPlayerRound(shell, 0);
     UnregisterEntity(shell, 1, 0);
     return;
   }

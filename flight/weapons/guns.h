@@ -31,6 +31,9 @@ void FireGun(GunNode* gun, const float* muzzle, const float* casing, const float
 void MoveProjectile(ShellEntity* shell, float dt);
 // Hit tests of every locally owned round; once per frame after the thinks.
 void UpdateProjectileHits();
+// The player's gunnery statistics count each of the player's rounds once,
+// where its flight ends: whether it hit an aircraft.
+void CountPlayerRound(const ShellEntity* shell, int hitAircraft);
 
 // Zone 0 (no hit) or 1..9 of a round against an aircraft.
 int TestBulletHit(ShellEntity* shell, SimEntity* aircraft);

@@ -94,11 +94,11 @@ bool HitAircraft(ShellEntity* shell, SimEntity* shooter, bool flakShooter) {
     bool test = (shooter && shooter->side != a->side) || player || a == PlayerEntity;
     if (!test) continue;
     int zone = TestBulletHit(shell, a);
-    if (player && WeaponHooks.countGunnery) WeaponHooks.countGunnery(zone != 0);
     if (!zone) continue;
     HitAmount h = AircraftHitAmount(shell->Subtype());
     float amount = h.amount * shell->damageFactor * (flakShooter ? 0.8f : 1.0f);
     PostHitEvent(shell->ownerId, a->id, zone, h.kind, amount, RelativeBearing(a, shell->position));
+    CountPlayerRound(shell, 1);
     UnregisterEntity(shell, 1, 0);
     return true;
   }
@@ -384,15 +384,32 @@ void UpdateProjectileHits() {
     SimEntity* shooter = FindEntity(shell->ownerId);
     const bool flak = shooter && IsFlakGunType(shooter->Subtype());
     const bool groundShooter = shooter && shooter->Category() == CategoryVehicle;
-    if ((!groundShooter || flak) && HitAircraft(shell, shooter, flak)) continue;
+    if ((!groundShooter || flak) && HitAircraft(shell, shooter, flak)) continue;  // counted there
+    // A round ending here on anything but an aircraft is one of the player's
+    // misses (the round is gone after the test, so the owner is read first).
+    const bool playerRound = shooter && shooter == PlayerEntity;
+    auto miss = [&] {
+      if (playerRound && WeaponHooks.countGunnery) WeaponHooks.countGunnery(0);
+    };
     const bool aircraftShooter = shooter && shooter->Category() == CategoryAircraft;
     const float above = HeightAboveGround(shell);
     if (!flak && shell->position[1] <= 1675 && above <= (aircraftShooter ? 180.0f : 40.0f) &&
-        HitVehicle(shell, shooter))
+        HitVehicle(shell, shooter)) {
+      miss();
       continue;
-    if (aircraftShooter && shell->position[1] < 1675 && above < 140 && HitStructure(shell)) continue;
-    if (shooter && shooter == PlayerEntity && HitEffectObject(shell)) continue;
-    if (TestShellGroundImpact(shell, shooter)) UnregisterEntity(shell, 1, 0);
+    }
+    if (aircraftShooter && shell->position[1] < 1675 && above < 140 && HitStructure(shell)) {
+      miss();
+      continue;
+    }
+    if (playerRound && HitEffectObject(shell)) {
+      miss();
+      continue;
+    }
+    if (TestShellGroundImpact(shell, shooter)) {
+      miss();
+      UnregisterEntity(shell, 1, 0);
+    }
   }
   FlushEntityEffectEvents();
 }

@@ -51,7 +51,9 @@ struct WeaponServices {
   // Damage model: a worn gun fails; the player hears of failed guns.
   void (*disableGun)(SimEntity* owner, int32_t gunId);
   void (*reportGunFailure)(SimEntity* owner, int kind);
-  // Missions: the mission forbids ammunition use; the gunnery statistics.
+  // Missions: the mission forbids ammunition use; the gunnery statistics,
+  // told once of each round the player fires, where its flight ends (hit 1
+  // when it hit an aircraft), so hits over calls is the share that hit.
   int (*forceUnlimitedGuns)();
   void (*countGunnery)(int hit);
   // Network: the armament sync list of the frame.

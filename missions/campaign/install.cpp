@@ -5,7 +5,7 @@
 #include "missions/session/results.h"
 
 void InstallCampaignServices() {
-  // Every hit test of the player's rounds against an aircraft, and its hits:
+  // Every round the player fired, and those of them that hit an aircraft:
   // the kiosk's hit percentage.
   WeaponHooks.countGunnery = [](int hit) {
     ++MissionStatistics.playerHitTests;

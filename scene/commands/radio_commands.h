@@ -87,4 +87,4 @@ void RadioRequestTargetNet();
 void RadioRequestGroundTargetNet();
 
 // The radio's geometry, flight counts and network form (the radio reports).
-#include "audio/reports/radio_reports.h"
+#include "scene/reports/radio_reports.h"

@@ -9,7 +9,7 @@
 #include "core/world/entity_registry.h"
 #include "core/world/world_events.h"
 #include "audio/radio/radio.h"
-#include "audio/reports/radio_reports.h"
+#include "scene/reports/radio_reports.h"
 #include "scene/commands/radio_commands.h"
 #include "scene/text/text_layer.h"
 #include "scene/views/view_commands.h"

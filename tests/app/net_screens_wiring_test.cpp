@@ -14,10 +14,10 @@
 #include "gui/controls/dialogs.h"
 #include "gui/rooms/shell_navigation.h"
 #include "gui/toolkit/gui_driver.h"
-#include "missions/dialogs/mission_file_dialog.h"
+#include "gui/dialogs/mission_file_dialog.h"
 #include "multi/net/net_core.h"
-#include "multi/screens/net_screen_state.h"
-#include "multi/screens/net_screens.h"
+#include "gui/network/net_screen_state.h"
+#include "gui/network/net_screens.h"
 #include "tests/gui/controls/controls_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // A scripted session in the panorama shell through the program's own
 // wiring, in rooms of flat colours at the shipped sizes.
 #include "audio/music.h"
-#include "missions/screens/mission_screens.h"
+#include "gui/missions/mission_screens.h"
 #include "tests/app/shell_session.h"
 
 namespace {

@@ -5,9 +5,13 @@
 // a ".mis" name of the test's own, since the command line names missions.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "tests/gui/x_server.h"
 #include "tests/support/game_install.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_path.h"
@@ -46,6 +50,34 @@ TEST_P(FrontMission, IsReadAndItsSessionEndsCleanly) {
   // The reader's messages name the file and line.
   EXPECT_EQ(run.output.find(name + ".mis:"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("End"), std::string::npos) << run.output;
+}
+
+// `varnhold -G` flies the game folder's gauge mission in a real window (an X
+// server of the test's own) until the mission ends itself, and the frame-rate
+// log holds the figures of those frames.
+TEST_F(FrontMission, TheGaugeTestFliesItsMissionAndLogsItsFrameRates) {
+  guitest::XServer x;
+  ASSERT_TRUE(x.Start("800x600x24"));
+  const RunResult run = RunCommand("cd '" + (root / "bin").string() + "' && DISPLAY=" + x.Name() +
+                                   " SDL_VIDEODRIVER=x11 VARNHOLD_FIXED_STEP=0.05 VARNHOLD_TRACE=1 timeout 900 ./varnhold -G");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("Cannot find the mission file"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("varnhold: EnterFlightMode\n"), std::string::npos) << run.output;
+  // The mission's own end after a minute, then the log.
+  EXPECT_NE(run.output.find("varnhold: FlightTime 60\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("varnhold: LeaveFlightMode\n"), std::string::npos) << run.output;
+  std::ifstream in(root / "bin" / "fps.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  float average = 0, lowest = 0, highest = 0;
+  char version[16] = {};
+  ASSERT_EQ(std::sscanf(text.str().c_str(), "%f Varnhold v%15s\n%f Min\n%f Max\n", &average, version, &lowest, &highest),
+            4)
+      << text.str();
+  EXPECT_STREQ(version, "1.00M");
+  EXPECT_GT(lowest, 0.0f) << text.str();
+  EXPECT_LE(lowest, average) << text.str();
+  EXPECT_LE(average, highest) << text.str();
 }
 
 INSTANTIATE_TEST_SUITE_P(FrontEnd, FrontMission,

@@ -13,7 +13,7 @@
 #include "core/world/entity.h"
 #include "editor/mission_ops.h"
 #include "gui/controls/text_edit.h"
-#include "missions/dialogs/mission_file_dialog.h"
+#include "gui/dialogs/mission_file_dialog.h"
 #include "missions/files/mission_records.h"
 #include "missions/triggers/triggers.h"
 #include "tests/editor/notebook_session.h"

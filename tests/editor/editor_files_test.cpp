@@ -12,7 +12,7 @@
 #include "editor/map_views.h"
 #include "editor/weather_time.h"
 #include "missions/campaign/campaign.h"
-#include "missions/dialogs/mission_file_dialog.h"
+#include "gui/dialogs/mission_file_dialog.h"
 #include "missions/files/mission_records.h"
 #include "missions/session/session.h"
 #include "missions/triggers/trigger_actions.h"

@@ -26,7 +26,7 @@
 #include "gui/controls/dialogs.h"
 #include "gui/controls/menus.h"
 #include "gui/gui_system.h"
-#include "missions/dialogs/mission_file_dialog.h"
+#include "gui/dialogs/mission_file_dialog.h"
 #include "missions/factory/mission_objects.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/input_script.h"

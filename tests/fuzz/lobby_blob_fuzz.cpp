@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "multi/screens/lobby_blob.h"
-#include "multi/screens/mission_transfer.h"
+#include "gui/network/lobby_blob.h"
+#include "gui/network/mission_transfer.h"
 #include "tests/fuzz/temp_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

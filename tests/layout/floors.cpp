@@ -46,6 +46,50 @@ std::vector<std::string> RunLines(const std::string& command) {
   return lines;
 }
 
+// The top folder of a path relative to the tree's root: "audio/" for
+// "audio/radio/radio.h".
+std::string TopFolderOf(const std::string& relative) {
+  size_t slash = relative.find('/');
+  return slash == std::string::npos ? std::string() : relative.substr(0, slash + 1);
+}
+
+// One quoted include of a source file in the floors, naming a file of the tree.
+struct Include {
+  std::string file;    // relative to the root
+  int line;
+  std::string target;  // relative to the root
+};
+
+std::vector<Include> ProjectIncludes(const fs::path& root) {
+  static const std::regex include("^\\s*#\\s*include\\s+\"([^\"]+)\"");
+  std::vector<fs::path> files;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    std::string relative = fs::relative(it->path(), root).generic_string();
+    if (it->is_directory() && OutsideTheFloors(relative + "/")) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    std::string ext = it->path().extension().string();
+    if (it->is_regular_file() && (ext == ".h" || ext == ".cpp" || ext == ".c")) files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  std::vector<Include> found;
+  for (const fs::path& file : files) {
+    std::string relative = fs::relative(file, root).generic_string();
+    std::ifstream in(file);
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+      ++number;
+      std::smatch m;
+      if (!std::regex_search(line, m, include)) continue;
+      std::string target = m[1].str();
+      if (!fs::exists(root / target)) continue;  // a system or same-folder header
+      found.push_back({relative, number, target});
+    }
+  }
+  return found;
+}
+
 }  // namespace
 
 std::vector<std::string> ReadFloors(const fs::path& readme) {
@@ -101,37 +145,57 @@ std::vector<std::string> LibraryFolders(const fs::path& root) {
 
 std::vector<std::string> ClimbingIncludes(const fs::path& root, const std::vector<std::string>& rooms) {
   std::vector<std::string> found;
-  static const std::regex include("^\\s*#\\s*include\\s+\"([^\"]+)\"");
-  std::vector<fs::path> files;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-    std::string relative = fs::relative(it->path(), root).generic_string();
-    if (it->is_directory() && OutsideTheFloors(relative + "/")) {
-      it.disable_recursion_pending();
-      continue;
-    }
-    std::string ext = it->path().extension().string();
-    if (it->is_regular_file() && (ext == ".h" || ext == ".cpp" || ext == ".c")) files.push_back(it->path());
-  }
-  std::sort(files.begin(), files.end());
-  for (const fs::path& file : files) {
-    std::string relative = fs::relative(file, root).generic_string();
-    std::string room = RoomOf(relative, rooms);
+  for (const Include& include : ProjectIncludes(root)) {
+    std::string room = RoomOf(include.file, rooms);
     if (room.empty()) continue;  // an unlisted room is reported apart
-    int rank = Rank(room, rooms);
-    std::ifstream in(file);
-    int number = 0;
-    for (std::string line; std::getline(in, line);) {
-      ++number;
-      std::smatch m;
-      if (!std::regex_search(line, m, include)) continue;
-      std::string target = m[1].str();
-      if (!fs::exists(root / target)) continue;  // a system or same-folder header
-      std::string other = RoomOf(target, rooms);
-      if (other.empty() || other == room) continue;
-      if (Rank(other, rooms) > rank)
-        found.push_back(relative + ":" + std::to_string(number) + ": the room " + room + " includes " + target +
-                        " of " + other + ", a room on a higher floor");
-    }
+    std::string other = RoomOf(include.target, rooms);
+    if (other.empty() || other == room) continue;
+    if (Rank(other, rooms) > Rank(room, rooms))
+      found.push_back(include.file + ":" + std::to_string(include.line) + ": the room " + room + " includes " +
+                      include.target + " of " + other + ", a room on a higher floor");
+  }
+  return found;
+}
+
+std::vector<std::string> TopFolders(const std::vector<std::string>& rooms) {
+  std::vector<std::string> tops;
+  for (const std::string& room : rooms) {
+    std::string top = TopFolderOf(room);
+    if (std::find(tops.begin(), tops.end(), top) == tops.end()) tops.push_back(top);
+  }
+  return tops;
+}
+
+std::vector<std::string> SplitTopFolders(const std::vector<std::string>& rooms) {
+  std::vector<std::string> found;
+  std::set<std::string> closed;  // top folders whose run of rooms has ended
+  std::string current;
+  for (const std::string& room : rooms) {
+    std::string top = TopFolderOf(room);
+    if (top == current) continue;
+    if (closed.count(top))
+      found.push_back("the room " + room + " of " + top + " stands apart from the other rooms of " + top +
+                      ", after rooms of " + current);
+    if (!current.empty()) closed.insert(current);
+    current = top;
+  }
+  return found;
+}
+
+std::vector<std::string> LaterTopFolderIncludes(const fs::path& root, const std::vector<std::string>& rooms) {
+  std::vector<std::string> tops = TopFolders(rooms);
+  auto rank = [&](const std::string& top) {
+    auto it = std::find(tops.begin(), tops.end(), top);
+    return it == tops.end() ? -1 : static_cast<int>(it - tops.begin());
+  };
+  std::vector<std::string> found;
+  for (const Include& include : ProjectIncludes(root)) {
+    std::string top = TopFolderOf(include.file);
+    std::string other = TopFolderOf(include.target);
+    if (top == other || rank(top) < 0 || rank(other) < 0) continue;
+    if (rank(other) > rank(top))
+      found.push_back(include.file + ":" + std::to_string(include.line) + ": the folder " + top + " includes " +
+                      include.target + " of " + other + ", a later top folder");
   }
   return found;
 }

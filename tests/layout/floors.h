@@ -30,6 +30,20 @@ std::vector<std::string> LibraryFolders(const std::filesystem::path& root);
 // included file and both rooms.
 std::vector<std::string> ClimbingIncludes(const std::filesystem::path& root, const std::vector<std::string>& rooms);
 
+// The top folders ("audio/") in the order their rooms first appear in the
+// table: the floors as the folders show them.
+std::vector<std::string> TopFolders(const std::vector<std::string>& rooms);
+
+// Each top folder is one floor: its rooms stand together in the table. One
+// line for each room that stands apart from the rest of its top folder.
+std::vector<std::string> SplitTopFolders(const std::vector<std::string>& rooms);
+
+// One include that runs from a top folder to a later one: "file:line: ..."
+// for each. A room may stand on a floor that allows an include its folder
+// does not, so this is checked apart from ClimbingIncludes.
+std::vector<std::string> LaterTopFolderIncludes(const std::filesystem::path& root,
+                                                const std::vector<std::string>& rooms);
+
 // A library as the build declared it.
 struct Library {
   std::string name;                 // vh_core_base

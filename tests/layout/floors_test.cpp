@@ -44,6 +44,20 @@ TEST(Floors, NoIncludeClimbsAFloor) {
   EXPECT_TRUE(climbing.empty()) << Joined(climbing);
 }
 
+// The top folders, read in the table's order, are the floors: each holds
+// one run of rooms, and none includes a later one.
+TEST(Floors, TheTopFoldersAreTheFloors) {
+  std::vector<std::string> rooms = TreeFloors();
+  std::vector<std::string> tops = floors::TopFolders(rooms);
+  ASSERT_GT(tops.size(), 10u);
+  EXPECT_EQ(tops.front(), "platform/");
+  EXPECT_EQ(tops.back(), "app/");
+  std::vector<std::string> split = floors::SplitTopFolders(rooms);
+  EXPECT_TRUE(split.empty()) << Joined(split);
+  std::vector<std::string> later = floors::LaterTopFolderIncludes(VARNHOLD_SOURCE_DIR, rooms);
+  EXPECT_TRUE(later.empty()) << Joined(later);
+}
+
 // Each library declares the libraries whose code it calls, and calls none on
 // a higher floor: so no two libraries need each other and every program
 // links whatever the order of its libraries.
@@ -96,6 +110,30 @@ TEST(Floors, TheChecksCatchAClimbAndAnUnlistedRoom) {
   EXPECT_EQ(floors::LibraryFolders(root), (std::vector<std::string>{"high/", "high/sub/", "low/", "stray/"}));
   EXPECT_EQ(floors::ClimbingIncludes(root, rooms),
             (std::vector<std::string>{"low/d.cpp:3: the room low/ includes high/c.cpp of high/, a room on a higher floor"}));
+  fs::remove_all(root);
+}
+
+// A room of a lower top folder listed on a higher floor: its include of the
+// floor below is allowed room by room, yet its folder includes a later one
+// and both top folders are split. Each fault is named.
+TEST(Floors, TheChecksCatchATopFolderOutOfOrder) {
+  fs::path root = UniqueTempPath("vh_floors_tops");
+  Write(root / "README.md",
+        "## Layout\n\n| floor | rooms | what |\n|---|---|---|\n| low | `low/` | below |\n"
+        "| high | `high/sub/` `low/up/` `high/` | above |\n");
+  Write(root / "low/a.h", "#pragma once\n");
+  Write(root / "high/sub/b.h", "#pragma once\n#include \"low/a.h\"\n");
+  Write(root / "high/c.cpp", "#include \"high/sub/b.h\"\n#include \"low/up/e.h\"\n");
+  Write(root / "low/up/e.h", "#pragma once\n#include \"low/a.h\"\n#include \"high/sub/b.h\"\n");
+  std::vector<std::string> rooms = floors::ReadFloors(root / "README.md");
+  EXPECT_EQ(floors::TopFolders(rooms), (std::vector<std::string>{"low/", "high/"}));
+  EXPECT_TRUE(floors::ClimbingIncludes(root, rooms).empty());
+  EXPECT_EQ(floors::SplitTopFolders(rooms),
+            (std::vector<std::string>{
+                "the room low/up/ of low/ stands apart from the other rooms of low/, after rooms of high/",
+                "the room high/ of high/ stands apart from the other rooms of high/, after rooms of low/"}));
+  EXPECT_EQ(floors::LaterTopFolderIncludes(root, rooms),
+            (std::vector<std::string>{"low/up/e.h:3: the folder low/ includes high/sub/b.h of high/, a later top folder"}));
   fs::remove_all(root);
 }
 

@@ -13,6 +13,12 @@
 #include "core/world/entity_registry.h"
 #include "core/world/armament.h"
 #include "core/world/entity_services.h"
+#include "flight/ground/ballistic.h"
+#include "flight/ground/slide.h"
+#include "flight/ground/wheels.h"
+#include "flight/weapons/guns.h"
+#include "flight/weapons/weapon_services.h"
+#include "missions/campaign/install.h"
 #include "missions/session/results.h"
 #include "scene/views.h"
 #include "tests/missions/flight_fixture.h"
@@ -177,6 +183,58 @@ TEST_F(AirCombatFlightTest, OneAgainstOneEngagesFightsFiresAndEndsWithAKill) {
   EXPECT_EQ(AircraftTypeKills[(playerWon ? SubtypeBF109 : SubtypeP51) - 0x1000].count, 1);
 }
 
+// The kiosk's hit percentage is the share of the player's rounds that hit an
+// aircraft: each round fired is counted once, where its flight ends, not once
+// for every aircraft it was tested against in every frame of its flight.
+TEST_F(AirCombatFlightTest, ThePlayersHitShareCountsEachRoundFiredOnce) {
+  InstallCampaignServices();
+  MissionStatistics = {};
+  StartFlights("gunnery",
+               Flight(1, "Allied", "Baddog", "P51", "P51_FIGHTER", 1, 86086, 3000, 64000, 0, 110, true) +
+                   Flight(10, "Axis", "Erster", "BF109", "ME109_FIGHTER", 1, 86086, 3100, 70000, 180, 120, false),
+               7);
+  const uint32_t player = PlayerEntity->id;
+  // The player's rounds, each seen in flight once (by its place and its
+  // time of firing); a round ends at the earliest in the frame after it
+  // was fired, unless it hits at point-blank range.
+  std::set<std::pair<const void*, float>> rounds;
+  auto seeRounds = [&] {
+    for (SimEntity* e = FirstLocalShell(); e; e = NextLocalShell())
+      if (auto* s = dynamic_cast<ShellEntity*>(e); s && s->ownerId == player) rounds.insert({s, s->birthTime});
+  };
+  Fly(600.0f, [&] {
+    seeRounds();
+    return ShotDown(1) + ShotDown(2) > 0;
+  });
+  // The last rounds end their flight (a player's round lives 1.9 s).
+  Fly(3.0f, [&] {
+    seeRounds();
+    return false;
+  });
+  WeaponHooks.countGunnery = nullptr;
+  const int fired = int(rounds.size());
+  ASSERT_GT(fired, 20);
+  EXPECT_NEAR(MissionStatistics.playerHitTests, fired, 2);
+  EXPECT_GT(MissionStatistics.playerHits, 0) << "the duel's player hits the Bf 109";
+  EXPECT_LE(MissionStatistics.playerHits, MissionStatistics.playerHitTests);
+
+  // The kill board's line of it: 100 x hits / rounds, no longer 000.
+  const std::string board = OutPath("board");
+  FILE* f = std::fopen(board.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  const struct tm utc = {};
+  ASSERT_EQ(WriteKillBoard(f, utc, 0), 1);
+  std::fclose(f);
+  std::istringstream lines(Slurp(board));
+  std::string line;
+  for (int i = 0; i < 6 && std::getline(lines, line);) ++i;
+  char expected[16];
+  std::snprintf(expected, sizeof expected, "%.3u,",
+                unsigned(100 * MissionStatistics.playerHits / MissionStatistics.playerHitTests));
+  EXPECT_EQ(line, expected);
+  EXPECT_NE(line, "000,");
+}
+
 // Seeded duels low over the hills, ten minutes each whatever happens: an
 // aircraft may come down shot up, but none reaches the ground undamaged.
 class LowDogfight : public AirCombatFlightTest, public ::testing::WithParamInterface<int> {};
@@ -307,6 +365,47 @@ TEST_F(AirCombatFlightTest, TheWingmanOrdersReachTheWorld) {
   EXPECT_EQ(WingmanOrderHooks.selectedTarget(), wingman);
   EntityHooks.targetWindowSubject = nullptr;
   EXPECT_EQ(WingmanOrderHooks.selectedTarget(), nullptr);
+}
+
+// Crippled fighters (an engine hit, one wing more or less damaged) give up
+// at 600 to 1050 above the ground: over a batch of seeds each goes down
+// under control and comes to rest on the ground, none tumbling out of the
+// sky, and meets the ground in a glide, not a dive.
+TEST_F(AirCombatFlightTest, CrippledFightersComeDownUnderControlAndStopOnTheGround) {
+  for (int seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const float height = 600.0f + 150.0f * float(seed % 4);
+    StartFlights("crippled",
+                 Flight(1, "Allied", "Baddog", "P51", "P51_FIGHTER", 1, 40000, 2500, 66000, 0, 110, true) +
+                     Flight(10, "Allied", "Erster", "P51", "P51_FIGHTER", 1, 86086 + 300.0f * float(seed % 5), height,
+                            60000 + 400.0f * float(seed % 3), 0.7f * float(seed % 9), 75, false),
+                 static_cast<int16_t>(seed));
+    AircraftEntity* crippled = nullptr;
+    for (SimEntity* e = FirstLocalAircraft(); e; e = NextLocalAircraft())
+      if (e != PlayerEntity) crippled = static_cast<AircraftEntity*>(e);
+    ASSERT_NE(crippled, nullptr);
+    const uint32_t id = crippled->id;
+    crippled->engines[0].damage = 40;
+    crippled->componentDamage[DamageLeftWing] = 20.0f * float(seed % 3);
+    float contactSink = -1;  // the sink rate when it first meets the ground
+    bool tumbled = false, stopped = false;
+    std::set<int> states;
+    for (int i = 0; i < static_cast<int>(400.0f / Step) && !stopped && !tumbled; ++i) {
+      for (int k = 0; k < 3; ++k) ViewRecords[0].position[k] = crippled->position[k];
+      FlightFrame();
+      ASSERT_EQ(FindEntity(id), crippled) << "the aircraft is still there";
+      states.insert(PilotBrainOf(crippled)->state);
+      const bool onGround = crippled->motionModel == MotionOnWheels || crippled->motionModel == MotionGroundSlide;
+      if (onGround && contactSink < 0) contactSink = -crippled->velocity[1];
+      tumbled = crippled->motionModel == MotionBallistic;
+      stopped = onGround && crippled->speed < 1.0f;
+    }
+    EXPECT_EQ(states, std::set<int>{PilotDestroyed}) << "it gives up at once and keeps to it";
+    EXPECT_FALSE(tumbled);
+    EXPECT_TRUE(stopped) << "it comes to rest on the ground";
+    EXPECT_GE(contactSink, 0.0f);
+    EXPECT_LT(contactSink, 12.0f) << "it meets the ground in a glide";
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // on the real flight model, weapons and damage, with a fixed seed and a
 // fixed 0.05 s step: a bomber flight strikes a bridge under escort, and
 // two divisions with their flak fight a battle that aircraft fly over.
+#include <array>
 #include <cmath>
 #include <map>
 #include <set>
@@ -225,6 +226,50 @@ TEST_F(GroundWarFlightTest, TheFlakFiresOnTheAircraftThatPass) {
   EXPECT_GT(rockets, 0) << "and they fire their rockets";
   EXPECT_GT(flakFired, 0.0f) << "the flak guns fire";
   EXPECT_FALSE(shotAt.empty()) << "at the aircraft flying over them";
+}
+
+// The P-47s' rocket passes over a battle in contact, over a batch of seeds:
+// every pair is aimed at the German armour, and none is let go while the
+// American division stands in its path, so no rocket comes down within the
+// blast's reach of an American vehicle (on a soft vehicle its blast reaches
+// 0.44 x 280 x 0.35 = 43 m).
+TEST_F(GroundWarFlightTest, TheRocketPassesSpareTheirOwnSide) {
+  constexpr float BlastReach = 45.0f;
+  int fired = 0;
+  for (int seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    ResetKillTables();
+    Start("groundbattle.mis");
+    SeedRandom(static_cast<int16_t>(seed));
+    RuntimeSrand(seed);
+    std::map<uint32_t, std::array<float, 3>> before;  // the rockets in flight and where
+    Fly(
+        180.0f,
+        [&] {
+          std::map<uint32_t, std::array<float, 3>> now;
+          for (SimEntity* s = FirstStore(); s; s = NextStore()) {
+            if (s->Subtype() != 0x5007) continue;
+            now[s->id] = {s->position[0], s->position[1], s->position[2]};
+            if (before.count(s->id)) continue;
+            ++fired;
+            const PilotBrain* b = PilotBrainOf(FindEntity(static_cast<StoreEntity*>(s)->launcherId));
+            const SimEntity* target = b ? FindEntity(static_cast<uint32_t>(b->targetIds[11])) : nullptr;
+            ASSERT_NE(target, nullptr) << "a rocket fired without a ground target";
+            EXPECT_EQ(target->side, 2) << "aimed at the German side";
+          }
+          for (const auto& [id, p] : before) {
+            if (now.count(id)) continue;  // still flying: `before` holds its last place
+            for (SimEntity* v = FirstVehicle(); v; v = NextVehicle())
+              if (v->side == 1 && v->IsAlive())
+                EXPECT_GE(std::hypot(v->position[0] - p[0], v->position[2] - p[2]), BlastReach)
+                    << "a rocket came down by an American " << v->type->name;
+          }
+          before = std::move(now);
+        },
+        [] { return false; });
+    for (const ClassTally& c : GroundKills[0]) EXPECT_EQ(c.credit, 0.0f) << "no American vehicle lost to the player";
+  }
+  EXPECT_GT(fired, 0) << "the passes fire their rockets";
 }
 
 }  // namespace

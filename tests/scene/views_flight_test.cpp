@@ -26,7 +26,7 @@
 #include "platform/win/clock.h"
 #include "scene/text/text_layer.h"
 #include "scene/views/target_window.h"
-#include "tests/missions/editmode/edit_mode_fixture.h"
+#include "tests/gui/editmode/edit_mode_fixture.h"
 
 namespace {
 
