@@ -154,9 +154,9 @@ bool WindowBecomes(Player& p, const std::string& size) {
 }
 
 // The flights at the default settings' resolution (640 x 480), each started
-// by a click, each coming back to a front end of its own size: a museum test
-// flight back at its kiosk, a single mission from the list, a campaign
-// mission, and a second single mission after the first. Each flight fills
+// by a click, each coming back to a front end of its own size: a single
+// mission from the list, a campaign mission, a second single mission after
+// the first, and a museum test flight back at its kiosk. Each flight fills
 // the screen (the picture stretched over it), and after each the window is
 // the front end's 800 x 600 and its picture the reviewed one.
 TEST(GameSession, EveryFlightAtTheSettingsResolutionComesBackToAFrontEndOfItsOwnSize) {
@@ -177,24 +177,6 @@ TEST(GameSession, EveryFlightAtTheSettingsResolutionComesBackToAFrontEndOfItsOwn
     ASSERT_TRUE(WindowBecomes(p, "800x600")) << p.WindowSize();
     ASSERT_TRUE(p.SyncPointer());
   };
-
-  // The P-47's kiosk in the hangar, its Test Flight, Shift+Q and yes.
-  ASSERT_TRUE(p.Click(30, 200));
-  ASSERT_TRUE(p.WaitFor("Room 6")) << p.Output();
-  ASSERT_TRUE(p.Click(700, 180));
-  ASSERT_TRUE(p.WaitFor("Room 7")) << p.Output();
-  ASSERT_TRUE(p.Click(50, 450));
-  ASSERT_TRUE(p.WaitFor("Screen Kiosk")) << p.Output();
-  ASSERT_TRUE(p.Click(402, 578));
-  ASSERT_NO_FATAL_FAILURE(flyFor10Seconds());
-  ASSERT_TRUE(p.Key("shift+q"));
-  ASSERT_TRUE(p.WaitFor("Screen ExitConfirm")) << p.Output();
-  ASSERT_TRUE(p.Key("Return"));
-  ASSERT_NO_FATAL_FAILURE(backAtTheFrontEnd("Screen Kiosk"));
-  ASSERT_TRUE(p.Click(725, 578));  // Back
-  ASSERT_TRUE(p.WaitFor("Room 7")) << p.Output();
-  ASSERT_TRUE(p.MoveTo(700, 180));  // where the picture was taken on the way in
-  p.ExpectScreen("museum_room");
 
   // Twice a single mission from the war room's list: LOAD, FLY on its
   // briefing map, the flight left by Shift+Q, DONE back at the list.
@@ -239,6 +221,25 @@ TEST(GameSession, EveryFlightAtTheSettingsResolutionComesBackToAFrontEndOfItsOwn
     ASSERT_TRUE(p.Click(477, 364));  // CANCEL
     ASSERT_TRUE(p.WaitFor("Screen none")) << p.Output();
   }
+  // Last, the P-47's exhibit from the shortcut screen, its kiosk's Test
+  // Flight, Shift+Q and yes.
+  ASSERT_TRUE(p.Click(20, 20));
+  ASSERT_TRUE(p.WaitFor("Screen Shortcuts")) << p.Output();
+  ASSERT_TRUE(p.Click(88, 206));
+  ASSERT_TRUE(p.WaitFor("Room 7")) << p.Output();
+  ASSERT_TRUE(p.Click(50, 450));
+  ASSERT_TRUE(p.WaitFor("Screen Kiosk")) << p.Output();
+  ASSERT_TRUE(p.Click(402, 578));
+  ASSERT_NO_FATAL_FAILURE(flyFor10Seconds());
+  ASSERT_TRUE(p.Key("shift+q"));
+  ASSERT_TRUE(p.WaitFor("Screen ExitConfirm")) << p.Output();
+  ASSERT_TRUE(p.Key("Return"));
+  ASSERT_NO_FATAL_FAILURE(backAtTheFrontEnd("Screen Kiosk"));
+  ASSERT_TRUE(p.Click(725, 578));  // Back
+  ASSERT_TRUE(p.WaitFor("Room 7")) << p.Output();
+  ASSERT_TRUE(p.MoveTo(700, 180));  // where the picture was taken on the way in
+  p.ExpectScreen("museum_room");
+
   ASSERT_TRUE(p.QuitFromTheShortcuts()) << p.Output();
   EXPECT_EQ(p.Wait(), 0) << p.Output();
   // The settings' resolution is kept as it was.
