@@ -109,6 +109,10 @@ int StartDisplay() {
   InitCamera();
 
   if (!Pools::K7GX) Pools::K7GX = CreateMemoryPool(0);
+  // The window's own mode, given back by StopDisplay whichever back end
+  // (and whichever copy of the OpenGL layer) sets the flight's.
+  void* window = MainWindow ? WinNativeWindow(MainWindow) : nullptr;
+  GLKeepWindowMode(window);
   int running = InitGX();
   if (!running && !(Settings.Width == 640 && Settings.Height == 480 && Settings.ColorDepth == 16)) {
     Settings.Width = 640;
@@ -120,6 +124,8 @@ int StartDisplay() {
   }
   PumpMessages(nullptr);
   if (!running) return 0;
+  // The pointer's movements are counted in the flight picture's pixels.
+  GLSetPictureSize(window, Settings.Width, Settings.Height);
 
   ResetViews(Settings.Width, Settings.Height);
   ActivateView(0);

@@ -478,15 +478,21 @@ int GLGetPictureSize(void* window, int* width, int* height) {
   return 1;
 }
 
-void GLSetWindowSize(void* window, int width, int height) {
+void GLKeepWindowMode(void* window) {
   if (!window) return;
   auto* w = static_cast<SDL_Window*>(window);
   PictureSize* p = PictureOf(w, true);
-  if (!p->saved) {
-    p->saved = true;
-    p->fullscreen = SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_GetWindowSize(w, &p->ownWidth, &p->ownHeight);
-  }
+  if (p->saved) return;
+  p->saved = true;
+  p->fullscreen = SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_GetWindowSize(w, &p->ownWidth, &p->ownHeight);
+}
+
+void GLSetWindowSize(void* window, int width, int height) {
+  if (!window) return;
+  auto* w = static_cast<SDL_Window*>(window);
+  GLKeepWindowMode(window);
+  PictureSize* p = PictureOf(w, true);
   p->width = width;
   p->height = height;
   if (p->fullscreen) {

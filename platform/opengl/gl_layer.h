@@ -244,6 +244,11 @@ int GLIsContextWindow(void* window);
 // Gives the window the display mode's size (and records it as the size of
 // the picture drawn into it, GLSetPictureSize).
 void GLSetWindowSize(void* window, int width, int height);
+// Keeps the window's own mode (full screen on the desktop, or its size) for
+// GLRestoreWindowSize, unless one is kept already. GLSetWindowSize does this
+// itself; a caller whose back end sets the mode through a copy of this layer
+// of its own (the board library) keeps it here first.
+void GLKeepWindowMode(void* window);
 // Puts the window back in the mode it had before the first GLSetWindowSize
 // (full screen on the desktop, or its own size) and forgets its picture
 // size, as leaving a display mode gives the screen back.

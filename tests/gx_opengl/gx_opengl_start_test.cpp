@@ -186,6 +186,12 @@ TEST_F(GLStart, AWindowGetsItsOwnSizeBackWhenTheModeIsGivenBack) {
     EXPECT_EQ(size(), "1000x750");
     EXPECT_EQ(GLGetPictureSize(window, &pw, &ph), 0);
   }
+  // A mode set through another copy of the layer (the board library's) is
+  // given back too, once the window's own was kept first.
+  GLKeepWindowMode(window);
+  SDL_SetWindowSize(static_cast<SDL_Window*>(window), 512, 384);
+  GLRestoreWindowSize(window);
+  EXPECT_EQ(size(), "1000x750");
   GLDestroyWindow(window);
 }
 
