@@ -154,9 +154,10 @@ bool WindowBecomes(Player& p, const std::string& size) {
 }
 
 // The flights at the default settings' resolution (640 x 480), each started
-// by a click, each coming back to a front end of its own size: a single
-// mission from the list, a campaign mission, a second single mission after
-// the first, and a museum test flight back at its kiosk. Each flight fills
+// by a click, each coming back to a front end of its own size: a museum test
+// flight back at its kiosk, a single mission from the list, a campaign
+// mission to its own end, and a second single mission after the first; the
+// test flight and the single missions are left by Shift+Q. Each flight fills
 // the screen (the picture stretched over it), and after each the window is
 // the front end's 800 x 600 and its picture the reviewed one.
 TEST(GameSession, EveryFlightAtTheSettingsResolutionComesBackToAFrontEndOfItsOwnSize) {
@@ -165,11 +166,16 @@ TEST(GameSession, EveryFlightAtTheSettingsResolutionComesBackToAFrontEndOfItsOwn
   ASSERT_TRUE(p.WaitFor("Room 5")) << p.Output();
   ASSERT_TRUE(WindowBecomes(p, "800x600")) << p.WindowSize();
   ASSERT_TRUE(p.SyncPointer());
-  auto flyFor10Seconds = [&] {
+  // The flight starts; its picture is over the whole screen, not in a
+  // 640 x 480 window in its corner.
+  auto flightStarts = [&] {
     ASSERT_TRUE(p.WaitFor("EnterFlightMode")) << p.Output();
-    ASSERT_TRUE(p.WaitFor("FlightTime 10")) << p.Output();
-    // Over the whole screen, not a 640 x 480 window in its corner.
+    ASSERT_TRUE(p.WaitFor("FirstFlightFrame")) << p.Output();
     EXPECT_EQ(p.WindowSize(), "800x600");
+  };
+  auto flyFor10Seconds = [&] {
+    ASSERT_NO_FATAL_FAILURE(flightStarts());
+    ASSERT_TRUE(p.WaitFor("FlightTime 10")) << p.Output();
   };
   // The screen named (none: the debrief, which LeaveTheFlight waited for).
   auto backAtTheFrontEnd = [&](const std::string& screen) {
@@ -177,6 +183,25 @@ TEST(GameSession, EveryFlightAtTheSettingsResolutionComesBackToAFrontEndOfItsOwn
     ASSERT_TRUE(WindowBecomes(p, "800x600")) << p.WindowSize();
     ASSERT_TRUE(p.SyncPointer());
   };
+
+  // First, the P-47's exhibit from the shortcut screen, its kiosk's Test
+  // Flight, Shift+Q and yes.
+  ASSERT_TRUE(p.Click(20, 20));
+  ASSERT_TRUE(p.WaitFor("Screen Shortcuts")) << p.Output();
+  ASSERT_TRUE(p.Click(88, 206));
+  ASSERT_TRUE(p.WaitFor("Room 7")) << p.Output();
+  ASSERT_TRUE(p.Click(50, 450));
+  ASSERT_TRUE(p.WaitFor("Screen Kiosk")) << p.Output();
+  ASSERT_TRUE(p.Click(402, 578));
+  ASSERT_NO_FATAL_FAILURE(flyFor10Seconds());
+  ASSERT_TRUE(p.Key("shift+q"));
+  ASSERT_TRUE(p.WaitFor("Screen ExitConfirm")) << p.Output();
+  ASSERT_TRUE(p.Key("Return"));
+  ASSERT_NO_FATAL_FAILURE(backAtTheFrontEnd("Screen Kiosk"));
+  ASSERT_TRUE(p.Click(725, 578));  // Back
+  ASSERT_TRUE(p.WaitFor("Room 7")) << p.Output();
+  ASSERT_TRUE(p.MoveTo(700, 180));  // where the picture was taken on the way in
+  p.ExpectScreen("museum_room");
 
   // Twice a single mission from the war room's list: LOAD, FLY on its
   // briefing map, the flight left by Shift+Q, DONE back at the list.
@@ -202,7 +227,8 @@ TEST(GameSession, EveryFlightAtTheSettingsResolutionComesBackToAFrontEndOfItsOwn
 
     if (round == 2) break;
     // Between the two, the Allied campaign's next mission: LOAD, FLY, the
-    // flight left by Shift+Q, DONE and yes to keeping the progress.
+    // flight to the end its triggers give it, DONE and yes to keeping the
+    // progress.
     ASSERT_TRUE(p.Click(20, 20));
     ASSERT_TRUE(p.WaitFor("Screen Shortcuts")) << p.Output();
     ASSERT_TRUE(p.Click(280, 206));
@@ -211,9 +237,9 @@ TEST(GameSession, EveryFlightAtTheSettingsResolutionComesBackToAFrontEndOfItsOwn
     ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
     ASSERT_TRUE(p.SyncPointer());
     ASSERT_TRUE(p.Click(kBriefingFlyX, kBriefingFlyY));
-    ASSERT_NO_FATAL_FAILURE(flyFor10Seconds());
-    ASSERT_TRUE(p.LeaveTheFlight()) << p.Output();
-    ASSERT_NO_FATAL_FAILURE(backAtTheFrontEnd(""));
+    ASSERT_NO_FATAL_FAILURE(flightStarts());
+    ASSERT_TRUE(p.WaitFor("LeaveFlightMode", std::chrono::seconds(900))) << p.Output();
+    ASSERT_NO_FATAL_FAILURE(backAtTheFrontEnd("Screen Debrief"));
     ASSERT_TRUE(p.Click(600, 431));  // DONE
     ASSERT_TRUE(p.WaitFor("Screen Debrief MessageBox")) << p.Output();
     ASSERT_TRUE(p.Key("Return"));
@@ -221,25 +247,6 @@ TEST(GameSession, EveryFlightAtTheSettingsResolutionComesBackToAFrontEndOfItsOwn
     ASSERT_TRUE(p.Click(477, 364));  // CANCEL
     ASSERT_TRUE(p.WaitFor("Screen none")) << p.Output();
   }
-  // Last, the P-47's exhibit from the shortcut screen, its kiosk's Test
-  // Flight, Shift+Q and yes.
-  ASSERT_TRUE(p.Click(20, 20));
-  ASSERT_TRUE(p.WaitFor("Screen Shortcuts")) << p.Output();
-  ASSERT_TRUE(p.Click(88, 206));
-  ASSERT_TRUE(p.WaitFor("Room 7")) << p.Output();
-  ASSERT_TRUE(p.Click(50, 450));
-  ASSERT_TRUE(p.WaitFor("Screen Kiosk")) << p.Output();
-  ASSERT_TRUE(p.Click(402, 578));
-  ASSERT_NO_FATAL_FAILURE(flyFor10Seconds());
-  ASSERT_TRUE(p.Key("shift+q"));
-  ASSERT_TRUE(p.WaitFor("Screen ExitConfirm")) << p.Output();
-  ASSERT_TRUE(p.Key("Return"));
-  ASSERT_NO_FATAL_FAILURE(backAtTheFrontEnd("Screen Kiosk"));
-  ASSERT_TRUE(p.Click(725, 578));  // Back
-  ASSERT_TRUE(p.WaitFor("Room 7")) << p.Output();
-  ASSERT_TRUE(p.MoveTo(700, 180));  // where the picture was taken on the way in
-  p.ExpectScreen("museum_room");
-
   ASSERT_TRUE(p.QuitFromTheShortcuts()) << p.Output();
   EXPECT_EQ(p.Wait(), 0) << p.Output();
   // The settings' resolution is kept as it was.
