@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 PACKAGES=(g++ cmake ninja-build ccache pkgconf libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libfreetype-dev fonts-dejavu-core
   libpng-dev libjpeg62-turbo-dev libgif-dev libmimalloc-dev libstorm-dev libcurl4-openssl-dev xvfb xauth xdotool iproute2
-  espeak-ng libespeak-ng-dev ffmpeg)
+  espeak-ng libespeak-ng-dev ffmpeg sox)
 
 install_packages() {
   local missing=()

@@ -702,7 +702,7 @@ int GameMain() {
   if (!AudioOpen(MainWindow)) std::fprintf(stderr, "The audio library cannot be opened: no sound.\n");
   PumpMessages(nullptr);
   DestroySplash();
-  GameType = 7;
+  GameType = GameFrontEnd;
   ChooseFirstMode();
   if (CommandLine.networkStart && CommandLine.networkUnderstood) {
     TheModeStack.RunTop();

@@ -586,13 +586,14 @@ int StartMissionFlight() {
   }
   if (FlightSessionSlots.resetAirfieldTraffic) FlightSessionSlots.resetAirfieldTraffic();
   if (EntityRegistryLive()) {
-    for (SimEntity* e = FirstLocalGroup(); e; e = NextLocalGroup()) StartGroup(e, GameType == 0);
+    for (SimEntity* e = FirstLocalGroup(); e; e = NextLocalGroup()) StartGroup(e, GameType == GameQuickMission);
     for (SimEntity* e = FirstInactiveEntity(); e; e = NextInactiveEntity())
       if (e->Category() == CategoryGroup) StartGroup(e, false);
   }
   if (FlightSessionSlots.resetPlayerTraffic) FlightSessionSlots.resetPlayerTraffic();
-  // One UFO may come in this flight.
+  // One UFO may come in this flight, to a player who has not revived yet.
   UfoAllowed = 1;
+  PlayerUsedRevive = 0;
   // What the program has not wired yet, for whoever traces the start.
   TraceEmptySlots();
   return 1;

@@ -51,7 +51,7 @@ void FlyMission(const char* path) {
 // A single mission or a campaign's goes to its briefing map first, where the
 // player looks it over and flies it; a quick mission starts at once.
 void LeaveToMission(const char* path) {
-  if (GameType == 1 || GameType == 2)
+  if (GameType == GameSingleMission || GameType == GameCampaign)
     ShellLeaveToMission(path);
   else
     FlyMission(path);

@@ -1,5 +1,6 @@
 #include "app/shell_services.h"
 
+#include <cstring>
 #include <string>
 
 #include "app/application.h"
@@ -41,11 +42,16 @@ void InstallShellServices() {
   ShellServices.quitRequested = [] { return int(QuitSeen); };
   ShellServices.playMovie = [](const char* path, dd::Surface* surface) {
     ApplicationTrace((std::string("Movie ") + path).c_str());
-    PlayMovie(path, MainWindow ? WinNativeWindow(MainWindow) : nullptr, surface);
+    const MovieOutcome outcome = PlayMovie(path, MainWindow ? WinNativeWindow(MainWindow) : nullptr, surface);
+    if (outcome.openError)
+      ApplicationTrace((std::string("MovieNotOpened ") + path + ": " + std::strerror(outcome.openError)).c_str());
+    else if (outcome.played)
+      ApplicationTrace(("MovieFrames " + std::to_string(outcome.framesShown)).c_str());
     // The screen the movie was played from takes input again.
     ApplicationTrace("MovieEnd");
   };
   if (!TheMovieHooks.directDraw) TheMovieHooks.directDraw = [] { return FrontEndDisplay.display; };
   if (!TheMovieHooks.backBuffer) TheMovieHooks.backBuffer = [] { return FrontEndDisplay.back; };
   if (!TheMovieHooks.primarySurface) TheMovieHooks.primarySurface = [] { return FrontEndDisplay.primary; };
+  if (!TheMovieHooks.present) TheMovieHooks.present = [] { ShellPresenter().Present(FrontEndDisplay.primary); };
 }

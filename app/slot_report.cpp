@@ -190,6 +190,7 @@ const Slot kSlots[] = {
     VH_SLOT("audio", TheMovieHooks, directDraw),
     VH_SLOT("audio", TheMovieHooks, backBuffer),
     VH_SLOT("audio", TheMovieHooks, primarySurface),
+    VH_SLOT("audio", TheMovieHooks, present),
     VH_SLOT("audio", MusicFlight, playerPilotState),
     VH_SLOT("audio", MusicFlight, objectivesOpen),
     VH_SLOT("audio", RadioHooks, addCaption),

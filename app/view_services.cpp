@@ -21,6 +21,7 @@
 #include "gui/editmode/edit_mode.h"
 #include "missions/files/mission_records.h"
 #include "scene/commands/command_helpers.h"
+#include "scene/commands/flight_commands.h"
 #include "scene/views/target_window.h"
 #include "scene/views/view_commands.h"
 #include "scene/views/views.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "arkpress/K7.h"
+#include "arkpress/K7Records.h"
 
 namespace arkpress::k7io {
 

@@ -80,6 +80,19 @@ int Alternate(Alternation& a, uint32_t firstMs, uint32_t secondMs, int firstPerc
   return a.choice;
 }
 
+// The loops of ground sources: vehicles by group (heavy or light roll),
+// structures by class, and the effect sources and stores named below.
+const char* const kVehicleSamples[5][2] = {{"TRUKHVY1.wav", "TRUKLIT1.wav"},
+                                           {"TRAKHVY1.wav", "TRAKLIT1.wav"},
+                                           {"TRANWHS1.wav", "TRANENG1.wav"},
+                                           {"WARDST1.wav", "WARDST2.wav"},
+                                           {"WARDST1.wav", "WARDST2.wav"}};
+const char* const kStructureSamples[5] = {"Chrhbell.wav", "AirRaidB.wav", "CityDist.wav", "WarDst1.wav",
+                                          "FarmYard.wav"};
+const char* const kPluginSamples[4] = {"sample.wav", "FW190EFB.wav", "ManKill3.wav", "ManKill4.wav"};
+const char* const kOtherSamples[] = {"BIGWIND.wav", "FALWIND.wav", "CartWod1.wav", "BigWind.wav", "FarmYard.wav",
+                                     "WarDst1.wav", "WarDst2.wav", "RcktFly.wav", "BombFall.wav"};
+
 Alternation gFalling, gWreck, gEffects;
 int32_t gVehicleRoll = 0;
 // The structure class h with the name and id it was worked out for.
@@ -141,12 +154,7 @@ const char* VehicleSample(VehicleEntity* v) {
       default: gVehicleRoll = RandomPercent(50) ? 0 : 1;
     }
   }
-  static const char* kSamples[5][2] = {{"TRUKHVY1.wav", "TRUKLIT1.wav"},
-                                       {"TRAKHVY1.wav", "TRAKLIT1.wav"},
-                                       {"TRANWHS1.wav", "TRANENG1.wav"},
-                                       {"WARDST1.wav", "WARDST2.wav"},
-                                       {"WARDST1.wav", "WARDST2.wav"}};
-  return kSamples[g][gVehicleRoll ? 1 : 0];
+  return kVehicleSamples[g][gVehicleRoll ? 1 : 0];
 }
 
 bool Outside(SimEntity* e, int32_t viewMode) { return !(e == PlayerEntity && AudioCockpitView(viewMode)); }
@@ -191,9 +199,7 @@ EngineSampleChoice SelectEngineSample(SimEntity* e, int32_t viewMode) {
       return {AircraftEngineSample(EngineFamilyIndex(a), 2 * situation + (Outside(a, viewMode) ? 1 : 0)), 1500};
     }
     case CategoryStructure: {
-      static const char* kSamples[5] = {"Chrhbell.wav", "AirRaidB.wav", "CityDist.wav", "WarDst1.wav",
-                                        "FarmYard.wav"};
-      return {kSamples[StructureClass(static_cast<StructureEntity*>(e))], 1000};
+      return {kStructureSamples[StructureClass(static_cast<StructureEntity*>(e))], 1000};
     }
     case CategoryVehicle: return {VehicleSample(static_cast<VehicleEntity*>(e)), 200};
     case CategoryEffect: {
@@ -344,10 +350,9 @@ int EffectEngineFlybyBehaviour(int command, SoundEffectRow* row, SimEntity* enti
 
 int EffectPluginEventBehaviour(int command, SoundEffectRow* row, SimEntity* entity, void* context) {
   if (command != EffectStart) return 0;
-  static const char* kFiles[4] = {"sample.wav", "FW190EFB.wav", "ManKill3.wav", "ManKill4.wav"};
   const int which = row->id - PLUGIN1;
   if (which < 0 || which > 3) return 0;
-  row->outsideSample = kFiles[which];
+  row->outsideSample = kPluginSamples[which];
   if (row->retriggerMs > 0 && Now() - row->lastStartMs < static_cast<uint32_t>(row->retriggerMs)) return 1;
   auto* frame = static_cast<StartFrame*>(context);
   StartEffectVoice(row, entity, frame->loop, nullptr, 0, frame->position, 1, 0.0f);
@@ -360,4 +365,13 @@ void ResetAmbientChoices() {
   gStructureName.clear();
   gStructureId = 0;
   gStructureClass = -1;
+}
+
+std::vector<const char*> AmbientSourceSamples() {
+  std::vector<const char*> out;
+  for (const auto& pair : kVehicleSamples) out.insert(out.end(), pair, pair + 2);
+  out.insert(out.end(), std::begin(kStructureSamples), std::end(kStructureSamples));
+  out.insert(out.end(), std::begin(kPluginSamples), std::end(kPluginSamples));
+  out.insert(out.end(), std::begin(kOtherSamples), std::end(kOtherSamples));
+  return out;
 }

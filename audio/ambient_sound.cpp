@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "audio/audio_system.h"
+#include "audio/audio_state.h"
 #include "audio/effect_table.h"
 #include "audio/engine_sound.h"
 #include "audio/sound_effects.h"

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class SimEntity;
 
@@ -65,6 +66,9 @@ struct EngineSampleChoice {
   float range;
 };
 EngineSampleChoice SelectEngineSample(SimEntity* entity, int32_t viewMode);
+// Every sample the scan and the plug-in events may start for a source that
+// is not an aircraft's engine (those are AircraftEngineSample's).
+std::vector<const char*> AmbientSourceSamples();
 
 int EffectFireLoopBehaviour(int command, struct SoundEffectRow* row, SimEntity* entity, void* context);
 int EffectAirflowNoiseBehaviour(int command, struct SoundEffectRow* row, SimEntity* entity, void* context);

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "audio/ambient_sound.h"
-#include "audio/audio_system.h"
+#include "audio/audio_state.h"
 #include "audio/effect_table.h"
 #include "audio/link_networks.h"
 #include "audio/sound_effects.h"

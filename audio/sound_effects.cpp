@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "audio/audio_system.h"
+#include "audio/audio_state.h"
 #include "core/base/timer.h"
 #include "core/base/vector_math.h"
 #include "core/world/entity.h"

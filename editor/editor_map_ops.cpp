@@ -365,7 +365,7 @@ void MapApplyViewFilter() {
     ShowIcon(WaypointIconTable[i].window, &WaypointIconTable[i].filtered, EditorViewFilter[1] != 0);
     hidWaypoint = hidWaypoint || !EditorViewFilter[1];
   }
-  if (hidWaypoint && (GameType == 4 || GameType == 8))
+  if (hidWaypoint && (GameType == GameMultiplayer || GameType == GameNetworkCommand))
     if (GUIWindow* root = GUIGetRootWindow()) GUISendMessage(root, EDMSG_SELECT, 0, 0);
   if (GUIIsLive(EditorLargeMap)) EditorLargeMap->Invalidate(nullptr);
 }

@@ -1,5 +1,6 @@
 #include "editor/editor_screen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -37,6 +38,10 @@ char MissionsFolder[256] = {};
 GUIMenu* EditorMenuBar = nullptr;
 
 void EditorForgetMenuBar() { EditorMenuBar = nullptr; }
+
+namespace {
+constexpr int32_t ScreenHeight = 600, MenuBarHeight = 38;
+}  // namespace
 GUIWindow* EditorNotebook = nullptr;
 GUIHotspotSelector* EditorZoomSelector = nullptr;
 GUIHotspotSelector* EditorScrollSelector = nullptr;
@@ -289,27 +294,44 @@ void Open(GUIWindow* root) {
     EditorEnableControls(0);
   }
   // 17, 18, 19.
-  if (GameType != 4 && GameType != 8)
+  if (GameType != GameMultiplayer && GameType != GameNetworkCommand)
     if (GUIMenu* view = FindMenu(MenuView)) RemoveBarItem(view, 7);
   MapClearWaypointMarks();
   MapClearIconMarks();
   GUIPostMessage(root, GUIMSG_FIT, 0, 0, 1);
 }
 
-// The sub-menus "axis military", "axis rail", "axis urban" and "axis rural"
-// and their items move up by 20 pixels.
-void AfterOpenAdjust() {
-  for (int32_t id : {8485, 8487, 8488, 8489}) {
-    GUIMenu* m = FindMenu(id);
-    if (!m) continue;
-    m->rect.top -= 20;
-    m->rect.bottom -= 20;
-    for (GUIWindow* item : m->items) {
-      if (!GUIIsLive(item)) continue;
-      item->rect.top -= 20;
-      item->rect.bottom -= 20;
-    }
+// Moves a sub-menu and its items up by dy pixels, without invalidating.
+void LiftMenu(GUIMenu* m, int32_t dy) {
+  m->rect.top -= dy;
+  m->rect.bottom -= dy;
+  for (GUIWindow* item : m->items) {
+    if (!GUIIsLive(item)) continue;
+    item->rect.top -= dy;
+    item->rect.bottom -= dy;
   }
+}
+
+// Every sub-menu below `menu` that reaches past the screen's foot moves up
+// until its last item stands on the screen (never above the menu bar).
+void KeepSubMenusOnScreen(GUIMenu* menu) {
+  for (GUIWindow* w : menu->items) {
+    auto* cascade = dynamic_cast<GUICascadeItem*>(w);
+    if (!cascade || !GUIIsLive(cascade->subMenu)) continue;
+    GUIMenu* sub = cascade->subMenu;
+    const int32_t over = std::min(sub->rect.bottom - ScreenHeight, sub->rect.top - MenuBarHeight);
+    if (over > 0) LiftMenu(sub, over);
+    KeepSubMenusOnScreen(sub);
+  }
+}
+
+// The sub-menus "axis military", "axis rail", "axis urban" and "axis rural"
+// and their items move up by 20 pixels; then no sub-menu runs off the
+// screen (the longest structure lists would, where their cascades stand).
+void AfterOpenAdjust() {
+  for (int32_t id : {8485, 8487, 8488, 8489})
+    if (GUIMenu* m = FindMenu(id)) LiftMenu(m, 20);
+  if (GUIIsLive(EditorMenuBar)) KeepSubMenusOnScreen(EditorMenuBar);
 }
 
 void LeaveScreen(GUIWindow* root) {
@@ -319,16 +341,16 @@ void LeaveScreen(GUIWindow* root) {
     return;
   }
   if (EditorMode() && MissionHasPlayer) AskSaveMission(root);
-  if (GameType != 1 && GameType != 2) GUIRequestClose();
+  if (GameType != GameSingleMission && GameType != GameCampaign) GUIRequestClose();
   GUISetCursor(2);
   TearDownSession();
   ForgetSelection();
   FreeIconLetters();
   ForgetMissionFollowUps();
   if (EditorSlots.returnToShell) EditorSlots.returnToShell();
-  if (GameType == 1 || GameType == 2) {
+  if (GameType == GameSingleMission || GameType == GameCampaign) {
     GUIClose();
-    if (EditorSlots.openWarRoom) EditorSlots.openWarRoom(GameType == 1 ? 12 : 13);
+    if (EditorSlots.openWarRoom) EditorSlots.openWarRoom(GameType == GameSingleMission ? 12 : 13);
   }
 }
 
@@ -349,7 +371,7 @@ int32_t MenuCommand(GUIWindow* root, int32_t menu, int32_t item) {
   if (menu == MenuFile && item == ItemLoadMission) {
     char path[260];
     // The file chosen is read as it is, folder and all.
-    if (ChooseMissionFile(root, 1, path, sizeof path)) EditorLoadMission(root, path);
+    if (ChooseMissionFile(root, 1, path, sizeof path)) EditorMode() ? EditorLoadChosenMission(root, path) : EditorLoadMission(root, path);
     if (GUIIsLive(root)) root->Invalidate(nullptr);
     return 1;
   }
@@ -387,7 +409,7 @@ void Arm(int32_t kind, int32_t code, int32_t side) { EditorPlacementTool = {1, k
 
 }  // namespace
 
-int EditorMode() { return GameType == 3; }
+int EditorMode() { return GameType == GameMissionEditor; }
 
 void EditorNetworkTick(GUIWindow* root) {
   NetDrainEvents(root, MpScreenState.hosting ? HostScreenOnNetEvent : JoinScreenOnNetEvent);

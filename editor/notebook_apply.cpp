@@ -279,7 +279,8 @@ int ApplyDivisionPage(const NotebookPageValues& page, GroupEntity* division, Edi
 }
 
 int ApplyUnitPage(const NotebookPageValues& page, SimEntity* object, EditorChangeNote* note) {
-  if (!object || GameType == 1 || GameType == 2 || (object->flags & EntityFlagKeep)) return 0;
+  if (!object || GameType == GameSingleMission || GameType == GameCampaign || (object->flags & EntityFlagKeep))
+    return 0;
   Coordinate(page.Find(FieldUnitMeterX), WorldLimitX, &object->position[0]);
   Coordinate(page.Find(FieldUnitMeterY), WorldLimitZ, &object->position[2]);
   if (const NotebookFieldValue* f = page.Find(FieldUnitHeading); Selected(f))
@@ -361,9 +362,9 @@ int ApplyWaypointPage(const NotebookPageValues& page, FlightWaypoint* p, int pag
 
 int EditorApplyNotebook(const NotebookPageValues& page, NotebookSelection& s, EditorChangeNote* note) {
   if (note) *note = {EditorNoChange, nullptr};
-  if (GameType == 1 || GameType == 2) return 0;
+  if (GameType == GameSingleMission || GameType == GameCampaign) return 0;
   const bool flight = s.kind == NotebookAlliedFlight || s.kind == NotebookAxisFlight;
-  if ((GameType == 4 || GameType == 8) && !(flight && s.page == 1)) return 0;
+  if ((GameType == GameMultiplayer || GameType == GameNetworkCommand) && !(flight && s.page == 1)) return 0;
   switch (s.kind) {
     case NotebookAlliedFlight: case NotebookAxisFlight: {
       auto* g = s.object && s.object->Category() == CategoryGroup ? static_cast<GroupEntity*>(s.object) : nullptr;

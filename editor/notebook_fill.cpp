@@ -1,5 +1,6 @@
 #include "editor/notebook_fill.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <initializer_list>
@@ -15,6 +16,7 @@
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
 #include "core/world/entity_types.h"
+#include "core/world/vehicle_motion.h"
 #include "editor/editor_screen.h"
 #include "editor/map_icons.h"
 #include "editor/notebook_tables.h"
@@ -27,8 +29,9 @@ namespace {
 
 // The choice of a field with that text, or none.
 void Choice(NotebookPageValues& v, int32_t kind, int32_t page, int32_t id, const char* text) {
-  const int index = NotebookChoiceIndex(NotebookFieldOf(NotebookPageOf(kind, page), id), text);
-  v.Set(id, index, index >= 0 ? text : "");
+  const NotebookFieldSpec* field = NotebookFieldOf(NotebookPageOf(kind, page), id);
+  const int index = NotebookChoiceIndex(field, text);
+  v.Set(id, index, index >= 0 ? field->items[index] : "");
 }
 
 void Text(NotebookPageValues& v, int32_t id, const char* format, double value) {
@@ -179,11 +182,27 @@ NotebookPageValues FillDivisionPage(GroupEntity* division) {
   return v;
 }
 
+int UnitPageRows(const SimEntity* object, int32_t* ids, int capacity) {
+  static const int32_t vehicle[] = {145, 146, 147, 150, 149, 148};
+  static const int32_t other[] = {145, 146, 147, 149};
+  const bool isVehicle = object && object->Category() == CategoryVehicle;
+  const int32_t* list = isVehicle ? vehicle : other;
+  const int n = std::min(capacity, isVehicle ? int(std::size(vehicle)) : int(std::size(other)));
+  for (int i = 0; i < n; ++i) ids[i] = list[i];
+  return n;
+}
+
 NotebookPageValues FillUnitPage(SimEntity* object) {
   NotebookPageValues v;
   if (!object) return v;
-  const char* name = GetEntityDisplayName(object);
-  v.Set(145, -1, name ? name : "");
+  // An airbase by its name in the airbase table, anything else by its
+  // type's name.
+  char name[64] = {};
+  if (object->Category() == CategoryGroup)
+    GetAggregateDisplayName(name, sizeof name, object);
+  else if (const char* type = GetEntityDisplayName(object))
+    CopyField(name, sizeof name, type);
+  v.Set(145, -1, name);
   Text(v, 146, "%.0f", object->position[0]);
   Text(v, 147, "%.0f", object->position[2]);
   v.Set(148, -1, object->side == 1 ? "Allied" : "AXIS");
@@ -193,6 +212,8 @@ NotebookPageValues FillUnitPage(SimEntity* object) {
   v.Set(149, sector, HeadingWords[sector]);
   const bool moving = object->velocity[0] != 0 || object->velocity[2] != 0;
   v.Set(150, moving ? 0 : 1, moving ? "Advance" : "Hold");
+  // A vehicle moved on the page stands on the ground where it now is.
+  if (object->Category() == CategoryVehicle) SnapVehicleToGround(object);
   return v;
 }
 

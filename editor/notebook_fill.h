@@ -34,6 +34,10 @@ NotebookPageValues FillFlightPage(GroupEntity* flight);
 NotebookPageValues FillPlanePage(GroupEntity* flight, int planeIndex);
 NotebookPageValues FillDivisionPage(GroupEntity* division);
 NotebookPageValues FillUnitPage(SimEntity* object);
+// The fields of the unit page, row after row: a vehicle's name, position,
+// stance, heading and side; a structure's or an airbase's name, position
+// and heading. The number.
+int UnitPageRows(const SimEntity* object, int32_t* ids, int capacity);
 // Page 0 WayPoint, 1 Target, 2 Action of a point at `slot` of `set`.
 // The Action page offers the actions of the point's target type; while
 // NotebookObjectChanged is set (by every change of the selection and of a

@@ -1,6 +1,11 @@
 #include "editor/notebook_least.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
@@ -20,6 +25,7 @@
 #include "gui/dialogs/mission_file_dialog.h"
 #include "missions/factory/mission_objects.h"
 #include "missions/files/mission_reader.h"
+#include "missions/files/mission_writer.h"
 #include "missions/files/mission_records.h"
 #include "missions/session/session.h"
 #include "missions/waypoints/waypoints.h"
@@ -336,15 +342,27 @@ int32_t NotebookPickResult(GUIWindow* notebook, void* object, int32_t selectionK
   return field == 98 ? 97 : field;
 }
 
+void NotebookKeepTypedText(GUIWindow* notebook) {
+  // A click elsewhere takes the keyboard from a text field without telling
+  // it, so what it shows is compared with what the page was filled with.
+  static int applying = 0;
+  if (applying || !NotebookPageChanged()) return;
+  ++applying;
+  NotebookSelection s = SelectionOf(NotebookState);
+  NotebookApplyShownPage(notebook, s);
+  --applying;
+}
+
 void NotebookTabClicked(GUIWindow* notebook, int32_t tab) {
   NotebookStateRecord& st = NotebookState;
   if (tab == st.tab || tab < 0 || tab > 4) return;
+  NotebookKeepTypedText(notebook);
   PickFromMapState.active = 0;
   switch (st.currentKind) {
     case NotebookAlliedFlight: case NotebookAxisFlight: {
       if (!st.selected) return;
       // The network games give a player only the first and third planes.
-      if ((GameType == 4 || GameType == 8) && (tab == 2 || tab == 4)) return;
+      if ((GameType == GameMultiplayer || GameType == GameNetworkCommand) && (tab == 2 || tab == 4)) return;
       auto* g = static_cast<GroupEntity*>(st.selected);
       if (tab > 0 && (tab > g->memberCount || !g->members[tab - 1])) return;
       st.page = tab == 0 ? 0 : 1;
@@ -374,6 +392,7 @@ int32_t NotebookProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) {
         NotebookPickResult(w, reinterpret_cast<void*>(a), int32_t(b));
         return 1;
       }
+      NotebookKeepTypedText(w);
       Select(reinterpret_cast<void*>(a), int32_t(b));
       SelectionMenus();
       NotebookShowPage(w, SelectionOf(NotebookState));
@@ -382,6 +401,7 @@ int32_t NotebookProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) {
     case NBMSG_TRIGGERCREATE:
     case NBMSG_TRIGGEREDIT:
     case NBMSG_TRIGGERDELETE: {
+      NotebookKeepTypedText(w);
       NotebookSelection s = SelectionOf(NotebookState);
       if (TriggerMenuCommand(s, int32_t(msg), int32_t(a))) {
         PickFromMapState.active = 0;
@@ -423,7 +443,18 @@ int32_t NotebookProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) {
         NextItem(w);
         return 1;
       }
+      // The map's scroll and zoom selectors stand on the notebook; the
+      // editor screen moves the map.
+      if (a >= uintptr_t(EditorScrollId) && a <= uintptr_t(EditorZoomId))
+        return GUIIsLive(w->parent) ? GUISendMessage(w->parent, msg, a, b) : 0;
       return 0;
+    case GUIMSG_BUTTONDOWN:
+      if (a >= uintptr_t(EditorScrollId) && a <= uintptr_t(EditorScrollId + 3))
+        return GUIIsLive(w->parent) ? GUISendMessage(w->parent, msg, a, b) : 0;
+      return w->HandleMessage(msg, a, b);
+    case GUIMSG_VIEWCHANGED:
+      // The small map moved its frame: the large map follows.
+      return GUIIsLive(w->parent) ? GUISendMessage(w->parent, msg, a, b) : 0;
     case GUIMSG_KEYUP:
       if (a != uintptr_t(KeyPreviousPoint) && a != uintptr_t(KeyNextPoint)) return 0;
       if (NotebookTextFieldFocused()) return 0;  // a bracket typed into a note
@@ -435,6 +466,9 @@ int32_t NotebookProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) {
       NotebookApplyShownPage(w, s);
       return 1;
     }
+    case NBMSG_REFRESH:
+      NotebookRefresh(w);
+      return 1;
     case GUIMSG_SETSKIN:
       w->SetSkinByName(reinterpret_cast<const char*>(a), 0);
       w->Invalidate(nullptr);
@@ -442,6 +476,23 @@ int32_t NotebookProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) {
     default:
       return w->HandleMessage(msg, a, b);
   }
+}
+
+void NotebookRefresh(GUIWindow* notebook) {
+  if (!GUIIsLive(notebook)) return;
+  NotebookStateRecord& st = NotebookState;
+  // A world change took the selection away (a new mission, a load): the
+  // page shows nothing, so nothing of the old objects can be edited.
+  if (!st.selected && !(st.currentKind == NotebookTrigger && st.trigger)) {
+    Select(nullptr, 0);
+    st.trigger = nullptr;
+    PickFromMapState.active = 0;
+    SelectionMenus();
+    MapClearIconMarks();
+    MapClearWaypointMarks();
+  }
+  NotebookShowPage(notebook, SelectionOf(st));
+  if (GUIIsLive(EditorLargeMap)) EditorLargeMap->Invalidate(nullptr);
 }
 
 GUIWindow* NotebookCreate(GUIWindow* parent, const gdi::Rect& rect) {
@@ -455,6 +506,68 @@ void EditorApplyNotebook(GUIWindow* notebook, NotebookStateRecord* state) {
   NotebookApplyShownPage(notebook, s);
 }
 
+namespace {
+
+enum : int { ClampedTime = 1, ClampedVisibility = 2, ClampedPosition = 4 };
+
+// A coordinate kept inside the world: true when it had to move.
+bool ClampInto(float& v, float limit) {
+  if (v >= 0 && v <= limit) return false;
+  v = v > limit ? limit : 0;  // also a value that is no number
+  return true;
+}
+
+bool ClampPosition(float* p) {
+  const bool x = ClampInto(p[0], WorldLimitX);
+  const bool z = ClampInto(p[2], WorldLimitZ);
+  return x || z;
+}
+
+// What a mission file may hold that the mission cannot: an hour beyond
+// 23, a visibility beyond the dialog's five, objects and points outside
+// the world. Each is set to the nearest allowed value; the flags of what
+// moved.
+int ClampLoadedMission() {
+  int clamped = 0;
+  int32_t& hour = MissionSettings.startHour;
+  int32_t& minute = MissionSettings.startMinute;
+  if (hour < 0 || hour > 23 || minute < 0 || minute > 59) {
+    hour = std::clamp(hour, 0, 23);
+    minute = std::clamp(minute, 0, 59);
+    clamped |= ClampedTime;
+  }
+  if (MissionHeader.visibility < 0 || MissionHeader.visibility > 4) {
+    MissionHeader.visibility = std::clamp(MissionHeader.visibility, 0, 4);
+    clamped |= ClampedVisibility;
+  }
+  for (SimEntity* e = FirstEntity(); e; e = NextEntity()) {
+    if (e->flags & EntityFlagKeep) continue;  // the fixed world stands where it stands
+    const float before[3] = {e->position[0], e->position[1], e->position[2]};
+    if (!ClampPosition(e->position)) continue;
+    clamped |= ClampedPosition;
+    // A group's members move with it.
+    if (e->Category() == CategoryGroup)
+      if (auto* g = static_cast<GroupEntity*>(e); g->members)
+        for (int i = 0; i < g->memberCount; ++i)
+          if (SimEntity* m = g->members[i]) {
+            m->position[0] += e->position[0] - before[0];
+            m->position[2] += e->position[2] - before[2];
+          }
+  }
+  for (int set = 0; set < WaypointSetCount; ++set)
+    for (int slot = 0; slot < FlightPointsPerSet; ++slot)
+      if (FlightWaypoint* w = FlightPoint(set, slot)) {
+        float at[3] = {w->x, w->y, w->z};
+        if (!ClampPosition(at)) continue;
+        w->x = at[0];
+        w->z = at[2];
+        clamped |= ClampedPosition;
+      }
+  return clamped;
+}
+
+}  // namespace
+
 int EditorLoadMission(GUIWindow* root, const char* path) {
   ClearMissionWorld();
   // The mission read now starts with no next mission and no cinema of the
@@ -463,7 +576,11 @@ int EditorLoadMission(GUIWindow* root, const char* path) {
   ResetMissionTables();
   // The file chosen is read as it stands: a path names a file on disk, never
   // a member of an archive of the same name.
-  if (!path || !ReadMissionFile(path)) return 0;
+  if (!path || !ReadMissionFile(path)) {
+    if (GUIIsLive(EditorNotebook)) GUISendMessage(EditorNotebook, NBMSG_REFRESH, 0, 0);
+    return 0;
+  }
+  const int clamped = ClampLoadedMission();
   MissionLoaded = 1;
   MissionHasPlayer = 1;
   EditorGroupCounts = {0, 0, 0, 0};
@@ -541,11 +658,63 @@ int EditorLoadMission(GUIWindow* root, const char* path) {
   if (!EditorMode()) EditorSetMenuItem(MenuView, ItemViewBriefing, MissionSummary[0] ? 1 : 0);
   RememberedMissionFileName[0] = 0;
   // A campaign's player flies under the callsign of the campaign's status.
-  if (GameType == 2 && CampaignStatus.callsign[0])
+  if (GameType == GameCampaign && CampaignStatus.callsign[0])
     if (auto* player = dynamic_cast<AircraftEntity*>(PlayerEntity))
       std::snprintf(player->callSign, sizeof player->callSign, "%.*s", int(sizeof player->callSign - 1),
                     CampaignStatus.callsign);
+  if (GUIIsLive(EditorNotebook)) GUISendMessage(EditorNotebook, NBMSG_REFRESH, 0, 0);
+  // The designer learns what the file held that the mission cannot keep.
+  if (clamped && EditorMode()) {
+    char text[256];
+    std::snprintf(text, sizeof text, "Values outside their range were set to the nearest allowed:%s%s%s",
+                  (clamped & ClampedTime) ? " start time" : "", (clamped & ClampedVisibility) ? " visibility" : "",
+                  (clamped & ClampedPosition) ? " positions" : "");
+    GUIMessageBox("Mission Loaded", "OK", nullptr, nullptr, text);
+  }
   return 1;
+}
+
+namespace {
+
+// The reader's last message of a load, for the designer's message box.
+char LastReaderMessage[512];
+void NoteReaderMessage(const char* text) {
+  CopyField(LastReaderMessage, sizeof LastReaderMessage, text ? text : "");
+  std::fprintf(stderr, "%s\n", LastReaderMessage);
+}
+void QuietReaderMessage(const char*) {}
+
+}  // namespace
+
+int EditorLoadChosenMission(GUIWindow* root, const char* path) {
+  // The open mission is written aside first: a file that cannot be read
+  // must not cost the designer the mission on the screen.
+  std::error_code ec;
+  const std::filesystem::path keep = std::filesystem::temp_directory_path(ec) /
+                                     ("varnhold_open_" + std::to_string(getpid()) + ".mis");
+  const int savedResults = MissionResultsMode;
+  MissionResultsMode = 0;
+  const bool kept = !ec && WriteMissionFile(keep.string().c_str());
+  MissionResultsMode = savedResults;
+  const int32_t hadPlayer = MissionHasPlayer;
+  LastReaderMessage[0] = 0;
+  SetMissionMessageHandler(NoteReaderMessage);
+  const int loaded = EditorLoadMission(root, path);
+  SetMissionMessageHandler(nullptr);
+  if (!loaded) {
+    char text[640];
+    std::snprintf(text, sizeof text, "The mission was not loaded. %s",
+                  LastReaderMessage[0] ? LastReaderMessage : "The file could not be read.");
+    if (kept) {
+      SetMissionMessageHandler(QuietReaderMessage);
+      EditorLoadMission(root, keep.string().c_str());
+      SetMissionMessageHandler(nullptr);
+      MissionHasPlayer = hadPlayer;
+    }
+    GUIMessageBox("Load Failed", "OK", nullptr, nullptr, text);
+  }
+  if (kept) std::filesystem::remove(keep, ec);
+  return loaded;
 }
 
 void EditorToggleHidden(GUIWindow*) {

@@ -45,6 +45,14 @@ int32_t NotebookPickResult(GUIWindow* notebook, void* object, int32_t selectionK
 // A tab of the shown kind pressed (0..4): the page it stands for shown.
 void NotebookTabClicked(GUIWindow* notebook, int32_t tab);
 
+// A field changed and not yet applied (a text still being typed) is
+// applied before the notebook shows another page or selection (its text
+// would go with its control).
+void NotebookKeepTypedText(GUIWindow* notebook);
+// The shown page made again from the selection (NBMSG_REFRESH); with the
+// selection gone the notebook shows nothing and the map marks nothing.
+void NotebookRefresh(GUIWindow* notebook);
+
 GUIWindow* NotebookCreate(GUIWindow* parent, const gdi::Rect& rect);
 int32_t NotebookProc(GUIWindow* notebook, uint32_t msg, uintptr_t a, uintptr_t b);
 // Writes the values shown on the notebook's page into the selection.
@@ -56,5 +64,8 @@ void EditorApplyNotebook(GUIWindow* notebook, NotebookStateRecord* state);
 // mission hides); the player's flight is selected outside a network game.
 // 1 when it was read.
 int EditorLoadMission(GUIWindow* root, const char* path);
+// The editor's "load mission": a file that cannot be read keeps the open
+// mission on the screen and says why in a message box. 1 when loaded.
+int EditorLoadChosenMission(GUIWindow* root, const char* path);
 void EditorDeleteSelected(GUIWindow* root);
 void EditorToggleHidden(GUIWindow* root);

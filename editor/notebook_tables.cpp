@@ -85,6 +85,7 @@ int32_t TriggerMenuNumber(int32_t base, int32_t id) {
 }
 
 #include <cstring>
+#include <strings.h>
 
 namespace {
 
@@ -244,6 +245,6 @@ const NotebookFieldSpec* NotebookFieldOf(const NotebookPageSpec* page, int32_t i
 int NotebookChoiceIndex(const NotebookFieldSpec* field, const char* text) {
   if (!field || !field->items || !text) return -1;
   for (int i = 0; field->items[i][0]; ++i)
-    if (std::strcmp(field->items[i], text) == 0) return i;
+    if (strcasecmp(field->items[i], text) == 0) return i;
   return -1;
 }

@@ -118,5 +118,7 @@ struct NotebookPageSpec {
 const NotebookPageSpec* NotebookPageOf(int32_t kind, int32_t page);
 // The field of a page by id, null when none.
 const NotebookFieldSpec* NotebookFieldOf(const NotebookPageSpec* page, int32_t id);
-// The index of a choice of a field, -1 when it has none of that text.
+// The index of a choice of a field, -1 when it has none of that text. The
+// case of the letters does not count: the aircraft lists spell some type
+// names otherwise than the catalog ("B-26c" for "B-26C").
 int NotebookChoiceIndex(const NotebookFieldSpec* field, const char* text);

@@ -1,5 +1,6 @@
 #include "editor/notebook_window.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "editor/editor_screen.h"
@@ -11,6 +12,7 @@
 #include "gui/controls/label_panel.h"
 #include "gui/controls/list_items.h"
 #include "gui/controls/text_edit.h"
+#include "gui/toolkit/gui_cdib.h"
 #include "gui/toolkit/gui_window.h"
 #include "core/world/entity.h"
 #include "missions/files/mission_tables.h"
@@ -19,6 +21,7 @@
 namespace {
 
 constexpr int32_t PageLeft = 4, PageTop = 240;  // the page's place in the notebook
+constexpr int32_t PageWidth = 208, PageHeight = 326;
 
 struct ShownField {
   int32_t id;
@@ -30,6 +33,7 @@ struct ShownPage {
   int32_t count = 0;
   ShownField fields[NotebookPageValues::kFields] = {};
   GUIWindow* tabs[5] = {};
+  GUIWindow* background = nullptr;  // the page's paper behind its fields
   int32_t refreshing = 0;
   int32_t disabled = 0;  // the network briefing holds the page
   NotebookPageValues filled;  // what the page showed, to find the fields the designer changed
@@ -46,6 +50,9 @@ void AddItem(GUIWindow* list, const char* text, int32_t value) {
 }
 
 void DestroyShown() {
+  // A text field that had the keyboard reports its end as it goes: that is
+  // no edit of the designer's (the page's text was taken before).
+  ++Shown.refreshing;
   for (int i = 0; i < Shown.count; ++i) {
     if (GUIIsLive(Shown.fields[i].control)) Shown.fields[i].control->Destroy(1);
     if (GUIIsLive(Shown.fields[i].label)) Shown.fields[i].label->Destroy(1);
@@ -54,6 +61,76 @@ void DestroyShown() {
   for (GUIWindow*& tab : Shown.tabs) {
     if (GUIIsLive(tab)) tab->Destroy(1);
     tab = nullptr;
+  }
+  if (GUIIsLive(Shown.background)) Shown.background->Destroy(1);
+  Shown.background = nullptr;
+  --Shown.refreshing;
+}
+
+// The page's paper, drawn at its own size from the page's top-left corner
+// (a larger picture is cut at the page's edge, never squeezed).
+int32_t PageBackgroundProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) {
+  if (!GUIIsLive(w)) return 0;
+  if (msg != GUIMSG_PAINT) return w->GUIWindow::HandleMessage(msg, a, b);
+  if (!w->skin) return 1;
+  gdi::DC* dc = w->BeginPaint(0);
+  if (!dc) return 1;
+  const int32_t width = std::min(w->skin->Width(), w->rect.Width());
+  const int32_t height = std::min(w->skin->Height(), w->rect.Height());
+  const gdi::Rect source{0, 0, width, height};
+  w->skin->BlitToDC(dc, w->rect.left, w->rect.top, w->rect.left + width, w->rect.top + height, &source, 0);
+  w->EndPaint(dc);
+  return 1;
+}
+
+// A tab of the notebook: the face of "TABBUTTONS.BMP" (or of the tab's own
+// skin when that has the faces), "DTAB" while pressed and "UTAB" else,
+// with its text over it. A press asks the notebook for the tab's page.
+constexpr uintptr_t TabSkinSlot = 1;
+int32_t NotebookTabProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) {
+  if (!GUIIsLive(w)) return 0;
+  switch (msg) {
+    case GUIMSG_CREATED:
+      w->userSlots[TabSkinSlot] = reinterpret_cast<uintptr_t>(GUIAcquireSkin("TABBUTTONS.BMP", 1));
+      GUISetWindowFont(w, 2);
+      w->SetColors(GUIColors{0xFFFFFF, 0xFFFFFF, 0x808080, 0, 0});
+      return 1;
+    case GUIMSG_DESTROY:
+      if (auto* faces = reinterpret_cast<GUICdib*>(w->userSlots[TabSkinSlot])) GUIReleaseSkin(faces);
+      w->userSlots[TabSkinSlot] = 0;
+      return w->GUIWindow::HandleMessage(msg, a, b);
+    case GUIMSG_PAINT: {
+      const char* face = (w->state & GUISTATE_PRESSED) ? "DTAB" : "UTAB";
+      gdi::Rect part{};
+      GUICdib* skin = w->skin && w->skin->FindRegion(face, &part) ? w->skin
+                                                                   : reinterpret_cast<GUICdib*>(w->userSlots[TabSkinSlot]);
+      gdi::DC* dc = w->BeginPaint(0);
+      if (!dc) return 1;
+      if (skin && skin->FindRegion(face, &part))
+        skin->BlitToDC(dc, w->rect.left, w->rect.top, w->rect.right, w->rect.bottom, &part, GUIBLIT_STRETCH);
+      else if (w->skin)
+        w->skin->BlitToDC(dc, w->rect.left, w->rect.top, w->rect.right, w->rect.bottom, nullptr, GUIBLIT_STRETCH);
+      w->DrawText(dc, w->rect, gdi::DT_CENTER | gdi::DT_VCENTER | gdi::DT_SINGLELINE);
+      w->EndPaint(dc);
+      return 1;
+    }
+    case GUIMSG_LBUTTONDOWN:
+      if (w->state & GUISTATE_DISABLED) return 1;
+      GUIControlSound(GUISOUND_MOUSEDOWN);
+      if (GUIIsLive(w->parent)) GUISendMessage(w->parent, GUIMSG_COMMAND, uint32_t(w->id), reinterpret_cast<uintptr_t>(w));
+      return 1;
+    case GUIMSG_STATECHANGED:
+    case GUIMSG_TEXTCHANGED:
+    case GUIMSG_FONTCHANGED:
+    case GUIMSG_COLORSCHANGED:
+      w->Invalidate(nullptr);
+      return w->GUIWindow::HandleMessage(msg, a, b);
+    case GUIMSG_SETSKIN:
+      w->SetSkinByName(reinterpret_cast<const char*>(a), 1);
+      w->Invalidate(nullptr);
+      return 1;
+    default:
+      return w->GUIWindow::HandleMessage(msg, a, b);
   }
 }
 
@@ -94,8 +171,10 @@ void ShowTabs(GUIWindow* notebook, const NotebookSelection& s) {
                            : nullptr;
   for (int i = 0; i < n; ++i) {
     const gdi::Rect r{PageLeft + row[i].left, PageTop, PageLeft + row[i].right, PageTop + TabHeight};
-    GUIWindow* tab = GUICreateMaskButton(notebook, r, NotebookTabId + i, 0x4002, row[i].text, row[i].skin);
+    GUIWindow* tab = GUICreateWindow(notebook, r, NotebookTabProc, NotebookTabId + i, 0, nullptr, 2);
     if (!tab) continue;
+    tab->SetText(row[i].text);
+    GUISendMessage(tab, GUIMSG_SETSKIN, reinterpret_cast<uintptr_t>(row[i].skin), 0);
     Shown.tabs[i] = tab;
     if (flight && i > 0 && (i > flight->memberCount || !flight->members[i - 1])) tab->SetState(GUISTATE_HIDDEN, 1);
     if (i == s.tab) GUISetButtonState(tab, 2);
@@ -111,6 +190,7 @@ constexpr int32_t RowLabelLeft = 4, RowLabelRight = 70, RowLeft = 71, RowRight =
 // count, 0 when the page keeps its fields where its table has them.
 int PageRows(const NotebookSelection& s, int32_t* ids, int capacity) {
   if (s.kind == NotebookTrigger) return TriggerPageRows(s, ids, capacity);
+  if (s.kind == NotebookUnit && s.object) return UnitPageRows(s.object, ids, capacity);
   if (s.kind == NotebookWaypoint && s.point) return WaypointPageRows(s.point, s.page, ids, capacity);
   return 0;
 }
@@ -212,7 +292,23 @@ void NotebookShowPage(GUIWindow* notebook, const NotebookSelection& s) {
   DestroyShown();
   if (!GUIIsLive(notebook)) return;
   const NotebookPageSpec* page = NotebookPageOf(s.kind, s.page);
-  if (!page || !page->fields) return;
+  // The page's paper: the cover while nothing is selected. It takes no
+  // clicks (a disabled window passes them to the notebook).
+  const gdi::Rect paper{PageLeft, PageTop, PageLeft + PageWidth, PageTop + PageHeight};
+  Shown.background = GUICreateWindow(notebook, paper, PageBackgroundProc, -1, 0, nullptr, 1);
+  if (Shown.background) {
+    Shown.background->SetSkinByName(page && page->fields ? "Notebook.bmp" : "NotePadCover.bmp", 1);
+    Shown.background->SetState(GUISTATE_DISABLED, 1);
+    // Without its picture the notebook's own skin shows through instead.
+    if (!Shown.background->skin) {
+      Shown.background->Destroy(1);
+      Shown.background = nullptr;
+    }
+  }
+  if (!page || !page->fields) {
+    notebook->Invalidate(nullptr);
+    return;
+  }
   const NotebookPageValues values = Fill(s);
   Shown.filled = NotebookPageValues();
   ++Shown.refreshing;
@@ -228,7 +324,7 @@ void NotebookShowPage(GUIWindow* notebook, const NotebookSelection& s) {
     // two rows; below them only the fields of the point's target type or
     // action stand, row after row, the others hidden.
     const bool rowed = RowRect(s, rows, rowCount, f.id, at, &labelRight) != 0;
-    if (s.kind == NotebookTrigger && !rowed) continue;
+    if ((s.kind == NotebookTrigger || s.kind == NotebookUnit) && !rowed) continue;
     const bool hidden = s.kind == NotebookWaypoint && s.page > 0 && i >= 2 && !rowed;
     const gdi::Rect r{PageLeft + at[0], PageTop + at[1], PageLeft + at[2], PageTop + at[3]};
     GUIWindow* control = nullptr;
@@ -253,7 +349,10 @@ void NotebookShowPage(GUIWindow* notebook, const NotebookSelection& s) {
         for (int k = 0; f.items[k][0]; ++k) AddItem(control, f.items[k], k);
       }
     } else if (IsText(f.kind)) {
-      control = GUICreateTextEdit(notebook, r, "Transsingleline.bmp", i + 1, f.kind == 64 ? 0x101002 : 0x10002);
+      // The short texts show what the designer does not type (a flight's
+      // side, a unit's name, a point's distance), all but the callsign.
+      const uint32_t style = f.kind == 64 ? 0x101002 : f.kind == 8 && f.id != 16 ? 0x30002 : 0x10002;
+      control = GUICreateTextEdit(notebook, r, "Transsingleline.bmp", i + 1, style);
       if (control) GUISendMessage(control, GUIMSG_SETLIMIT, f.kind == 8 ? 16 : 128, 0);
     }
     if (hidden)
@@ -301,12 +400,10 @@ NotebookPageValues NotebookReadPage() {
   return v;
 }
 
-int NotebookApplyShownPage(GUIWindow* notebook, NotebookSelection& s) {
-  if (Shown.refreshing || !Shown.count) return 0;
-  // Only the fields the designer changed are written: a field left as it
-  // was shown would otherwise round the object onto the page's choices
-  // (whole metres, the nearest altitude and speed).
-  const NotebookPageValues now = NotebookReadPage();
+namespace {
+
+// The fields whose controls no longer show what the page was filled with.
+NotebookPageValues ChangedFields(const NotebookPageValues& now) {
   NotebookPageValues changed;
   for (int i = 0; i < now.count; ++i) {
     const NotebookFieldValue& f = now.fields[i];
@@ -314,6 +411,23 @@ int NotebookApplyShownPage(GUIWindow* notebook, NotebookSelection& s) {
     if (!was || was->selection != f.selection || std::strcmp(was->text, f.text) != 0)
       changed.Set(f.fieldId, f.selection, f.text, f.value);
   }
+  return changed;
+}
+
+}  // namespace
+
+int NotebookPageChanged() {
+  if (Shown.refreshing || !Shown.count) return 0;
+  return ChangedFields(NotebookReadPage()).count > 0 ? 1 : 0;
+}
+
+int NotebookApplyShownPage(GUIWindow* notebook, NotebookSelection& s) {
+  if (Shown.refreshing || !Shown.count) return 0;
+  // Only the fields the designer changed are written: a field left as it
+  // was shown would otherwise round the object onto the page's choices
+  // (whole metres, the nearest altitude and speed).
+  const NotebookPageValues now = NotebookReadPage();
+  const NotebookPageValues changed = ChangedFields(now);
   // "Select From Map" waits for an object chosen on the map; a new check
   // or action kind ends a pick that was waiting.
   for (int i = 0; i < changed.count; ++i) {

@@ -18,6 +18,9 @@ NotebookPageValues NotebookReadPage();
 // notebook's parent) which object changed and shows the page again: the
 // apply's result.
 int NotebookApplyShownPage(GUIWindow* notebook, NotebookSelection& selection);
+// 1 while a control of the shown page shows something else than the page
+// was filled with (a text typed and not yet applied).
+int NotebookPageChanged();
 // The control of a field of the shown page (null when it has none).
 GUIWindow* NotebookFieldControl(int32_t fieldId);
 // 1 while a text field of the shown page has the keyboard (the keys typed

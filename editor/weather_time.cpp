@@ -1,5 +1,6 @@
 #include "editor/weather_time.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/text/command_line.h"
@@ -8,7 +9,9 @@
 #include "gui/controls/hotspot_button.h"
 #include "gui/controls/label_panel.h"
 #include "gui/controls/list_items.h"
+#include "gui/toolkit/gui_cdib.h"
 #include "gui/toolkit/gui_driver.h"
+#include "gui/toolkit/gui_fonts.h"
 #include "missions/files/mission_records.h"
 #include "missions/session/session.h"
 
@@ -20,6 +23,7 @@ namespace {
 // caller's result record.
 constexpr int SlotPrevious = 6, SlotResult = 7;
 constexpr int32_t KeyEnter = 28, KeyEscape = 1;
+constexpr int32_t ScreenHeight = 600;
 
 WeatherTimeResult* ResultOf(GUIWindow* d) { return reinterpret_cast<WeatherTimeResult*>(d->userSlots[SlotResult]); }
 
@@ -41,6 +45,24 @@ GUIWindow* Button(GUIWindow* d, const gdi::Rect& r, int32_t id, const char* text
   return b;
 }
 
+// The hour list opens below itself with all 24 hours: the dialog moves up
+// until the last of them stands on the screen (never above its top).
+void KeepHoursOnScreen(GUIWindow* d) {
+  GUIWindow* hours = GUIFindWindow(d, HourListId);
+  GUIDropListState* st = hours ? GUIDropListStateOf(hours) : nullptr;
+  if (!st) return;
+  int32_t margin = 0;
+  if (GUICdib* skin = GUIAcquireSkin(st->skinName, 1)) {
+    gdi::Rect top{};
+    if (skin->FindRegion("TOP2", &top)) margin = top.Height();
+    GUIReleaseSkin(skin);
+  }
+  const int32_t rows = GUISendMessage(hours, GUIMSG_GETCOUNT, 0, 0);
+  const int32_t bottom = hours->rect.bottom + rows * GUIGetFontHeight(2) + 2 * margin;
+  const int32_t lift = std::min(bottom - ScreenHeight, d->rect.top);
+  if (lift > 0) d->MoveBy(0, -lift, 1);
+}
+
 }  // namespace
 
 int32_t WeatherTimeProc(GUIWindow* d, uint32_t msg, uintptr_t a, uintptr_t b) {
@@ -52,7 +74,7 @@ int32_t WeatherTimeProc(GUIWindow* d, uint32_t msg, uintptr_t a, uintptr_t b) {
     if (a == WeatherOkId) {
       if (r) {
         r->accepted = 0;
-        if (GameType == 3) {
+        if (GameType == GameMissionEditor) {
           if (r->kind == TimeDialogKind) {
             r->hour = Selection(d, HourListId);
             r->minutes = Selection(d, MinutesListId) * 10;
@@ -87,7 +109,7 @@ void WeatherTimeDialog(WeatherTimeResult* result, GUIWindow* parent, int weather
   result->kind = weather ? WeatherDialogKind : TimeDialogKind;
   GUICreateStudLabel(d, gdi::Rect{1, 0, 359, 20}, weather ? "MISSION WEATHER" : "MISSION TIME", -1);
   GUICreateStudLabel(d, gdi::Rect{30, 58, 150, 84}, weather ? "Visibility" : "Hour", -1);
-  const uint32_t listStyle = GameType == 3 ? 0u : uint32_t(GUIDROPLIST_READONLY);
+  const uint32_t listStyle = GameType == GameMissionEditor ? 0u : uint32_t(GUIDROPLIST_READONLY);
   if (weather) {
     GUIWindow* list = GUICreateDropList(d, gdi::Rect{210, 58, 330, 84}, VisibilityListId, listStyle);
     for (const VisibilityChoice& c : VisibilityChoices) AddItem(list, c.text, c.value);
@@ -111,5 +133,6 @@ void WeatherTimeDialog(WeatherTimeResult* result, GUIWindow* parent, int weather
   Button(d, gdi::Rect{60, 148, 120, 174}, WeatherOkId, "OK", "ButBlk.bmp", KeyEnter);
   Button(d, gdi::Rect{240, 148, 300, 174}, WeatherCancelId, "CANCEL", "ButRed.bmp", KeyEscape);
   d->MoveBy(0, -40, 1);
+  if (!weather) KeepHoursOnScreen(d);
   GUIRunModal(d);
 }

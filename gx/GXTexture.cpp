@@ -250,6 +250,53 @@ static void FillLevels(GXTexture* t, const GXImage& image) {
   }
 }
 
+namespace {
+
+// Reads one BMP of a texture, reporting a failure in the words of the
+// header, info or palette step that failed; `suffix` follows the name in
+// the report (the colour file is named without its extension).
+bool ReadTextureFile(GXImage* image, GXFileData file, const char* name, const char* suffix) {
+  switch (GXReadBMP(image, file.data, file.size)) {
+    case GXBMPOk:
+      return true;
+    case GXBMPBadFileHeader:
+      GXReport("BMP_BitmapFileHeader() failed on file '%s%s'.\n", name, suffix);
+      return false;
+    case GXBMPBadInfoHeader:
+      GXReport("BMP_BitmapInfoHeader() failed on file '%s%s'.\n", name, suffix);
+      return false;
+    default:
+      GXReport("BMP_BitmapPalette() failed on file '%s%s'.\n", name, suffix);
+      return false;
+  }
+}
+
+}  // namespace
+
+int GXReadTextureBMP(const char* name, GXFileData colour, GXFileData alphaFile, GXImage* main,
+                     std::vector<uint8_t>* alpha) {
+  const char* n = name ? name : "";
+  *main = GXImage{};
+  alpha->clear();
+  if (!ReadTextureFile(main, colour, n, ".bmp")) return 0;
+  if (!alphaFile.data || alphaFile.size <= 0) return 1;
+  GXImage a{};
+  if (!ReadTextureFile(&a, alphaFile, n, "")) return 0;
+  if (a.width != main->width || a.height != main->height) {
+    GXReport("Palettized BMP file width, height not same as alpha BMP file.\n");
+    return 0;
+  }
+  // One byte per pixel, rows of width bytes in the colour file's row order.
+  alpha->resize(size_t(main->width) * size_t(main->height));
+  for (int y = 0; y < main->height; ++y) {
+    const int row = a.bottomUp == main->bottomUp ? y : main->height - 1 - y;
+    std::memcpy(&(*alpha)[size_t(y) * size_t(main->width)], a.pixels + size_t(row) * size_t(a.pitch),
+                size_t(main->width));
+  }
+  GXAlphaPaletteToGrey(alpha->data(), int(alpha->size()), a.palette);
+  return 1;
+}
+
 GXTexture* GXLoadTextureFile(const char* name, int formatClass, int flags) {
   GXC* c = GXCurrent;
   if (!NameFits(name) || formatClass < 0 || formatClass > 255) return nullptr;

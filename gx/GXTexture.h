@@ -2,6 +2,8 @@
 // that the context start-up, the frame calls and shut-down use.
 #pragma once
 #include <cstdint>
+#include <vector>
+
 #include "gx/GXImage.h"
 
 // One loaded texture. A back end that needs more per texture has
@@ -67,6 +69,14 @@ GXTexture* GXCreateTextureRecord(const char* name, int formatClass, int flags, i
 // The same for a back end whose records begin with a GXTexture and take
 // recordBytes in all (zeroed).
 GXTexture* GXCreateTextureRecord(const char* name, int formatClass, int flags, int level, uint32_t recordBytes);
+
+// A texture's colour file and optional alpha file, read for a back end's
+// loader: `main` is the colour image, `alpha` one grey byte a pixel, rows of
+// main's width in main's row order (left empty without an alpha file). A
+// file that does not read, or an alpha file of another size, is reported and
+// gives 0; 1 otherwise. The back ends only make and fill their own records.
+int GXReadTextureBMP(const char* name, GXFileData colour, GXFileData alphaFile, GXImage* main,
+                     std::vector<uint8_t>* alpha);
 
 // The bind stack (24 entries; entry 0 is the null texture).
 void GXPushTexture(GXTexture* texture);

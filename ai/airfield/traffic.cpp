@@ -401,7 +401,7 @@ int PlaceFighterOnParking(AircraftEntity* m, int a, int member) {
   }
   Traffic.takeoffQueue[a][n] = static_cast<int32_t>(m->id);
   if (m == PlayerEntity) {
-    if (GameType != 3) RadioTakeoffRequest();
+    if (GameType != GameMissionEditor) RadioTakeoffRequest();
     Traffic.playerAirbase = a;
   }
   return a;

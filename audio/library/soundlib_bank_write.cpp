@@ -21,17 +21,24 @@ std::vector<uint8_t> SoundLibEncodeBank(const std::vector<SoundLibBankInput>& me
   std::vector<uint8_t> out = arkpress::encodeSQSHeader(static_cast<int32_t>(members.size()));
   const size_t directory = out.size();
   out.resize(directory + arkpress::kSQSEntrySize * members.size());
-  size_t offset = out.size();
+  // Members with the same bytes (one sound under several names) share one
+  // copy of them.
+  std::vector<size_t> offsets(members.size());
   for (size_t i = 0; i < members.size(); ++i) {
+    offsets[i] = out.size();
+    for (size_t j = 0; j < i; ++j)
+      if (members[j].bytes == members[i].bytes) {
+        offsets[i] = offsets[j];
+        break;
+      }
+    if (offsets[i] == out.size()) out.insert(out.end(), members[i].bytes.begin(), members[i].bytes.end());
     arkpress::SQSEntity e;
     e.name = members[i].name;
-    e.offset = static_cast<int32_t>(offset);
+    e.offset = static_cast<int32_t>(offsets[i]);
     e.storedSize = e.unpackedSize = static_cast<int32_t>(members[i].bytes.size());
     e.compressionType = arkpress::kStored;
     arkpress::encodeSQSEntity(e, out.data() + directory + arkpress::kSQSEntrySize * i);
-    offset += members[i].bytes.size();
   }
-  for (const SoundLibBankInput& m : members) out.insert(out.end(), m.bytes.begin(), m.bytes.end());
   return out;
 }
 

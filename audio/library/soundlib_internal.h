@@ -55,6 +55,10 @@ struct Voice {
   int32_t volume = 0;     // mixer scale
   int32_t pan = 0;
   float fadeGain = 1.0f;  // fades, stepped once per mixed block
+  // Q15 gains the voice was last mixed at; they follow the wanted gains a
+  // little each frame, so no change of volume, pan, fade or pause is a step.
+  // Negative until the voice is first mixed (it starts at its gain).
+  int32_t mixedLeft = -1, mixedRight = -1;
   float fadeStep = 0.0f;
   bool endAfterFade = false;
   SoundLibVoiceCallback callback = nullptr;
@@ -100,6 +104,7 @@ struct Library {
   SoundLibFreeFunction release = nullptr;
   Voice voices[kSoundLibMaxVoices];
   std::vector<int32_t> mixBuffer;  // the mixer's accumulator
+  std::vector<int32_t> voiceScratch;  // one voice's frames before its gains
   std::vector<float> synthScratch; // a network voice's players, summed
 
   std::map<std::string, Bank> banks;  // by container path

@@ -2,10 +2,15 @@
 //
 // Every voice plays one decoded wave at a 16.16 frame step (0x10000 is the
 // recorded speed, others interpolate linearly) with a volume in hundredths
-// of a decibel, a balance pan and a fade gain. A block is summed into a
-// 32-bit accumulator with Q15 gains and clipped to 16 bits once at the end.
-// A voice that reaches its end (or the end of a fade-out) stops mixing at
-// once and its end callback is queued for the library's thread.
+// of a decibel, a balance pan and a fade gain. Each voice is rendered at
+// its own level first and then summed into a 32-bit accumulator with Q15
+// gains that move towards the wanted ones over a few milliseconds (a
+// pause ramps down before the voice falls silent, a resume ramps up). The
+// sum passes a soft limiter on its way to 16 bits: linear up to a knee,
+// then bending towards a ceiling below full scale, so a loud moment is
+// squeezed rather than clipped. A voice that reaches its end (or the end
+// of a fade-out) stops mixing at once and its end callback is queued for
+// the library's thread.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -34,6 +39,38 @@ void Gains(const Voice& v, int32_t* left, int32_t* right) {
   if (v.pan < 0) r *= 1.0 + v.pan / 10000.0;
   *left = static_cast<int32_t>(l * 32768.0 + 0.5);
   *right = static_cast<int32_t>(r * 32768.0 + 0.5);
+}
+
+// Frames a gain takes to swing from silence to full.
+constexpr double kRampSeconds = 0.004;
+// The limiter: untouched below the knee, never beyond the ceiling.
+constexpr double kLimitKnee = 24000.0, kLimitCeiling = 32000.0;
+
+int16_t SoftLimit(int32_t x) {
+  const double a = std::abs(static_cast<double>(x));
+  if (a <= kLimitKnee) return static_cast<int16_t>(x);
+  const double room = kLimitCeiling - kLimitKnee;
+  const double y = kLimitKnee + room * std::tanh((a - kLimitKnee) / room);
+  return static_cast<int16_t>(x < 0 ? -y : y);
+}
+
+// Adds the voice's own frames (`raw`, stereo at full gain) into acc, its
+// gains moving from where they were towards (gl, gr) by at most `slew` a
+// frame.
+void Accumulate(Voice& v, const int32_t* raw, int32_t* acc, int frames, int32_t gl, int32_t gr, int32_t slew) {
+  if (v.mixedLeft < 0 || v.mixedRight < 0) {
+    v.mixedLeft = gl;
+    v.mixedRight = gr;
+  }
+  int32_t l = v.mixedLeft, r = v.mixedRight;
+  for (int i = 0; i < frames; ++i) {
+    if (l != gl) l += std::clamp(gl - l, -slew, slew);
+    if (r != gr) r += std::clamp(gr - r, -slew, slew);
+    acc[2 * i] += static_cast<int32_t>((static_cast<int64_t>(raw[2 * i]) * l) >> 15);
+    acc[2 * i + 1] += static_cast<int32_t>((static_cast<int64_t>(raw[2 * i + 1]) * r) >> 15);
+  }
+  v.mixedLeft = l;
+  v.mixedRight = r;
 }
 
 // Adds `frames` frames of v into acc; returns the frames it could give
@@ -91,9 +128,9 @@ int MixVoice(Voice& v, int32_t* acc, int frames, int32_t gl, int32_t gr) {
   return done;
 }
 
-// Adds a network voice's players into acc: each loops its wave at its own
-// step and gain, summed in mono and placed by the voice's gains.
-void MixSynth(Voice& v, int32_t* acc, int frames, int32_t gl, int32_t gr) {
+// Puts a network voice's players into raw (stereo): each loops its wave at
+// its own step and gain, summed in mono.
+void MixSynth(Voice& v, int32_t* raw, int frames) {
   std::vector<float>& mono = L().synthScratch;
   mono.assign(static_cast<size_t>(frames), 0.0f);
   for (LinkPlayer& p : v.synth->players) {
@@ -117,10 +154,12 @@ void MixSynth(Voice& v, int32_t* acc, int frames, int32_t gl, int32_t gr) {
       p.position += p.step;
     }
   }
+  // The players' sum may exceed 16 bits; it is kept whole here and the
+  // voice's gains scale it before the limiter sees the mix (the bound only
+  // keeps it finite).
   for (int i = 0; i < frames; ++i) {
-    const int32_t x = static_cast<int32_t>(std::clamp(mono[i], -32768.0f, 32767.0f));
-    acc[2 * i] += (x * gl) >> 15;
-    acc[2 * i + 1] += (x * gr) >> 15;
+    const int32_t x = static_cast<int32_t>(std::clamp(mono[i], -1048576.0f, 1048575.0f));
+    raw[2 * i] = raw[2 * i + 1] = x;
   }
 }
 
@@ -210,15 +249,31 @@ void Mix(int16_t* out, int frames) {
   if (lib.mixBuffer.size() < static_cast<size_t>(2 * frames)) lib.mixBuffer.resize(2 * frames);
   int32_t* acc = lib.mixBuffer.data();
   std::memset(acc, 0, sizeof(int32_t) * 2 * static_cast<size_t>(frames));
+  if (lib.voiceScratch.size() < static_cast<size_t>(2 * frames)) lib.voiceScratch.resize(2 * frames);
+  int32_t* raw = lib.voiceScratch.data();
   const float blockSeconds = static_cast<float>(frames) / static_cast<float>(lib.rate);
+  const int32_t slew = std::max<int32_t>(1, static_cast<int32_t>(32768.0 / (kRampSeconds * lib.rate)));
   for (int i = 0; i < kSoundLibMaxVoices; ++i) {
     Voice& v = lib.voices[i];
-    if (!v.used || v.ended || v.paused || (!v.wave && !v.synth)) continue;
+    if (!v.used || v.ended || (!v.wave && !v.synth)) continue;
     int32_t gl, gr;
     Gains(v, &gl, &gr);
-    int done = frames;
-    if (v.synth) MixSynth(v, acc, frames, gl, gr);
-    else done = MixVoice(v, acc, frames, gl, gr);
+    int n = frames;
+    if (v.paused) {
+      // A voice just paused plays on for its ramp down, then stays still.
+      if (v.mixedLeft <= 0 && v.mixedRight <= 0) continue;
+      gl = gr = 0;
+      n = std::min(frames, static_cast<int>((std::max(v.mixedLeft, v.mixedRight) + slew - 1) / slew));
+    }
+    std::memset(raw, 0, sizeof(int32_t) * 2 * static_cast<size_t>(n));
+    int done = n;
+    if (v.synth) MixSynth(v, raw, n);
+    else done = MixVoice(v, raw, n, 32768, 32768);
+    Accumulate(v, raw, acc, done, gl, gr, slew);
+    if (v.paused) {
+      if (done < n) QueueEnd(i);
+      continue;
+    }
     if (v.fadeStep != 0.0f) {
       v.fadeGain += v.fadeStep * blockSeconds;
       if (v.fadeGain >= 1.0f) {
@@ -228,7 +283,7 @@ void Mix(int16_t* out, int frames) {
     }
     if (done < frames || (v.endAfterFade && v.fadeGain <= 0.0f)) QueueEnd(i);
   }
-  for (int i = 0; i < 2 * frames; ++i) out[i] = static_cast<int16_t>(std::clamp(acc[i], -32768, 32767));
+  for (int i = 0; i < 2 * frames; ++i) out[i] = SoftLimit(acc[i]);
 }
 
 }  // namespace soundlib

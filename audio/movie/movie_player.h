@@ -85,6 +85,7 @@ struct MovieParams {
   int (*callback)();
   int32_t damaged;        // 1 when the movie was ended for damaged data
   int32_t framesDecoded;  // frames decoded (presented or not)
+  int32_t openError;      // errno of a file that could not be opened, else 0
 };
 
 // Another thread may stop a playing movie by storing MovieStateStop.

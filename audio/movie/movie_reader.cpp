@@ -7,12 +7,14 @@
 // the queue has drained; a body larger than its buffer or one that does not
 // decode ends the movie.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <new>
 #include <thread>
 
 #include "audio/movie/movie_player.h"
+#include "platform/win/files.h"
 
 namespace {
 int DefaultPump(int32_t* active) {
@@ -222,9 +224,16 @@ int MovieOpen(const char* fileName, MoviePlayer* p) {
   MovieParams* params = p->params;
   p->endOfFile = 0;
   if (!(params->flags & MovieFileOpen)) {
-    params->file = fileName ? std::fopen(fileName, "rb") : nullptr;
-    if (!params->file) return 1;
+    // The name is the game's own (separators of either kind, any letter
+    // case), found on disk through the same rules as every other game file.
+    errno = 0;
+    params->file = fileName ? WinOpenFile(fileName, "rb") : nullptr;
+    if (!params->file) {
+      params->openError = errno ? errno : ENOENT;
+      return 1;
+    }
     if (std::setvbuf(params->file, nullptr, _IOFBF, 16384) != 0) {
+      params->openError = errno ? errno : EIO;
       std::fclose(params->file);
       params->file = nullptr;
       return 1;
@@ -312,6 +321,7 @@ int MoviePlay(const char* fileName, void* window, MovieParams* params) {
   params->framesShown = 0;
   params->framesDecoded = 0;
   params->damaged = 0;
+  params->openError = 0;
   if (MovieOpen(fileName, p) != 0) {
     ReleasePlayer(p, pool);
     return 0;

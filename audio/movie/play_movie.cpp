@@ -8,9 +8,11 @@
 #include "core/text/settings.h"
 
 MovieHooks TheMovieHooks{};
+MovieOutcome LastMovieOutcome{};
 
 namespace {
 dd::Surface* CurrentMovieSurface = nullptr;
+int32_t FramesShown = 0;
 }  // namespace
 
 int MovieFrameCallback() {
@@ -18,16 +20,21 @@ int MovieFrameCallback() {
   if (KeyDown(0x01) || KeyDown(0x1C) || KeyDown(0x39)) return 1;
   dd::Surface* back = TheMovieHooks.backBuffer ? TheMovieHooks.backBuffer() : nullptr;
   dd::Surface* primary = TheMovieHooks.primarySurface ? TheMovieHooks.primarySurface() : nullptr;
+  bool shown = false;
   if (back && CurrentMovieSurface) {
     const dd::Rect source{0, 0, 320, 240}, destination{75, 65, 725, 535};
-    back->Blt(&destination, CurrentMovieSurface, &source, dd::BltWait, 0);
+    shown = back->Blt(&destination, CurrentMovieSurface, &source, dd::BltWait, 0) == dd::ResultOk;
   }
-  if (primary) primary->Flip(nullptr, dd::FlipWait);
+  if (primary) shown = primary->Flip(nullptr, dd::FlipWait) == dd::ResultOk && shown;
+  // The flip chain is the program's own; the window shows it once presented.
+  if (shown && TheMovieHooks.present) TheMovieHooks.present();
+  if (shown) ++FramesShown;
   return 0;
 }
 
-void PlayMovie(const char* fileName, void* window, dd::Surface* movieSurface) {
-  if (Settings.MoviesDisabled || NetworkGame) return;
+MovieOutcome PlayMovie(const char* fileName, void* window, dd::Surface* movieSurface) {
+  LastMovieOutcome = {};
+  if (Settings.MoviesDisabled || NetworkGame) return LastMovieOutcome;
   if (TheMovieHooks.audioClose) TheMovieHooks.audioClose();
   MovieParams params{};
   params.flags = MovieSoundDevice | MovieCallback | MovieCentreX | MovieCentreY;  // 0x0084000C
@@ -36,10 +43,13 @@ void PlayMovie(const char* fileName, void* window, dd::Surface* movieSurface) {
   params.target = movieSurface;
   params.callback = MovieFrameCallback;
   CurrentMovieSurface = movieSurface;
+  FramesShown = 0;
   const MovieServices saved = TheMovieServices;
   if (TheMovieHooks.pumpMessages && !TheMovieServices.pumpMessages) TheMovieServices.pumpMessages = TheMovieHooks.pumpMessages;
   MoviePlay(fileName, window, &params);
   TheMovieServices = saved;
   CurrentMovieSurface = nullptr;
+  LastMovieOutcome = {params.openError == 0 ? 1 : 0, FramesShown, params.elapsedMs, params.openError};
   if (TheMovieHooks.audioOpen) TheMovieHooks.audioOpen(window);
+  return LastMovieOutcome;
 }

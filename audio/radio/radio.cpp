@@ -222,6 +222,8 @@ int Compose(int kind, int channel, const int32_t* args, int count, SimEntity* sp
   if (kind < 1 || kind > kRadioKindCount) return 0;
   RadioKind& row = RadioKinds[kind];
   const uint32_t now = Now();
+  // A kind not said yet is not held back: the clock starts with the
+  // program, and a flight begun at once would lose its first calls.
   if (row.lastSaidMs && now < row.lastSaidMs + row.minIntervalMs) return 0;
   RadioLocks locks;
   RadioQueueEntry* e = TakeFree();

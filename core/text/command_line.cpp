@@ -8,7 +8,7 @@
 
 CommandLineResults CommandLine;
 int32_t NetworkGame = 0;
-int32_t GameType = 0;
+int32_t GameType = GameQuickMission;
 
 namespace {
 
@@ -108,7 +108,7 @@ void ParseCommandLine(int count, char** vector) {
           ParseNetworkAddress(nullptr, &none, kind);
         }
         NetworkGame = 1;
-        GameType = 8;
+        GameType = GameNetworkCommand;
         break;
       }
       default:

@@ -35,7 +35,19 @@ struct CommandLineResults {
 extern CommandLineResults CommandLine;
 // 1 while a network game runs.
 extern int32_t NetworkGame;
-// Kind of game: 7 command-line start, 8 network game, others by the front end.
+// What the front end last started (GameType): written by the war room, the
+// museum, the mission editor's entry, the start-up and the command line.
+enum GameTypeKind : int32_t {
+  GameQuickMission = 0,
+  GameSingleMission = 1,
+  GameCampaign = 2,
+  GameMissionEditor = 3,
+  GameMultiplayer = 4,     // from the war room
+  GameFlyNow = 5,          // the info room's quick flight
+  GameTestFlight = 6,      // from a museum kiosk
+  GameFrontEnd = 7,        // nothing started yet since start-up
+  GameNetworkCommand = 8,  // a network game started from the command line
+};
 extern int32_t GameType;
 
 void ParseCommandLine(int count, char** vector);

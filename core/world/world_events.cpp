@@ -8,7 +8,7 @@
 #include "core/world/bridges.h"
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
-#include "core/world/event_helpers.h"
+#include "core/world/event_queue.h"
 #include "core/world/player_input.h"
 #include "core/base/memory_pools.h"
 #include "core/base/timer.h"

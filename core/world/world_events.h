@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/world/event_queue.h"
 #include "core/world/world_event_hooks.h"
 
 class SimEntity;
@@ -73,26 +74,6 @@ constexpr int CreationRecordVehicle = 76;
 constexpr int CreationRecordStore = 80;
 constexpr int CreationRecordFlight = 88;
 constexpr int CreationRecordParachute = 100;
-
-struct WorldEventQueue {
-  int32_t write;
-  int32_t read;
-  int32_t wrapMark;
-  int32_t capacity;
-  int32_t wrapped;
-  uint8_t* buffer;
-  int32_t growthCount;
-  uint32_t mask;  // codes sharing a bit with it go into this queue
-};
-
-// One entry as read from a queue; the payload points into the ring and
-// stays valid until the queue is written again.
-struct WorldEvent {
-  int32_t code;
-  int32_t length;
-  const uint8_t* payload;
-  int32_t origin;  // sending player slot, or -1 for a local event
-};
 
 // Little-endian payload words (the payload need not be aligned).
 int32_t EventWord(const uint8_t* payload, int index);

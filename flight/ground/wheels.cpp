@@ -133,10 +133,10 @@ int MotionOnWheels(SimEntity* e, float dt) {
   float h0 = -(L.y * std::cos(a->pitch)) - L.z * std::sin(a->pitch);
   if (belly) h0 *= 1 - a->gearRetraction[0] * 0.01f;
   // Aerodynamic forces.
-  float CZ = ComputeCZ(a), CX = ComputeCX(a);
+  float CZ = LookupLiftWithElevator(a), CX = ComputeCX(a);
   if (a->flapAngle > 0) {
-    CZ += ComputeCzFlap(a, a->flapAngle);
-    CX += ComputeCxFlap(a, a->flapAngle);
+    CZ += LookupFlapLift(a, a->flapAngle);
+    CX += LookupFlapDrag(a, a->flapAngle);
   }
   if (a->engineKind != 2 && m->cx[2])
     for (int i = 0; i < a->engineCount && i < 4; ++i)
@@ -175,10 +175,10 @@ int MotionOnWheels(SimEntity* e, float dt) {
   f->speedChange = a->speed - oldSpeed;
   f->indicatedAirspeed = std::sqrt(density / 0.002377f) * a->speed;
   // Moments.
-  float yawCoef = ComputeCNB(a) + 0.7f * ComputeCNrdr(a) * a->rudder * 0.04f;
-  const float pitchInc = ComputeCM(a) - ComputeCMZeroElevator(a);
-  float rollCoef = 2 * ComputeCLda(a) * a->aileron * 0.05f + 0.5f * ComputeCLrdr(a) * a->rudder * 0.04f +
-                   0.8f * ComputeCLB(a);
+  float yawCoef = LookupYawFromSideslip(a) + 0.7f * LookupYawFromRudder(a) * a->rudder * 0.04f;
+  const float pitchInc = LookupPitchMomentWithElevator(a) - ComputeCMZeroElevator(a);
+  float rollCoef = 2 * LookupRollFromAileron(a) * a->aileron * 0.05f +
+                   0.5f * LookupRollFromRudder(a) * a->rudder * 0.04f + 0.8f * LookupRollFromSideslip(a);
   if (player && EngineTorqueOn() && !PlayerAutopilotOn()) ApplyPropellerTorque(a, &yawCoef, &rollCoef);
   // Pitch about the wheels.
   const float delta = rest - a->pitch;

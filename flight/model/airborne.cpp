@@ -82,8 +82,8 @@ void FlapTerms(AircraftEntity* a, float V, float* CX, float* CZ, int* buffet, fl
     if (!player && a->flapSetting == 0 && WorldEventHooks.stopEffect) WorldEventHooks.stopEffect(FLAP_WIND, a);
     return;
   }
-  *CX += ComputeCxFlap(a, flap);
-  *CZ += ComputeCzFlap(a, flap);
+  *CX += LookupFlapDrag(a, flap);
+  *CZ += LookupFlapLift(a, flap);
   if (!player) {
     if (a->flapSetting != 0) Play(FLAP_WIND, a, 1);
     return;
@@ -324,7 +324,7 @@ int MotionAirborne(SimEntity* aircraft, float dt) {
   ApplyControlInputs(a, dt);
   float CX = ComputeCX(a);
   float CY = cb * (a->rudder * 0.04f * 0.09f - beta0 * 0.01f);
-  float CZ = ComputeCZ(a);
+  float CZ = LookupLiftWithElevator(a);
 
   // 10-13: flaps, gear, slats and their buffet.
   int buffet = 0;
@@ -335,8 +335,8 @@ int MotionAirborne(SimEntity* aircraft, float dt) {
   if (subtype == SubtypeBF109 || subtype == SubtypeME262) {
     a->slatTarget = alpha0 > 12.0f ? 5.0f : 0.0f;
     if (a->slatAngle > 0.1f) {
-      CX += ComputeCxFlap(a, a->slatAngle);
-      CZ += ComputeCzFlap(a, a->slatAngle);
+      CX += LookupFlapDrag(a, a->slatAngle);
+      CZ += LookupFlapLift(a, a->slatAngle);
       if (Player(a)) {
         buffet = 1;
         k = 0.5f;
@@ -372,10 +372,10 @@ int MotionAirborne(SimEntity* aircraft, float dt) {
     xcg = 0.6f;
 
   // 15-16: moment coefficients and the realism extras.
-  float Cl = 0.5f * rudEff * ComputeCLrdr(a) + 2.0f * ailEff * ComputeCLda(a) +
-             0.8f * ComputeCLB(a);
-  float Cm = ComputeCM(a);
-  float Cn = rudEff * ComputeCNrdr(a) + ailEff * ComputeCNda(a) + ComputeCNB(a);
+  float Cl = 0.5f * rudEff * LookupRollFromRudder(a) + 2.0f * ailEff * LookupRollFromAileron(a) +
+             0.8f * LookupRollFromSideslip(a);
+  float Cm = LookupPitchMomentWithElevator(a);
+  float Cn = rudEff * LookupYawFromRudder(a) + ailEff * LookupYawFromAileron(a) + LookupYawFromSideslip(a);
   if (Settings.FlightModelLevel > 3 && Player(a) && !PlayerAutopilotOn()) ApplyPropellerTorque(a, &Cn, &Cl);
   if (subtype == SubtypeP38 && dmg[DamageLeftWing] == 75.0f && dmg[DamageRightWing] == 75.0f)
     Cl += (a->id & 1) ? 0.05f : -0.05f;
@@ -395,7 +395,7 @@ int MotionAirborne(SimEntity* aircraft, float dt) {
 
   // 19: damping, stopped propellers and trim.
   RateDerivatives D{};
-  ComputeDamping(a, &D);
+  LookupRateDerivatives(a, &D);
   const float S = md->wingArea, b = md->span, c = md->meanChord;
   const float b2v = b / (2.0f * Vf);
   const float cq = c * q / (2.0f * Vf);

@@ -7,8 +7,8 @@
 #include "core/base/timer.h"
 #include "core/text/settings.h"
 #include "core/world/world_events.h"
-#include "flight/model/airborne.h"
 #include "flight/model/controls.h"
+#include "flight/model/flight_model_hooks.h"
 #include "flight/model/fuel.h"
 #include "flight/model/lookups.h"
 

@@ -115,7 +115,7 @@ float ElevatorSpeedFactor(const AircraftEntity* a) {
   return range != 0 ? (m->elevatorSpeeds[1] - ias) / range : 0.0f;
 }
 
-float ComputeCZ(SimEntity* aircraft) {
+float LookupLiftWithElevator(SimEntity* aircraft) {
   Context c;
   if (!Get(aircraft, &c)) return 0;
   const float alpha = c.f->alpha;
@@ -134,7 +134,7 @@ float ComputeCZ(SimEntity* aircraft) {
   return value * std::max(0.0f, 1.0f - c.f->beta / 57.29578f);
 }
 
-float ComputeCM(SimEntity* aircraft) {
+float LookupPitchMomentWithElevator(SimEntity* aircraft) {
   Context c;
   if (!Get(aircraft, &c)) return 0;
   const float alpha = c.f->alpha;
@@ -144,19 +144,19 @@ float ComputeCM(SimEntity* aircraft) {
   return TwoAxis(c.m->cm, StepOnAxis(e, -1, 1), 2, alpha, MomentScale);
 }
 
-float ComputeCxFlap(SimEntity* aircraft, float flapDegrees) {
+float LookupFlapDrag(SimEntity* aircraft, float flapDegrees) {
   Context c;
   if (!Get(aircraft, &c)) return 0;
   return TwoAxis(c.m->cxFlap, StepOnAxis(flapDegrees * FlapScale, 1, 4), 0, c.f->alpha, AlphaScale);
 }
 
-float ComputeCzFlap(SimEntity* aircraft, float flapDegrees) {
+float LookupFlapLift(SimEntity* aircraft, float flapDegrees) {
   Context c;
   if (!Get(aircraft, &c)) return 0;
   return TwoAxis(c.m->czFlap, StepOnAxis(flapDegrees * FlapScale, 1, 4), 0, c.f->alpha, AlphaScale);
 }
 
-float ComputeCLB(SimEntity* aircraft) {
+float LookupRollFromSideslip(SimEntity* aircraft) {
   Context c;
   if (!Get(aircraft, &c)) return 0;
   const float alpha = c.f->alpha, beta = c.f->beta;
@@ -164,19 +164,19 @@ float ComputeCLB(SimEntity* aircraft) {
   return Sign(beta) * TwoAxis(c.m->clBeta, StepOnAxis(std::fabs(beta) * 0.2f, 1, 5), 0, alpha, AlphaScale);
 }
 
-float ComputeCLda(SimEntity* aircraft) {
+float LookupRollFromAileron(SimEntity* aircraft) {
   Context c;
   if (!Get(aircraft, &c)) return 0;
   return TwoAxis(c.m->clAileron, StepOnAxis(c.f->beta * 0.1f, -2, 2), 3, c.f->alpha, AlphaScale);
 }
 
-float ComputeCNda(SimEntity* aircraft) {
+float LookupYawFromAileron(SimEntity* aircraft) {
   Context c;
   if (!Get(aircraft, &c)) return 0;
   return TwoAxis(c.m->cnAileron, StepOnAxis(c.f->beta * 0.1f, -2, 2), 3, c.f->alpha, AlphaScale);
 }
 
-float ComputeCLrdr(SimEntity* aircraft) {
+float LookupRollFromRudder(SimEntity* aircraft) {
   Context c;
   if (!Get(aircraft, &c)) return 0;
   float v = TwoAxis(c.m->clRudder, StepOnAxis(TailBeta * 0.1f, -2, 2), 3, TailAlpha, AlphaScale);
@@ -184,7 +184,7 @@ float ComputeCLrdr(SimEntity* aircraft) {
   return v < 0 ? 0.0f : v;
 }
 
-float ComputeCNB(SimEntity* aircraft) {
+float LookupYawFromSideslip(SimEntity* aircraft) {
   Context c;
   if (!Get(aircraft, &c)) return 0;
   float beta = std::clamp(TailBeta, -60.0f, 60.0f);
@@ -192,7 +192,7 @@ float ComputeCNB(SimEntity* aircraft) {
   return Sign(TailBeta) * v * SlipstreamRatio;
 }
 
-float ComputeCNrdr(SimEntity* aircraft) {
+float LookupYawFromRudder(SimEntity* aircraft) {
   Context c;
   if (!Get(aircraft, &c)) return 0;
   float beta = std::clamp(TailBeta, -45.0f, 45.0f);
@@ -201,7 +201,7 @@ float ComputeCNrdr(SimEntity* aircraft) {
          SlipstreamRatio;
 }
 
-void ComputeDamping(SimEntity* aircraft, RateDerivatives* out) {
+void LookupRateDerivatives(SimEntity* aircraft, RateDerivatives* out) {
   Context c;
   if (!out || !Get(aircraft, &c)) return;
   AxisStep s = StepOnAxis(std::clamp(c.f->alpha, -45.0f, 60.0f) * AlphaScale, -1, 8);

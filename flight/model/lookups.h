@@ -30,17 +30,17 @@ struct RateDerivatives {
   float cxq, cyp, cyr, czq, clr, clp, cmq, cnr, cnp;
 };
 
-float ComputeCZ(SimEntity* aircraft);
-float ComputeCM(SimEntity* aircraft);
-float ComputeCxFlap(SimEntity* aircraft, float flapDegrees);
-float ComputeCzFlap(SimEntity* aircraft, float flapDegrees);
-float ComputeCLB(SimEntity* aircraft);
-float ComputeCLda(SimEntity* aircraft);
-float ComputeCLrdr(SimEntity* aircraft);
-float ComputeCNB(SimEntity* aircraft);
-float ComputeCNda(SimEntity* aircraft);
-float ComputeCNrdr(SimEntity* aircraft);
-void ComputeDamping(SimEntity* aircraft, RateDerivatives* out);
+float LookupLiftWithElevator(SimEntity* aircraft);
+float LookupPitchMomentWithElevator(SimEntity* aircraft);
+float LookupFlapDrag(SimEntity* aircraft, float flapDegrees);
+float LookupFlapLift(SimEntity* aircraft, float flapDegrees);
+float LookupRollFromSideslip(SimEntity* aircraft);
+float LookupRollFromAileron(SimEntity* aircraft);
+float LookupRollFromRudder(SimEntity* aircraft);
+float LookupYawFromSideslip(SimEntity* aircraft);
+float LookupYawFromAileron(SimEntity* aircraft);
+float LookupYawFromRudder(SimEntity* aircraft);
+void LookupRateDerivatives(SimEntity* aircraft, RateDerivatives* out);
 // Drag from the CX family by elevator effect, times |cos beta|.
 float ComputeCX(SimEntity* aircraft);
 // Pitching moment of the neutral-elevator table.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/world/entity.h"
+#include "flight/weapons/projectile_hits.h"
 
 struct GunNode;
 
@@ -37,15 +38,6 @@ void CountPlayerRound(const ShellEntity* shell, int hitAircraft);
 
 // Zone 0 (no hit) or 1..9 of a round against an aircraft.
 int TestBulletHit(ShellEntity* shell, SimEntity* aircraft);
-// The shared aircraft test of rounds and rockets: the per-axis reject, the
-// size factor rule (rockets always see the larger fighter size and step by
-// the radius itself) and the miss sound.
-struct AircraftHitRule {
-  float reject;
-  bool alwaysLarge;
-  int missSound;
-};
-int AircraftHitZone(SimEntity* projectile, SimEntity* aircraft, const AircraftHitRule& rule, float* outPoint);
 int P38FuselageZone(SimEntity* aircraft, float x, float z);
 int TestShellVehicleHit(ShellEntity* shell, SimEntity* vehicle);
 int TestShellStructureHit(ShellEntity* shell, SimEntity* structure);
@@ -69,7 +61,3 @@ float StructureSizeFactor(const float* halfExtents);
 int IsFlakGunType(int32_t subtype);
 // The map tile of a world x or z, the same rule as the terrain's.
 int WorldTileIndex(float coordinate);
-// Posts the damage event of a hit (36 bytes to the local queue and peers).
-void PostHitEvent(uint32_t shooter, uint32_t target, int32_t zone, int32_t kind, float amount, float bearing);
-// Azimuth of `other` seen from `entity`, relative to its heading.
-float RelativeBearing(const SimEntity* entity, const float* other);

@@ -16,7 +16,7 @@
 #include "core/world/event_helpers.h"
 #include "core/world/world_events.h"
 #include "flight/ground/collision_tables.h"
-#include "flight/weapons/guns.h"
+#include "flight/weapons/projectile_hits.h"
 #include "flight/weapons/weapon_services.h"
 #include "flight/weapons/weapon_sounds.h"
 

@@ -90,7 +90,7 @@ GUIWindow* GUIMenu::BuildItem(GUIMenuItem& e, int32_t fontIndex, GUIWindowProc p
     w = new (std::nothrow) GUICascadeItem(this, at, e, e.style | where, fontIndex, procedure);
   } else if (e.style & GUISTYLE_CHECKITEM) {
     if (!e.bitmapName || !e.bitmapName[0]) e.bitmapName = "menuCheck.bmp";
-    auto* check = new (std::nothrow) GUIMaskButton(this, at, e.id, e.style | GUISTYLE_RIGHT | GUISTYLE_HOVER, e.text,
+    auto* check = new (std::nothrow) GUIMenuCheckItem(this, at, e.id, e.style | GUISTYLE_RIGHT | GUISTYLE_HOVER, e.text,
                                                    e.bitmapName, fontIndex, nullptr);
     if (check) check->value = 1;
     w = check;

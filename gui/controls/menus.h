@@ -66,11 +66,20 @@ class GUIMenu : public GUIWindow {
   GUIWindow* BuildItem(GUIMenuItem& entry, int32_t fontIndex, GUIWindowProc procedure);
 };
 
+// A menu row answers anywhere on it, its label as well as the face beside
+// the label (the face's mask shapes a button, not a row).
+class GUIMenuCheckItem : public GUIMaskButton {
+ public:
+  using GUIMaskButton::GUIMaskButton;
+  int32_t HitTest(int32_t x, int32_t y) override { return GUIWindow::HitTest(x, y); }
+};
+
 class GUICascadeItem : public GUIMaskButton {
  public:
   GUICascadeItem(GUIMenu* parentMenu, const gdi::Rect& rect, GUIMenuItem& entry, uint32_t style, int32_t fontIndex,
                  GUIWindowProc procedure);
   int32_t HandleMessage(uint32_t msg, uintptr_t a, uintptr_t b) override;
+  int32_t HitTest(int32_t x, int32_t y) override { return GUIWindow::HitTest(x, y); }
   bool InBar() const { return (style & GUISTYLE_MENUBAR) != 0; }
 
   GUIMenu* subMenu = nullptr;

@@ -378,7 +378,7 @@ int32_t KioskBarProc(GUIWindow* bar, uint32_t msg, uintptr_t a, uintptr_t b) {
         return 1;
       case 1:
         if (!Row().testFlight) return 1;
-        GameType = 6;
+        GameType = GameTestFlight;
         ShellLeave();
         ShellNavigation.museumReturn = true;
         StartMuseumFlight(Row().testFlight, true);
@@ -625,7 +625,7 @@ int32_t KioskPlayVideo(const char* file) {
 }
 
 void FlyNowStart() {
-  GameType = 5;
+  GameType = GameFlyNow;
   StartMuseumFlight("Fly_Now.mis", false);
 }
 

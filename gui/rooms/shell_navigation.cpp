@@ -110,7 +110,7 @@ void OpenMissionEditorScreen() {
 // Where the player came from, after a flight (or nothing at the first start).
 void ReturnToLastActivity() {
   ShellNavigationRecord& n = ShellNavigation;
-  if (GameType == 6) {
+  if (GameType == GameTestFlight) {
     const uint8_t e = n.museumExhibit;
     MusicStop();
     ShellClearScreens();
@@ -118,9 +118,9 @@ void ReturnToLastActivity() {
     else if (e <= 15) WarRoomOpen(e);
     ShellState.composedScroll = -1;
     ShellState.redrawCount = 2;
-  } else if (Settings.ShowDebrief && GameType == 5) {
+  } else if (Settings.ShowDebrief && GameType == GameFlyNow) {
     ShowKioskScreen();
-  } else if (GameType == 2 || (Settings.ShowDebrief && n.requestedState == ShellRoomWarPanorama)) {
+  } else if (GameType == GameCampaign || (Settings.ShowDebrief && n.requestedState == ShellRoomWarPanorama)) {
     ShowKioskScreen();
   }
   if (Settings.ShowDebrief) return;
@@ -333,7 +333,7 @@ void ShellLeaveToMission(const char* missionFile) {
 }
 
 void ShellOpenMissionEditor() {
-  GameType = 3;
+  GameType = GameMissionEditor;
   ShellState.mouseFlags = 0;
   ShellReleaseSurfaces();
   ShellState.scroll = 2400;

@@ -208,7 +208,7 @@ void GoTo(int32_t state) {
 bool BackPressed() { return ShellClickInRect(kBackButton) || ShellLastKey == 1; }
 
 void MissionBuilder() {
-  GameType = 3;
+  GameType = GameMissionEditor;
   ShellState.mouseFlags = 0;
   ShellState.composedScroll = -1;
   ShellNavigation.leftThisFrame = true;

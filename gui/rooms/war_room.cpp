@@ -39,18 +39,18 @@ int32_t WarRoomProc(GUIWindow* root, uint32_t msg, uintptr_t a, uintptr_t b) {
   const ShellRoomSlotsRecord& s = ShellRoomSlots;
   switch (WarRoomMode & 0xFF) {
     case 12:
-      GameType = 1;
+      GameType = GameSingleMission;
       if (s.showMissionList) s.showMissionList(root);
       return 0;
     case 13:
-      GameType = 2;
+      GameType = GameCampaign;
       if (s.showCampaign) s.showCampaign(root);
       return 0;
     case 14:
-      GameType = 4;
+      GameType = GameMultiplayer;
       return s.showConnection ? s.showConnection(root) : 0;
     case 15:
-      GameType = 0;
+      GameType = GameQuickMission;
       if (s.showQuickMission) s.showQuickMission(root);
       return 0;
     default:

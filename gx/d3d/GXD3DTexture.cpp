@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "gx/d3d/GXD3D.h"
 
@@ -83,55 +84,10 @@ int GXCreateTextureSurfaceDX(GXTexture* texture) {
 
 GXTexture* GXLoadTextureBMPDX(const char* name, GXImage* image, int format, int flags, int, GXFileData colour,
                               GXFileData alpha) {
-  BMPFileHeader fh{};
-  BMPInfoHeader ih{};
-  uint32_t palette[256] = {};
-  const uint8_t* cursor = static_cast<const uint8_t*>(colour.data);
-  const uint8_t* end = cursor ? cursor + colour.size : nullptr;
-  if (!cursor || !BMP_BitmapFileHeader(&fh, &cursor, end)) {
-    GXReport("BMP_BitmapFileHeader() failed on file '%s.bmp'.\n", name);
-    return nullptr;
-  }
-  if (!BMP_BitmapInfoHeader(&ih, &cursor, end)) {
-    GXReport("BMP_BitmapInfoHeader() failed on file '%s.bmp'.\n", name);
-    return nullptr;
-  }
-  if (!BMP_BitmapPalette(palette, &ih, &cursor, end)) {
-    GXReport("BMP_BitmapPalette() failed on file '%s.bmp'.\n", name);
-    return nullptr;
-  }
+  // The alpha plane of the last texture loaded, read while its levels fill.
+  static std::vector<uint8_t> lastAlpha;
   GXImage main{};
-  if (GXReadBMP(&main, colour.data, colour.size) != GXBMPOk) {
-    GXReport("BMP_BitmapPalette() failed on file '%s.bmp'.\n", name);
-    return nullptr;
-  }
-  GXImage grey{};
-  if (alpha.data) {
-    BMPFileHeader afh{};
-    BMPInfoHeader aih{};
-    uint32_t apalette[256] = {};
-    const uint8_t* a = static_cast<const uint8_t*>(alpha.data);
-    const uint8_t* aend = a + alpha.size;
-    if (!BMP_BitmapFileHeader(&afh, &a, aend)) {
-      GXReport("BMP_BitmapFileHeader() failed on file '%s'.\n", name);
-      return nullptr;
-    }
-    if (!BMP_BitmapInfoHeader(&aih, &a, aend)) {
-      GXReport("BMP_BitmapInfoHeader() failed on file '%s'.\n", name);
-      return nullptr;
-    }
-    if (!BMP_BitmapPalette(apalette, &aih, &a, aend) || GXReadBMP(&grey, alpha.data, alpha.size) != GXBMPOk) {
-      GXReport("BMP_BitmapPalette() failed on file '%s'.\n", name);
-      return nullptr;
-    }
-    if (grey.width != main.width || grey.height != main.height) {
-      GXReport("Palettized BMP file width, height not same as alpha BMP file.\n");
-      return nullptr;
-    }
-    // The loader's copy of the file is ours to change: indices become grey.
-    for (int y = 0; y < grey.height; ++y)
-      GXAlphaPaletteToGrey(grey.pixels + std::ptrdiff_t(y) * grey.pitch, grey.width, grey.palette);
-  }
+  if (!GXReadTextureBMP(name, colour, alpha, &main, &lastAlpha)) return nullptr;
   const int w = main.width, h = main.height;
   if (h == w + w / 2) flags |= GXLoadMipChain;
   else flags &= ~GXLoadMipChain;
@@ -144,15 +100,8 @@ GXTexture* GXLoadTextureBMPDX(const char* name, GXImage* image, int format, int 
     GXCurrent->free(t);
     return nullptr;
   }
-  std::memset(image, 0, sizeof *image);
-  image->pixels = main.pixels;
-  image->alpha = alpha.data ? grey.pixels : nullptr;
-  image->width = w;
-  image->height = h;
-  image->pitch = main.pitch;
-  std::memcpy(image->palette, palette, sizeof palette);
-  image->bottomUp = main.bottomUp;
-  image->format = main.format;
+  *image = main;
+  image->alpha = lastAlpha.empty() ? nullptr : lastAlpha.data();
   return t;
 }
 

@@ -261,33 +261,7 @@ GXTexture* GXLoadTextureBMPGlide(const char* name, GXImage* image, int format, i
   GXC* c = GXCurrent;
   const char* n = name ? name : "";
   GXImage main{};
-  switch (GXReadBMP(&main, colour.data, colour.size)) {
-    case GXBMPOk: break;
-    case GXBMPBadFileHeader: GXReport("BMP_BitmapFileHeader() failed on file '%s.bmp'.\n", n); return nullptr;
-    case GXBMPBadInfoHeader: GXReport("BMP_BitmapInfoHeader() failed on file '%s.bmp'.\n", n); return nullptr;
-    default: GXReport("BMP_BitmapPalette() failed on file '%s.bmp'.\n", n); return nullptr;
-  }
-  lastAlpha.clear();
-  if (alpha.data && alpha.size > 0) {
-    GXImage a{};
-    switch (GXReadBMP(&a, alpha.data, alpha.size)) {
-      case GXBMPOk: break;
-      case GXBMPBadFileHeader: GXReport("BMP_BitmapFileHeader() failed on file '%s'.\n", n); return nullptr;
-      case GXBMPBadInfoHeader: GXReport("BMP_BitmapInfoHeader() failed on file '%s'.\n", n); return nullptr;
-      default: GXReport("BMP_BitmapPalette() failed on file '%s'.\n", n); return nullptr;
-    }
-    if (a.width != main.width || a.height != main.height) {
-      GXReport("Palettized BMP file width, height not same as alpha BMP file.\n");
-      return nullptr;
-    }
-    lastAlpha.resize(size_t(main.width) * size_t(main.height));
-    for (int y = 0; y < main.height; ++y) {
-      const int row = a.bottomUp == main.bottomUp ? y : main.height - 1 - y;
-      std::memcpy(&lastAlpha[size_t(y) * size_t(main.width)], a.pixels + size_t(row) * size_t(a.pitch),
-                  size_t(main.width));
-    }
-    GXAlphaPaletteToGrey(lastAlpha.data(), int(lastAlpha.size()), a.palette);
-  }
+  if (!GXReadTextureBMP(n, colour, alpha, &main, &lastAlpha)) return nullptr;
   const bool chain = main.height == main.width + main.width / 2;
   int level = GXSizeToLevel(main.width);
   if (level > MaxLevel) {

@@ -119,29 +119,14 @@ static GXTexture* LoadTextureBMP(const char* name, GXImage* image, int format, i
   c.text = name ? name : "";
   if (gxNull.loadTextureFails || !GXCurrent->allocate) return nullptr;
   GXImage main{};
-  if (GXReadBMP(&main, colour.data, colour.size) != GXBMPOk) {
-    if (!gxNull.acceptAnyFile) return nullptr;
+  if (gxNull.acceptAnyFile && GXReadBMP(&main, colour.data, colour.size) != GXBMPOk) {
+    // A device of the tests that takes any bytes for a texture of its size.
     int mip = gxNull.textureMipChain ? GXLoadMipChain : 0;
     return GXCreateTextureRecord(c.text.c_str(), format, (flags & ~GXLoadMipChain) | mip,
                                  GXSizeToLevel(gxNull.textureSize));
   }
   std::vector<uint8_t> grey;
-  if (alpha.data && alpha.size > 0) {
-    GXImage a{};
-    if (GXReadBMP(&a, alpha.data, alpha.size) != GXBMPOk) return nullptr;
-    if (a.width != main.width || a.height != main.height) {
-      GXReport("Palettized BMP file width, height not same as alpha BMP file.");
-      return nullptr;
-    }
-    // One byte per pixel, rows of width bytes in the colour file's row order.
-    grey.resize(size_t(main.width) * size_t(main.height));
-    for (int y = 0; y < main.height; ++y) {
-      int row = a.bottomUp == main.bottomUp ? y : main.height - 1 - y;
-      std::memcpy(&grey[size_t(y) * size_t(main.width)], a.pixels + size_t(row) * size_t(a.pitch),
-                  size_t(main.width));
-    }
-    GXAlphaPaletteToGrey(grey.data(), int(grey.size()), a.palette);
-  }
+  if (!GXReadTextureBMP(c.text.c_str(), colour, alpha, &main, &grey)) return nullptr;
   int mip = main.height == main.width + main.width / 2 ? GXLoadMipChain : 0;
   GXTexture* t = GXCreateTextureRecord(c.text.c_str(), format, (flags & ~GXLoadMipChain) | mip,
                                        GXSizeToLevel(main.width));

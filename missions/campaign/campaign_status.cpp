@@ -257,7 +257,7 @@ int StartCampaignMission(int32_t index, char* mission, int32_t size) {
     return 0;
   }
   StatusFromRecord(r, index);
-  GameType = 2;
+  GameType = GameCampaign;
   if (CampaignStatus.completed == 0 && CampaignServices.playMovie) {
     if (const char* intro = CampaignMovie(r.statusFile, 0)) CampaignServices.playMovie(intro);
   }

@@ -39,7 +39,7 @@ void BuildGroundStatisticsRows(DebriefGroundRow rows[4]) {
 }
 
 int32_t ReflyButtonState(const char* previousMissionPath, bool startedIntoNetworkGame) {
-  if (startedIntoNetworkGame || GameType == 4 || GameType == 8) return 0;
+  if (startedIntoNetworkGame || GameType == GameMultiplayer || GameType == GameNetworkCommand) return 0;
   return previousMissionPath && previousMissionPath[0] ? 2 : 1;
 }
 

@@ -111,5 +111,5 @@ void RecordFlightResults(SimEntity* player) {
   // his aircraft's callsign when none was given.
   if (aircraft && (NetworkGame || !s.callsign[0]))
     CopyField(s.callsign, 31, NetworkGame && aircraft->mpCallSign[0] ? aircraft->mpCallSign : aircraft->callSign);
-  if (GameType == 8) RecordKioskFlight();
+  if (GameType == GameNetworkCommand) RecordKioskFlight();
 }

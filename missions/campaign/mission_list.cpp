@@ -105,7 +105,7 @@ int ReadMissionListEntry(const char* itemName) {
   if (upper == "PREVIOUS.MIS") return 0;
   MissionListEntry& e = MissionListEntries[MissionListCount];
   e.type = MissionTypeCustom;
-  if (GameType == 1) {
+  if (GameType == GameSingleMission) {
     if (StartsWith(lower, "ca") || StartsWith(lower, "cx") || StartsWith(lower, "cin")) return 0;
     for (const char* hidden : {"quickmission.mis", "fly_now.mis", "previous.mis", "multiplayer.mis"})
       if (lower == hidden) return 0;

@@ -56,6 +56,15 @@ void AircraftCommon(AircraftEntity* a) {
   a->AttachBrain(0);
 }
 
+// A plane takes the name of its place in the flight ("Leader", "Wing1",
+// ...): its name, which the mission file keeps as the network callsign,
+// and the callsign it starts with.
+void NamePlane(AircraftEntity* a, int position) {
+  const char* name = PositionNames[position >= 0 && position < 4 ? position : 0];
+  CopyField(a->mpCallSign, MissionCallSignSize, name);
+  CopyField(a->callSign, MissionCallSignSize, name);
+}
+
 }  // namespace
 
 void DropMissionArmament(SimEntity* e) {
@@ -92,7 +101,7 @@ SimEntity* CreateMissionEntity(const MemberTemplate& from) {
     if (!a) return nullptr;
     a->type = type;
     AircraftCommon(a);
-    CopyField(a->callSign, MissionCallSignSize, PositionNames[0]);
+    NamePlane(a, 0);
     GiveMissionArmament(a, FirstLoadOut(type->subtype));
     e = a;
   } else if (type->category == CategoryStructure) {
@@ -143,7 +152,7 @@ AircraftEntity* AddPlaneToFlight(GroupEntity* flight) {
   a->yaw = first->yaw;
   a->pitch = first->pitch;
   a->roll = first->roll;
-  CopyField(a->callSign, MissionCallSignSize, PositionNames[n]);
+  NamePlane(a, n);
   a->waypointSet = first->waypointSet;
   a->currentWaypoint = first->currentWaypoint;
   a->side = flight->side;
@@ -180,7 +189,7 @@ int SpawnFlightMembers(GroupEntity* flight, const MemberTemplate& from, int coun
     a->owningGroup = flight;
     a->waypointSet = DefaultWaypointSet;
     a->currentWaypoint = 0;
-    CopyField(a->callSign, MissionCallSignSize, PositionNames[n]);
+    NamePlane(a, n);
     if (!RegisterEntity(a, 1, -1)) {
       DestroyEntity(a, 1);
       break;
@@ -361,7 +370,7 @@ int CopyGroup(GroupEntity* copy, GroupEntity* source) {
       CopyEntity(a, from, CategoryAircraft);
       for (int k = 0; k < 3; ++k) a->position[k] += copy->position[k] - source->position[k];
       a->owningGroup = copy;
-      CopyField(a->callSign, MissionCallSignSize, PositionNames[copy->memberCount]);
+      NamePlane(a, copy->memberCount);
       if (!RegisterEntity(a, 1, -1)) {
         DestroyEntity(a, 1);
         break;

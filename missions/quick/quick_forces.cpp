@@ -22,7 +22,7 @@
 #include "missions/files/mission_tables.h"
 #include "missions/files/mission_writer.h"
 #include "missions/factory/mission_objects.h"
-#include "missions/quick/quick_mission.h"
+#include "missions/quick/quick_target.h"
 #include "missions/session/spawning.h"
 #include "missions/waypoints/waypoints.h"
 #include "scene/world/terrain.h"

@@ -351,7 +351,7 @@ void WriteQuickMissionSummary(const QuickTarget& target) {
 }
 
 int QuickMissionValue(float* out) {
-  if (GameType != 0) return 0;
+  if (GameType != GameQuickMission) return 0;
   *out = QuickMissionChoices.separation;
   return 1;
 }

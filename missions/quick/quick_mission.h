@@ -14,16 +14,9 @@
 #include <cstdint>
 
 #include "missions/quick/quick_choices.h"
+#include "missions/quick/quick_target.h"
 
 class SimEntity;
-
-// The target every later step works with.
-struct QuickTarget {
-  float x, y, z;         // metres; y is the ground height there
-  int32_t objectId;      // -1 no target object, 0 the object lives on another machine
-  char name[256];        // the town, airfield or bridge name
-  char description[256]; // the word for the kind of building
-};
 
 // What the generator reaches of higher rooms; an empty slot does nothing
 // (no box: the refusal is still the result 0).
@@ -52,10 +45,6 @@ SimEntity* PickQuickTarget(int networkFlag);
 // One choice of PickQuickTarget: null when no structure qualifies for
 // these numbers.
 SimEntity* PickQuickTargetOnce(int networkFlag);
-// The objective trigger of a target (Division, City, Airbase, Bridge).
-void CreateTargetObjective(const QuickTarget& target);
-// The objective that watches for the last plane of an enemy squadron.
-void CreateSquadronObjective(int32_t squadron);
 // The one-line summary of the mission, into the mission summary.
 void WriteQuickMissionSummary(const QuickTarget& target);
 // In a quick mission (GameType 0): the separation in miles through out, 1;

@@ -9,7 +9,7 @@
 #include "core/world/entity.h"
 #include "core/world/world_events.h"
 #include "core/text/command_line.h"
-#include "missions/session/session.h"
+#include "missions/session/mission_settings.h"
 #include "platform/win/files.h"
 
 MissionStatisticsRecord MissionStatistics = {};
@@ -160,8 +160,10 @@ int WriteResultsFile(const char* path) {
 void BuildMissionSummaryText(bool hasObjectives, bool succeeded, double realSeconds) {
   std::snprintf(SummaryHeading, sizeof SummaryHeading, "MISSION SUMMARY");
   std::memset(SummaryLines, 0, sizeof SummaryLines);
-  const char* type = GameType == 0 ? "Quick Mission" : GameType == 1 ? "Single Mission" : GameType == 2 ? "Campaign"
-                                                                                                        : "Custom";
+  const char* type = GameType == GameQuickMission    ? "Quick Mission"
+                     : GameType == GameSingleMission ? "Single Mission"
+                     : GameType == GameCampaign      ? "Campaign"
+                                                     : "Custom";
   int line = 0;
   std::snprintf(SummaryLines[line++], ObjectiveLineSize, "Type: %s", type);
   if (hasObjectives)
@@ -217,7 +219,7 @@ ClassTally EnemyGroundKills(int32_t groundClass) {
   if (groundClass < 0 || groundClass > 3) return ClassTally{0, 0.0f};
   const ClassTally& allied = GroundKills[0][groundClass];
   const ClassTally& axis = GroundKills[1][groundClass];
-  if (GameType == 0) return ClassTally{allied.count + axis.count, allied.credit + axis.credit};
+  if (GameType == GameQuickMission) return ClassTally{allied.count + axis.count, allied.credit + axis.credit};
   return MissionStatistics.playerSide == 1 ? axis : allied;
 }
 

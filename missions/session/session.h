@@ -15,16 +15,7 @@
 
 #include <cstdint>
 
-// The mission settings the set-up resets (read and written with the
-// mission file).
-struct MissionSettingsRecord {
-  int32_t startHour, startMinute;
-  float startSecond;
-  int32_t reviveAllowance;  // revives the player may use
-  int32_t revivesUsed;
-  int32_t cinemaDay;
-};
-extern MissionSettingsRecord MissionSettings;
+#include "missions/session/mission_settings.h"
 
 // 1 once a mission was read into the world (the editor's mission-loaded flag).
 extern int32_t MissionLoaded;

@@ -49,7 +49,7 @@ void PlaceFlightAtStart(GroupEntity* flight) {
   if (flight->position[1] - ground < 10.0f) {
     // On the ground: parked, unless a quick mission starts it in the air.
     const bool fromCommandLine = CommandLine.missionFromCommandLine || CommandLine.networkStart;
-    if (fromCommandLine || GameType != 0) {
+    if (fromCommandLine || GameType != GameQuickMission) {
       if (FlightStartSlots.placeOnAirbase) FlightStartSlots.placeOnAirbase(flight);
       return;
     }

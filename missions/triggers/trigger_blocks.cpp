@@ -239,7 +239,7 @@ void ReadCheckOperands(BlockRead& b, TriggerCondition* c, int kind) {
         SetSlotText(c->slot[2], "BridgeName");
         // The bridge a quick mission sends the player against is the
         // enemy's.
-        if (kind == CondObjectDamaged && GameType == 0 && !CommandLine.missionFromCommandLine &&
+        if (kind == CondObjectDamaged && GameType == GameQuickMission && !CommandLine.missionFromCommandLine &&
             !CommandLine.missionPath[0])
           if (SimEntity* bridge = TriggerObjectOrInactive(c->param1)) bridge->side = 2;
       } else if (EqualNoCase(t, ".BuildingAt")) {

@@ -134,7 +134,7 @@ int NetStartFromCommandLine() {
     std::snprintf(Settings.CallSign, sizeof Settings.CallSign, "Player%02d", static_cast<int>(RuntimeRand() % 100));
   NetworkGame = 1;
   if (NetUiSlots.openWarRoom) NetUiSlots.openWarRoom(14);
-  GameType = 8;
+  GameType = GameNetworkCommand;
   bool tcp = CommandLine.networkTransport == NETTRANSPORT_TCP;
   int started = tcp ? NetStartInternet(1) : NetStartLan(1);
   if (!started) return 1;

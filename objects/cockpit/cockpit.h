@@ -12,21 +12,12 @@
 
 #include "gx/GXLight.h"
 #include "objects/aircraft/gun_flashes.h"
+#include "objects/cockpit/cockpit_hooks.h"
 
 class SimEntity;
 struct ModelNode;
 struct Shape;
 
-enum CockpitFamilyCode : int32_t {
-  CockpitNone = 0,
-  CockpitP47 = 1,
-  CockpitP51 = 2,
-  CockpitP38 = 3,
-  CockpitME262 = 4,
-  CockpitBF109 = 5,
-  CockpitFW190 = 6,
-  CockpitSPITFIRE = 7,
-};
 extern int32_t CockpitFamily;
 
 // Kinds of the inset gauge shapes, in the order of CockpitModelsRecord::insets.
@@ -93,33 +84,6 @@ void DrawCockpit();
 // The pass: the sight in view mode 11, the cockpit scene in mode 6, then the
 // target window and the inset in every mode.
 void DrawCockpitPass(int32_t family);
-
-// The inset callback the pass hands to the inset drawer: animates one node
-// of an inset gauge (no aircraft).
-using InsetGaugeFn = int (*)(SimEntity* aircraft, ModelNode* node);
-
-// What the cockpit needs of the views, the scene, the missions and the
-// instruments drawn with it. The spine fills the slots; an empty one gives
-// the neutral answer (no cockpit view, noon, nothing drawn).
-struct CockpitServices {
-  // The main view: mode, vertical field of view (degrees), heading, pitch, roll.
-  int (*mainView)(float* fovDegrees, float* heading, float* pitch, float* roll);
-  // Head pan of the cockpit view (radians).
-  void (*headPan)(float* pitch, float* yaw);
-  // Clears the head pan, the padlock, the locked target and the target
-  // window's subject (a new cockpit starts looking forward).
-  void (*clearViewState)();
-  void (*applyRenderOptions)();
-  void (*setLightAsAmbient)(int slot, const GXLight* light);
-  // The position of the aircraft's current waypoint; 0 without one.
-  int (*currentWaypoint)(SimEntity* aircraft, float out[3]);
-  // The sight (forward view without the cockpit), the target window and the
-  // pop-up inset drawn by the pass.
-  void (*drawSight)(int32_t family);
-  void (*drawTargetWindow)();
-  void (*drawInstrumentInset)(int32_t subtype, InsetGaugeFn animate);
-};
-extern CockpitServices CockpitHooks;
 
 // Puts the gauge animation into the aircraft callbacks' slot.
 void InstallCockpitGauges();

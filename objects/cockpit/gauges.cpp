@@ -12,7 +12,7 @@
 #include "flight/model/flight_records.h"
 #include "flight/model/lookups.h"
 #include "gx/GX.h"
-#include "objects/cockpit/cockpit.h"
+#include "objects/cockpit/cockpit_hooks.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core/world/entity_registry.h"
 #include "flight/model/flight_records.h"
 #include "flight/weapons/weapon_services.h"
-#include "scene/commands/flight_commands.h"
+#include "scene/commands/command_hooks.h"
 #include "scene/text/text_layer.h"
 
 namespace commands {

@@ -19,6 +19,7 @@
 #include "objects/cockpit/insets.h"
 #include "platform/input/key_codes.h"
 #include "scene/commands/command_helpers.h"
+#include "scene/commands/flight_commands.h"
 #include "scene/commands/radio_commands.h"
 #include "scene/frame/scene_frame.h"
 #include "scene/text/frame_stats.h"

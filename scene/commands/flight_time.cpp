@@ -9,6 +9,7 @@
 #include "core/world/world_events.h"
 #include "flight/model/flight_model.h"
 #include "scene/commands/command_helpers.h"
+#include "scene/commands/flight_commands.h"
 
 using namespace commands;
 

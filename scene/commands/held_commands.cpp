@@ -13,6 +13,7 @@
 #include "flight/model/attitude.h"
 #include "flight/weapons/weapon_services.h"
 #include "scene/commands/command_helpers.h"
+#include "scene/commands/flight_commands.h"
 #include "scene/views/views.h"
 
 using namespace commands;

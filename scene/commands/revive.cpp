@@ -8,6 +8,7 @@
 #include "core/base/timer.h"
 #include "core/text/settings.h"
 #include "core/world/entity_models.h"
+#include "core/world/event_helpers.h"
 #include "core/world/world_events.h"
 #include "core/world/armament.h"
 #include "flight/damage/damage_model.h"
@@ -16,6 +17,7 @@
 #include "flight/model/attitude.h"
 #include "flight/model/fuel.h"
 #include "scene/commands/command_helpers.h"
+#include "scene/commands/flight_commands.h"
 #include "scene/effects/particles.h"
 #include "scene/views/views.h"
 
@@ -119,6 +121,8 @@ void RevivePlayer() {
   if (TimeFactor != 0.0f) TimeFactor = 1.0f;
   TouchdownArmed = 1;
   used += 1;
+  // A revived player has no chance at the UFO for the rest of the mission.
+  PlayerUsedRevive = 1;
   a->hitMarker = -1.0f;
 
   a->speed = ReviveSpeed;

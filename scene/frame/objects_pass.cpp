@@ -6,6 +6,7 @@
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
 #include "core/world/entity_types.h"
+#include "objects/aircraft/gun_flashes.h"
 #include "scene/frame/scene_frame.h"
 #include "scene/views/views.h"
 #include "scene/world/day_colours.h"
@@ -147,6 +148,9 @@ void DrawObjectsPass() {
   GetCameraPosition(camera);
   const int32_t cameraBand = CameraCloudBand;
   const int32_t mode = ViewRecords[0].mode;
+  // The player's own gun smoke would fill the forward view drawn without the
+  // cockpit; the particles of this frame read the flag.
+  SetOwnGunSmokeHidden(ActiveViewIndex == 0, mode, Cockpit3DOn);
   ObjectsDrawn = 0;
   for (SimEntity* e = FirstEntity(); e; e = NextEntity()) {
     const int32_t cat = e->Category();

@@ -11,7 +11,7 @@
 #include "gx/GX.h"
 #include "scene/world/day_colours.h"
 #include "scene/world/frame_camera.h"
-#include "scene/world/sky.h"
+#include "scene/world/sky_sprites.h"
 #include "scene/world/terrain_draw.h"
 #include "scene/world/terrain_rays.h"
 

@@ -8,15 +8,7 @@
 #include <cstdint>
 
 #include "gx/GXDraw.h"
-
-// The last projected sky body: screen x, y, depth 0..1, 1/w; the fourth
-// value is -1 when the body lies behind the eye.
-extern float SkyScreenPoint[4];
-// Scales the sizes and alphas of the sun and moon layers; the lens flare
-// lowers it while the sun is hidden.
-extern float SunFade;
-// 1: the sun sprites sit at the far plane; 0: in front of everything.
-extern int32_t SunAtFarPlane;
+#include "scene/world/sky_sprites.h"
 
 // Sprite sizes in pixels from the viewport width.
 float SunSize1(float width);   // 0.084375 W
@@ -27,12 +19,6 @@ float MoonSize(float width);   // 0.0181875 W
 // eye, view direction and far distance; 0 for a view straight up or down.
 int BuildSkyGradient(const float eye[3], const float forward[3], float farDistance, GXVertex out[6]);
 extern const int16_t SkyGradientIndices[12];
-
-// One screen quad of half size `half` around (x, y).
-void SkySpriteQuad(GXVertex out[4], float x, float y, float half, float depth, float rhw, uint32_t colour);
-// Draws a translucent sky quad with a texture of the alpha format: no depth
-// writes, alpha blending, clamped addressing, no fog while drawn.
-void DrawSkySprite(const GXVertex quad[4], const char* texture);
 
 void DrawSkyGradient();
 void DrawSun();

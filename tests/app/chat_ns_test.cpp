@@ -139,8 +139,7 @@ std::string ChatCommand(const std::string& text) {
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST(ChatInNamespaces, TheChatReachesTheTargetedPlayerOrEveryPlayerUnderTheSendersCallSign) {
-  if (geteuid() != 0) GTEST_SKIP() << "network namespaces need root";
-  if (netns::Shell("ip -V") != 0) GTEST_SKIP() << "iproute2 (ip) is not installed";
+  NETNS_REQUIRE("the chat between three programs");
   netns::Lan lan(2, "vhchat", Subnet);
   ASSERT_TRUE(lan.ok) << "could not make the namespaces";
   netns::Node nodes[2];

@@ -10,11 +10,13 @@
 
 #include "ai/pilot/pilot_brain.h"
 #include "app/application.h"
+#include "core/base/timer.h"
 #include "core/resources/shape_cache.h"
 #include "core/text/settings.h"
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
 #include "missions/files/mission_records.h"
+#include "objects/aircraft/gun_flashes.h"
 #include "objects/render/articulation.h"
 #include "scene/effects/particles.h"
 #include "scene/frame/scene_frame.h"
@@ -134,6 +136,59 @@ TEST_F(FrameWiring, AComputerPilotLooksWhereItSteersThePlayerWhereThePlayerLooks
   AircraftEntity bare;
   EXPECT_NEAR(std::fabs(HeadYawDrawn(&bare)), 0.3f, 1e-4f);
   pilot.controller = player.controller = nullptr;
+}
+
+// Sprites the frame hands on to the particle drawer the program installed.
+std::vector<ParticleSprite> FrameSprites;
+void (*ProgramSpriteDrawer)(const ParticleSprite&) = nullptr;
+void RecordSprite(const ParticleSprite& s) {
+  FrameSprites.push_back(s);
+  if (ProgramSpriteDrawer) ProgramSpriteDrawer(s);
+}
+
+// The player's own gun smoke (a puff spawned with the owner flag) is left out
+// of the forward view drawn without the 3D cockpit, and shows everywhere
+// else; the frame itself decides, from the view it draws.
+TEST_F(FrameWiring, ThePlayersOwnGunSmokeStaysOutOfTheForwardViewWithoutTheCockpit) {
+  struct Case {
+    const char* what;
+    int32_t mode;
+    int32_t cockpit;
+    size_t sprites;  // of the two puffs, one of them the player's
+  } cases[] = {
+      {"forward view without the cockpit", 11, 0, 1},
+      {"forward view with the 3D cockpit", 11, 1, 2},
+      {"an outside view", 1, 0, 2},
+  };
+  // A device that blends: without it gun smoke is never drawn at all.
+  GXCurrent->caps[capAlphaBlend] = 1;
+  ProgramSpriteDrawer = DrawParticleSprite;
+  DrawParticleSprite = RecordSprite;
+  const int32_t savedCockpit = Cockpit3DOn;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreeParticleEffects();
+    InitParticleEffects();
+    // Two puffs just ahead of the camera, the second one the player's own.
+    const float at[3] = {0, 1000, 40}, still[3] = {0, 0, 0};
+    SpawnGunSmoke(GameTime, at, still, 0.5f, 4.0f, 2.0f, 0, 0x404040, 0);
+    SpawnGunSmoke(GameTime, at, still, 0.5f, 4.0f, 2.0f, 0, 0x404040, 1);
+    ViewRecords[0].position[0] = 0;
+    ViewRecords[0].position[1] = 1000;
+    ViewRecords[0].position[2] = 0;
+    ViewRecords[0].mode = c.mode;
+    Cockpit3DOn = c.cockpit;
+    ActiveViewIndex = 0;
+    FrameSprites.clear();
+    SetupSceneFrame();
+    DrawSceneObjects();
+    GXEndScene();
+    EXPECT_EQ(FrameSprites.size(), c.sprites);
+  }
+  Cockpit3DOn = savedCockpit;
+  DrawParticleSprite = ProgramSpriteDrawer;
+  GXCurrent->caps[capAlphaBlend] = 0;
+  HideOwnGunSmoke = 0;
 }
 
 }  // namespace

@@ -322,8 +322,7 @@ void Frame() {
 class NetBriefingInNamespaces : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "network namespaces need root";
-    if (netns::Shell("ip -V") != 0) GTEST_SKIP() << "iproute2 (ip) is not installed";
+    NETNS_REQUIRE("the network briefing between host and joiner");
   }
   bool Start(Node* node, const Lan& lan, int i) {
     std::string ns = lan.Node(i);

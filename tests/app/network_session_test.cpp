@@ -52,8 +52,7 @@ std::string PeerLine(const std::string& plane) {
 bool Rest(Player& p) { return p.SyncPointer() && p.MoveTo(795, 595); }
 
 TEST(NetworkSession, TwoProgramsHostAndJoinADogfightThroughTheScreensAndFlyItAMinute) {
-  if (geteuid() != 0) GTEST_SKIP() << "network namespaces need root";
-  if (netns::Shell("ip -V") != 0) GTEST_SKIP() << "iproute2 (ip) is not installed";
+  NETNS_REQUIRE("hosting and joining a dogfight through the screens");
   netns::Lan lan(2, "vhses", Subnet);
   ASSERT_TRUE(lan.ok) << "could not make the namespaces";
 

@@ -5,10 +5,12 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "audio/ambient_sound.h"
 #include "audio/effect_table.h"
 #include "audio/link_networks.h"
 #include "audio/library/soundlib_bank.h"
@@ -73,29 +75,47 @@ TEST(EffectTable, GroupRowsHaveNoSampleAndNameTheRowsAfterThem) {
   EXPECT_EQ(weights, 52);
 }
 
-TEST(EffectTable, TheGeneratedBankHoldsTheFrequentRowsAndOnlyNamesTheTableKnows) {
-  std::ifstream in(std::string(VARNHOLD_GAME_DIR) + "/data/sim.elb", std::ios::binary);
+// Every sample a row, the engine table, the ambient scan or a link network
+// can ask for is in the generated bank, the bank holds nothing else, and
+// each name the table and the scan use sounds like itself: no two of them
+// share their recording.
+TEST(EffectTable, TheGeneratedBankHoldsEverySampleNamedAndEachSoundsOfItsOwn) {
+  const std::string path = std::string(VARNHOLD_GAME_DIR) + "/data/sim.elb";
+  std::ifstream in(path, std::ios::binary);
   ASSERT_TRUE(in) << "the game folder's sim.elb";
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<SoundLibBankMember> members;
   const char* why = nullptr;
   ASSERT_EQ(SoundLibReadBankDirectory(bytes.data(), bytes.size(), bytes.size(), &members, &why), 1) << why;
-  std::set<std::string> inBank;
-  for (const SoundLibBankMember& m : members) inBank.insert(m.name);
+  std::map<std::string, const SoundLibBankMember*> inBank;
+  for (const SoundLibBankMember& m : members) inBank[m.name] = &m;
   auto upper = [](std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
   };
-  std::set<std::string> named;
+  std::map<std::string, std::string> played;  // name -> who names it
   for (const SoundEffectRow& r : SoundEffectTable) {
-    if (r.outsideSample) named.insert(upper(r.outsideSample));
-    if (r.cockpitSample) named.insert(upper(r.cockpitSample));
+    if (r.outsideSample) played[upper(r.outsideSample)] = r.name;
+    if (r.cockpitSample) played[upper(r.cockpitSample)] = r.name;
   }
-  // Engine loops and ambience are named by the engine and ambient sound,
-  // not by rows: their names follow the family pattern.
-  for (const char* loop : {"P51EIF.WAV", "P51IIF.WAV", "BF109EIF.WAV", "BF109IIF.WAV", "P47IIF.WAV", "WARDST1.WAV",
-                           "WARDST2.WAV", "CITYDIST.WAV", "FARMYARD.WAV", "BIGWIND.WAV"})
-    named.insert(loop);
+  for (int family = 0; family < 14; ++family)
+    for (int column = 0; column < 14; ++column)
+      if (const char* s = AircraftEngineSample(family, column); s && *s)
+        played[upper(s)] = "engine family " + std::to_string(family) + " column " + std::to_string(column);
+  for (const char* s : AmbientSourceSamples()) played[upper(s)] = "the ambient scan";
+  ASSERT_GT(played.size(), 300u);
+  for (const auto& [name, who] : played) EXPECT_TRUE(inBank.count(name)) << name << ", named by " << who;
+  // Distinct names, distinct sounds.
+  std::map<std::pair<uint32_t, uint32_t>, std::string> recordings;
+  for (const auto& [name, who] : played) {
+    auto it = inBank.find(name);
+    if (it == inBank.end()) continue;
+    const auto key = std::make_pair(it->second->offset, it->second->storedSize);
+    auto [at, fresh] = recordings.emplace(key, name);
+    EXPECT_TRUE(fresh) << name << " is the same recording as " << at->second;
+  }
+  std::set<std::string> named;
+  for (const auto& [name, who] : played) named.insert(name);
   // The link networks name their samples and curves per engine set; the
   // bank holds every set's and the wind's, so every type has an engine.
   for (int set : {0, 1, 2, 3, 4, 5, kEngineSetJet, -1}) {
@@ -106,14 +126,5 @@ TEST(EffectTable, TheGeneratedBankHoldsTheFrequentRowsAndOnlyNamesTheTableKnows)
         EXPECT_TRUE(inBank.count(list[i])) << list[i] << " of set " << set;
       }
   }
-  for (const std::string& m : inBank) EXPECT_TRUE(named.count(m)) << m << " is in the bank but no row names it";
-  for (int id : {GUNS, CANNON, EXPLOSION_SM, EXPLOSION_MED, EXPLOSION_LG, FLAK1, FLAK2, FLAK3, FLAK4, HIT_FLAK1,
-                 HIT_FLAK2, HIT_RICOCHET1, HIT_RICOCHET5, HIT_GUN1, HIT_GUNB1, HIT_CANNON1, HIT_MULTIPLE1, WIND,
-                 ENGINE_TEST, RADIO_ON, RADIO_OFF, KEYPRESS, CTRL_SWITCH, TANKGUN, LIGHTAA, HEAVYAA, FIRE}) {
-    const SoundEffectRow& r = SoundEffectTable[id];
-    EXPECT_TRUE(inBank.count(upper(r.outsideSample))) << r.name;
-    if (r.cockpitSample) {
-      EXPECT_TRUE(inBank.count(upper(r.cockpitSample))) << r.name;
-    }
-  }
+  for (const auto& [m, member] : inBank) EXPECT_TRUE(named.count(m)) << m << " is in the bank but nothing names it";
 }

@@ -25,6 +25,7 @@
 #include "core/world/event_helpers.h"
 #include "platform/win/clock.h"
 #include "tests/missions/flight_fixture.h"
+#include "tests/support/reference_file.h"
 
 using namespace mission_test;
 
@@ -180,10 +181,10 @@ TEST_F(FlightSoundTest, ATenSecondFlightSoundsEveryEffectAtItsReviewedLevel) {
   }
   const std::string got = Describe(heard);
   const std::string path = std::string(std::getenv("VARNHOLD_TEST_DATA")) + "/audio/flight_sound_reference.txt";
-  if (std::getenv("VARNHOLD_WRITE_SOUND_REFERENCE")) {
-    std::ofstream(path) << "# effect, starts, MIDI volume of the first start, mix level there, first and last frame heard\n" << got;
-    GTEST_SKIP() << "reference written for review:\n" << got;
-  }
+  if (reference_file::Rewrite(
+          "VARNHOLD_WRITE_SOUND_REFERENCE", path,
+          "# effect, starts, MIDI volume of the first start, mix level there, first and last frame heard\n" + got))
+    return;
   const std::map<std::string, Heard> want = ReadReference(path);
   ASSERT_FALSE(want.empty()) << "no reference at " << path << "; the flight gave:\n" << got;
   // Every scripted effect is heard (a group by one of its variants).

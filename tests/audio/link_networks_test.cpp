@@ -276,3 +276,29 @@ TEST_F(LinkTest, TheWindGrowsLouderAndHigherWithAirspeed) {
     lastHz = hz;
   }
 }
+
+// A network whose players sum past 16 bits keeps its waveform: the voice's
+// gain scales the sum before the mix limits it (at a quarter, 3 x 12000
+// comes out near 9000, not a flattened 8192).
+TEST_F(LinkTest, ALoudNetworkIsScaledByItsVoiceBeforeItIsLimited) {
+  Open({{"WINDVOL.ENV", Curve(kCurveEnvelope, {125, 500}, {3, 3})},
+        {"FLAPSVOL.ENV", Curve(kCurveEnvelope, {0, 1}, {0, 0})},
+        {"DIVEVOL.ENV", Curve(kCurveEnvelope, {0, 1}, {0, 0})}});
+  uint32_t net = 0;
+  ASSERT_EQ(CreateWindNetwork(&net, container_.c_str()), 0);
+  int32_t voice = -1;
+  ASSERT_EQ(SNDLIB_SendLNKNetFunc(kSoundLibLinkOutputVoice, &voice, net, 37), 0);
+  ASSERT_EQ(SNDLIB_StartDOVoice(voice, 1), 0);
+  ASSERT_EQ(SNDLIB_SetMIXVoiceVolume(voice, -1200), 0);
+  LinkInputRecord in{};
+  std::strcpy(in.name, "AIRSPEED");
+  in.value = LinkValue(300.0f);
+  ASSERT_EQ(SNDLIB_SendLNKNetwork(kSoundLibLinkSetInput, &in, net), 0);
+  MixFrames(4410);
+  const std::vector<int16_t> out = MixFrames(22050);
+  int peak = 0;
+  for (int16_t s : out) peak = std::max(peak, std::abs(int(s)));
+  EXPECT_GT(peak, 8700);
+  EXPECT_LT(peak, 9400);
+  ASSERT_EQ(SNDLIB_DestroyLNKNetwork(net), 0);
+}

@@ -9,6 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
+
+#include "core/world/entity_registry.h"
+#include "editor/weather_time.h"
 
 #include "core/world/entity.h"
 #include "editor/mission_ops.h"
@@ -71,6 +75,25 @@ class BuiltMission : public NotebookSession {
     for (char& c : s)
       if (c == '/') c = '\\';
     return s;
+  }
+  // Answers the weather dialog with the visibility row `row`, then OK.
+  static void ChooseVisibility(int row) {
+    Script.push_back([row] { GUISendMessage(Control(VisibilityListId), GUIMSG_SETSEL, uintptr_t(row), 0); });
+    Script.push_back([] {
+      PushKey(KeyEnter, 0, true);
+      PushKey(KeyEnter, 0, false);
+    });
+  }
+  // Selects an object on the map as a click on its icon does.
+  static void SelectOnMap(void* object, int kind) {
+    GUISendMessage(GUIGetRootWindow(), EDMSG_SELECT, reinterpret_cast<uintptr_t>(object), uintptr_t(kind));
+    Frame();
+  }
+  static std::vector<GroupEntity*> Groups(int32_t subtype, int32_t side) {
+    std::vector<GroupEntity*> out;
+    for (SimEntity* e = FirstGroup(); e; e = NextGroup())
+      if (e->Subtype() == subtype && e->side == side) out.push_back(static_cast<GroupEntity*>(e));
+    return out;
   }
   fs::path install_;
 };
@@ -144,6 +167,119 @@ TEST_F(BuiltMission, IsSavedFromTheScreenAndFliesAMinute) {
   const std::string results((std::istreambuf_iterator<char>(r)), {});
   EXPECT_EQ(count(results, ".TRIGGEROFF"), 2) << results;
   EXPECT_EQ(count(results, ".TRIGGERON"), 0) << results;
+}
+
+// A mission as a designer builds it: two flights a side, a division, a
+// structure turned and put by its page on the other side's ground,
+// waypoints with an action, the weather and a trigger with a message;
+// saved, the editor emptied, loaded again: every value is in the file and
+// on the notebook's pages, and the program flies it.
+TEST_F(BuiltMission, EveryValueTheDesignerEnteredSurvivesSaveAndLoadAndTheMissionFlies) {
+  OpenEditor();
+  GroupEntity* fighters = Place({MenuCreate, MenuCreateFlight, MenuFlightAllied, 0x1002}, 150, 150);
+  ASSERT_NE(fighters, nullptr);
+  ASSERT_NE(Place({MenuCreate, MenuCreateFlight, MenuFlightAllied, 0x100b}, 170, 200), nullptr);
+  ASSERT_NE(Place({MenuCreate, MenuCreateFlight, MenuFlightAxis, 0x1005}, 300, 150), nullptr);
+  ASSERT_NE(Place({MenuCreate, MenuCreateFlight, MenuFlightAxis, 0x1008}, 320, 200), nullptr);
+  EXPECT_EQ(Shown(4), "He 111h");
+  // The fighters' route: two points, the second flies a patrol.
+  Choose({MenuCreate, MenuWaySet, ItemWaySetForFlight});
+  ClickMap(220, 140);
+  Key(KeyW, Ctrl);
+  FlightWaypoint* second = FlightPoint(0, 1);
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(NotebookState.selected, second);
+  ClickTab(2);
+  ChooseRow(49, "CAP");
+  EXPECT_EQ(second->action, 1);
+  ClickWindow(IconOf(fighters));
+  ASSERT_EQ(NotebookState.selected, fighters);
+  ChooseRow(25, "Set 1");
+  // A division holding its ground.
+  GroupEntity* division = Place({MenuCreate, MenuCreateDivision, MenuDivisionAllied}, 320, 240);
+  ASSERT_NE(division, nullptr);
+  ChooseRow(57, "29th Armd Bde (B)");
+  ChooseRow(67, "Hold");
+  // An Axis tent, turned south-west and put at x 150000 on its page.
+  Choose({MenuCreate, MenuCreateStructures, 8485, 0x2054});
+  ClickMap(380, 260);
+  SimEntity* tent = ObjectIconTable[ObjectIconCount - 1].object;
+  ASSERT_EQ(NotebookState.selected, tent);
+  ChooseRow(149, "SW");
+  Type(146, "150000");
+  const float tentZ = tent->position[2];
+  // Hazy weather.
+  ChooseVisibility(2);
+  Choose({MenuWorld, ItemWeather});
+  EXPECT_EQ(MissionHeader.visibility, 2);
+  // Ten seconds in, a message typed into its box; a minute in, the end.
+  Trigger* t = TimedTrigger("10", "Display Text");
+  ASSERT_NE(t, nullptr);
+  ASSERT_FALSE(HasFatalFailure());
+  GUIWindow* box = NotebookFieldControl(116);
+  ASSERT_NE(box, nullptr);
+  ClickWindow(box);
+  box->SetText("Bandits at twelve");
+  ASSERT_NE(TimedTrigger("60", "End Sim"), nullptr);
+  ASSERT_FALSE(HasFatalFailure());
+
+  std::snprintf(MissionsFolder, sizeof MissionsFolder, "%s", Windows(install_ / "data" / "missions").c_str());
+  ChooseName("designed.mis");
+  Choose({MenuFile, ItemSaveMission});
+  const fs::path saved = install_ / "data" / "missions" / "designed.mis";
+  ASSERT_TRUE(fs::exists(saved));
+  std::ifstream in(saved);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  for (const char* part : {"Bandits at twelve", ".Visibility  2", ".MPCallsign  Leader", ".Action \tCAP"})
+    EXPECT_NE(text.find(part), std::string::npos) << part;
+
+  // The editor emptied, then the file loaded through the chooser.
+  Answers = {KeyEnter};
+  Choose({MenuFile, ItemNewMission});
+  ASSERT_TRUE(Groups(GroupFlight, 1).empty());
+  ChooseName("designed.mis");
+  Choose({MenuFile, ItemLoadMission});
+  EXPECT_TRUE(Script.empty());
+  EXPECT_TRUE(Boxes.empty() || Boxes.back().find("not loaded") == std::string::npos);
+  EXPECT_EQ(Groups(GroupFlight, 1).size(), 2u);
+  EXPECT_EQ(Groups(GroupFlight, 2).size(), 2u);
+  EXPECT_EQ(MissionHeader.visibility, 2);
+  ASSERT_NE(PlayerEntity, nullptr);
+  GroupEntity* player = static_cast<GroupEntity*>(PlayerEntity->owningGroup);
+  ASSERT_EQ(NotebookState.selected, player) << "the player's flight is shown after the load";
+  EXPECT_EQ(Shown(4), "P-47D");
+  EXPECT_EQ(Shown(25), "Set 1");
+  ASSERT_NE(FlightPoint(0, 1), nullptr);
+  EXPECT_EQ(FlightPoint(0, 1)->action, 1);
+  const std::vector<GroupEntity*> divisions = Groups(GroupDivision, 1);
+  ASSERT_EQ(divisions.size(), 1u);
+  SelectOnMap(divisions[0], 2);
+  EXPECT_EQ(Shown(57), "29th Armd Bde (B)");
+  EXPECT_EQ(Shown(64), "British");
+  EXPECT_EQ(Shown(67), "Hold");
+  SimEntity* loadedTent = nullptr;
+  for (SimEntity* e = FirstEntity(); e; e = NextEntity())
+    if (e->Subtype() == 0x2054 && !(e->flags & EntityFlagKeep)) loadedTent = e;
+  ASSERT_NE(loadedTent, nullptr);
+  EXPECT_EQ(loadedTent->side, 2);
+  EXPECT_FLOAT_EQ(loadedTent->position[0], 150000.0f);
+  EXPECT_NEAR(loadedTent->position[2], tentZ, 1.0f);
+  SelectOnMap(loadedTent, 4);
+  EXPECT_EQ(Shown(145), "Tent 2");
+  EXPECT_EQ(Shown(146), "150000");
+  EXPECT_EQ(Shown(149), "SW");
+  Trigger* message = nullptr;
+  for (TriggerNode* n = Triggers ? Triggers->triggers : nullptr; n; n = n->next)
+    if (n->trigger && n->trigger->actions[0] && n->trigger->actions[0]->kind == 5) message = n->trigger;
+  ASSERT_NE(message, nullptr);
+  EXPECT_STREQ(message->actions[0]->slot[0], "Bandits at twelve");
+
+  // The program flies the file; its "End Sim" ends the flight a minute in.
+  RunResult run = RunCommand("cd '" + (install_ / "bin").string() +
+                             "' && VARNHOLD_EXIT_AFTER_SECONDS=300 VARNHOLD_TRACE=1 timeout 900 ./varnhold -Mdesigned");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("EnterFlightMode"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("designed.mis:"), std::string::npos) << "the reader had nothing to say\n" << run.output;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/world/entity_registry.h"
 #include "editor/map_views.h"
 #include "editor/weather_time.h"
+#include "gui/controls/drop_list.h"
 #include "missions/campaign/campaign.h"
 #include "gui/dialogs/mission_file_dialog.h"
 #include "missions/files/mission_records.h"
@@ -81,6 +82,38 @@ TEST_F(EditorFiles, TheTimeDialogShowsTheHourAndTenMinuteStepAndOkStoresThem) {
   Press(KeyEscape);
   Choose({MenuWorld, ItemTime});
   EXPECT_EQ(MissionSettings.startHour, 14);
+}
+
+// The hour list opens with every hour on the screen; the last is chosen
+// with the mouse.
+TEST_F(EditorFiles, EveryHourOfTheTimeDialogIsReachedWithTheMouse) {
+  OpenEditor();
+  MissionSettings.startHour = 9;
+  gdi::Rect popup{};
+  auto at = [](int x, int y, int code) {
+    MouseX = x, MouseY = y;
+    PushMouse(9, x, y);
+    if (code) PushMouse(code, x, y);
+  };
+  Then([&] {
+    GUIWindow* hours = Control(HourListId);
+    ASSERT_NE(hours, nullptr);
+    at(hours->rect.right - 3, (hours->rect.top + hours->rect.bottom) / 2, 1);
+  });
+  Then([&] {
+    GUIDropListState* st = GUIDropListStateOf(Control(HourListId));
+    ASSERT_TRUE(st && GUIIsLive(st->popup)) << "the hour list is open";
+    popup = st->popup->rect;
+    // The row of the last hour, just above the list's foot.
+    at(popup.left + popup.Width() / 2, popup.bottom - 12, 0);
+  });
+  Then([&] { at(MouseX, MouseY, 2); });
+  Press(KeyEnter);
+  Choose({MenuWorld, ItemTime});
+  EXPECT_TRUE(Script.empty());
+  EXPECT_GE(popup.top, 0);
+  EXPECT_LE(popup.bottom, 600) << "the hours run off the screen";
+  EXPECT_EQ(MissionSettings.startHour, 23);
 }
 
 TEST_F(EditorFiles, TheWeatherDialogStoresTheChosenVisibility) {
@@ -172,6 +205,70 @@ TEST_F(EditorFiles, LoadingReadsTheFileChosenNotAMountedMissionOfTheSameName) {
   EXPECT_EQ(flights, 1);
   EXPECT_EQ(FlightIconCount, fixedIcons + 1);
   EXPECT_EQ(MissionHasPlayer, 1);
+}
+
+TEST_F(EditorFiles, AFileTheEditorCannotReadKeepsTheOpenMissionAndSaysWhy) {
+  OpenEditor();
+  GroupEntity* fighters = PlaceFighter();
+  ASSERT_NE(fighters, nullptr);
+  const int icons = FlightIconCount;
+  const fs::path folder = skins_ / "broken";
+  fs::create_directories(folder);
+  std::ofstream(folder / "broken.mis") << ".Mission 0.1\n.Aggregate label P51 .EndAggregate\n.EndMission\n";
+  std::snprintf(MissionsFolder, sizeof MissionsFolder, "%s", Windows(folder).c_str());
+  ChooseName("broken.mis");
+  Choose({MenuFile, ItemLoadMission});
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].find("not loaded"), std::string::npos) << Boxes[0];
+  EXPECT_NE(Boxes[0].find("broken.mis"), std::string::npos) << "the reason names the file: " << Boxes[0];
+  // The mission on the screen is still there, flight, icon and player.
+  int flights = 0;
+  for (SimEntity* e = FirstGroup(); e; e = NextGroup()) flights += e->Subtype() == GroupFlight;
+  EXPECT_EQ(flights, 1);
+  EXPECT_EQ(FlightIconCount, icons);
+  EXPECT_EQ(MissionHasPlayer, 1);
+  ASSERT_NE(PlayerEntity, nullptr);
+  EXPECT_EQ(NotebookState.selected, PlayerEntity->owningGroup) << "the player's flight is shown";
+}
+
+TEST_F(EditorFiles, ValuesOutsideTheirRangeAreClampedWithAMessage) {
+  OpenEditor();
+  GroupEntity* fighters = PlaceFighter();
+  ASSERT_NE(fighters, nullptr);
+  fighters->position[0] = 300000;
+  for (int i = 0; i < fighters->memberCount; ++i) fighters->members[i]->position[0] = 300000;
+  MissionSettings.startHour = 30;
+  const fs::path folder = skins_ / "odd";
+  fs::create_directories(folder);
+  std::snprintf(MissionsFolder, sizeof MissionsFolder, "%s", Windows(folder).c_str());
+  ChooseName("odd.mis");
+  Choose({MenuFile, ItemSaveMission});
+  ASSERT_TRUE(fs::exists(folder / "odd.mis"));
+  // A visibility beyond the five the dialog offers, as another tool may write.
+  {
+    std::ifstream in(folder / "odd.mis");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string t = text.str();
+    const size_t at = t.find(".Visibility  ");
+    ASSERT_NE(at, std::string::npos);
+    t.replace(at, t.find('\n', at) - at, ".Visibility  9");
+    std::ofstream(folder / "odd.mis") << t;
+  }
+  Boxes.clear();
+  ChooseName("odd.mis");
+  Choose({MenuFile, ItemLoadMission});
+  ASSERT_EQ(Boxes.size(), 1u);
+  for (const char* what : {"start time", "visibility", "positions"})
+    EXPECT_NE(Boxes[0].find(what), std::string::npos) << what << " in " << Boxes[0];
+  EXPECT_EQ(MissionSettings.startHour, 23);
+  EXPECT_EQ(MissionHeader.visibility, 4);
+  GroupEntity* loaded = nullptr;
+  for (SimEntity* e = FirstGroup(); e; e = NextGroup())
+    if (e->Subtype() == GroupFlight) loaded = static_cast<GroupEntity*>(e);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_FLOAT_EQ(loaded->position[0], 236236.0f);
+  EXPECT_LE(loaded->members[0]->position[0], 236236.0f);
 }
 
 TEST_F(EditorFiles, FlyDoesNothingWithoutAPlayerAndOtherwiseAsksToSaveThenStartsTheMission) {

@@ -113,6 +113,12 @@ class EditorScreen : public mission_test::MissionFileTest {
     Solid("MapZoom.bmp", 58, 78, 0x607080);
     Solid("MapScroll.bmp", 73, 78, 0x708090);
     Solid("FlyMission.bmp", 46, 78, 0x2020A0);
+    // The notebook's page paper, its cover while nothing is selected, and
+    // the faces of its tabs.
+    Solid("Notebook.bmp", 300, 420, 0xA8CCD8);
+    Solid("NotePadCover.bmp", 300, 420, 0x38546E);
+    Bitmap("TABBUTTONS.BMP", 80, 22, [](int x, int) { return x < 40 ? 0x203A2Au : 0x38546Eu; });
+    WriteFile(skins_ / "TABBUTTONS.RGN", Rgn({{"DTAB", 0, 0, 40, 22}, {"UTAB", 40, 0, 80, 22}}));
     // Every icon bitmap: 12 x 12, the marked form lighter.
     for (int i = 0; i < 120; ++i)
       Solid(MapIconSkinName(i), 12, 12, (i % 2 ? 0x60F0F0u : 0x2080E0u) + uint32_t(i) * 0x10000u);

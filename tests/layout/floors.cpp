@@ -200,6 +200,65 @@ std::vector<std::string> LaterTopFolderIncludes(const fs::path& root, const std:
   return found;
 }
 
+std::vector<std::vector<std::string>> IncludeCircles(const fs::path& root, const std::vector<std::string>& rooms) {
+  auto module = [](const std::string& path) { return path.substr(0, path.rfind('.')); };
+  std::map<std::string, std::set<std::string>> reaches;
+  for (const Include& include : ProjectIncludes(root)) {
+    std::string room = RoomOf(include.file, rooms);
+    if (room.empty() || RoomOf(include.target, rooms) != room) continue;
+    std::string from = module(include.file), to = module(include.target);
+    if (from != to) reaches[from].insert(to);
+    reaches[to];
+  }
+  // Tarjan's strongly connected components, iterating instead of recursing.
+  std::map<std::string, int> index, low;
+  std::set<std::string> onStack;
+  std::vector<std::string> stack;
+  std::vector<std::vector<std::string>> circles;
+  int counter = 0;
+  for (const auto& [start, unused] : reaches) {
+    if (index.count(start)) continue;
+    std::vector<std::pair<std::string, std::set<std::string>::const_iterator>> work;
+    auto enter = [&](const std::string& v) {
+      index[v] = low[v] = counter++;
+      stack.push_back(v);
+      onStack.insert(v);
+      work.emplace_back(v, reaches[v].cbegin());
+    };
+    enter(start);
+    while (!work.empty()) {
+      auto& [v, next] = work.back();
+      if (next != reaches[v].cend()) {
+        const std::string w = *next++;
+        if (!index.count(w)) {
+          enter(w);
+        } else if (onStack.count(w)) {
+          low[v] = std::min(low[v], index[w]);
+        }
+        continue;
+      }
+      const std::string done = v;
+      work.pop_back();
+      if (!work.empty()) low[work.back().first] = std::min(low[work.back().first], low[done]);
+      if (low[done] != index[done]) continue;
+      std::vector<std::string> component;
+      for (;;) {
+        std::string w = stack.back();
+        stack.pop_back();
+        onStack.erase(w);
+        component.push_back(w);
+        if (w == done) break;
+      }
+      if (component.size() > 1) {
+        std::sort(component.begin(), component.end());
+        circles.push_back(component);
+      }
+    }
+  }
+  std::sort(circles.begin(), circles.end());
+  return circles;
+}
+
 std::vector<Library> ReadLibraries(const fs::path& list, const fs::path& root, const std::vector<std::string>& rooms) {
   std::vector<Library> libraries;
   std::ifstream in(list);

@@ -44,6 +44,14 @@ std::vector<std::string> SplitTopFolders(const std::vector<std::string>& rooms);
 std::vector<std::string> LaterTopFolderIncludes(const std::filesystem::path& root,
                                                 const std::vector<std::string>& rooms);
 
+// Include circles inside a room. A module is a header and the source file of
+// the same name in one folder ("ai/pilot/pilot_brain"); it reaches another
+// module of its room when one of its files includes the other's header. Each
+// circle is the sorted list of modules that reach each other, and the list
+// of circles is sorted.
+std::vector<std::vector<std::string>> IncludeCircles(const std::filesystem::path& root,
+                                                     const std::vector<std::string>& rooms);
+
 // A library as the build declared it.
 struct Library {
   std::string name;                 // vh_core_base

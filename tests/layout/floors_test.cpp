@@ -4,6 +4,7 @@
 // what they are for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "tests/layout/floors.h"
@@ -56,6 +57,48 @@ TEST(Floors, TheTopFoldersAreTheFloors) {
   EXPECT_TRUE(split.empty()) << Joined(split);
   std::vector<std::string> later = floors::LaterTopFolderIncludes(VARNHOLD_SOURCE_DIR, rooms);
   EXPECT_TRUE(later.empty()) << Joined(later);
+}
+
+// The include circles left inside rooms, each a part whose files depend on
+// each other by design (a brain core and its behaviours, the spine's wiring,
+// the graphics library around its context, the window tree and its driver).
+// A circle that is new, or that draws in a module beyond these, fails.
+TEST(Floors, NoNewIncludeCircleInARoom) {
+  const std::vector<std::vector<std::string>> kept = {
+      {"ai/pilot/combat_helpers", "ai/pilot/gunners", "ai/pilot/pilot_brain", "ai/pilot/target_lists",
+       "ai/pilot/waypoint_actions", "ai/pilot/wingman_orders"},
+      {"app/application", "app/application_flight_modes", "app/cockpit_services", "app/display",
+       "app/mission_screen_services", "app/movie_services", "app/session_trace", "app/shell_services",
+       "app/slot_report"},
+      {"audio/ambient_sound", "audio/engine_sound"},
+      {"core/world/entity", "core/world/entity_data", "core/world/entity_types", "core/world/vehicle_motion"},
+      {"core/world/player_input", "core/world/world_events"},
+      {"editor/map_icons", "editor/map_views"},
+      {"editor/editor_screen", "editor/mission_ops", "editor/notebook_apply", "editor/notebook_fill",
+       "editor/notebook_least", "editor/notebook_window", "editor/trigger_pages"},
+      {"gui/rooms/museum_kiosk", "gui/rooms/shell_navigation", "gui/rooms/war_room"},
+      {"gui/toolkit/gui_driver", "gui/toolkit/gui_fonts", "gui/toolkit/gui_window"},
+      {"gx/GXClip", "gx/GXContext", "gx/GXDraw", "gx/GXFont", "gx/GXImage", "gx/GXLight", "gx/GXMath",
+       "gx/GXSkipList", "gx/GXState", "gx/GXStats", "gx/GXTexture"},
+      {"missions/triggers/trigger_actions", "missions/triggers/triggers"},
+      {"platform/glide/glide2", "platform/glide/glide2_internal"},
+  };
+  std::vector<std::vector<std::string>> circles = floors::IncludeCircles(VARNHOLD_SOURCE_DIR, TreeFloors());
+  ASSERT_FALSE(circles.empty()) << "no include circle found: the list above may go";
+  std::vector<std::string> added;
+  for (const std::vector<std::string>& circle : circles) {
+    bool known = std::any_of(kept.begin(), kept.end(), [&](const std::vector<std::string>& k) {
+      return std::includes(k.begin(), k.end(), circle.begin(), circle.end());
+    });
+    if (!known) {
+      std::string line;
+      for (const std::string& m : circle) line += m + " ";
+      added.push_back(line);
+    }
+  }
+  EXPECT_TRUE(added.empty()) << "new include circles (break them with a header of the declarations both "
+                                "files need, or make them one file):\n"
+                             << Joined(added);
 }
 
 // Each library declares the libraries whose code it calls, and calls none on
@@ -134,6 +177,25 @@ TEST(Floors, TheChecksCatchATopFolderOutOfOrder) {
                 "the room high/ of high/ stands apart from the other rooms of high/, after rooms of low/"}));
   EXPECT_EQ(floors::LaterTopFolderIncludes(root, rooms),
             (std::vector<std::string>{"low/up/e.h:3: the folder low/ includes high/sub/b.h of high/, a later top folder"}));
+  fs::remove_all(root);
+}
+
+// Two modules that include each other form a circle; a third that only
+// includes one of them stays out of it, and a header of the declarations
+// both need breaks the circle.
+TEST(Floors, TheCircleCheckFindsModulesThatIncludeEachOther) {
+  fs::path root = UniqueTempPath("vh_floors_circles");
+  Write(root / "README.md", "## Layout\n\n| floor | rooms | what |\n|---|---|---|\n| one | `room/` | all |\n");
+  Write(root / "room/a.h", "#pragma once\n");
+  Write(root / "room/a.cpp", "#include \"room/a.h\"\n#include \"room/b.h\"\n");
+  Write(root / "room/b.h", "#pragma once\n");
+  Write(root / "room/b.cpp", "#include \"room/b.h\"\n#include \"room/a.h\"\n");
+  Write(root / "room/c.cpp", "#include \"room/a.h\"\n");
+  std::vector<std::string> rooms = floors::ReadFloors(root / "README.md");
+  EXPECT_EQ(floors::IncludeCircles(root, rooms), (std::vector<std::vector<std::string>>{{"room/a", "room/b"}}));
+  Write(root / "room/shared.h", "#pragma once\n");
+  Write(root / "room/b.cpp", "#include \"room/b.h\"\n#include \"room/shared.h\"\n");
+  EXPECT_TRUE(floors::IncludeCircles(root, rooms).empty());
   fs::remove_all(root);
 }
 

@@ -36,7 +36,9 @@
 #include "core/base/random.h"
 #include "core/base/timer.h"
 #include "missions/session/results.h"
+#include "scene/commands/flight_commands.h"
 #include "scene/views/views.h"
+#include "core/world/event_helpers.h"
 #include "tests/missions/flight_fixture.h"
 
 using namespace flight_test;
@@ -431,6 +433,26 @@ TEST_F(FlightFrameTest, TheSpineWiresFireFlakAndKillsToTheirOwners) {
   FlakHooks = {};
   WorldEventHooks.tallyKill = nullptr;
   WorldEventHooks.emitDamageSmoke = nullptr;
+}
+
+// A revive the player uses closes the UFO's gate for the rest of the
+// mission, as the cheats do; the next mission's start opens it again.
+TEST_F(FlightFrameTest, AUsedReviveClosesTheUfoGateUntilTheNextMission) {
+  const SettingsBlock saved = Settings;
+  Settings.UnlimitedGuns = Settings.Invulnerable = Settings.UnlimitedWeapons = 0;
+  Settings.PlayerRevive = 1;  // revives without a count
+  Begin("dogfight.mis");
+  ASSERT_NE(PlayerEntity, nullptr);
+  RollUfoChance();
+  EXPECT_EQ(UfoAllowed, 1) << "nothing has closed the gate yet";
+  RevivePlayer();
+  EXPECT_EQ(MissionSettings.revivesUsed, 1);
+  EXPECT_EQ(RollUfoChance(), 0);
+  EXPECT_EQ(UfoAllowed, 0) << "the revive closed the gate";
+  Begin("dogfight.mis");
+  RollUfoChance();
+  EXPECT_EQ(UfoAllowed, 1) << "a new mission opens it again";
+  Settings = saved;
 }
 
 size_t LivePools() {

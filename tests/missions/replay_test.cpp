@@ -38,6 +38,7 @@
 #include "tests/support/game_folder.h"
 #include "tests/support/gx_device_fixture.h"
 #include "tests/support/input_script.h"
+#include "tests/support/reference_file.h"
 
 using namespace flight_test;
 
@@ -195,11 +196,7 @@ class Replay : public FlightFrameTest {
 
   void ExpectGolden(const char* mission, const std::string& flown) {
     const fs::path golden = ReplayData() / (std::string(mission) + ".txt");
-    if (std::getenv("VARNHOLD_WRITE_REFERENCES")) {
-      std::ofstream(golden, std::ios::binary) << flown;
-      std::printf("wrote %s: review its diff before keeping it\n", golden.string().c_str());
-      return;
-    }
+    if (reference_file::Rewrite("VARNHOLD_WRITE_REFERENCES", golden.string(), flown)) return;
     const std::string want = Slurp(golden.string());
     ASSERT_FALSE(want.empty()) << golden << " is missing: run with VARNHOLD_WRITE_REFERENCES=1 to write it";
     EXPECT_TRUE(flown == want) << "The replay of " << mission << " no longer ends as " << golden << " says, first at "

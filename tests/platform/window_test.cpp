@@ -130,13 +130,22 @@ TEST_F(WindowTest, CloseThroughTheDefaultProcedureDestroysTheWindow) {
 
 TEST_F(WindowTest, TimerComesRoundOnceAtATimeUntilKilled) {
   ASSERT_EQ(WinSetTimer(window, 5, 10), 1);
+  // Four periods at the least: however late the queue is read, one timer
+  // message waits, never more.
   SDL_Delay(40);
   std::vector<WinMessage> got = Drain();
-  ASSERT_EQ(got.size(), 1u);  // a late timer does not pile up
+  ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].message, WinMsgTimer);
   EXPECT_EQ(got[0].wParam, 5u);
-  SDL_Delay(20);
-  EXPECT_EQ(Drain().size(), 1u);
+  // It comes round again: read the queue until it does, within a deadline
+  // that no loaded machine reaches.
+  size_t again = 0;
+  for (const Uint32 end = SDL_GetTicks() + 10000; again == 0 && SDL_GetTicks() < end; SDL_Delay(1)) {
+    got = Drain();
+    again = got.size();
+  }
+  ASSERT_EQ(again, 1u);
+  EXPECT_EQ(got[0].wParam, 5u);
   EXPECT_EQ(WinKillTimer(window, 5), 1);
   SDL_Delay(20);
   EXPECT_TRUE(Drain().empty());

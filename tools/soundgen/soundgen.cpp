@@ -63,8 +63,8 @@ int main(int argc, char** argv) {
     if (word == "sound") {
       if (open) return Fail(where, "sound inside a sound (missing end)");
       SynthSound s;
-      if (!(words >> s.name >> s.seconds) || s.seconds <= 0 || s.seconds > 30)
-        return Fail(where, "expected: sound <name> <seconds 0..30>");
+      if (!(words >> s.name >> s.seconds) || s.seconds <= 0 || s.seconds > 240)
+        return Fail(where, "expected: sound <name> <seconds 0..240>");
       if (s.name.size() > 31) return Fail(where, "member names have at most 31 characters");
       if (entryByName.count(s.name)) return Fail(where, "member " + s.name + " is defined twice");
       std::string key;

@@ -28,13 +28,17 @@ uint32_t Hash(const std::string& text, uint32_t seed) {
 
 // attack (linear), hold, then exponential decay (time constant); no decay
 // sustains. `t` is the time since the envelope's trigger.
-double Envelope(const SynthLayer& l, double t) {
-  const double attack = l.Get("attack", 0.002), hold = l.Get("hold", 0.0), decay = l.Get("decay", 0.0);
-  if (t < 0) return 0;
-  if (t < attack) return t / attack;
-  if (t < attack + hold || decay <= 0) return 1;
-  return std::exp(-(t - attack - hold) / decay);
-}
+struct EnvelopeShape {
+  double attack, hold, decay;
+  explicit EnvelopeShape(const SynthLayer& l)
+      : attack(l.Get("attack", 0.002)), hold(l.Get("hold", 0.0)), decay(l.Get("decay", 0.0)) {}
+  double At(double t) const {
+    if (t < 0) return 0;
+    if (t < attack) return t / attack;
+    if (t < attack + hold || decay <= 0) return 1;
+    return std::exp(-(t - attack - hold) / decay);
+  }
+};
 
 // Trigger times of a layer within the sound.
 std::vector<double> Triggers(const SynthLayer& l, double seconds, Noise& noise) {
@@ -44,22 +48,21 @@ std::vector<double> Triggers(const SynthLayer& l, double seconds, Noise& noise) 
     out.push_back(start);
     return out;
   }
-  for (double t = start; t < seconds; t += repeat) out.push_back(t + jitter * repeat * 0.5 * noise.Next());
+  const double stop = std::min(seconds, l.Get("stop", seconds));
+  for (double t = start; t < stop; t += repeat) out.push_back(t + jitter * repeat * 0.5 * noise.Next());
   return out;
 }
 
-// Envelope at t, from the latest trigger at or before it.
-double Shape(const SynthLayer& l, const std::vector<double>& triggers, double t) {
-  auto it = std::upper_bound(triggers.begin(), triggers.end(), t);
-  if (it == triggers.begin()) return 0;
-  return Envelope(l, t - *(it - 1));
+enum WaveKind { Sine, Square, Saw, Triangle };
+WaveKind WaveOf(const std::string& kind) {
+  return kind == "square" ? Square : kind == "saw" ? Saw : kind == "triangle" ? Triangle : Sine;
 }
 
-double Wave(const std::string& kind, double phase) {
+double Wave(WaveKind kind, double phase) {
   const double p = phase - std::floor(phase);
-  if (kind == "square") return p < 0.5 ? 1.0 : -1.0;
-  if (kind == "saw") return 2.0 * p - 1.0;
-  if (kind == "triangle") return 1.0 - 4.0 * std::fabs(p - 0.5);
+  if (kind == Square) return p < 0.5 ? 1.0 : -1.0;
+  if (kind == Saw) return 2.0 * p - 1.0;
+  if (kind == Triangle) return 1.0 - 4.0 * std::fabs(p - 0.5);
   return std::sin(kTau * p);
 }
 
@@ -82,29 +85,56 @@ struct Filter {
   }
 };
 
+// A tone's note list: semitones above its freq, one a trigger in turn,
+// "-" a rest (held as NaN).
+std::vector<double> Notes(const SynthLayer& l) {
+  std::vector<double> out;
+  const std::string text = l.Text("notes", "");
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t comma = text.find(',', at);
+    if (comma == std::string::npos) comma = text.size();
+    const std::string word = text.substr(at, comma - at);
+    out.push_back(word == "-" ? std::nan("") : std::strtod(word.c_str(), nullptr));
+    at = comma + 1;
+  }
+  return out;
+}
+
 void AddLayer(const SynthSound& s, const SynthLayer& l, std::vector<double>& out, uint32_t seed) {
   Noise noise(seed);
   const double seconds = static_cast<double>(out.size()) / kSynthRate;
   const std::vector<double> triggers = Triggers(l, seconds, noise);
+  const std::vector<double> notes = Notes(l);
+  const EnvelopeShape shape(l);
   const double gain = l.Get("gain", 1.0);
   Filter filter(l.Get("lowpass", 0.0) * s.pitch, l.Get("highpass", 0.0) * s.pitch);
   const double f0 = l.Get("freq", 440.0) * s.pitch, f1 = l.Get("to", l.Get("freq", 440.0)) * s.pitch;
   const double sweep = l.Get("sweep", l.Get("decay", 0.0) > 0 ? l.Get("decay", 0.0) * 3 : seconds);
-  const std::string wave = l.Text("wave", "sine");
+  const WaveKind wave = WaveOf(l.Text("wave", "sine"));
   const double vibrato = l.Get("vibrato", 0.0), vibratoRate = l.Get("vibratorate", 5.0);
   const double rough = l.Get("rough", 0.0), density = l.Get("density", 30.0);
   double phase = 0, crackle = 0;
+  size_t next = 0;  // the first trigger after t
+  size_t noteOf = 0;  // the trigger whose note `transpose` holds
+  double transpose = 1.0;
   for (size_t i = 0; i < out.size(); ++i) {
     const double t = static_cast<double>(i) / kSynthRate;
-    const double env = Shape(l, triggers, t);
+    while (next < triggers.size() && triggers[next] <= t) ++next;
+    double env = next == 0 ? 0.0 : shape.At(t - triggers[next - 1]);
     double x = 0;
     if (l.kind == "noise") {
       x = noise.Next();
     } else if (l.kind == "tone") {
-      auto it = std::upper_bound(triggers.begin(), triggers.end(), t);
-      const double since = it == triggers.begin() ? 0 : t - *(it - 1);
+      const double since = next == 0 ? 0 : t - triggers[next - 1];
       const double k = std::min(1.0, since / std::max(sweep, 1e-6));
-      double f = f0 * std::pow(f1 / f0, k);
+      if (!notes.empty() && next > 0 && next != noteOf) {
+        noteOf = next;
+        const double semitones = notes[(next - 1) % notes.size()];
+        transpose = std::isnan(semitones) ? 0.0 : std::pow(2.0, semitones / 12.0);
+      }
+      if (transpose == 0.0) env = 0;
+      double f = transpose * (f1 == f0 ? f0 : f0 * std::pow(f1 / f0, k));
       if (vibrato > 0) f *= 1.0 + vibrato * std::sin(kTau * vibratoRate * t);
       phase += f / kSynthRate;
       x = Wave(wave, phase);
@@ -147,9 +177,28 @@ std::vector<int16_t> RenderSound(const SynthSound& s) {
     mix[i] = mix[i] * w + mix[frames + i] * (1.0 - w);
   }
   mix.resize(frames);
-  if (!s.loop) {
-    const size_t ramp = std::min<size_t>(frames, kSynthRate / 200);
-    for (size_t i = 0; i < ramp; ++i) mix[frames - 1 - i] *= static_cast<double>(i) / ramp;
+  // No standing offset: a loop loses its mean exactly (its join stays
+  // smooth); a one-shot goes through a gentle high-pass at 12 Hz, then both
+  // of its ends are faded over 5 ms so it starts and stops at zero.
+  if (s.loop) {
+    double mean = 0;
+    for (double x : mix) mean += x;
+    mean /= static_cast<double>(std::max<size_t>(frames, 1));
+    for (double& x : mix) x -= mean;
+  } else {
+    const double a = std::exp(-kTau * 12.0 / kSynthRate);
+    double in = 0, y = 0;
+    for (double& x : mix) {
+      y = a * (y + x - in);
+      in = x;
+      x = y;
+    }
+    const size_t ramp = std::min<size_t>(frames / 2, kSynthRate / 200);
+    for (size_t i = 0; i < ramp; ++i) {
+      const double w = static_cast<double>(i) / ramp;
+      mix[i] *= w;
+      mix[frames - 1 - i] *= w;
+    }
   }
   double peak = 0;
   for (double x : mix) peak = std::max(peak, std::fabs(x));

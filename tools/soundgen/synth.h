@@ -1,6 +1,8 @@
 // The synthesiser of the sample generator: a sound is a sum of layers
 // (filtered noise, tones, engine pulse trains, crackle), each shaped by an
 // envelope that may repeat, rendered at one rate and scaled to a peak level.
+// A tone may play a list of notes, one per trigger in turn. Every sound
+// comes out without a standing offset.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 // the scales, and end callbacks on the library's thread under its mutex.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -145,26 +146,97 @@ TEST_F(LibraryTest, MembersAreFoundWithoutRegardToCaseAndDamagedWavesAreRefusedQ
   EXPECT_EQ(SNDLIB_LoadDOWave(&noFile, 3, nullptr), kSoundLibFileMissing);
 }
 
-TEST_F(LibraryTest, TheMixSumsVoicesAtTheirVolumeAndPanAndClipsOnce) {
-  const std::string bank = Bank({{"a.wav", ConstantWav(1000, 10000)}, {"b.wav", ConstantWav(1000, 30000)}});
+// Gains settle over a few milliseconds, so each check reads the last frame
+// of a block long enough for that.
+TEST_F(LibraryTest, TheMixSumsVoicesAtTheirVolumeAndPanAndLimitsTheSumBelowFullScale) {
+  const std::string bank = Bank({{"a.wav", ConstantWav(4000, 10000)}, {"b.wav", ConstantWav(4000, 30000)}});
   SoundLibResourceSpec a = Spec(bank, "a.wav"), b = Spec(bank, "b.wav");
   SoundLibVoiceParams p = Params(0, -10000);  // full left
-  ASSERT_EQ(SNDLIB_PlayDOWave(&a, &p, nullptr, 1, 0), 0);
+  ASSERT_EQ(SNDLIB_PlayDOWave(&a, &p, nullptr, 1, kSoundLibLoopFlags), 0);
   std::vector<int16_t> out = Mix(10);
-  EXPECT_EQ(out[0], 10000);
+  EXPECT_EQ(out[0], 10000);  // a voice starts at its gain
   EXPECT_EQ(out[1], 0);
   ASSERT_EQ(SNDLIB_SetMIXVoicePan(p.voice, 0), 0);
   ASSERT_EQ(SNDLIB_SetMIXVoiceVolume(p.voice, -600), 0);  // -6 dB
-  out = Mix(10);
-  EXPECT_NEAR(out[0], 5012, 2);
-  EXPECT_NEAR(out[1], 5012, 2);
+  out = Mix(400);
+  EXPECT_NEAR(out[2 * 399], 5012, 2);
+  EXPECT_NEAR(out[2 * 399 + 1], 5012, 2);
   SoundLibVoiceParams q = Params();
-  ASSERT_EQ(SNDLIB_PlayDOWave(&b, &q, nullptr, 1, 0), 0);
-  out = Mix(10);
-  EXPECT_EQ(out[0], 32767);  // 5012 + 30000, clipped
+  ASSERT_EQ(SNDLIB_PlayDOWave(&b, &q, nullptr, 1, kSoundLibLoopFlags), 0);
+  out = Mix(400);
+  // 5012 + 30000 is squeezed under full scale, still louder than either.
+  EXPECT_GT(out[2 * 399], 30500);
+  EXPECT_LT(out[2 * 399], 32000);
   ASSERT_EQ(SNDLIB_SetMIXVoiceVolume(q.voice, MIDIPanToMIXPan(0)), 0);
-  out = Mix(10);
-  EXPECT_NEAR(out[0], 5012, 2);
+  out = Mix(400);
+  EXPECT_NEAR(out[2 * 399], 5012, 2);
+}
+
+// The limiter leaves quiet sums alone, keeps loud ones in order and never
+// reaches full scale however many voices pile up.
+TEST_F(LibraryTest, TheLimiterBendsLoudSumsWithoutReachingFullScale) {
+  struct Case {
+    int16_t level;
+    int voices;
+  };
+  const Case cases[] = {{8000, 1}, {8000, 3}, {20000, 2}, {30000, 3}, {32767, 12}};
+  std::vector<SoundLibBankInput> members;
+  for (const Case& c : cases) members.push_back({"l" + std::to_string(c.level) + ".wav", ConstantWav(2000, c.level)});
+  const std::string bank = Bank(members);
+  int previous = 0;
+  for (const Case& c : cases) {
+    SoundLibResourceSpec s = Spec(bank, ("l" + std::to_string(c.level) + ".wav").c_str());
+    std::vector<int16_t> handles;
+    for (int i = 0; i < c.voices; ++i) {
+      SoundLibVoiceParams p = Params();
+      ASSERT_EQ(SNDLIB_PlayDOWave(&s, &p, nullptr, 1, 0), 0);
+      handles.push_back(p.voice);
+    }
+    const std::vector<int16_t> out = Mix(10);
+    const int sum = c.level * c.voices;
+    SCOPED_TRACE(sum);
+    if (sum <= 24000) {
+      EXPECT_EQ(out[0], sum);
+    }
+    EXPECT_GT(out[0], previous);
+    EXPECT_LE(out[0], 32000);
+    EXPECT_EQ(out[1], out[0]);
+    previous = out[0];
+    for (int16_t h : handles) SNDLIB_CloseDOVoice(h);
+  }
+}
+
+// A change of volume, a pause and a resume each reach the output as a ramp
+// over a few milliseconds, never as a step.
+TEST_F(LibraryTest, GainChangesPausesAndResumesRampInsteadOfStepping) {
+  const std::string bank = Bank({{"a.wav", ConstantWav(4000, 20000)}});
+  SoundLibResourceSpec a = Spec(bank, "a.wav");
+  SoundLibVoiceParams p = Params();
+  ASSERT_EQ(SNDLIB_PlayDOWave(&a, &p, nullptr, 1, kSoundLibLoopFlags), 0);
+  std::vector<int16_t> heard = Mix(256);
+  auto play = [&](int frames) {
+    const std::vector<int16_t> out = Mix(frames);
+    heard.insert(heard.end(), out.begin(), out.end());
+    return out;
+  };
+  ASSERT_EQ(SNDLIB_SetMIXVoiceVolume(p.voice, -10000), 0);
+  EXPECT_EQ(play(1024)[2 * 1023], 0);
+  ASSERT_EQ(SNDLIB_SetMIXVoiceVolume(p.voice, 0), 0);
+  EXPECT_EQ(play(1024)[2 * 1023], 20000);
+  ASSERT_EQ(SNDLIB_StopDOVoice(p.voice), 0);
+  EXPECT_EQ(play(1024)[2 * 1023], 0);
+  ASSERT_EQ(SNDLIB_StartDOVoice(p.voice, 1), 0);
+  const std::vector<int16_t> resumed = play(1024);
+  EXPECT_LT(resumed[0], 2000);
+  EXPECT_EQ(resumed[2 * 1023], 20000);
+  // Four swings between silence and 20000, none faster than about 4 ms.
+  int steepest = 0, rampFrames = 0;
+  for (size_t i = 2; i < heard.size(); i += 2) {
+    steepest = std::max(steepest, std::abs(heard[i] - heard[i - 2]));
+    if (heard[i] > 0 && heard[i] < 20000) ++rampFrames;
+  }
+  EXPECT_LE(steepest, 200);
+  EXPECT_GE(rampFrames, 4 * 150);
 }
 
 TEST_F(LibraryTest, LoopsRepeatOneShotsEndAndStopPausesUntilStart) {
@@ -184,10 +256,14 @@ TEST_F(LibraryTest, LoopsRepeatOneShotsEndAndStopPausesUntilStart) {
   EXPECT_EQ(SNDLIB_StopDOVoice(loop.voice), 0);
   EXPECT_EQ(SNDLIB_GetDOVoiceStatus(loop.voice, &status), 0);
   EXPECT_EQ(status, kVoicePaused);
-  out = Mix(100);
-  EXPECT_EQ(out[0], 0);
+  out = Mix(400);  // the pause ramps down, then the voice stands still
+  EXPECT_EQ(out[2 * 399], 0);
   SoundLibVoiceState before{};
   ASSERT_EQ(SoundLibGetVoiceState(loop.voice, &before), 1);
+  Mix(100);
+  SoundLibVoiceState still{};
+  ASSERT_EQ(SoundLibGetVoiceState(loop.voice, &still), 1);
+  EXPECT_EQ(still.position, before.position);
   EXPECT_EQ(SNDLIB_StartDOVoice(loop.voice, 1), 0);
   Mix(100);
   SoundLibVoiceState after{};

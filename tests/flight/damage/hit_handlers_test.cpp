@@ -7,6 +7,7 @@
 
 #include "flight/damage/damage_kinds.h"
 #include "tests/flight/damage/damage_fixture.h"
+#include "tests/support/reference_file.h"
 
 namespace {
 
@@ -91,10 +92,7 @@ TEST_F(DamageTest, EveryHandlerAndZoneGivesItsGoldenDeltas) {
         run << m.name << " zone " << zone << " amount " << amount << " ->" << Deltas(a) << " killed=" << killed
             << "\n";
       }
-  if (std::getenv("VARNHOLD_WRITE_GOLDEN")) {
-    std::ofstream(GoldenPath()) << run.str();
-    GTEST_SKIP() << "golden file written";
-  }
+  if (reference_file::Rewrite("VARNHOLD_WRITE_GOLDEN", GoldenPath(), run.str())) return;
   std::ifstream in(GoldenPath());
   ASSERT_TRUE(in) << GoldenPath();
   std::stringstream golden;

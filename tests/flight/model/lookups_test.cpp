@@ -43,13 +43,13 @@ TEST(AxisStepTest, SignedFractionPicksTheNeighbour) {
 }
 
 TEST_F(LookupTest, FlapTablesByFlapAngle) {
-  EXPECT_EQ(ComputeCxFlap(a, 0), 2.0f);  // the first table exactly
-  EXPECT_EQ(ComputeCzFlap(a, 0), 2.0f);
-  EXPECT_NEAR(ComputeCzFlap(a, 40), 202 + 100 * 0.3952096f, 1e-3f);  // tables 2 and 3
-  EXPECT_NEAR(ComputeCxFlap(a, 16.7f), 102.0f, 1e-2f);
+  EXPECT_EQ(LookupFlapDrag(a, 0), 2.0f);  // the first table exactly
+  EXPECT_EQ(LookupFlapLift(a, 0), 2.0f);
+  EXPECT_NEAR(LookupFlapLift(a, 40), 202 + 100 * 0.3952096f, 1e-3f);  // tables 2 and 3
+  EXPECT_NEAR(LookupFlapDrag(a, 16.7f), 102.0f, 1e-2f);
   f->alpha = 50;  // extrapolated from the 40 and 45 degree entries with weight 2
-  EXPECT_NEAR(ComputeCxFlap(a, 0), 12.0f, 1e-3f);
-  EXPECT_NEAR(ComputeCzFlap(a, 40), 212 + 100 * 0.3952096f, 1e-3f);
+  EXPECT_NEAR(LookupFlapDrag(a, 0), 12.0f, 1e-3f);
+  EXPECT_NEAR(LookupFlapLift(a, 40), 212 + 100 * 0.3952096f, 1e-3f);
 }
 
 TEST_F(LookupTest, LiftByElevatorSideslipAndDamage) {
@@ -82,27 +82,27 @@ TEST_F(LookupTest, LiftByElevatorSideslipAndDamage) {
     a->componentDamage[DamageRightWing] = c.right;
     a->componentDamage[DamageLeftTailplane] = c.tailLeft;
     a->componentDamage[DamageRightTailplane] = c.tailRight;
-    EXPECT_NEAR(ComputeCZ(a), c.expected, 2e-2f)
+    EXPECT_NEAR(LookupLiftWithElevator(a), c.expected, 2e-2f)
         << c.alpha << " " << c.beta << " " << c.elevator << " " << c.left;
   }
 }
 
 TEST_F(LookupTest, PitchingMomentOnTheThreeDegreeGrid) {
   f->alpha = 30;  // from the 24 and 27 degree entries with weight 2
-  EXPECT_NEAR(ComputeCM(a), 212.0f, 1e-3f);
+  EXPECT_NEAR(LookupPitchMomentWithElevator(a), 212.0f, 1e-3f);
   EXPECT_NEAR(ComputeCMZeroElevator(a), 212.0f, 1e-3f);
   f->alpha = 6;
   a->elevator = 12;  // only the tail and speed factors scale it
   a->componentDamage[DamageLeftWing] = 100;
-  EXPECT_NEAR(ComputeCM(a), 304.0f, 1e-3f);
+  EXPECT_NEAR(LookupPitchMomentWithElevator(a), 304.0f, 1e-3f);
   EXPECT_NEAR(ComputeCMZeroElevator(a), 204.0f, 1e-3f);
   f->rollRate = 3;
   f->alpha = 21;  // no halving in the moment lookup
-  EXPECT_NEAR(ComputeCM(a), 309.0f, 1e-3f);
+  EXPECT_NEAR(LookupPitchMomentWithElevator(a), 309.0f, 1e-3f);
   TailAlpha = 30;
   for (float alpha : {50.0f, -30.0f}) {
     f->alpha = alpha;
-    EXPECT_NEAR(ComputeCM(a), -0.5f, 1e-5f);
+    EXPECT_NEAR(LookupPitchMomentWithElevator(a), -0.5f, 1e-5f);
     EXPECT_NEAR(ComputeCMZeroElevator(a), -0.5f, 1e-5f);
   }
 }
@@ -118,9 +118,9 @@ TEST_F(LookupTest, RollAndYawFromSideslipAndAilerons) {
   for (const Case& c : cases) {
     f->alpha = c.alpha;
     f->beta = c.beta;
-    EXPECT_NEAR(ComputeCLB(a), c.rollFromBeta, 1e-2f) << c.alpha << " " << c.beta;
-    EXPECT_NEAR(ComputeCLda(a), c.rollFromAileron, 1e-2f) << c.alpha << " " << c.beta;
-    EXPECT_NEAR(ComputeCNda(a), c.rollFromAileron, 1e-2f) << c.alpha << " " << c.beta;
+    EXPECT_NEAR(LookupRollFromSideslip(a), c.rollFromBeta, 1e-2f) << c.alpha << " " << c.beta;
+    EXPECT_NEAR(LookupRollFromAileron(a), c.rollFromAileron, 1e-2f) << c.alpha << " " << c.beta;
+    EXPECT_NEAR(LookupYawFromAileron(a), c.rollFromAileron, 1e-2f) << c.alpha << " " << c.beta;
   }
 }
 
@@ -128,32 +128,32 @@ TEST_F(LookupTest, TailLookupsUseTheTailFlowAndSlipstream) {
   TailAlpha = 0;
   TailBeta = 10;
   SlipstreamRatio = 2;
-  EXPECT_NEAR(ComputeCLrdr(a), 402 * std::cos(10 * 0.017452f) * 2, 1e-2f);
-  EXPECT_NEAR(ComputeCNB(a), 202 * 2.0f, 1e-2f);
-  EXPECT_NEAR(ComputeCNrdr(a), 402 * std::cos(10 * 0.017452f) * 2, 1e-2f);
+  EXPECT_NEAR(LookupRollFromRudder(a), 402 * std::cos(10 * 0.017452f) * 2, 1e-2f);
+  EXPECT_NEAR(LookupYawFromSideslip(a), 202 * 2.0f, 1e-2f);
+  EXPECT_NEAR(LookupYawFromRudder(a), 402 * std::cos(10 * 0.017452f) * 2, 1e-2f);
   TailBeta = -10;
-  EXPECT_NEAR(ComputeCNB(a), -202 * 2.0f, 1e-2f);
+  EXPECT_NEAR(LookupYawFromSideslip(a), -202 * 2.0f, 1e-2f);
   SlipstreamRatio = 1;
   TailBeta = 60;
-  float at60 = ComputeCNB(a);
+  float at60 = LookupYawFromSideslip(a);
   EXPECT_NEAR(at60, 1202.0f, 1e-2f);
   TailBeta = 80;
-  EXPECT_EQ(ComputeCNB(a), at60);
+  EXPECT_EQ(LookupYawFromSideslip(a), at60);
   // Rudder table clamped at 45 degrees, the cosine taken at 60.
   TailBeta = 60;
-  EXPECT_NEAR(ComputeCNrdr(a), 752 * std::cos(60 * 0.017452f), 1e-2f);
+  EXPECT_NEAR(LookupYawFromRudder(a), 752 * std::cos(60 * 0.017452f), 1e-2f);
   // A negative roll from the rudder is cut to 0.
   TailBeta = 10;
   TailAlpha = 120;
-  EXPECT_EQ(ComputeCLrdr(a), 0.0f);
+  EXPECT_EQ(LookupRollFromRudder(a), 0.0f);
   // The tail alpha's cosine is taken at the clamped 90 degrees.
-  EXPECT_NEAR(ComputeCNrdr(a), 426 * std::cos(10 * 0.017452f) * std::cos(90 * 0.017452f), 1e-4f);
+  EXPECT_NEAR(LookupYawFromRudder(a), 426 * std::cos(10 * 0.017452f) * std::cos(90 * 0.017452f), 1e-4f);
 }
 
 TEST_F(LookupTest, RateDerivativesFromTheNineTables) {
   RateDerivatives d{};
   d.unused = 123;
-  ComputeDamping(a, &d);
+  LookupRateDerivatives(a, &d);
   EXPECT_EQ(d.unused, 123.0f);
   EXPECT_FLOAT_EQ(d.cxq, 0.0f);
   EXPECT_FLOAT_EQ(d.cyp, -0.042f);
@@ -165,10 +165,10 @@ TEST_F(LookupTest, RateDerivativesFromTheNineTables) {
   EXPECT_FLOAT_EQ(d.cnr, -0.128f);
   EXPECT_FLOAT_EQ(d.cnp, 0.012f);
   f->alpha = 70;  // clamped to 60, extrapolated from the last two entries
-  ComputeDamping(a, &d);
+  LookupRateDerivatives(a, &d);
   EXPECT_NEAR(d.cxq, 3.59f + (4.18f - 3.59f) * 4, 1e-4f);
   f->alpha = 12.5f;
-  ComputeDamping(a, &d);
+  LookupRateDerivatives(a, &d);
   EXPECT_NEAR(d.czq, -5.49f + (-5.38f + 5.49f) * 0.5f, 1e-5f);
 }
 
@@ -207,11 +207,11 @@ TEST_F(LookupTest, CurvesOfTheTypeAndTheFixedOnes) {
 TEST_F(LookupTest, AircraftWithoutAeroModelReadsNothing) {
   AircraftEntity* refused = Make("P47");
   ASSERT_EQ(refused->aeroModel, nullptr);
-  EXPECT_EQ(ComputeCZ(refused), 0.0f);
-  EXPECT_EQ(ComputeCzFlap(refused, 20), 0.0f);
-  EXPECT_EQ(ComputeCNrdr(refused), 0.0f);
+  EXPECT_EQ(LookupLiftWithElevator(refused), 0.0f);
+  EXPECT_EQ(LookupFlapLift(refused, 20), 0.0f);
+  EXPECT_EQ(LookupYawFromRudder(refused), 0.0f);
   RateDerivatives d{};
-  ComputeDamping(refused, &d);
+  LookupRateDerivatives(refused, &d);
   EXPECT_EQ(d.clp, 0.0f);
 }
 

@@ -78,13 +78,13 @@ TEST_F(SampleDataTest, EveryAircraftTypeInitialisesWithoutAMissingKey) {
         f->beta = beta;
         TailAlpha = alpha;
         TailBeta = beta;
-        float values[] = {ComputeCZ(a), ComputeCM(a), ComputeCxFlap(a, 40),
-                          ComputeCzFlap(a, 20),     ComputeCLB(a),        ComputeCLda(a),
-                          ComputeCLrdr(a),   ComputeCNB(a),         ComputeCNda(a),
-                          ComputeCNrdr(a),    ComputeCX(a),         ComputeCMZeroElevator(a)};
+        float values[] = {LookupLiftWithElevator(a), LookupPitchMomentWithElevator(a), LookupFlapDrag(a, 40),
+                          LookupFlapLift(a, 20),      LookupRollFromSideslip(a),        LookupRollFromAileron(a),
+                          LookupRollFromRudder(a),    LookupYawFromSideslip(a),         LookupYawFromAileron(a),
+                          LookupYawFromRudder(a),     ComputeCX(a),                     ComputeCMZeroElevator(a)};
         for (float v : values) ASSERT_TRUE(std::isfinite(v)) << alpha << " " << beta;
         RateDerivatives d{};
-        ComputeDamping(a, &d);
+        LookupRateDerivatives(a, &d);
         ASSERT_TRUE(std::isfinite(d.clp) && std::isfinite(d.cmq)) << alpha;
         float roll = 0, yaw = 0;
         ApplyDepartureMoments(a, &roll, &yaw);
@@ -164,7 +164,7 @@ class SampleFlightTest : public SampleDataTest {
     float lo = -5, hi = 15;
     for (int i = 0; i < 40; ++i) {
       f->alpha = 0.5f * (lo + hi);
-      (ComputeCZ(a) * qS + weight < 0 ? hi : lo) = f->alpha;
+      (LookupLiftWithElevator(a) * qS + weight < 0 ? hi : lo) = f->alpha;
     }
     a->pitch = f->alpha * 0.0174533f;
     ResetAttitudeQuaternion(a);

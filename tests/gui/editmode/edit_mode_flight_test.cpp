@@ -164,6 +164,36 @@ TEST_F(EditModeFlight, TheWaysetCountStopsAtTheFirstFreeSet) {
   EXPECT_EQ(VehiclePathSetsInUse(), 2);
 }
 
+// The Create menu of the edit window offers the mission editor's whole
+// palette: every structure of a group, the C-47 and the V1.
+TEST_F(EditModeFlight, TheCreateMenuOffersTheEditorsPalette) {
+  Start("groundattack.mis");
+  EnterByKeys();
+  auto* bar = dynamic_cast<GUIMenu*>(EditModeState.menuBar);
+  ASSERT_TRUE(bar && GUIIsLive(bar));
+  struct Case {
+    int32_t group;
+    size_t items;
+    int32_t last;
+  };
+  for (const Case c : {Case{8485, 18, 0x2054}, Case{8489, 14, 0x2030}, Case{8464, 8, 0x100E}, Case{8480, 7, 0x100F},
+                       Case{8466, 3, 0x3024}}) {
+    GUIMenu* m = bar->FindSubMenu(c.group);
+    ASSERT_TRUE(m) << c.group;
+    ASSERT_EQ(m->items.size(), c.items) << c.group;
+    EXPECT_EQ(m->items.back()->id, c.last) << c.group;
+  }
+  GUIWindow* root = GUIGetRootWindow();
+  EditModeState.selection = PlayerEntity;
+  GUISendMessage(root, GUIMSG_MENUCOMMAND, 8464, 0x100E);
+  ASSERT_TRUE(EditModeState.selection);
+  EXPECT_EQ(EditModeState.selection->Subtype(), 0x100E);
+  GUISendMessage(root, GUIMSG_MENUCOMMAND, 8485, 0x2054);
+  ASSERT_TRUE(EditModeState.selection);
+  EXPECT_EQ(EditModeState.selection->Subtype(), 0x2054);
+  EXPECT_EQ(EditModeState.selection->side, 2);
+}
+
 TEST_F(EditModeFlight, TheMenuCommandsChangeTheWorld) {
   Start("groundattack.mis");
   EnterByKeys();

@@ -182,8 +182,7 @@ void Frame() { NetDrainEvents(nullptr, Handle); }
 class LobbyInNamespaces : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "network namespaces need root";
-    if (Shell("ip -V") != 0) GTEST_SKIP() << "iproute2 (ip) is not installed";
+    NETNS_REQUIRE("the lobby between machines");
   }
   bool Start(Node* node, const Lan& lan, int i) {
     std::string ns = lan.Node(i);

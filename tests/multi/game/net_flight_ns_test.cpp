@@ -204,8 +204,7 @@ double Field(const std::string& report, const std::string& name) {
 }
 
 TEST(FlightInNamespaces, TwoMachinesFlyADogfightAndSeeEachOther) {
-  if (geteuid() != 0) GTEST_SKIP() << "network namespaces need root";
-  if (netns::Shell("ip -V") != 0) GTEST_SKIP() << "iproute2 (ip) is not installed";
+  NETNS_REQUIRE("two machines flying a dogfight");
   netns::Lan lan(3, "vhfly", Subnet);
   ASSERT_TRUE(lan.ok) << "could not make the namespaces";
   netns::Node nodes[3];

@@ -94,8 +94,7 @@ bool StartNode(Node* node, const std::string& ns, int transport, const char* hos
 class DiscoveryInNamespaces : public ::testing::TestWithParam<int> {};
 
 TEST_P(DiscoveryInNamespaces, FourNodesFindTheGamesAndForgetThem) {
-  if (geteuid() != 0) GTEST_SKIP() << "network namespaces need root";
-  if (Shell("ip -V") != 0) GTEST_SKIP() << "iproute2 (ip) is not installed";
+  NETNS_REQUIRE("game discovery over broadcast");
   int transport = GetParam();
   std::string ttl = transport == NetTransportIpx ? "75" : "18";
 

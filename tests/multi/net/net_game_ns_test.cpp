@@ -110,8 +110,7 @@ std::string RawCommand(const std::string& text) {
 class GameInNamespaces : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "network namespaces need root";
-    if (Shell("ip -V") != 0) GTEST_SKIP() << "iproute2 (ip) is not installed";
+    NETNS_REQUIRE("the network game between machines");
   }
   bool Start(Node* node, const Lan& lan, int i) {
     std::string ns = lan.Node(i);

@@ -33,6 +33,30 @@ inline int Shell(const std::string& command) {
   return std::system(quiet.c_str());
 }
 
+// Why this machine cannot make the test's namespaces, or empty when it can.
+inline std::string Unavailable() {
+  if (geteuid() != 0) return "network namespaces need root";
+  if (Shell("ip -V") != 0) return "iproute2 (ip) is not installed";
+  return "";
+}
+
+}  // namespace netns
+
+// Skips a namespace test on a machine that cannot run it, naming what goes
+// untested. Under CI (the variable CI set), which runs as root with every
+// package installed, such a skip is a failure: nothing is left untested
+// there without a word.
+#define NETNS_REQUIRE(what)                                                  \
+  do {                                                                      \
+    const std::string netnsWhy = netns::Unavailable();                      \
+    if (!netnsWhy.empty()) {                                                \
+      if (std::getenv("CI")) FAIL() << (what) << " not tested: " << netnsWhy; \
+      GTEST_SKIP() << (what) << " not tested: " << netnsWhy;                \
+    }                                                                       \
+  } while (0)
+
+namespace netns {
+
 // The namespaces and links, removed again by the destructor. Names are
 // <tag><pid>b (the bridge) and <tag><pid>n<i>.
 struct Lan {
