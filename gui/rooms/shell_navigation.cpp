@@ -197,7 +197,7 @@ void ShellStart(uint8_t enter) {
   n.loadedState = 0;
   if (n.firstStart) {
     n.requestedState = ShellRoomInfo;
-  } else if (n.flyNowReturn || GameType == 5) {
+  } else if (n.flyNowReturn || GameType == GameFlyNow) {
     // The info room's quick flight, also when its debrief's REFLY flew it
     // again (the return was taken by the first flight's end).
     n.requestedState = ShellRoomInfo;
