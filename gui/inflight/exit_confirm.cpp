@@ -21,13 +21,8 @@ void Label(GUIWindow* d, gdi::Rect r, const char* text, int32_t font, GXFont* gx
   if (GUIWindow* l = GUICreateLabel(d, &r, text, -1, GUISTYLE_ONELINE, font)) l->userSlots[5] = reinterpret_cast<uintptr_t>(gx);
 }
 
-// The box goes with the GUI it opened. The flag that holds the flight's keys
-// back is cleared here as well: when YES ends the flight, the screen the
-// flight returns to (a museum kiosk) may open before the close reaches this
-// box, and the next flight would get no keys.
 void CloseFromKey() {
   ExitConfirmFromKey = 0;
-  InFlightMenuOpen = 0;
   FlightCommands.exitDialogOpen = 0;
   GUIRequestClose();
 }
