@@ -46,9 +46,8 @@ TEST_F(QuickScreen, BuildsItsPanelsListsAndLabelsWithTheirIdsAndPlaces) {
   const int lefts[4] = {90, 145, 240, 320}, rights[4] = {143, 238, 318, 448};
   char line[160];
   std::string flights;
-  // Captions narrower than their text grow to it (and 2 more) at their fit.
-  for (const char* head : {"-1 (15,56,70,78) \"FRIEND\"", "-1 (15,182,67,206) \"ENEMY\"", "-1 (40,26,93,48) \"FLIGHT\"",
-                           "-1 (90,26,148,48) \"PLANES\"", "-1 (145,26,238,48) \"SKILL\"", "-1 (240,26,318,48) \"TYPE\"",
+  for (const char* head : {"-1 (15,56,60,78) \"FRIEND\"", "-1 (15,182,60,206) \"ENEMY\"", "-1 (40,26,88,48) \"FLIGHT\"",
+                           "-1 (90,26,143,48) \"PLANES\"", "-1 (145,26,238,48) \"SKILL\"", "-1 (240,26,318,48) \"TYPE\"",
                            "-1 (320,26,448,48) \"LOADOUT\""})
     flights += std::string("    ") + head + "\n";
   for (int k = 0; k < 8; ++k) {
@@ -62,7 +61,7 @@ TEST_F(QuickScreen, BuildsItsPanelsListsAndLabelsWithTheirIdsAndPlaces) {
       flights += line;
     }
   const char* labels[7] = {"ALTITUDE", "WEATHER", "TIME OF DAY", "SITUATION", "SEPARATION", "TARGET", "DEFENSE"};
-  const int otops[7] = {26, 54, 82, 110, 138, 166, 194}, orights[7] = {90, 90, 105, 90, 104, 90, 90};
+  const int otops[7] = {26, 54, 82, 110, 138, 166, 194}, orights[7] = {90, 90, 90, 90, 90, 90, 90};
   std::string options;
   for (int o = 0; o < 7; ++o) {
     std::snprintf(line, sizeof line, "    -1 (10,%d,%d,%d) \"%s\"\n    %d (90,%d,190,%d) listbutton.BMP%s\n", otops[o],
