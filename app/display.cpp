@@ -7,6 +7,7 @@
 #include "core/resources/resource_manager.h"
 #include "core/text/settings.h"
 #include "gx/GXContext.h"
+#include "platform/opengl/gl_layer.h"
 #include "platform/win/window.h"
 #include "scene/text/frame_stats.h"
 #include "scene/views.h"
@@ -108,6 +109,10 @@ int StartDisplay() {
   InitCamera();
 
   if (!Pools::K7GX) Pools::K7GX = CreateMemoryPool(0);
+  // The window's own mode, given back by StopDisplay whichever back end
+  // (and whichever copy of the OpenGL layer) sets the flight's.
+  void* window = MainWindow ? WinNativeWindow(MainWindow) : nullptr;
+  GLKeepWindowMode(window);
   int running = InitGX();
   if (!running && !(Settings.Width == 640 && Settings.Height == 480 && Settings.ColorDepth == 16)) {
     Settings.Width = 640;
@@ -119,6 +124,8 @@ int StartDisplay() {
   }
   PumpMessages(nullptr);
   if (!running) return 0;
+  // The pointer's movements are counted in the flight picture's pixels.
+  GLSetPictureSize(window, Settings.Width, Settings.Height);
 
   ResetViews(Settings.Width, Settings.Height);
   ActivateView(0);
@@ -134,5 +141,8 @@ int StartDisplay() {
 
 void StopDisplay() {
   if (GXCurrent == &gContext) GXShutdown(&gContext);
+  // The screen gets its own mode back, whichever way the flight ended, so
+  // the front end comes back at its size.
+  if (MainWindow) GLRestoreWindowSize(WinNativeWindow(MainWindow));
   FreePool(Pools::K7GX);
 }

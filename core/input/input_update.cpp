@@ -260,7 +260,9 @@ void UpdateInput() {
             int key = (e.code & KeyEventDown) ? (e.code & 0xFF) : 0;
             int shift = e.code & ModShift, ctrl = e.code & ModCtrl, alt = e.code & ModAlt;
             if (mode == ModeShell) {
-                ShellLastKey = key;
+                // Only a press names the key: a release in the same frame
+                // must not wipe a short tap out.
+                if (key) ShellLastKey = key;
                 continue;
             }
             if (mode == ModeGuiScreen) continue;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/input/input_queue.h"
+#include "core/input/key_map.h"
 #include "platform/input/input_devices.h"
 #include "platform/input/key_codes.h"
 #include "platform/win/clock.h"
@@ -103,6 +104,10 @@ void ResetKeyboardState() {
     std::memset(KeyState, 0, sizeof KeyState);
     std::memset(KeyRepeatDeadline, 0, sizeof KeyRepeatDeadline);
     KeyModifiers = 0;
+    // Every key counts as up now, so no command waits for a release any
+    // more: a key let go while a screen had the keyboard (Shift+Q under the
+    // exit box) would otherwise hold its command back in the next flight.
+    for (KeyBinding& b : KeyBindings) b.pressLatch = 0;
     if (gDeviceCreated) GUIFlushInputEvents();
 }
 

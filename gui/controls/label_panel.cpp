@@ -176,8 +176,21 @@ int32_t GUILabelProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) {
       w->Invalidate(nullptr);
       return 1;
     case GUIMSG_FIT:
-      // A label was sized to its text when it was made; the default fitting
-      // would add its 2-pixel margins to a one-line label.
+      // A one-line label grows to its text by the default fitting, so a rect
+      // laid out too small does not cut its letters. A word-wrapped label
+      // keeps the lines it was measured to: grown to its whole text's width
+      // it would run on one line over its neighbours.
+      if (w->style & GUISTYLE_ONELINE) break;
+      // A left- or right-aligned caption keeps its width (a neighbour stands
+      // beside it) and grows only to its text's height.
+      if (w->style & (GUISTYLE_LEFT | GUISTYLE_RIGHT)) {
+        const int32_t missing = std::max(0, GUIGetFontHeight(w->font) + 2 - w->rect.Height());
+        if (missing > 0) {
+          w->Invalidate(nullptr);
+          w->rect.bottom += missing;
+          w->Invalidate(nullptr);
+        }
+      }
       return 1;
     default:
       break;

@@ -65,43 +65,38 @@ int32_t GUISlider::Fit() {
   const gdi::Rect mid = Region(skin, h ? "FILH" : "FILV"), lo = Region(skin, h ? "MINH" : "MINV"),
                   hi = Region(skin, h ? "MAXH" : "MAXV"), K = Region(skin, h ? "KNBH" : "KNBV"),
                   T = Region(skin, h ? "HITH" : "HITV");
-  // The bar: the middle lengthened by its two ends; across it, room for the
-  // knob where it sticks out beyond its hit area.
+  // The bar: the middle lengthened by its two ends. It is the face; the
+  // window around it grows across the bar by as much as the knob sticks out
+  // beyond its hit area on each side, so the knob rides on the bar.
   gdi::Rect B = h ? gdi::Rect{0, 0, lo.Width() + mid.Width() + hi.Width(), mid.Height()}
                   : gdi::Rect{0, 0, mid.Width(), lo.Height() + mid.Height() + hi.Height()};
-  if (h) {
-    const int32_t out = std::max(0, (T.top - K.top)), below = std::max(0, K.bottom - T.bottom);
-    B.bottom += out + below;
-  } else {
-    const int32_t out = std::max(0, (T.left - K.left)), right = std::max(0, K.right - T.right);
-    B.right += out + right;
-  }
   gdi::Rect face = B;
+  if (h) {
+    B.top -= std::max(0, T.top - K.top);
+    B.bottom += std::max(0, K.bottom - T.bottom);
+  } else {
+    B.left -= std::max(0, T.left - K.left);
+    B.right += std::max(0, K.right - T.right);
+  }
   // The label beside the bar.
   if (text) {
     const int32_t tw = GUIGetTextWidth(font, text), th = GUIGetFontHeight(font);
-    if (style & GUISTYLE_LEFT) {
-      face.left += tw;
-      face.right += tw;
+    if (style & GUISTYLE_LEFT)
+      B.left -= tw;
+    else if (style & GUISTYLE_RIGHT)
       B.right += tw;
-    } else if (style & GUISTYLE_RIGHT) {
-      B.right += tw;
-    } else if (style & GUISTYLE_TOP) {
-      face.top += th;
-      face.bottom += th;
+    else if (style & GUISTYLE_TOP)
+      B.top -= th;
+    else if (style & GUISTYLE_BOTTOM)
       B.bottom += th;
-    } else if (style & GUISTYLE_BOTTOM) {
-      B.bottom += th;
-    }
   }
   // A bigger window: centred across the bar, stretched along it.
   const int32_t W = rect.Width(), H = rect.Height();
   if (h) {
     if (H > B.Height()) {
-      const int32_t d = (H - B.Height()) / 2;
-      face.top += d;
-      face.bottom += d;
-      B.bottom = B.top + H;
+      const int32_t d = H - B.Height();
+      B.top -= d / 2;
+      B.bottom += d - d / 2;
     }
     if (W > B.Width()) {
       face.right += W - B.Width();
@@ -109,16 +104,17 @@ int32_t GUISlider::Fit() {
     }
   } else {
     if (W > B.Width()) {
-      const int32_t d = (W - B.Width()) / 2;
-      face.left += d;
-      face.right += d;
-      B.right = B.left + W;
+      const int32_t d = W - B.Width();
+      B.left -= d / 2;
+      B.right += d - d / 2;
     }
     if (H > B.Height()) {
       face.bottom += H - B.Height();
       B.bottom = B.top + H;
     }
   }
+  // The face in the window's own coordinates, from B's top-left.
+  face = {face.left - B.left, face.top - B.top, face.right - B.left, face.bottom - B.top};
   faceRect = face;
   Invalidate(nullptr);
   SizeBy(B.Width(), B.Height(), 0);

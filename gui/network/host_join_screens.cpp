@@ -73,12 +73,34 @@ void SetSummary(const char* text) {
 // the briefing (which drains the network events with these handlers).
 void ChatLine(const char* text, int sound) { ChatWindowAddLine(GUIIsLive(Chat) ? Chat : nullptr, text, sound); }
 
+// The player last picked in the players list: the list is filled anew on
+// every change of a player, and the pick is found again in it.
+struct PlayerPick {
+  bool has;
+  NetPlayerInfo info;
+};
+PlayerPick Pick{};
+bool Refilling = false;  // the list's own notices while it is refilled are not picks
+
+void RememberPick(GUIWindow* list, int32_t row) {
+  GUIItemList* items = GUIListItemsOf(list);
+  Pick.has = false;
+  if (!items || row < 0 || row >= items->count) return;
+  const int line = int(items->items[size_t(row)]->data1);
+  if (line < 0 || line >= Players.count) return;
+  Pick.has = true;
+  Pick.info = Players.lines[line].info;
+}
+
 // The players list box refilled from the kept lines.
 void RefreshPlayers() {
   GUIWindow* list = GUIIsLive(Background) ? GUIFindWindow(Background, PlayersListId) : nullptr;
   if (!list) return;
+  Refilling = true;
   while (GUISendMessage(list, GUIMSG_GETCOUNT, 0, 0) > 0)
     if (!GUISendMessage(list, GUIMSG_DELETEITEM, 0, 0)) break;
+  Refilling = false;
+  if (!GUIIsLive(list)) return;
   for (int i = 0; i < Players.count; ++i) {
     GUIListItem item{};
     char line[128];
@@ -89,6 +111,25 @@ void RefreshPlayers() {
     item.data1 = i;
     GUISendMessage(list, GUIMSG_ADDITEM, reinterpret_cast<uintptr_t>(&item), 0);
   }
+  // Without a notice of its own: the screen reads the selection on REJECT
+  // PLAYER, and a notice here would send this player's info again.
+  GUIListBoxState* state = GUIListBoxStateOf(list);
+  GUIItemList* items = GUIListItemsOf(list);
+  if (!state || !items) return;
+  for (int32_t row = 0; Pick.has && row < items->count; ++row) {
+    const int line = int(items->items[size_t(row)]->data1);
+    const NetPlayerInfo& p = Players.lines[line].info;
+    // The same line (address and port), or the same call sign where the
+    // line learnt its real address since.
+    if ((net_address_equal(&p.address, &Pick.info.address) && p.address.port == Pick.info.address.port) ||
+        std::strcmp(p.callsign, Pick.info.callsign) == 0) {
+      state->selected = items->listSelected = row;
+      list->Invalidate(nullptr);
+      return;
+    }
+  }
+  Pick.has = false;
+  state->selected = items->listSelected = -1;
 }
 
 // A joiner hears of the host and the other players from the host, never of
@@ -171,6 +212,7 @@ int BuildScreen(GUIWindow* root, bool host) {
   Button(bg, {97, 380 - bh, 170, 380}, "CANCEL", ScreenCancelId, 1);
   Label(bg, 190, 60, 150, "players");
   GUICreateListBox(bg, {190, 78, 560, 78 + 8 * 16}, PlayersListId, 0);
+  Pick = PlayerPick{};
   Label(bg, 190, 220, 150, "mission summary");
   GUIWindow* summary = GUICreateTextEdit(bg, {190, 238, 560, 238 + 4 * 16 + 8}, "textmultilin.BMP", SummaryEditId,
                                          GUIEDIT_READONLY);
@@ -327,6 +369,7 @@ int32_t HostScreenProc(GUIWindow* bg, uint32_t msg, uintptr_t a, uintptr_t b) {
       }
       break;
     case GUIMSG_SELCHANGE:
+      if (int32_t(uint32_t(b)) == PlayersListId && !Refilling) RememberPick(GUIFindWindow(bg, PlayersListId), int32_t(uint32_t(a)));
       if (GUIWindow* side = GUIFindWindow(bg, SideListId)) {
         int sel = GUISendMessage(side, GUIMSG_GETSEL, 0, 0);
         if (sel >= 0) MpScreenState.side = sel;

@@ -131,7 +131,8 @@ int32_t TocSectionLabelProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b
 }
 
 GUIWindow* TocSectionLabelCreate(GUIWindow* page, const gdi::Rect& r, const char* text, int32_t id, uint32_t style) {
-  GUIWindow* w = GUICreateWindow(page, r, TocSectionLabelProc, id, style, nullptr, 4);
+  // Transparent like every label, so the kiosk's page shows behind it.
+  GUIWindow* w = GUICreateWindow(page, r, TocSectionLabelProc, id, style | GUISTYLE_TRANSPARENT, nullptr, 4);
   if (!w) return nullptr;
   w->SetText(text);
   GUIColors c;

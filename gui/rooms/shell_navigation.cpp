@@ -169,10 +169,10 @@ void ShellStartDisplay() {
   if (!FrontEndDisplay.initialised) {
     WinWindow* main = WinMainWindow();
     ShellServices.window = main ? WinNativeWindow(main) : nullptr;
+    // The window keeps its own size and mode (a flight's display mode was
+    // given back when the flight ended); the 800 x 600 picture is scaled to
+    // fill it.
     ShellInitDirectDraw();
-    // The window takes the size the settings ask for; the 800 x 600 picture
-    // is scaled to fill it.
-    if (Settings.Width > 0 && Settings.Height > 0) ShellPresenter().ResizeWindow(Settings.Width, Settings.Height);
   }
   ShellLoadCursor("arrow2.bmp");
   ShellState.redrawCount = 2;
@@ -197,7 +197,9 @@ void ShellStart(uint8_t enter) {
   n.loadedState = 0;
   if (n.firstStart) {
     n.requestedState = ShellRoomInfo;
-  } else if (n.flyNowReturn) {
+  } else if (n.flyNowReturn || GameType == GameFlyNow) {
+    // The info room's quick flight, also when its debrief's REFLY flew it
+    // again (the return was taken by the first flight's end).
     n.requestedState = ShellRoomInfo;
     n.flyNowReturn = false;
   } else if (n.museumReturn) {

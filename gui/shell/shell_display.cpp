@@ -18,6 +18,7 @@
 #include "core/resources/resource_manager.h"
 #include "core/text/settings.h"
 #include "platform/gdi/gdi.h"
+#include "platform/opengl/gl_layer.h"
 
 const char* const ShellTextNoDirectDraw = "Unable to initialize DirectDraw.  Is DirectX installed?";
 const char* const ShellTextCooperativeLevel = "DirectDraw: Unable to set cooperative level.";
@@ -182,6 +183,8 @@ void ShellInitDirectDraw() {
   // The window takes the size the settings ask for; the picture is scaled
   // to fill it.
   if (ShellServices.window && !Presenter().HasWindow()) Presenter().Attach(ShellServices.window, kWidth, kHeight);
+  // The pointer's movements are counted in the picture's pixels.
+  if (ShellServices.window) GLSetPictureSize(ShellServices.window, kWidth, kHeight);
   // A quarter of a second for the window to settle, taking its messages;
   // a clock that does not run (not started yet) ends the wait too.
   if (ShellServices.pumpMessages) {

@@ -2,11 +2,13 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <mutex>
 
 #include "platform/input/key_codes.h"
+#include "platform/opengl/gl_layer.h"
 
 namespace {
 
@@ -56,6 +58,33 @@ int MouseButtonIndex(Uint8 sdlButton) {
     }
 }
 
+// A pointer movement in the pixels of the picture the window shows. The
+// picture (the front end's 800 x 600, a flight's display mode) may be
+// stretched over a window of another size; the movement is then the change
+// of the pointer's place scaled into the picture, so the game's cursor,
+// which adds the movements up, stays under the pointer.
+struct Motion {
+    int dx, dy;
+};
+
+int ScaledInto(int at, int picture, int window) {
+    const int64_t v = int64_t(at) * picture;
+    return int(v >= 0 ? v / window : -((-v + window - 1) / window));
+}
+
+Motion InPicture(const SDL_Event& e) {
+    Motion m{e.motion.xrel, e.motion.yrel};
+    SDL_Window* window = SDL_GetWindowFromID(e.motion.windowID);
+    int pw = 0, ph = 0, ww = 0, wh = 0;
+    if (!window || !GLGetPictureSize(window, &pw, &ph)) return m;
+    SDL_GetWindowSize(window, &ww, &wh);
+    if (ww <= 0 || wh <= 0 || (ww == pw && wh == ph)) return m;
+    const int x = e.motion.x, y = e.motion.y;
+    m.dx = ScaledInto(x, pw, ww) - ScaledInto(x - e.motion.xrel, pw, ww);
+    m.dy = ScaledInto(y, ph, wh) - ScaledInto(y - e.motion.yrel, ph, wh);
+    return m;
+}
+
 int SDLCALL WatchEvent(void*, SDL_Event* e) {
     std::lock_guard<std::mutex> hold(gLock);
     switch (e->type) {
@@ -69,10 +98,12 @@ int SDLCALL WatchEvent(void*, SDL_Event* e) {
         gKeyboard.Push(code, down ? 0x80 : 0);
         break;
     }
-    case SDL_MOUSEMOTION:
-        if (e->motion.xrel) gMouse.Push(InputMouseX, e->motion.xrel);
-        if (e->motion.yrel) gMouse.Push(InputMouseY, e->motion.yrel);
+    case SDL_MOUSEMOTION: {
+        const Motion m = InPicture(*e);
+        if (m.dx) gMouse.Push(InputMouseX, m.dx);
+        if (m.dy) gMouse.Push(InputMouseY, m.dy);
         break;
+    }
     case SDL_MOUSEWHEEL: {
         int notches = e->wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e->wheel.y : e->wheel.y;
         if (notches) gMouse.Push(InputMouseZ, notches * 120);

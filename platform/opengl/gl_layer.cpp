@@ -347,18 +347,25 @@ int GLIsContextWindow(void* window) {
 }
 
 // A window that covers the desktop is given the display mode itself: the
-// screen switches to that mode where it has it exactly (as the original
-// program changed the screen mode); elsewhere the window leaves full screen
-// and takes the size, so the drawable always matches the display mode.
+// screen switches to that mode where it has it exactly (as the program's
+// display-mode change does); elsewhere it stays over the desktop and the
+// picture is stretched over it. A window that does not cover the screen
+// takes the mode's size.
 namespace {
 
 // The picture size each window was given: the display mode the back end
 // draws at. When the window's drawable ends up another size (the window
 // system kept its own size, or the player resized it), the picture is
 // stretched over the whole drawable at every swap.
+// It also keeps the window's own mode from before its first display-mode
+// change (full screen on the desktop or a window of its size), which
+// GLRestoreWindowSize puts back when the back end is done with it.
 struct PictureSize {
   SDL_Window* window;
   int width, height;
+  bool saved = false;
+  Uint32 fullscreen = 0;
+  int ownWidth = 0, ownHeight = 0;
 };
 PictureSize pictureSizes[8];
 
@@ -463,11 +470,32 @@ int GLStretchPicture(void* window) {
   return 1;
 }
 
+int GLGetPictureSize(void* window, int* width, int* height) {
+  const PictureSize* p = window ? PictureOf(static_cast<SDL_Window*>(window), false) : nullptr;
+  if (!p || p->width <= 0 || p->height <= 0) return 0;
+  if (width) *width = p->width;
+  if (height) *height = p->height;
+  return 1;
+}
+
+void GLKeepWindowMode(void* window) {
+  if (!window) return;
+  auto* w = static_cast<SDL_Window*>(window);
+  PictureSize* p = PictureOf(w, true);
+  if (p->saved) return;
+  p->saved = true;
+  p->fullscreen = SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_GetWindowSize(w, &p->ownWidth, &p->ownHeight);
+}
+
 void GLSetWindowSize(void* window, int width, int height) {
   if (!window) return;
-  GLSetPictureSize(window, width, height);
   auto* w = static_cast<SDL_Window*>(window);
-  if ((SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP) {
+  GLKeepWindowMode(window);
+  PictureSize* p = PictureOf(w, true);
+  p->width = width;
+  p->height = height;
+  if (p->fullscreen) {
     SDL_DisplayMode want{}, got{};
     want.w = width;
     want.h = height;
@@ -475,9 +503,29 @@ void GLSetWindowSize(void* window, int width, int height) {
     if (display >= 0 && SDL_GetClosestDisplayMode(display, &want, &got) && got.w == width && got.h == height &&
         SDL_SetWindowDisplayMode(w, &got) == 0 && SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN) == 0)
       return;
-    SDL_SetWindowFullscreen(w, 0);
+    // Without that exact mode the window stays over the whole screen and the
+    // picture is stretched over it, as a monitor shows a smaller mode: a
+    // smaller window would leave the pointer free to wander off it.
+    SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return;
   }
   SDL_SetWindowSize(w, width, height);
+}
+
+void GLRestoreWindowSize(void* window) {
+  if (!window) return;
+  auto* w = static_cast<SDL_Window*>(window);
+  PictureSize* p = PictureOf(w, false);
+  if (!p) return;
+  if (p->saved) {
+    if (p->fullscreen) {
+      SDL_SetWindowFullscreen(w, p->fullscreen);
+    } else {
+      SDL_SetWindowFullscreen(w, 0);
+      SDL_SetWindowSize(w, p->ownWidth, p->ownHeight);
+    }
+  }
+  *p = PictureSize{w, 0, 0};
 }
 
 namespace {

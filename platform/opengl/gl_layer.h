@@ -244,8 +244,20 @@ int GLIsContextWindow(void* window);
 // Gives the window the display mode's size (and records it as the size of
 // the picture drawn into it, GLSetPictureSize).
 void GLSetWindowSize(void* window, int width, int height);
+// Keeps the window's own mode (full screen on the desktop, or its size) for
+// GLRestoreWindowSize, unless one is kept already. GLSetWindowSize does this
+// itself; a caller whose back end sets the mode through a copy of this layer
+// of its own (the board library) keeps it here first.
+void GLKeepWindowMode(void* window);
+// Puts the window back in the mode it had before the first GLSetWindowSize
+// (full screen on the desktop, or its own size) and forgets its picture
+// size, as leaving a display mode gives the screen back.
+void GLRestoreWindowSize(void* window);
 // The size of the picture the back end draws into the window.
 void GLSetPictureSize(void* window, int width, int height);
+// 1 and the picture's size when the window has one, else 0 (the picture is
+// the window's own size).
+int GLGetPictureSize(void* window, int* width, int* height);
 // When the window's drawable is not the picture's size, stretches the
 // picture (drawn at the lower left) over the whole drawable: 1 when it did.
 // GLSwapWindow does this before every swap.

@@ -72,7 +72,7 @@ TEST(GameSession, FromTheIntroThroughAQuickMissionTheEditorAndTheOptionsToTheQui
   ASSERT_TRUE(p.WaitFor("Screen Shortcuts Options")) << p.Output();
   ASSERT_TRUE(p.Click(150, 264));
   ASSERT_TRUE(p.WaitFor("Screen Shortcuts Options GameplayOptions")) << p.Output();
-  ASSERT_TRUE(p.Click(380, 228));
+  ASSERT_TRUE(p.Click(397, 218));  // revive's lever at its upper position, ON
   p.ExpectScreen("gameplay_options");
   ASSERT_TRUE(p.Click(745, 538));
   ASSERT_TRUE(p.WaitFor("Screen Shortcuts Options")) << p.Output();
@@ -134,6 +134,124 @@ TEST(GameSession, TheFirstTwoAlliedCampaignMissionsInARowAdvanceItsStatus) {
   ASSERT_TRUE(p.WaitFor("Screen none")) << p.Output();
   ASSERT_TRUE(p.QuitFromTheShortcuts()) << p.Output();
   EXPECT_EQ(p.Wait(), 0) << p.Output();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace sessiontest;
+
+// Waits until the program's window has the size (a window-system request
+// the program made is carried out a moment later).
+bool WindowBecomes(Player& p, const std::string& size) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (p.WindowSize() != size) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return true;
+}
+
+// The flights at the default settings' resolution (640 x 480), each started
+// by a click, each coming back to a front end of its own size: a museum test
+// flight back at its kiosk, a single mission from the list, a campaign
+// mission to its own end, and a second single mission after the first; the
+// test flight and the single missions are left by Shift+Q. Each flight fills
+// the screen (the picture stretched over it), and after each the window is
+// the front end's 800 x 600 and its picture the reviewed one.
+TEST(GameSession, EveryFlightAtTheSettingsResolutionComesBackToAFrontEndOfItsOwnSize) {
+  Player p("sizes", false);
+  ASSERT_TRUE(p.Start()) << "Xvfb did not start";
+  ASSERT_TRUE(p.WaitFor("Room 5")) << p.Output();
+  ASSERT_TRUE(WindowBecomes(p, "800x600")) << p.WindowSize();
+  ASSERT_TRUE(p.SyncPointer());
+  // The flight starts; its picture is over the whole screen, not in a
+  // 640 x 480 window in its corner.
+  auto flightStarts = [&] {
+    ASSERT_TRUE(p.WaitFor("EnterFlightMode")) << p.Output();
+    ASSERT_TRUE(p.WaitFor("FirstFlightFrame")) << p.Output();
+    EXPECT_EQ(p.WindowSize(), "800x600");
+  };
+  auto flyFor10Seconds = [&] {
+    ASSERT_NO_FATAL_FAILURE(flightStarts());
+    ASSERT_TRUE(p.WaitFor("FlightTime 10")) << p.Output();
+  };
+  // The screen named (none: the debrief, which LeaveTheFlight waited for).
+  auto backAtTheFrontEnd = [&](const std::string& screen) {
+    if (!screen.empty()) ASSERT_TRUE(p.WaitFor(screen)) << p.Output();
+    ASSERT_TRUE(WindowBecomes(p, "800x600")) << p.WindowSize();
+    ASSERT_TRUE(p.SyncPointer());
+  };
+
+  // First, the P-47's exhibit from the shortcut screen, its kiosk's Test
+  // Flight, Shift+Q and yes.
+  ASSERT_TRUE(p.Click(20, 20));
+  ASSERT_TRUE(p.WaitFor("Screen Shortcuts")) << p.Output();
+  ASSERT_TRUE(p.Click(88, 206));
+  ASSERT_TRUE(p.WaitFor("Room 7")) << p.Output();
+  ASSERT_TRUE(p.Click(50, 450));
+  ASSERT_TRUE(p.WaitFor("Screen Kiosk")) << p.Output();
+  ASSERT_TRUE(p.Click(402, 578));
+  ASSERT_NO_FATAL_FAILURE(flyFor10Seconds());
+  ASSERT_TRUE(p.Key("shift+q"));
+  ASSERT_TRUE(p.WaitFor("Screen ExitConfirm")) << p.Output();
+  ASSERT_TRUE(p.Key("Return"));
+  ASSERT_NO_FATAL_FAILURE(backAtTheFrontEnd("Screen Kiosk"));
+  ASSERT_TRUE(p.Click(725, 578));  // Back
+  ASSERT_TRUE(p.WaitFor("Room 7")) << p.Output();
+  ASSERT_TRUE(p.MoveTo(700, 180));  // where the picture was taken on the way in
+  p.ExpectScreen("museum_room");
+
+  // Twice a single mission from the war room's list: LOAD, FLY on its
+  // briefing map, the flight left by Shift+Q, DONE back at the list.
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("single mission " + std::to_string(round));
+    ASSERT_TRUE(p.Click(20, 20));
+    ASSERT_TRUE(p.WaitFor("Screen Shortcuts")) << p.Output();
+    ASSERT_TRUE(p.Click(290, 179));
+    ASSERT_TRUE(p.WaitFor("Screen WarRoom MissionList")) << p.Output();
+    ASSERT_TRUE(p.Click(484, 364));  // LOAD
+    ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
+    ASSERT_TRUE(p.SyncPointer());
+    ASSERT_TRUE(p.Click(kBriefingFlyX, kBriefingFlyY));
+    ASSERT_NO_FATAL_FAILURE(flyFor10Seconds());
+    ASSERT_TRUE(p.LeaveTheFlight()) << p.Output();
+    ASSERT_NO_FATAL_FAILURE(backAtTheFrontEnd(""));
+    ASSERT_TRUE(p.Click(600, 431));  // DONE
+    ASSERT_TRUE(p.WaitFor("Screen WarRoom MissionList")) << p.Output();
+    ASSERT_TRUE(p.SyncPointer());
+    p.ExpectScreen("mission_list");
+    ASSERT_TRUE(p.Click(564, 364));  // CANCEL
+    ASSERT_TRUE(p.WaitFor("Screen none")) << p.Output();
+
+    if (round == 2) break;
+    // Between the two, the Allied campaign's next mission: LOAD, FLY, the
+    // flight to the end its triggers give it, DONE and yes to keeping the
+    // progress.
+    ASSERT_TRUE(p.Click(20, 20));
+    ASSERT_TRUE(p.WaitFor("Screen Shortcuts")) << p.Output();
+    ASSERT_TRUE(p.Click(280, 206));
+    ASSERT_TRUE(p.WaitFor("Screen WarRoom Campaign")) << p.Output();
+    ASSERT_TRUE(p.Click(397, 364));
+    ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
+    ASSERT_TRUE(p.SyncPointer());
+    ASSERT_TRUE(p.Click(kBriefingFlyX, kBriefingFlyY));
+    ASSERT_NO_FATAL_FAILURE(flightStarts());
+    ASSERT_TRUE(p.WaitFor("LeaveFlightMode", std::chrono::seconds(900))) << p.Output();
+    ASSERT_NO_FATAL_FAILURE(backAtTheFrontEnd("Screen Debrief"));
+    ASSERT_TRUE(p.Click(600, 431));  // DONE
+    ASSERT_TRUE(p.WaitFor("Screen Debrief MessageBox")) << p.Output();
+    ASSERT_TRUE(p.Key("Return"));
+    ASSERT_TRUE(p.WaitFor("Screen WarRoom Campaign")) << p.Output();
+    ASSERT_TRUE(p.Click(477, 364));  // CANCEL
+    ASSERT_TRUE(p.WaitFor("Screen none")) << p.Output();
+  }
+  ASSERT_TRUE(p.QuitFromTheShortcuts()) << p.Output();
+  EXPECT_EQ(p.Wait(), 0) << p.Output();
+  // The settings' resolution is kept as it was.
+  const std::string ini = Slurp(p.Root() / "bin" / "vrn.ini");
+  EXPECT_NE(ini.find(".Width                   640\n"), std::string::npos) << ini;
 }
 
 }  // namespace

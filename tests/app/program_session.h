@@ -38,7 +38,9 @@ constexpr int kBriefingFlyX = 775, kBriefingFlyY = 225;
 // files in bin/, links to the archives, movies and fonts, and the missions
 // and campaigns as links in folders of the installation's own (what the
 // program writes there, results and campaign status, stays here).
-inline void InstallGame(const fs::path& root) {
+// `frontEndSizedFlights` writes a vrn.ini that flies at the front end's
+// size; without it the program starts from its own default settings.
+inline void InstallGame(const fs::path& root, bool frontEndSizedFlights = true) {
   const fs::path game = VARNHOLD_GAME_DIR;
   fs::create_directories(root / "bin");
   for (const auto& entry : fs::directory_iterator(game)) {
@@ -60,7 +62,7 @@ inline void InstallGame(const fs::path& root) {
   // holds (the run command puts one there).
   fs::copy_file(VARNHOLD_PROGRAM, root / "bin" / "varnhold", fs::copy_options::overwrite_existing);
   // The flight at the front end's size, so the window keeps one size.
-  std::ofstream(root / "bin" / "vrn.ini") << ".Width 800\n.Height 600\n";
+  if (frontEndSizedFlights) std::ofstream(root / "bin" / "vrn.ini") << ".Width 800\n.Height 600\n";
 }
 
 inline std::string Slurp(const fs::path& p) {
@@ -71,7 +73,9 @@ inline std::string Slurp(const fs::path& p) {
 // One running program on its own X server.
 class Player {
  public:
-  explicit Player(std::string tag) : tag_(std::move(tag)) {}
+  // `frontEndSizedFlights` as InstallGame takes it.
+  explicit Player(std::string tag, bool frontEndSizedFlights = true)
+      : tag_(std::move(tag)), frontEndSizedFlights_(frontEndSizedFlights) {}
   ~Player() {
     run_.reset();
     std::error_code ec;
@@ -85,7 +89,7 @@ class Player {
              const std::string& launcher = "", const std::string& settings = "") {
     if (!x_.Start("800x600x24")) return false;
     root_ = UniqueTempPath(("vh_session_" + tag_).c_str());
-    InstallGame(root_);
+    InstallGame(root_, frontEndSizedFlights_);
     std::ofstream(root_ / "bin" / "vrn.ini", std::ios::app) << settings;
     run_ = std::make_unique<BackgroundRun>(
         "cd '" + (root_ / "bin").string() + "' && DISPLAY=" + x_.Name() +
@@ -153,6 +157,17 @@ class Player {
     return Key("shift+q") && WaitFor("Screen ExitConfirm") && Key("Return") && WaitFor("LeaveFlightMode") &&
            WaitFor("Screen Debrief");
   }
+  // The size of the program's window as the X server has it ("800x600"),
+  // empty when there is no such window.
+  std::string WindowSize() {
+    const fs::path out = root_ / "geometry.txt";
+    guitest::RunToEnd({"sh", "-c", "DISPLAY=" + x_.Name() + " xdotool search --name Varnhold getwindowgeometry > '" +
+                                       out.string() + "'"});
+    const std::string text = Slurp(out);
+    const size_t at = text.find("Geometry: ");
+    if (at == std::string::npos) return "";
+    return text.substr(at + 10, text.find('\n', at) - at - 10);
+  }
   // The screen as RGB triples.
   std::vector<uint8_t> Screen() {
     const fs::path raw = root_ / "screen.rgb";
@@ -211,6 +226,7 @@ class Player {
 
  private:
   std::string tag_;
+  bool frontEndSizedFlights_;
   guitest::XServer x_;
   fs::path root_;
   std::unique_ptr<BackgroundRun> run_;

@@ -246,6 +246,10 @@ TEST_F(ShellSession, TheQuickFlightReturnsToTheInfoRoom) {
   EXPECT_EQ(ShellNavigation.requestedState, ShellRoomInfo);
   EXPECT_FALSE(ShellNavigation.flyNowReturn);
   EXPECT_EQ(TheModeStack.Top(), ModeIdShellScreens);
+  // Its debrief's REFLY flies the same quick flight again: the shell comes
+  // back to the info room after that one too, not to the war room.
+  ComeBackFromAFlight(5);
+  EXPECT_EQ(ShellNavigation.requestedState, ShellRoomInfo);
 }
 
 // A mission flown again from the shell that turns out damaged starts no

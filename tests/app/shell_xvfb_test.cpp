@@ -6,7 +6,8 @@
 // Each screen the window then shows, read back from the X server, is
 // compared with a reviewed reference picture of our own in tests/data/gui/
 // (xvfb_*.png):
-// the war room, a museum document, the options menu and its five screens.
+// the war room, a museum kiosk's contents and a document, the options menu
+// and its five screens.
 // Every wait is on the program's state, with a generous deadline.
 // VARNHOLD_WRITE_REFERENCES=<folder> writes the pictures anew.
 #include <algorithm>
@@ -149,6 +150,8 @@ TEST_F(ShellUnderX, TheWarRoomsSingleMissionScreen) {
 TEST_F(ShellUnderX, AMuseumDocument) {
   ASSERT_NO_FATAL_FAILURE(Shortcut(7));  // the air forces' kiosk
   ASSERT_TRUE(PassUntil([] { return MuseumState.contentsPage != nullptr; }));
+  // The contents: the section headings stand on the page, not on bars.
+  ExpectWindow("xvfb_museum_contents.png");
   GUIWindow* item = nullptr;
   for (GUIWindow* c : MuseumState.contentsPage->children)
     if (c->id == 0 && (c->style & 0x1202) == 0x1202) item = c;

@@ -372,6 +372,44 @@ TEST_F(FrontEndFolder, SelectorZonesLieOnTheirFaceAndFrameEdgesMeetTheirCorners)
             << i + 1 << " and " << j + 1;
     }
   }
+  // A lever's zones stand one above the other, in order from the top, and
+  // each is large enough to hit; between them they fill the face's height.
+  for (const char* name : {"tog2pos.bmp", "tog3pos.bmp"}) {
+    SCOPED_TRACE(name);
+    const std::vector<uint8_t> file = Load(RegionFile(name));
+    std::map<std::string, gdi::Rect, GUINameLess> regions;
+    ASSERT_TRUE(GUIParseRegions(file.data(), file.size(), &regions));
+    const gdi::Rect face = regions.at("NORM");
+    int32_t top = face.top;
+    for (int k = 1; regions.count("HIT" + std::to_string(k)); ++k) {
+      const gdi::Rect z = regions.at("HIT" + std::to_string(k));
+      EXPECT_EQ(z.top, top) << k;
+      EXPECT_GE(z.Width(), 16) << k;
+      EXPECT_GE(z.Height(), 16) << k;
+      top = z.bottom;
+    }
+    EXPECT_EQ(top, face.bottom);
+  }
+  // The slider's knob holds its hit area, which is the bar's width, in its
+  // middle: the knob is drawn centred on the bar.
+  {
+    const std::vector<uint8_t> file = Load(RegionFile("SliderV.bmp"));
+    std::map<std::string, gdi::Rect, GUINameLess> r;
+    ASSERT_TRUE(GUIParseRegions(file.data(), file.size(), &r));
+    for (const char* axis : {"V", "H"}) {
+      SCOPED_TRACE(axis);
+      const std::string a = axis;
+      const gdi::Rect k = r.at("KNB" + a), t = r.at("HIT" + a), bar = r.at("FIL" + a);
+      EXPECT_TRUE(t.left >= k.left && t.right <= k.right && t.top >= k.top && t.bottom <= k.bottom);
+      if (a == "V") {
+        EXPECT_EQ(t.Width(), bar.Width());
+        EXPECT_EQ(t.left - k.left, k.right - t.right);
+      } else {
+        EXPECT_EQ(t.Height(), bar.Height());
+        EXPECT_EQ(t.top - k.top, k.bottom - t.bottom);
+      }
+    }
+  }
   // A nine-part frame's top edge is as high as its corners and its left
   // edge as wide, so the parts join without gaps.
   const std::vector<uint8_t> file = Load("dialog.RGN");

@@ -1,5 +1,7 @@
 // Start-up of the OpenGL back end: device enumeration, a missing library or
 // context, the library shared by two contexts and the window it draws into.
+#include <SDL.h>
+
 #include <string>
 #include <vector>
 
@@ -159,6 +161,38 @@ TEST_F(GLStart, APictureSmallerThanItsWindowIsStretchedOverTheWholeWindow) {
   GLSetPictureSize(window, 640, 480);
   EXPECT_EQ(GLStretchPicture(window), 0);
   GXShutdown(&first);
+}
+
+// A window that does not cover the screen takes the display mode's size
+// while a back end runs and gets its own size back after (also a second
+// time: the size kept is always the window's own); the picture size goes
+// with the mode.
+TEST_F(GLStart, AWindowGetsItsOwnSizeBackWhenTheModeIsGivenBack) {
+  void* window = GLCreateWindow("own size", 1000, 750, 0);
+  ASSERT_NE(window, nullptr);
+  auto size = [&] {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(static_cast<SDL_Window*>(window), &w, &h);
+    return std::to_string(w) + "x" + std::to_string(h);
+  };
+  for (int round = 0; round < 2; ++round) {
+    GLSetWindowSize(window, 640, 480);
+    EXPECT_EQ(size(), "640x480");
+    int pw = 0, ph = 0;
+    ASSERT_EQ(GLGetPictureSize(window, &pw, &ph), 1);
+    EXPECT_EQ(pw, 640);
+    GLSetWindowSize(window, 800, 600);  // a second mode in the same run
+    GLRestoreWindowSize(window);
+    EXPECT_EQ(size(), "1000x750");
+    EXPECT_EQ(GLGetPictureSize(window, &pw, &ph), 0);
+  }
+  // A mode set through another copy of the layer (the board library's) is
+  // given back too, once the window's own was kept first.
+  GLKeepWindowMode(window);
+  SDL_SetWindowSize(static_cast<SDL_Window*>(window), 512, 384);
+  GLRestoreWindowSize(window);
+  EXPECT_EQ(size(), "1000x750");
+  GLDestroyWindow(window);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/input/force_device.h"
 #include "platform/input/input_devices.h"
 #include "platform/input/joystick_devices.h"
 #include "platform/input/key_codes.h"
+#include "platform/opengl/gl_layer.h"
 
 namespace {
 
@@ -89,6 +92,52 @@ TEST_F(InputDevices, MouseMotionWheelAndButtons) {
     unsigned char buttons[4];
     ASSERT_EQ(InputMouseGetState(buttons), InputOk);
     EXPECT_EQ(buttons[3], 0x80);
+}
+
+// A picture stretched over a larger window: the pointer's movements arrive
+// in the picture's pixels, so their sum is always the pointer's place in
+// the picture (no drift from rounding), however the movement is cut up. A
+// window without a picture size of its own passes them on as they are.
+TEST_F(InputDevices, MouseMotionIsCountedInThePicturesPixels) {
+    ASSERT_EQ(InputMouseCreate(256), 1);
+    ASSERT_EQ(InputMouseAcquire(), 1);
+    SDL_Window* window = SDL_CreateWindow("stretched", 0, 0, 1000, 750, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    struct Case {
+        int pictureWidth, pictureHeight;
+        std::vector<int> xs, ys;  // the pointer's places, one move each
+    };
+    const std::vector<Case> cases = {
+        {800, 600, {1, 2, 3, 7, 100, 99, 998, 999, 0}, {1, 4, 5, 749, 748, 3, 0, 700, 1}},
+        {640, 480, {5, 6, 7, 8, 9, 10, 11, 500, 999}, {749, 2, 1, 0, 13, 14, 15, 16, 17}},
+        {0, 0, {3, 9, 1}, {2, 2, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pictureWidth);
+        GLSetPictureSize(window, c.pictureWidth, c.pictureHeight);
+        const int pw = c.pictureWidth ? c.pictureWidth : 1000, ph = c.pictureHeight ? c.pictureHeight : 750;
+        int x = 0, y = 0, sumX = 0, sumY = 0;
+        for (size_t i = 0; i < c.xs.size(); ++i) {
+            SDL_Event e{};
+            e.type = SDL_MOUSEMOTION;
+            e.motion.windowID = SDL_GetWindowID(window);
+            e.motion.x = c.xs[i];
+            e.motion.y = c.ys[i];
+            e.motion.xrel = c.xs[i] - x;
+            e.motion.yrel = c.ys[i] - y;
+            x = c.xs[i];
+            y = c.ys[i];
+            SDL_PushEvent(&e);
+            InputDeviceEvent events[4];
+            int count = 0;
+            ASSERT_EQ(InputMouseGetData(events, 4, &count), InputOk);
+            for (int k = 0; k < count; ++k) (events[k].code == InputMouseX ? sumX : sumY) += events[k].value;
+            EXPECT_EQ(sumX, x * pw / 1000) << "after the move to " << x << "," << y;
+            EXPECT_EQ(sumY, y * ph / 750) << "after the move to " << x << "," << y;
+        }
+    }
+    GLSetPictureSize(window, 0, 0);
+    SDL_DestroyWindow(window);
 }
 
 TEST_F(InputDevices, JoystickAxesHatAndThrottleTypeLayout) {

@@ -85,8 +85,10 @@ void Room(Canvas& c, uint32_t colour, const std::string& label, const std::vecto
   c.Grain(0, 0, c.width, c.height, 8, uint32_t(seed));
   for (int x = 0; x < c.width; x += 200) c.Fill(x, 0, 6, floor, Shade(colour, 65));  // wall panels
   c.Fill(0, floor - 4, c.width, 4, 0x2A2018);
+  // The title in the top right of every screen's width: the middle of the
+  // top holds the info room's Fly Now, the top left the shell's buttons.
   if (!label.empty())
-    for (int x = 0; x < c.width; x += 800) DrawText(c, x + 200, 4, 400, 34, label, 24, 0xF8F0D8);
+    for (int x = 0; x < c.width; x += 800) DrawText(c, x + 480, 4, 300, 34, label, 24, 0xF8F0D8);
   int n = 0;
   for (const Spot& s : spots) DrawSpot(c, s, colour, seed + n++);
 }
@@ -202,6 +204,15 @@ bool PaintPicture(const std::string& style, int w, int h, uint32_t colour, const
 void PaintItem(int w, int h, uint32_t colour, const std::string& label, bool highlighted, Canvas* out) {
   *out = Canvas(w, h, Opaque(colour));
   Canvas& c = *out;
+  // Without a label the item is a lamp on a plate: the place it lights for
+  // carries its own label on the backdrop.
+  if (label.empty()) {
+    c.Bevel(0, 0, w, h, Shade(colour, 85), std::max(1, std::min(w, h) / 10), false);
+    const int r = std::max(3, std::min(w, h) / 4);
+    c.Disc(w / 2, h / 2, r, highlighted ? 0xF8D848 : Shade(colour, 50));
+    c.Disc(w / 2, h / 2, std::max(1, r - 3), highlighted ? 0xFFF4A0 : Shade(colour, 70));
+    return;
+  }
   const uint32_t face = highlighted ? Shade(colour, 125) : Shade(colour, 85);
   c.Bevel(0, 0, w, h, face, std::max(1, std::min(w, h) / 10), false);
   if (highlighted) c.Frame(0, 0, w, h, 0xF8D848, std::max(1, std::min(w, h) / 16));

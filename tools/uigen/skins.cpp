@@ -128,50 +128,58 @@ Cell Plain(const std::string& name, int w, int h, uint32_t colour) {
 }
 
 // A dial (knob) or a lever (toggle) with n positions; position k (1..n)
-// painted as SELk, the hit zones around the marks of the NORM cell.
+// painted as SELk, the hit zones around the marks of the NORM cell. A lever
+// stands upright, position 1 at the top: the option screens write the first
+// word above the first zone, the last below the last and a middle one
+// beside its zone, centred over a point as far from the face's left edge as
+// the zone is wide. So each zone is a band of the lever's height over the
+// middle half of the face, and the lever stands in the face's middle.
 void Positions(Band& band, bool dial, int n, int w, int h, uint32_t colour) {
-  auto mark = [=](int k) {  // position k: angle or lever x
-    if (dial) {
-      const double a = (-135.0 + 270.0 * (k - 1) / std::max(1, n - 1)) * 3.14159265358979 / 180.0;
-      return std::pair<double, double>(std::sin(a), -std::cos(a));
-    }
-    return std::pair<double, double>(n == 1 ? 0.0 : -0.7 + 1.4 * (k - 1) / (n - 1), 0.0);
+  auto angle = [=](int k) {
+    const double a = (-135.0 + 270.0 * (k - 1) / std::max(1, n - 1)) * 3.14159265358979 / 180.0;
+    return std::pair<double, double>(std::sin(a), -std::cos(a));
   };
+  // The middle of lever position k's band, from the face's top.
+  auto leverY = [=](int k, int ch) { return (2 * k - 1) * ch / (2 * n); };
   auto paint = [=](int pointer, bool grey) {
     return [=](Canvas& c, int x, int y, int cw, int ch) {
       const uint32_t face = grey ? Grey(colour) : colour;
       const int cx = x + cw / 2, cy = y + ch / 2, r = std::min(cw, ch) / 2 - 4;
       if (dial) {
         for (int k = 1; k <= n; ++k) {
-          const auto [dx, dy] = mark(k);
+          const auto [dx, dy] = angle(k);
           c.Disc(cx + int(dx * (r + 1)), cy + int(dy * (r + 1)), 2, k == pointer ? 0xF0D040 : 0x303030);
         }
         c.Disc(cx, cy, r - 4, Shade(face, 70));
         c.Disc(cx, cy, r - 6, face);
         if (pointer) {
-          const auto [dx, dy] = mark(pointer);
+          const auto [dx, dy] = angle(pointer);
           c.Line(cx, cy, cx + int(dx * (r - 7)), cy + int(dy * (r - 7)), 0xF0F0F0, 3);
         }
       } else {
-        c.Bevel(x + 4, cy - ch / 6, cw - 8, ch / 3, Shade(face, 70), 2, true);
-        for (int k = 1; k <= n; ++k) {
-          const int px = cx + int(mark(k).first * (cw / 2 - 8));
-          c.Fill(px - 1, y + 3, 3, ch / 6, k == pointer ? 0xF0D040 : 0x303030);
-        }
+        const int top = y + leverY(1, ch), bottom = y + leverY(n, ch);
+        c.Bevel(cx - 3, top - 3, 6, bottom - top + 6, Shade(face, 70), 2, true);
+        for (int k = 1; k <= n; ++k)
+          c.Fill(x + cw / 4 - 2, y + leverY(k, ch) - 1, cw / 8, 3, k == pointer ? 0xF0D040 : 0x303030);
         if (pointer) {
-          const int px = cx + int(mark(pointer).first * (cw / 2 - 8));
-          c.Bevel(px - cw / 10, cy - ch / 4, cw / 5, ch / 2, face, 2, false);
+          const int hh = std::max(8, ch / (2 * n) + 2), py = y + leverY(pointer, ch);
+          c.Bevel(cx - cw / 6, py - hh / 2, cw / 3, hh, face, 2, false);
         }
       }
     };
   };
   Cell norm{"NORM", w, h, paint(0, false), {}};
   for (int k = 1; k <= n; ++k) {
-    const auto [dx, dy] = mark(k);
-    const int r = std::min(w, h) / 2 - 4, zone = std::max(8, std::min(w, h) / 4);
-    const int px = w / 2 + int(dial ? dx * r : dx * (w / 2 - 8)), py = h / 2 + int(dial ? dy * r : 0);
-    norm.inner.push_back({"HIT" + std::string(1, "0123456789ABCDEF"[k]), std::max(0, px - zone / 2),
-                          std::max(0, py - zone / 2), std::min(w, px + zone / 2), std::min(h, py + zone / 2)});
+    const std::string name = "HIT" + std::string(1, "0123456789ABCDEF"[k]);
+    if (dial) {
+      const auto [dx, dy] = angle(k);
+      const int r = std::min(w, h) / 2 - 4, zone = std::max(8, std::min(w, h) / 4);
+      const int px = w / 2 + int(dx * r), py = h / 2 + int(dy * r);
+      norm.inner.push_back({name, std::max(0, px - zone / 2), std::max(0, py - zone / 2), std::min(w, px + zone / 2),
+                            std::min(h, py + zone / 2)});
+    } else {
+      norm.inner.push_back({name, w / 4, (k - 1) * h / n, w / 4 + w / 2, k * h / n});
+    }
   }
   band.push_back(norm);
   band.push_back({"DIS", w, h, paint(0, true), {}});
@@ -329,13 +337,15 @@ bool PaintSkin(const std::string& profile, int w, int h, uint32_t colour, const 
     v.push_back({"MINV", w, w, bar(true, 0), {}});
     v.push_back({"FILV", w, w, bar(true, 1), {}});
     v.push_back({"MAXV", w, w, bar(true, 2), {}});
-    v.push_back({"KNBV", h * 2, h, knob, {}});
-    v.push_back({"HITV", h * 2, h, knob, {}});
+    // The knob's hit area lies in the knob's own cell, the bar's thickness
+    // wide in its middle: the knob is drawn centred on the bar, standing
+    // out by the same amount on both sides.
+    const int over = std::max(0, (h * 2 - w) / 2);
+    v.push_back({"KNBV", h * 2, h, knob, {{"HITV", over, 0, h * 2 - over, h}}});
     hz.push_back({"MINH", w, w, bar(false, 0), {}});
     hz.push_back({"FILH", w, w, bar(false, 1), {}});
     hz.push_back({"MAXH", w, w, bar(false, 2), {}});
-    hz.push_back({"KNBH", h, h * 2, knob, {}});
-    hz.push_back({"HITH", h, h * 2, knob, {}});
+    hz.push_back({"KNBH", h, h * 2, knob, {{"HITH", 0, over, h, h * 2 - over}}});
     bands.push_back(v);
     bands.push_back(hz);
   } else if (profile == "menubar") {

@@ -187,3 +187,21 @@ TEST_F(InputUpdate, MouseStaysOnScreenAndButtonsSetTheHeldWord) {
 }
 
 }  // namespace
+
+namespace {
+
+int ShellMode() { return ModeShell; }
+
+// The shell reads the frame's last key: a tap (press and release in one
+// frame) leaves the key, the next frame without keys leaves nothing.
+TEST_F(InputUpdate, AShortTapInTheShellLeavesItsKeyForTheFrame) {
+    TheInputServices.currentMode = ShellMode;
+    Press(SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(ShellLastKey, KeyCode::Escape);
+    EXPECT_TRUE(gHandled.empty()) << "the shell's keys are not flight commands";
+    gNow += 10;
+    UpdateInput();
+    EXPECT_EQ(ShellLastKey, 0);
+}
+
+}  // namespace

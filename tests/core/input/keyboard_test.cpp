@@ -134,6 +134,17 @@ TEST_F(Keyboard, MatchCommandKeyFiresOnceUntilAllKeysAreReleased) {
     EXPECT_EQ(MatchCommandKey(CmdNextBridge, 0, 0, ModLeftCtrl, 0), 0);
 }
 
+// A command whose key was let go while the flight did not see it (a screen
+// had the keyboard) fires again once the keyboard state is reset, as it is
+// when the front end comes back.
+TEST_F(Keyboard, AResetKeyboardLetsALatchedCommandFireAgain) {
+    SetDefaultKeyBindings();
+    EXPECT_EQ(MatchCommandKey(CmdQuitFlight, KeyCode::Q, ModLeftShift, 0, 0), 1);
+    EXPECT_EQ(MatchCommandKey(CmdQuitFlight, KeyCode::Q, ModLeftShift, 0, 0), 0);  // latched
+    ResetKeyboardState();
+    EXPECT_EQ(MatchCommandKey(CmdQuitFlight, KeyCode::Q, ModLeftShift, 0, 0), 1);
+}
+
 TEST_F(Keyboard, IsCommandHeldReadsTheKeyStateWithEitherModifier) {
     SetDefaultKeyBindings();
     Key(SDL_SCANCODE_RSHIFT, true);

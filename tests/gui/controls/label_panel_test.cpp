@@ -13,16 +13,25 @@ using namespace ctltest;
 
 constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000;
 
+// Made exactly as wide as its text and one line high (the edges written
+// back to the caller); the fit the window posts itself then grows it to
+// its text with the default margin of 2, so no letter is cut at its edges.
 TEST_F(Controls, AOneLineLabelIsExactlyAsWideAsItsTextAndWritesItsEdgesBack) {
   gdi::Rect r{40, 50, 0, 0};
+  gdi::Rect made{};
   GUIWindow* label = nullptr;
-  Open([&](GUIWindow* root) { label = GUICreateLabel(root, &r, "ALTITUDE 12000", 5, GUISTYLE_ONELINE, 2); });
+  Open([&](GUIWindow* root) {
+    label = GUICreateLabel(root, &r, "ALTITUDE 12000", 5, GUISTYLE_ONELINE, 2);
+    made = label->rect;
+  });
   const int32_t w = GUIGetTextWidth(2, "ALTITUDE 12000");
   ASSERT_GT(w, 0);
   EXPECT_EQ(r.right, 40 + w);
   EXPECT_EQ(r.bottom, 50 + GUIGetFontHeight(2));
-  EXPECT_EQ(label->rect.Width(), w);
-  EXPECT_EQ(label->rect.Height(), GUIGetFontHeight(2));
+  EXPECT_EQ(made.Width(), w);
+  EXPECT_EQ(made.Height(), GUIGetFontHeight(2));
+  EXPECT_EQ(label->rect.Width(), w + 2);
+  EXPECT_EQ(label->rect.Height(), GUIGetFontHeight(2) + 2);
   EXPECT_EQ(label->font, 2);
   EXPECT_TRUE(label->style & GUISTYLE_TRANSPARENT);
   EXPECT_EQ(label->colors.text, 0xDCDCDCu);

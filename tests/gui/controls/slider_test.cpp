@@ -44,9 +44,13 @@ TEST_F(Slider, TheBarFitsTheSkinAndIsCentredAcrossTheWindow) {
   GUISlider* s = Make();
   EXPECT_EQ(s->rect.Width(), 30);
   EXPECT_EQ(s->rect.Height(), 200);
-  EXPECT_EQ(s->faceRect.Width(), 20);  // the bar and the knob's overhang
-  EXPECT_EQ(s->faceRect.left, 5);
+  // The face is the bar alone; the window holds the knob's overhang of 2
+  // on each side, and the rest of its width is shared out evenly.
+  EXPECT_EQ(s->faceRect.Width(), 16);
+  EXPECT_EQ(s->faceRect.left, 7);
   EXPECT_EQ(s->faceRect.Height(), 200);
+  EXPECT_EQ(s->KnobRect().left, 5);
+  EXPECT_EQ(s->KnobRect().right, 25);
 }
 
 TEST_F(Slider, AVerticalSliderReadsZeroAtTheTopAndTheRangeAtTheBottom) {

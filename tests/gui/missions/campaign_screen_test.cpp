@@ -60,16 +60,16 @@ TEST_F(CampaignScreen, BuildsItsWindowsWithTheSelectedCampaignsStatusAndNextMiss
             "-1 (0,0,800,40)\n"
             "-1 (0,560,800,600)\n"
             "-1 (50,65,750,435) DialogA.bmp\n"
-            "  -1 (50,40,225,50) \"CAMPAIGN\"\n"
+            "  -1 (50,40,225,61) \"CAMPAIGN\"\n"
             "  4 (50,57,225,195) listbox.BMP\n"
             "  101 (300,275,350,325) \"LOAD\" ButBlk.bmp\n"
             "  100 (380,275,430,325) \"CANCEL\" ButRed.bmp\n"
             "  102 (460,275,510,325) \"RESET\" ButGrn.bmp\n"
             // The mask button grows to hold its label.
             "  103 (540,275,600,325) \"CALLSIGN\" ButBlu.bmp\n"
-            "  -1 (50,205,225,215) \"STATUS\"\n"
+            "  -1 (50,205,225,226) \"STATUS\"\n"
             "  6 (50,220,225,330) TextMultiLin.bmp\n"
-            "  -1 (245,40,650,50) \"NEXT MISSION\"\n"
+            "  -1 (245,40,650,61) \"NEXT MISSION\"\n"
             "  -1 (245,55,650,270) DialogB.bmp\n"
             "    7 (30,30,375,190) TextMultiLin.bmp\n");
   EXPECT_EQ(Items(Find(CampaignListBoxId)), (std::vector<std::string>{"ALLIED - ARDENNES", "AXIS - ARDENNES"}));

@@ -61,11 +61,11 @@ TEST_F(QuickScreen, BuildsItsPanelsListsAndLabelsWithTheirIdsAndPlaces) {
       flights += line;
     }
   const char* labels[7] = {"ALTITUDE", "WEATHER", "TIME OF DAY", "SITUATION", "SEPARATION", "TARGET", "DEFENSE"};
-  const int otops[7] = {26, 54, 82, 110, 138, 166, 194};
+  const int otops[7] = {26, 54, 82, 110, 138, 166, 194}, orights[7] = {90, 90, 90, 90, 90, 90, 90};
   std::string options;
   for (int o = 0; o < 7; ++o) {
-    std::snprintf(line, sizeof line, "    -1 (10,%d,90,%d) \"%s\"\n    %d (90,%d,190,%d) listbutton.BMP%s\n", otops[o],
-                  otops[o] + 24, labels[o], 304 + o, otops[o], otops[o] + 24, o == 6 ? " disabled" : "");
+    std::snprintf(line, sizeof line, "    -1 (10,%d,%d,%d) \"%s\"\n    %d (90,%d,190,%d) listbutton.BMP%s\n", otops[o],
+                  orights[o], otops[o] + 24, labels[o], 304 + o, otops[o], otops[o] + 24, o == 6 ? " disabled" : "");
     options += line;
   }
   EXPECT_EQ(Dump(GUIGetRootWindow()), "-1 (0,0,800,40)\n"

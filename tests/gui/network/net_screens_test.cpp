@@ -181,6 +181,58 @@ TEST_F(NetScreens, HostScreenChecksBeforePlay) {
   Picture("host");
 }
 
+// A player clicked in the host's list stays picked while the list is
+// filled anew on every change of a player (their own line included, and
+// lines going before theirs), so REJECT PLAYER still reads them after any
+// time; a pick whose player left is dropped.
+TEST_F(NetScreens, TheHostsPickOfAPlayerOutlastsTheListsRefills) {
+  InjectClock(1000, 1000000);
+  InitTimer();
+  NetEventQueueOpen();
+  OpenWith(ShowHostScreen);
+  auto player = [](const char* name, uint32_t ip, int argument, int ready) {
+    NetPlayerInfo p{};
+    p.address = NetAddressFromIp(ip, 1791);
+    std::snprintf(p.callsign, sizeof p.callsign, "%s", name);
+    p.info = MpInfoWord(0, ready);
+    uint8_t data[NetEventDataSize] = {};
+    std::memcpy(data, &p, sizeof p);
+    ASSERT_EQ(NetQueueEvent(NetEventPlayerAddedRemoved, argument, data), 1);
+  };
+  auto tick = [] {
+    Now += 260;
+    Frame();
+  };
+  for (const char* name : {"Ada", "Bert", "Cleo"}) player(name, 0x0A000001 + uint32_t(name[0]), 0, 0);
+  tick();
+  GUIWindow* list = GUIFindWindow(Root, PlayersListId);
+  ASSERT_EQ(GUISendMessage(list, GUIMSG_GETCOUNT, 0, 0), 3);
+  const GUIListBoxState* s = GUIListBoxStateOf(list);
+  // Bert's line, clicked through the mouse.
+  const int x = list->rect.left + s->innerRect.left + 20, y = list->rect.top + s->innerRect.top + s->rowHeight * 3 / 2;
+  MouseX = x, MouseY = y;
+  PushMouse(1, x, y);
+  Frame();
+  PushMouse(2, x, y);
+  Frame();
+  ASSERT_EQ(GUISendMessage(list, GUIMSG_GETSEL, 0, 0), 1);
+  // Bert gets ready, then Ada leaves: Bert's line is the first now.
+  player("Bert", 0x0A000001 + 'B', 0, 1);
+  tick();
+  EXPECT_EQ(GUISendMessage(list, GUIMSG_GETSEL, 0, 0), 1);
+  for (int i = 0; i < 8; ++i) tick();  // two seconds on
+  player("Ada", 0x0A000001 + 'A', 1, 0);
+  tick();
+  ASSERT_EQ(GUISendMessage(list, GUIMSG_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(GUISendMessage(list, GUIMSG_GETSEL, 0, 0), 0);
+  EXPECT_EQ(GUIListBoxStateOf(list)->selected, 0) << "the pick is drawn on Bert's line";
+  // Bert leaves: nothing is picked, and REJECT PLAYER refuses nobody.
+  player("Bert", 0x0A000001 + 'B', 1, 0);
+  tick();
+  EXPECT_EQ(GUISendMessage(list, GUIMSG_GETSEL, 0, 0), -1);
+  NetEventQueueFree();
+}
+
 TEST_F(NetScreens, JoinScreenTogglesReadyAndItsSideList) {
   OpenWith(ShowJoinScreen);
   EXPECT_EQ(MpScreenState.hosting, 0);
