@@ -28,6 +28,10 @@ install_packages() {
 }
 
 jobs=$(nproc)
+# The compiler cache keys on paths relative to the clone, so a clone in
+# another folder reuses what an earlier build of the same sources made; three
+# configurations need more room than the cache's default.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-30G}"
 
 case "${1:-}" in
   run)
