@@ -423,7 +423,10 @@ TEST_P(PerformanceTest, SustainedFiguresWithinTenPercentOfThePublished) {
   EXPECT_LE(climb, 1.1f * want.climbFpm * lighter) << "sustained climb";
   EXPECT_NEAR(seaLevel, want.seaLevelMph, 0.1f * want.seaLevelMph) << "top speed near sea level";
   EXPECT_NEAR(top, want.topMph, 0.1f * want.topMph) << "top speed at " << want.topFeet << " ft";
-  EXPECT_NEAR(stall, want.stallMph, 0.1f * want.stallMph) << "stall speed";
+  // Lift holds the weight at the stall, so the stall speed goes with the
+  // square root of the weight: the lighter aircraft stalls slower.
+  const float stallWant = want.stallMph / std::sqrt(lighter);
+  EXPECT_NEAR(stall, stallWant, 0.1f * stallWant) << "stall speed";
 }
 
 INSTANTIATE_TEST_SUITE_P(FlyableTypes, PerformanceTest,
