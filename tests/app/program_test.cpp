@@ -75,10 +75,10 @@ TEST(Program, FirstRunWritesDefaultsAndLaterRunsKeepThem) {
 
   // A hand edit survives the next run in canonical form; the gauge-test
   // mode uses its own file.
-  std::ofstream(dir / "vrn.ini", std::ios::app) << ".fontsize 3\n";
+  std::ofstream(dir / "vrn.ini", std::ios::app) << ".fontsize 2\n";
   ASSERT_EQ(code(std::system(run.c_str())), 1);
   std::string edited = Slurp(dir / "vrn.ini");
-  EXPECT_NE(edited.find(".FontSize                3\n"), std::string::npos);
+  EXPECT_NE(edited.find(".FontSize                2\n"), std::string::npos);
   EXPECT_EQ(edited.size(), golden.size());
 
   // (This folder holds no gauge mission: that run ends with code 1.)

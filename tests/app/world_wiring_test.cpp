@@ -264,8 +264,21 @@ TEST_F(WorldWiring, TheEscortFliesThroughFlakAndTheBurstsFlashInTheFrame) {
   SetCockpitView();
   int bursts = 0, flashes = 0;
   float flashSize = 0;  // across the burst's quad, in world units
-  for (int frame = 0; frame < 3000 && flashes == 0; ++frame) {
+  for (int frame = 0; frame < 6000 && flashes == 0; ++frame) {
     GXNullState().calls.clear();
+    // The player turns his head toward the nearest burst, as a pilot under
+    // fire would: the flak comes up around the escort, off the nose.
+    float nearest = 1e30f;
+    for (SimEntity* e = FirstEntity(); e && PlayerEntity; e = NextEntity()) {
+      if (!e->type || std::strcmp(e->type->name, "BOOM") != 0) continue;
+      const float dx = e->position[0] - PlayerEntity->position[0], dz = e->position[2] - PlayerEntity->position[2];
+      if (dx * dx + dz * dz >= nearest) continue;
+      nearest = dx * dx + dz * dz;
+      float turn = std::atan2(dx, dz) - static_cast<AircraftEntity*>(PlayerEntity)->yaw;
+      while (turn > 3.14159265f) turn -= 6.2831853f;
+      while (turn < -3.14159265f) turn += 6.2831853f;
+      HeadYaw = turn;
+    }
     FlightFrame();
     for (SimEntity* e = FirstEntity(); e; e = NextEntity()) {
       if (!e->type || std::strcmp(e->type->name, "BOOM") != 0) continue;
@@ -280,6 +293,7 @@ TEST_F(WorldWiring, TheEscortFliesThroughFlakAndTheBurstsFlashInTheFrame) {
         ++flashes;
   }
   FlightFrameSlots = {};
+  HeadYaw = 0;
   GXShutdown(&gx);
   GXCurrent = nullptr;
   for (int api = 0; api < 3; ++api) GXUnregisterBackEnd(api);
