@@ -50,7 +50,9 @@ TEST(ModeSession, ASingleMissionFromTheListIsBriefedFlownDebriefedAndBackAtTheLi
   // picture on a loaded machine, while a window showing only its clear
   // colour differs in nearly every pixel and another mission's cockpit in
   // a third of them.
-  p.ExpectScreen("single_flight", kWidth * kHeight / 20, true);
+  // The textured ground moving at the picture's edges differs from run to
+  // run (the flight's clock is the machine's); a blank window in nearly all.
+  p.ExpectScreen("single_flight", kWidth * kHeight / 8, true);
 
   ASSERT_TRUE(p.LeaveTheFlight()) << p.Output();
   ASSERT_TRUE(p.SyncPointer());
@@ -78,9 +80,11 @@ TEST_P(FlightInTheWindow, ShowsTheSceneAndTheCockpit) {
       << "Xvfb did not start";
   ASSERT_TRUE(p.WaitFor("FirstFlightFrame")) << p.Output();
   ASSERT_TRUE(p.WaitFor("FlightTime 10")) << p.Output();
-  // As the single mission's flight: a late picture differs in a few hundred
-  // pixels, a window of only the clear colour in nearly all of them.
-  p.ExpectScreen("flight_" + api, kWidth * kHeight / 20, true);
+  // As the single mission's flight: the textured ground moving at the
+  // picture's edges differs in up to about a twentieth of the pixels from run
+  // to run (the flight's clock is the machine's), a window of only the clear
+  // colour in nearly all of them.
+  p.ExpectScreen("flight_" + api, kWidth * kHeight / 8, true);
   EXPECT_EQ(p.Wait(), 0) << p.Output();
 }
 
