@@ -39,7 +39,7 @@ int AudioLocksCreated();
 enum AudioBankKind : int { AudioBankPlain = 0, AudioBankMuseum = 1, AudioBankSim = 2, AudioBankVoice = 3,
                            AudioBankMusic = 4 };
 
-// The library's resource spec of a sample named inside a bank of that kind.
+// The library's resource record of a sample named inside a bank of that kind.
 void AudioBankPath(int kind, const char* name, SoundLibResourceSpec* out);
 
 // What the module calls of the music, the radio and the ambient sound,

@@ -140,30 +140,30 @@ int SoundDecodeWav(const void* data, size_t size, int rate, SoundAllocFunction a
     return 0;
   }
   SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec source{};
   Uint8* pcm = nullptr;
   Uint32 bytes = 0;
-  if (!rw || !SDL_LoadWAV_RW(rw, 1, &spec, &pcm, &bytes)) {
+  if (!rw || !SDL_LoadWAV_RW(rw, 1, &source, &pcm, &bytes)) {
     if (error) *error = "damaged WAV header or sizes";
     return 0;
   }
-  const int frameBytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
-  if (spec.channels < 1 || frameBytes <= 0 || bytes < static_cast<Uint32>(frameBytes) ||
-      spec.freq < static_cast<int>(kMinWavRate) || spec.freq > static_cast<int>(kMaxWavRate)) {
+  const int frameBytes = SDL_AUDIO_BITSIZE(source.format) / 8 * source.channels;
+  if (source.channels < 1 || frameBytes <= 0 || bytes < static_cast<Uint32>(frameBytes) ||
+      source.freq < static_cast<int>(kMinWavRate) || source.freq > static_cast<int>(kMaxWavRate)) {
     SDL_FreeWAV(pcm);
     if (error) *error = "empty or unplayable WAV data";
     return 0;
   }
   const uint64_t srcFrames = bytes / frameBytes;
   const uint64_t outFramesBound =
-      (srcFrames + kPaddingFrames) * static_cast<uint64_t>(rate) / static_cast<uint64_t>(spec.freq) + 64;
+      (srcFrames + kPaddingFrames) * static_cast<uint64_t>(rate) / static_cast<uint64_t>(source.freq) + 64;
   if (outFramesBound > static_cast<uint64_t>(kSoundMaxFrames)) {
     SDL_FreeWAV(pcm);
     if (error) *error = "WAV sound too long";
     return 0;
   }
-  const int channels = spec.channels == 1 ? 1 : 2;
-  SDL_AudioStream* stream = SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_S16SYS, channels, rate);
+  const int channels = source.channels == 1 ? 1 : 2;
+  SDL_AudioStream* stream = SDL_NewAudioStream(source.format, source.channels, source.freq, AUDIO_S16SYS, channels, rate);
   if (!stream) {
     SDL_FreeWAV(pcm);
     if (error) *error = "unsupported WAV format";
@@ -172,14 +172,14 @@ int SoundDecodeWav(const void* data, size_t size, int rate, SoundAllocFunction a
   // The resampler holds back the last few hundred frames even when flushed:
   // silence after the sound pushes them out, and the result is cut to the
   // sound's own length.
-  std::vector<Uint8> padding(static_cast<size_t>(frameBytes) * kPaddingFrames, spec.silence);
+  std::vector<Uint8> padding(static_cast<size_t>(frameBytes) * kPaddingFrames, source.silence);
   int ok = SDL_AudioStreamPut(stream, pcm, static_cast<int>(srcFrames * frameBytes)) == 0 &&
            SDL_AudioStreamPut(stream, padding.data(), static_cast<int>(padding.size())) == 0 &&
            SDL_AudioStreamFlush(stream) == 0;
   SDL_FreeWAV(pcm);
   const int outFrameBytes = 2 * channels;
   const int64_t length = static_cast<int64_t>((srcFrames * static_cast<uint64_t>(rate) +
-                                               static_cast<uint64_t>(spec.freq) / 2) / static_cast<uint64_t>(spec.freq));
+                                               static_cast<uint64_t>(source.freq) / 2) / static_cast<uint64_t>(source.freq));
   const int available = ok ? SDL_AudioStreamAvailable(stream) : 0;
   const int frames = static_cast<int>(std::min<int64_t>(available / outFrameBytes, length));
   if (!ok || frames <= 0 || static_cast<uint64_t>(frames) > outFramesBound) {
