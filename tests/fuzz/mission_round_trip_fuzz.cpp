@@ -27,6 +27,7 @@
 #include "missions/session/session.h"
 #include "missions/triggers/triggers.h"
 #include "tests/fuzz/temp_folder.h"
+#include "tests/fuzz/mission_tables.h"
 #include "tests/fuzz/text_input.h"
 
 using fuzztext::FreeInput;
@@ -34,24 +35,11 @@ using fuzztext::Input;
 using fuzztext::InputSize;
 using fuzztext::LoadInput;
 using fuzztext::Quiet;
+using fuzzmission::NoShape;
+using fuzzmission::OpenTable;
 
 namespace {
 
-// The entity tables of the sample data set; the test aerodynamic table for
-// every aircraft. No structure tables: the fixed world stays empty.
-int OpenTable(TextReader* reader, const char* name) {
-  const char* root = std::getenv("VARNHOLD_TEST_DATA");
-  std::filesystem::path data = std::filesystem::path(root ? root : "tests/data");
-  std::filesystem::path source = data.parent_path().parent_path() / "data";
-  std::string n = name;
-  if (n == "bridges.dat" || n == "buildings.dat" || n == "airbases.dat") return 0;
-  for (const std::filesystem::path& p : {source / n, source / "tables" / n})
-    if (std::filesystem::exists(p)) return reader->Open(p.string().c_str(), 1);
-  if (n.size() > 9 && n.substr(n.size() - 9) == "_aero.txt")
-    return reader->Open((data / "missions" / "P51_aero.txt").string().c_str(), 1);
-  return 0;
-}
-Shape* NoShape(const char*, float) { return nullptr; }
 
 std::string Slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
