@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "ai/brains/brains.h"
+#include "ai/brains/group_members.h"
 #include "ai/pilot/pilot_brain.h"
 #include "core/base/vector_math.h"
 #include "core/world/armament.h"
@@ -159,9 +160,14 @@ NotebookPageValues FillPlanePage(GroupEntity* flight, int index) {
 
 NotebookPageValues FillDivisionPage(GroupEntity* division) {
   NotebookPageValues v;
-  const auto* info = division ? reinterpret_cast<const DivisionInfo*>(division->groupInfo) : nullptr;
+  auto* info = division ? reinterpret_cast<DivisionInfo*>(division->groupInfo) : nullptr;
   if (!info) return v;
   const bool allied = division->side == 1;
+  // The health shown is the mean strength of the division's template,
+  // written into the division first; a division without a template keeps
+  // its own.
+  if (const int strength = DivisionTemplateStrength(division->side, info->nameIndex); strength >= 0)
+    info->health = float(strength);
   const int32_t kind = allied ? NotebookAlliedDivision : NotebookAxisDivision;
   const int n = allied ? AlliedDivisionCount : AxisDivisionCount;
   if (info->nameIndex >= 0 && info->nameIndex < n)

@@ -107,6 +107,10 @@ const DivisionTemplate Templates[] = {
 };
 enum { A1, A2, A4, A5, X1, X2, X3, X4, X5, X6, X7 };
 
+// The two values of each area, alike in every template; the second is the
+// area's unit-class strength in percent (100 for a full class).
+const int32_t AreaValues[5][2] = {{40, 100}, {20, 100}, {20, 100}, {20, 100}, {0, 100}};
+
 // Areas {left, top, right, bottom} in percent of the division's square.
 const float StandardLayout[5][4] = {{6, 84, 94, 58}, {20, 100, 80, 76}, {32, 16, 68, 0}, {16, 42, 84, 26}, {26, 64, 74, 36}};
 const float WideLayout[5][4] = {{0, 80, 100, 48}, {20, 100, 80, 76}, {40, 10, 60, 0}, {0, 78, 100, 20}, {20, 60, 80, 20}};
@@ -139,6 +143,13 @@ const char* DivisionTemplateName(int32_t side, int32_t index) {
   if (side == 1) return index <= 3 ? "A1" : index <= 5 ? "A2" : index <= 14 ? "A3" : index <= 32 ? "A4" : "A5";
   static const char* const names[] = {"X1", "X2", "X3", "X4", "X5", "X6", "X7"};
   return names[TemplateRow(side, index, nullptr) - X1];
+}
+
+int DivisionTemplateStrength(int32_t side, int32_t index) {
+  if (TemplateRow(side, index, nullptr) < 0) return -1;
+  int sum = 0;
+  for (const auto& area : AreaValues) sum += area[1];
+  return sum / 5;
 }
 
 VehicleEntity* NewDivisionMember(GroupEntity* division, const char* typeName) {

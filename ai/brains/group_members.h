@@ -53,6 +53,9 @@ int SpawnGroupMembers(GroupEntity* group, const EntityType* type, int count, boo
 // The template a division index names ("A1".."A5", "X1".."X7"), null
 // outside 0..34.
 const char* DivisionTemplateName(int32_t side, int32_t index);
+// The integer mean of the unit-class strengths (percent) of the template a
+// division index names, -1 outside 0..34.
+int DivisionTemplateStrength(int32_t side, int32_t index);
 // A vehicle of that type for the division, joined to its brain but not yet
 // placed or registered; null when the type cannot be made (an unknown name
 // is skipped, never stored). Templates may name a type by the name the

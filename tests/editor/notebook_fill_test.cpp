@@ -86,17 +86,27 @@ TEST_F(NotebookFillTest, DivisionAndUnitPages) {
                          Entity("KINGTIGER", 5, ".Side = Axis"))),
             1);
   auto* info = reinterpret_cast<DivisionInfo*>(Group(1)->groupInfo);
+  const int32_t named = info->nameIndex;
+  EXPECT_EQ(Shown(FillDivisionPage(Group(1)), 64), "British");
+  // A division with a template shows its template's mean strength (every
+  // class full: 100) and takes it as its health; one whose index names no
+  // template shows its own health in tens.
   struct Case {
+    int32_t nameIndex;
     float health;
     const char* shown;
-  } cases[] = {{100, "100%"}, {73, ""}, {95, "90%"}};  // 70% is not a choice
+    float after;
+  } cases[] = {{named, 73, "100%", 100}, {named, 20, "100%", 100}, {40, 73, "", 73},  // 70% is not a choice
+               {40, 95, "90%", 95}};
   for (const Case& c : cases) {
+    info->nameIndex = c.nameIndex;
     info->health = c.health;
     NotebookPageValues v = FillDivisionPage(Group(1));
-    EXPECT_EQ(Shown(v, 69), c.shown) << c.health;
-    EXPECT_EQ(Shown(v, 64), "British");
+    EXPECT_EQ(Shown(v, 69), c.shown) << c.nameIndex << " " << c.health;
+    EXPECT_FLOAT_EQ(info->health, c.after) << c.nameIndex << " " << c.health;
     EXPECT_EQ(Shown(v, 67), "Hold");
   }
+  info->nameIndex = named;
   SimEntity* tank = ByTag(5);
   tank->yaw = 5 * 3.14159f / 4;
   EXPECT_EQ(Shown(FillUnitPage(tank), 150), "Hold");
