@@ -201,10 +201,18 @@ int ChooseMissionFile(GUIWindow* root, int load, char* path, size_t size) {
 // Save through the chooser until a write succeeds or the chooser is
 // cancelled. A failure is reported once per attempt and the chooser opens
 // again from this loop, never from inside the handler again.
+// The writer would put visibility 1 in place of one it cannot keep: the
+// saved mission holds the nearest allowed values instead, and the designer
+// is told which moved.
+int WriteEditedMission(const char* path) {
+  EditorReportClampedValues(EditorClampMissionValues(), "Save Mission");
+  return WriteMissionFile(path);
+}
+
 void SaveWithChooser(GUIWindow* root) {
   char path[260];
   while (ChooseMissionFile(root, 0, path, sizeof path)) {
-    if (WriteMissionFile(path)) return;
+    if (WriteEditedMission(path)) return;
     GUIMessageBox("Save Failed", "OK", nullptr, nullptr, "Drive may be inaccessible or read-only.");
     if (!GUIIsLive(root)) return;
   }
@@ -213,7 +221,7 @@ void SaveWithChooser(GUIWindow* root) {
 void AskSaveMission(GUIWindow* root) {
   if (GUIMessageBox("WARNING", "Yes", "No", nullptr, "Save Mission?") != 1) return;
   char path[260];
-  if (ChooseMissionFile(root, 0, path, sizeof path)) WriteMissionFile(path);
+  if (ChooseMissionFile(root, 0, path, sizeof path)) WriteEditedMission(path);
 }
 
 void ForgetSelection() {

@@ -523,11 +523,13 @@ bool ClampPosition(float* p) {
   return x || z;
 }
 
+}  // namespace
+
 // What a mission file may hold that the mission cannot: an hour beyond
 // 23, a visibility beyond the dialog's five, objects and points outside
 // the world. Each is set to the nearest allowed value; the flags of what
 // moved.
-int ClampLoadedMission() {
+int EditorClampMissionValues() {
   int clamped = 0;
   int32_t& hour = MissionSettings.startHour;
   int32_t& minute = MissionSettings.startMinute;
@@ -566,7 +568,14 @@ int ClampLoadedMission() {
   return clamped;
 }
 
-}  // namespace
+void EditorReportClampedValues(int clamped, const char* title) {
+  if (!clamped) return;
+  char text[256];
+  std::snprintf(text, sizeof text, "Values outside their range were set to the nearest allowed:%s%s%s",
+                (clamped & ClampedTime) ? " start time" : "", (clamped & ClampedVisibility) ? " visibility" : "",
+                (clamped & ClampedPosition) ? " positions" : "");
+  GUIMessageBox(title, "OK", nullptr, nullptr, text);
+}
 
 int EditorLoadMission(GUIWindow* root, const char* path) {
   ClearMissionWorld();
@@ -580,7 +589,7 @@ int EditorLoadMission(GUIWindow* root, const char* path) {
     if (GUIIsLive(EditorNotebook)) GUISendMessage(EditorNotebook, NBMSG_REFRESH, 0, 0);
     return 0;
   }
-  const int clamped = ClampLoadedMission();
+  const int clamped = EditorClampMissionValues();
   MissionLoaded = 1;
   MissionHasPlayer = 1;
   EditorGroupCounts = {0, 0, 0, 0};
@@ -664,13 +673,7 @@ int EditorLoadMission(GUIWindow* root, const char* path) {
                     CampaignStatus.callsign);
   if (GUIIsLive(EditorNotebook)) GUISendMessage(EditorNotebook, NBMSG_REFRESH, 0, 0);
   // The designer learns what the file held that the mission cannot keep.
-  if (clamped && EditorMode()) {
-    char text[256];
-    std::snprintf(text, sizeof text, "Values outside their range were set to the nearest allowed:%s%s%s",
-                  (clamped & ClampedTime) ? " start time" : "", (clamped & ClampedVisibility) ? " visibility" : "",
-                  (clamped & ClampedPosition) ? " positions" : "");
-    GUIMessageBox("Mission Loaded", "OK", nullptr, nullptr, text);
-  }
+  if (EditorMode()) EditorReportClampedValues(clamped, "Mission Loaded");
   return 1;
 }
 

@@ -67,5 +67,11 @@ int EditorLoadMission(GUIWindow* root, const char* path);
 // The editor's "load mission": a file that cannot be read keeps the open
 // mission on the screen and says why in a message box. 1 when loaded.
 int EditorLoadChosenMission(GUIWindow* root, const char* path);
+// Sets an hour beyond 0..23, a visibility beyond the weather dialog's five
+// and objects and points outside the world to the nearest allowed value:
+// flags of what moved (0 for nothing). The report names them in a message
+// box with the title given (nothing for no flags).
+int EditorClampMissionValues();
+void EditorReportClampedValues(int clamped, const char* title);
 void EditorDeleteSelected(GUIWindow* root);
 void EditorToggleHidden(GUIWindow* root);

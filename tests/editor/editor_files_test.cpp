@@ -15,6 +15,7 @@
 #include "missions/campaign/campaign.h"
 #include "gui/dialogs/mission_file_dialog.h"
 #include "missions/files/mission_records.h"
+#include "missions/files/mission_writer.h"
 #include "missions/session/session.h"
 #include "missions/triggers/trigger_actions.h"
 #include "tests/editor/editor_fixture.h"
@@ -130,6 +131,36 @@ TEST_F(EditorFiles, TheWeatherDialogStoresTheChosenVisibility) {
   }
 }
 
+// The mission reader keeps a visibility as the file has it; the mission
+// writer would put 1 for one beyond 0..4. The editor's save keeps the
+// nearest allowed value instead, in the file and in the mission, and says so.
+TEST_F(EditorFiles, AVisibilityBeyondTheFiveIsSavedAsTheNearestAllowedWithAMessage) {
+  OpenEditor();
+  ASSERT_NE(PlaceFighter(), nullptr);
+  const fs::path folder = skins_ / "weather";
+  fs::create_directories(folder);
+  std::snprintf(MissionsFolder, sizeof MissionsFolder, "%s", Windows(folder).c_str());
+  struct Case {
+    int32_t visibility, saved;
+    bool told;
+  };
+  for (const Case c : {Case{9, 4, true}, Case{-2, 0, true}, Case{3, 3, false}}) {
+    MissionHeader.visibility = c.visibility;
+    Boxes.clear();
+    const std::string name = "weather" + std::to_string(c.visibility) + ".mis";
+    ChooseName(name);
+    Choose({MenuFile, ItemSaveMission});
+    std::ifstream in(folder / name);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find(".Visibility  " + std::to_string(c.saved) + "\n"), std::string::npos)
+        << c.visibility << ":\n" << text.str();
+    EXPECT_EQ(MissionHeader.visibility, c.saved) << c.visibility;
+    ASSERT_EQ(Boxes.size(), c.told ? 1u : 0u) << c.visibility;
+    if (c.told) EXPECT_NE(Boxes[0].find("visibility"), std::string::npos) << Boxes[0];
+  }
+}
+
 TEST_F(EditorFiles, OutsideTheEditorTheDialogOnlyShowsTheValues) {
   GameType = 1;
   OpenEditor();
@@ -241,10 +272,11 @@ TEST_F(EditorFiles, ValuesOutsideTheirRangeAreClampedWithAMessage) {
   const fs::path folder = skins_ / "odd";
   fs::create_directories(folder);
   std::snprintf(MissionsFolder, sizeof MissionsFolder, "%s", Windows(folder).c_str());
-  ChooseName("odd.mis");
-  Choose({MenuFile, ItemSaveMission});
+  // Written by the mission writer itself, as another tool may write a
+  // mission (the editor's own save keeps the values in range), and a
+  // visibility beyond the five the dialog offers.
+  ASSERT_TRUE(WriteMissionFile(Windows(folder / "odd.mis").c_str()));
   ASSERT_TRUE(fs::exists(folder / "odd.mis"));
-  // A visibility beyond the five the dialog offers, as another tool may write.
   {
     std::ifstream in(folder / "odd.mis");
     std::stringstream text;
