@@ -194,12 +194,12 @@ TEST(ModeSession, TheMissionBuilderSavesAnEditedMissionUnderANewNameFliesItAndCo
   ASSERT_TRUE(p.Click(600, 431));  // DONE
   ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
 
-  // The saved mission, listed in the load dialog after the samples (row 9,
-  // between "groundbattle.mis" and "patrol.mis"), loads as it was saved.
+  // The saved mission, listed in the load dialog among the samples (row
+  // 10, after "groundbattle.mis"), loads as it was saved.
   ASSERT_TRUE(p.SyncPointer());
   ASSERT_TRUE(fileMenu(77)) << p.Output();
   p.ExpectScreen("editor_load_saved");
-  ASSERT_TRUE(p.Click(520, 391));
+  ASSERT_TRUE(p.Click(520, 408));
   ASSERT_TRUE(p.Click(428, 338));
   ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
   ASSERT_TRUE(p.SyncPointer());
