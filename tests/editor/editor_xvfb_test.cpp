@@ -1,7 +1,7 @@
 // The mission editor in the program's own window on an X server of our own
 // (Xvfb), opened as the shell's mission builder opens it, over the
 // generated game folder, and driven by a real pointer (xdotool): a
-// structure is put on the map, its unit page turns it, the zoom button and
+// structure chosen by dragging through the create menu is put on the map, its unit page turns it, the zoom button and
 // the small map move the large map. The window, read back from the X server, is compared
 // with a reviewed reference picture of our own, tests/data/editor/
 // xvfb_editor_unit.png (VARNHOLD_WRITE_REFERENCES=<folder> writes it anew).
@@ -92,6 +92,37 @@ class EditorUnderX : public ShellSession {
     return PassUntil([=] { return Mouse.x == x && Mouse.y == y && Mouse.buttons[0] == 0; });
   }
   static gdi::Point Centre(const GUIWindow* w) { return {(w->rect.left + w->rect.right) / 2, (w->rect.top + w->rect.bottom) / 2}; }
+  static bool Button(const char* action) { return Xdo({action, "1"}) == 0; }
+  // A menu path chosen with the pointer, as a designer drags through the
+  // menus: pressed on the bar's title, moved onto each cascade as its menu
+  // opens, released on the last item. The cursor takes a move's two axes
+  // one after the other, so each move goes along one axis at a time, the
+  // way that stays on the open menus: down from the bar, across into a
+  // sub-menu, then down to the item.
+  static void DragThroughMenus(const std::vector<int32_t>& ids) {
+    GUIMenu* menu = EditorMenuBar;
+    ASSERT_NE(menu, nullptr);
+    gdi::Point at{};
+    for (size_t i = 0; i < ids.size(); ++i) {
+      GUIWindow* item = nullptr;
+      for (GUIWindow* w : menu->items)
+        if (GUIIsLive(w) && w->id == ids[i]) item = w;
+      ASSERT_NE(item, nullptr) << "menu item " << ids[i];
+      const gdi::Point c = Centre(item);
+      if (i == 1) ASSERT_TRUE(MoveTo(at.x, c.y)) << ids[i];
+      if (i > 1) ASSERT_TRUE(MoveTo(c.x, at.y)) << ids[i];
+      ASSERT_TRUE(MoveTo(c.x, c.y)) << ids[i];
+      at = c;
+      if (i == 0) ASSERT_TRUE(Button("mousedown"));
+      if (i + 1 == ids.size()) break;
+      auto* cascade = dynamic_cast<GUICascadeItem*>(item);
+      ASSERT_NE(cascade, nullptr) << ids[i];
+      GUIMenu* sub = cascade->subMenu;
+      ASSERT_TRUE(PassUntil([sub] { return GUIIsLive(sub) && !(sub->state & GUISTATE_HIDDEN); })) << "menu " << ids[i];
+      menu = sub;
+    }
+    ASSERT_TRUE(Button("mouseup"));
+  }
   // Chooses the row `text` of a list field of the notebook: pressed on its
   // arrow, dragged to the row, released.
   static void ChooseRowWithPointer(int32_t field, const char* text) {
@@ -145,10 +176,11 @@ TEST_F(EditorUnderX, AStructureIsPlacedAndTurnedAndTheMapButtonsMoveTheMap) {
   ShellOpenMissionEditor();
   ASSERT_TRUE(PassUntil([] { return GUIIsOpen && EditorLargeMap && EditorMenuBar && EditorNotebook; }));
   LoopPass();  // the screen's after-open adjustment
-  // The menu's command (the menus under the pointer are the headless
-  // sessions' part), then the map clicked where the tent goes.
-  GUISendMessage(GUIGetRootWindow(), GUIMSG_MENUCOMMAND, 8485, 0x2054);
-  ASSERT_TRUE(EditorPlacementTool.active && EditorPlacementTool.typeCode == 0x2054);
+  // Create, structures, axis military, Tent 2 with the pointer, then the
+  // map clicked where the tent goes.
+  ASSERT_NO_FATAL_FAILURE(DragThroughMenus({MenuCreate, MenuCreateStructures, 8485, 0x2054}));
+  ASSERT_TRUE(PassUntil([] { return EditorPlacementTool.active && EditorPlacementTool.typeCode == 0x2054; }))
+      << "the placing tool is armed";
   const int objects = ObjectIconCount;
   ASSERT_TRUE(ClickAt(EditorLargeMap->rect.left + 300, EditorLargeMap->rect.top + 260));
   ASSERT_TRUE(PassUntil([objects] { return ObjectIconCount == objects + 1; }));
