@@ -105,3 +105,12 @@ void GetMousePosition(int* x, int* y, int* z) {
     if (y) *y = Mouse.y;
     if (z) *z = Mouse.z;
 }
+
+int PlaceMouseAtPointer() {
+    int x = 0, y = 0;
+    if (!InputPointerInPicture(&x, &y)) return 0;
+    Mouse.x = x;
+    Mouse.y = y;
+    Clamp();
+    return 1;
+}

@@ -24,3 +24,6 @@ void UnacquireMouseDevice();
 int PollMouse();
 void SetMousePosition(int x, int y, int z);
 void GetMousePosition(int* x, int* y, int* z);
+// Puts the cursor where the system's pointer stands in the window: 1, or 0
+// (the cursor unchanged) when no window of the program has the pointer.
+int PlaceMouseAtPointer();

@@ -9,6 +9,7 @@
 
 #include "core/input/key_commands.h"
 #include "core/input/keyboard.h"
+#include "core/input/mouse.h"
 #include "core/resources/resource_manager.h"
 #include "core/text/file_helpers.h"
 #include "core/world/entity.h"
@@ -110,6 +111,10 @@ void EnterEditMode() {
   EditModeState.windowOpen = 1;
   EditModeState.popupMenu = nullptr;
   EditModeState.selection = ViewSubject;
+  // The cursor starts under the pointer: in flight the mouse has only
+  // turned the view, and the cursor built from its movements stands
+  // wherever those left it.
+  PlaceMouseAtPointer();
   GUIOpen(EditModeWindowProc, 1);
 }
 

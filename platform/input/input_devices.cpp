@@ -216,6 +216,23 @@ void InputMouseRelease() { Release(gMouse, gMouseButtons, sizeof gMouseButtons);
 int InputMouseAcquire() { return Acquire(gMouse); }
 void InputMouseUnacquire() { Unacquire(gMouse, gMouseButtons, sizeof gMouseButtons); }
 int InputMouseGetState(unsigned char buttons[4]) { return GetState(gMouse, gMouseButtons, buttons, 4); }
+int InputPointerInPicture(int* x, int* y) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return 0;
+    SDL_Window* window = SDL_GetMouseFocus();
+    if (!window) return 0;
+    int px = 0, py = 0;
+    SDL_GetMouseState(&px, &py);
+    int pw = 0, ph = 0, ww = 0, wh = 0;
+    SDL_GetWindowSize(window, &ww, &wh);
+    if (GLGetPictureSize(window, &pw, &ph) && ww > 0 && wh > 0 && (ww != pw || wh != ph)) {
+        px = ScaledInto(px, pw, ww);
+        py = ScaledInto(py, ph, wh);
+    }
+    *x = px;
+    *y = py;
+    return 1;
+}
+
 int InputMouseGetData(InputDeviceEvent* out, int max, int* count) {
     std::lock_guard<std::mutex> hold(gLock);
     return gMouse.Read(out, max, count);

@@ -55,3 +55,6 @@ int InputMouseAcquire();
 void InputMouseUnacquire();
 int InputMouseGetState(unsigned char buttons[4]);
 int InputMouseGetData(InputDeviceEvent* out, int max, int* count);
+// Where the pointer stands in the pixels of the picture its window shows
+// (stretched like the movements): 1, or 0 when no window has the pointer.
+int InputPointerInPicture(int* x, int* y);

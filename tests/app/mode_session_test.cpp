@@ -4,6 +4,7 @@
 // the mission editor building, saving and flying a mission. Every flight
 // comes back to the screen it was started from.
 #include <sstream>
+#include <vector>
 
 #include "tests/app/program_session.h"
 
@@ -131,6 +132,66 @@ TEST(ModeSession, TheMuseumsKioskShowsADocumentPlaysItsMovieAndATestFlightComesB
   ASSERT_TRUE(p.Click(725, 578));  // Back
   ASSERT_TRUE(p.WaitFor("Room 7")) << p.Output();
   ASSERT_TRUE(p.QuitFromTheShortcuts()) << p.Output();
+  EXPECT_EQ(p.Wait(), 0) << p.Output();
+}
+
+// The dark pixels (every channel below 60) of the screen in the box of
+// w x h pixels at (x, y).
+int DarkPixels(const std::vector<uint8_t>& rgb, int x, int y, int w, int h) {
+  int n = 0;
+  for (int row = y; row < y + h && row < kHeight; ++row)
+    for (int col = x; col < x + w && col < kWidth; ++col) {
+      const uint8_t* p = &rgb[(size_t(row) * kWidth + col) * 3];
+      n += p[0] < 60 && p[1] < 60 && p[2] < 60;
+    }
+  return n;
+}
+
+// The edit mode's menu bar across the top, grey where the flight shows sky.
+bool EditModeBarShown(const std::vector<uint8_t>& rgb) {
+  const uint8_t* p = &rgb[(size_t(20) * kWidth + 600) * 3];
+  return p[0] > 50 && p[0] < 120 && p[0] == p[1] && p[1] == p[2];
+}
+
+// The in-flight edit mode (Ctrl+Alt+Y) opens with its cursor, a dark arrow,
+// under the pointer, not where the flight's mouse movements left the
+// cursor. The pointer stands in the sky, which the cockpit leaves free and
+// where nothing else is as dark; the box beside it shows none of it.
+TEST(ModeSession, TheInFlightEditModesCursorStartsUnderThePointer) {
+  Player p("editmode");
+  ASSERT_TRUE(p.Start("-Mdogfight")) << "Xvfb did not start";
+  ASSERT_TRUE(p.WaitFor("FlightTime 10")) << p.Output();
+  constexpr int x = 500, y = 100;
+  ASSERT_EQ(p.Xdo({"search", "--sync", "--name", "Varnhold", "windowfocus", "--sync", "%1", "mousemove", "--sync",
+                   std::to_string(x), std::to_string(y)}),
+            0);
+  // Held until the edit mode is seen, so the program finds Ctrl and Alt
+  // down when it takes the Y.
+  for (const char* key : {"ctrl", "alt", "y"}) ASSERT_EQ(p.Xdo({"keydown", key}), 0);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  auto open = [](const std::vector<uint8_t>& rgb) {
+    return rgb.size() == size_t(kWidth) * kHeight * 3 && EditModeBarShown(rgb);
+  };
+  std::vector<uint8_t> shown = p.Screen();
+  while (!open(shown) && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    shown = p.Screen();
+  }
+  // The cursor is drawn with the frame after the menu bar's.
+  for (int i = 0; i < 20 && open(shown) && DarkPixels(shown, x, y, 12, 16) < 10; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    shown = p.Screen();
+  }
+  for (const char* key : {"y", "alt", "ctrl"}) ASSERT_EQ(p.Xdo({"keyup", key}), 0);
+  ASSERT_TRUE(open(shown)) << "the edit mode did not open";
+  EXPECT_GE(DarkPixels(shown, x, y, 12, 16), 10) << "no cursor under the pointer";
+  EXPECT_LE(DarkPixels(shown, x + 40, y, 12, 16), 2) << "the box beside the pointer";
+  // Out of the edit mode; the flight is left and the program ends.
+  ASSERT_TRUE(p.Key("Escape"));
+  ASSERT_TRUE(p.Key("shift+q"));
+  ASSERT_TRUE(p.WaitFor("Screen ExitConfirm")) << p.Output();
+  ASSERT_TRUE(p.Key("Return"));
+  ASSERT_TRUE(p.WaitFor("LeaveFlightMode")) << p.Output();
   EXPECT_EQ(p.Wait(), 0) << p.Output();
 }
 
