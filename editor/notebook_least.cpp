@@ -387,6 +387,10 @@ void NotebookTabClicked(GUIWindow* notebook, int32_t tab) {
 int32_t NotebookProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) {
   if (!GUIIsLive(w)) return 0;
   switch (msg) {
+    case GUIMSG_DESTROY:
+      // The shown page's windows go with the notebook.
+      NotebookForgetShownPage();
+      return w->HandleMessage(msg, a, b);
     case NBMSG_SELECTOBJECT:
       if (PickFromMapState.active) {
         NotebookPickResult(w, reinterpret_cast<void*>(a), int32_t(b));
@@ -497,6 +501,7 @@ void NotebookRefresh(GUIWindow* notebook) {
 
 GUIWindow* NotebookCreate(GUIWindow* parent, const gdi::Rect& rect) {
   NotebookState = {0, 0, nullptr, 0, 0};
+  NotebookForgetShownPage();
   return GUICreateWindow(parent, rect, NotebookProc, -1, 0, nullptr, 1);
 }
 

@@ -479,4 +479,6 @@ int NotebookChooseValue(int32_t fieldId, int32_t value, const char* text) {
   return 1;
 }
 
+void NotebookForgetShownPage() { Shown = ShownPage{}; }
+
 GUIWindow* NotebookTab(int32_t index) { return index >= 0 && index < 5 ? Shown.tabs[index] : nullptr; }

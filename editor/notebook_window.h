@@ -33,6 +33,11 @@ void NotebookEnablePage(int enable);
 // + index (0..4); a hidden tab stands for a plane the flight lacks.
 constexpr int32_t NotebookTabId = 0x3010;
 GUIWindow* NotebookTab(int32_t index);
+// The record of the shown page dropped, its windows left alone: when the
+// notebook goes (its windows go with it) and when a new one is made. The
+// addresses of windows gone may hold another screen's windows by then, and
+// showing the next page would destroy those.
+void NotebookForgetShownPage();
 // Chooses the row of a list field of the shown page whose value is given,
 // adding a row (text, value) when it has none: 1 when the field exists.
 int NotebookChooseValue(int32_t fieldId, int32_t value, const char* text);

@@ -271,6 +271,34 @@ TEST_F(DesignerSession, ANewMissionEmptiesThePageAndNothingOfTheOldFlightCanBeEd
   EXPECT_EQ(Shown(4), "Fw 190A");
 }
 
+// The editor's screen closes for a flight and opens again after it: the
+// notebook keeps nothing of the page it showed once its windows have gone
+// (a window of the next screen may stand at one of their addresses, and
+// the next page shown would destroy it), and the new screen's bar and
+// notebook stand whole.
+TEST_F(DesignerSession, TheEditorOpenedAgainHoldsNoWindowOfTheScreenBefore) {
+  OpenEditor();
+  ASSERT_NE(Place({MenuCreate, MenuCreateFlight, MenuFlightAllied, 0x1000}, 200, 150), nullptr);
+  ASSERT_NE(NotebookTab(0), nullptr);
+  ASSERT_NE(NotebookFieldControl(4), nullptr);
+  GUIClose();
+  ASSERT_FALSE(GUIIsOpen);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(NotebookTab(i), nullptr) << "tab " << i << " of the closed screen";
+  EXPECT_EQ(NotebookFieldControl(4), nullptr);
+  TheModeStack.Pop();
+  OpenEditor();
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(NotebookTab(i), nullptr) << "tab " << i;
+  EXPECT_EQ(NotebookReadPage().count, 0);
+  ASSERT_TRUE(GUIIsLive(EditorNotebook));
+  ASSERT_NE(EditorMenuBar, nullptr);
+  EXPECT_EQ(EditorMenuBar->items.size(), 7u);
+  // The next flight's page is whole, and so is the rest of the screen.
+  ASSERT_NE(Place({MenuCreate, MenuCreateFlight, MenuFlightAxis, 0x1005}, 220, 160), nullptr);
+  EXPECT_EQ(Shown(4), "Fw 190A");
+  EXPECT_TRUE(GUIIsLive(EditorNotebook));
+  EXPECT_EQ(EditorMenuBar->items.size(), 7u);
+}
+
 // A trigger's message typed into its box stays when the designer clicks
 // another tab (the box still has the keyboard) and is written to the file.
 TEST_F(DesignerSession, ATriggersMessageSurvivesATabChangeAndTheMissionFile) {
