@@ -186,8 +186,15 @@ TEST(ModeSession, TheInFlightEditModesCursorStartsUnderThePointer) {
   ASSERT_TRUE(open(shown)) << "the edit mode did not open";
   EXPECT_GE(DarkPixels(shown, x, y, 12, 16), 10) << "no cursor under the pointer";
   EXPECT_LE(DarkPixels(shown, x + 40, y, 12, 16), 2) << "the box beside the pointer";
-  // Out of the edit mode; the flight is left and the program ends.
+  // Out of the edit mode (its bar gone from the screen); the flight is
+  // left and the program ends.
   ASSERT_TRUE(p.Key("Escape"));
+  const auto closing = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (open(shown) && std::chrono::steady_clock::now() < closing) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    shown = p.Screen();
+  }
+  ASSERT_FALSE(open(shown)) << "the edit mode did not close";
   ASSERT_TRUE(p.Key("shift+q"));
   ASSERT_TRUE(p.WaitFor("Screen ExitConfirm")) << p.Output();
   ASSERT_TRUE(p.Key("Return"));
