@@ -228,6 +228,11 @@ int32_t ReadInt(MissionRead& m) {
   m.Next(t);
   return ParseInt(t);
 }
+int32_t ReadTag(MissionRead& m) {
+  char t[TokenSize];
+  m.Next(t);
+  return ParseMissionTag(t);
+}
 // A 1-based number of the file as a table index.
 int32_t ReadIndex(MissionRead& m) {
   int32_t n = ReadInt(m);
@@ -382,7 +387,7 @@ SimEntity* ReadEntityBlock(MissionRead& m, int inGroup) {
 
   while (!m.failed && m.Next(t) == 1 && !Is(t, ".EndEntity")) {
     if (Is(t, ".TagIdentifier")) {
-      e->missionTag = ReadInt(m);
+      e->missionTag = ReadTag(m);
     } else if (Is(t, ".WeaponLoadOut")) {
       m.Next(t);
       int32_t loadOut = LoadOutByKeyword(t, type->subtype);
@@ -624,7 +629,7 @@ GroupEntity* ReadAggregateBlock(MissionRead& m) {
 
   while (!m.failed && m.Next(t) == 1 && !Is(t, ".EndAggregate")) {
     if (Is(t, ".TagIdentifier")) {
-      g->missionTag = ReadInt(m);
+      g->missionTag = ReadTag(m);
     } else if (Is(t, ".Entity")) {
       if (!registerGroup()) break;
       SimEntity* member = ReadEntityBlock(m, 1);
@@ -795,7 +800,7 @@ void ReadVehicleWaypoint(MissionRead& m) {
     if (Is(t, ".Set")) {
       set = ReadIndex(m);
     } else if (Is(t, ".TagIdentifier")) {
-      tag = ReadInt(m);
+      tag = ReadTag(m);
     } else if (Is(t, ".PosX")) {
       position[0] = ReadReal(m);
     } else if (Is(t, ".PosY")) {

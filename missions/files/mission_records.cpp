@@ -1,5 +1,6 @@
 #include "missions/files/mission_records.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -49,6 +50,13 @@ void FreeMissionTriggers() {
 }
 
 int MissionNetworkGame() { return NetworkGame ? 1 : 0; }
+
+int32_t ParseMissionTag(const char* text) {
+  const long long v = std::strtoll(text, nullptr, 10);
+  if (v > static_cast<long long>(UINT32_MAX)) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(static_cast<uint32_t>(v));
+}
 
 void CopyField(char* field, int size, const char* text) {
   if (size <= 0) return;
