@@ -70,7 +70,9 @@ void AppendWord(char* field, int size, const char* text, int blankFirst) {
   size_t used = strnlen(field, static_cast<size_t>(size));
   if (used >= static_cast<size_t>(size)) return;
   if (used > 0 || blankFirst) {
-    if (used + 1 >= static_cast<size_t>(size)) return;
+    // The blank goes in only with a character of the word after it: a
+    // field that ended in a blank would read back without it.
+    if (used + 2 >= static_cast<size_t>(size)) return;
     field[used++] = ' ';
     field[used] = 0;
   }

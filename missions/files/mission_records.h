@@ -129,5 +129,5 @@ int32_t ParseMissionTag(const char* text);
 // Bounded copy of text into a field of `size` bytes; always terminated.
 void CopyField(char* field, int size, const char* text);
 // Appends `text` with one blank before it (none when the field is empty,
-// unless `blankFirst`); stops at the field's end.
+// unless `blankFirst`); stops at the field's end, which is never a blank.
 void AppendWord(char* field, int size, const char* text, int blankFirst);

@@ -800,6 +800,9 @@ void ReadTriggerBlock(TextReader& reader) {
       char name[TriggerSlotSize] = {};
       b.Words(name);
       CopyField(t->name, TriggerNameSize, name);
+      // Cut to its field, the name ends in no blank: the next read would
+      // lose it.
+      for (size_t n = std::strlen(t->name); n > 0 && t->name[n - 1] == ' '; --n) t->name[n - 1] = 0;
     } else if (EqualNoCase(token, "OR")) {
       t->logic = 1;
     } else if (EqualNoCase(token, "AND")) {

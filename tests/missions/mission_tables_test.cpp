@@ -83,6 +83,12 @@ TEST(MissionTables, BoundedCopies) {
   AppendWord(notes, sizeof notes, "ab", 1);
   AppendWord(notes, sizeof notes, "cdef", 1);
   EXPECT_STREQ(notes, " ab c");
+  // No room after the blank for a character of the word: no blank either, as
+  // a text ending in one reads back without it.
+  char cut[5] = "";
+  AppendWord(cut, sizeof cut, "abc", 0);
+  AppendWord(cut, sizeof cut, "de", 0);
+  EXPECT_STREQ(cut, "abc");
 }
 
 }  // namespace

@@ -281,6 +281,9 @@ TEST_F(TriggersTest, TriggerBlocksKeepTheirOrderNameAndMarks) {
   EXPECT_EQ(text.find(".Trigger\n\t.MISSIONOBJECTIVE\n\t.Name first .EndString\n.Hidden\n.EndTrigger\n"), 0u) << text;
   // An OR line follows the place of the first check even without one.
   EXPECT_NE(text.find("\t\t.RANDOM 5\n\t.EndCheck\n\tOR\n.EndTrigger\n"), std::string::npos) << text;
+  // A name cut where a blank falls ends without it, as it reads back.
+  ASSERT_EQ(Read(Mission(".Trigger .Name " + std::string(62, 'n') + " cut .EndString .EndTrigger\n")), 1);
+  EXPECT_EQ(std::string(First()->name), std::string(62, 'n'));
 }
 
 TEST_F(TriggersTest, WaitingReferencesAreReleasedOnceTheirObjectExists) {
