@@ -275,10 +275,11 @@ void ReadWordsTo(MissionRead& m, const char* end, char* field, int size) {
   bool first = true;
   while (m.Next(t) == 1 && !Is(t, end)) {
     if (first) {
-      CopyField(field, size, t);
+      field[0] = 0;
+      AppendWords(field, size, t, 0);
       first = false;
     } else {
-      AppendWord(field, size, t, 1);
+      AppendWords(field, size, t, 1);
     }
   }
 }
@@ -571,7 +572,7 @@ void ReadArmyGroupInfo(MissionRead& m, ArmyGroupInfo* info) {
       info->orders = Is(t, "ADVANCE") ? 1 : Is(t, "HOLD") ? 2 : Is(t, "RETREAT") ? 3 : 0;
     } else if (Is(t, ".Name")) {
       info->name[0] = 0;
-      while (m.Next(t) == 1 && !Is(t, ".EndName")) AppendWord(info->name, sizeof info->name, t, 1);
+      while (m.Next(t) == 1 && !Is(t, ".EndName")) AppendWords(info->name, sizeof info->name, t, 1);
     }
   }
 }
@@ -749,7 +750,7 @@ void ReadFlightWaypoint(MissionRead& m) {
     } else if (Is(t, ".TargetSpeed")) {
       p->targetSpeed = ReadReal(m);
     } else if (Is(t, ".Notes")) {
-      while (m.Next(t) == 1 && !Is(t, ".EndNotes")) AppendWord(p->notes, sizeof p->notes, t, 1);
+      while (m.Next(t) == 1 && !Is(t, ".EndNotes")) AppendWords(p->notes, sizeof p->notes, t, 1);
     } else if (Is(t, ".Action")) {
       m.Next(t);
       int32_t action = FlightActionByWord(t);

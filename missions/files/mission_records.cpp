@@ -78,3 +78,19 @@ void AppendWord(char* field, int size, const char* text, int blankFirst) {
   }
   CopyField(field + used, size - static_cast<int>(used), text);
 }
+
+void AppendWords(char* field, int size, const char* token, int blankFirst) {
+  std::string word;
+  for (const char* p = token ? token : "";; ++p) {
+    if (*p && !std::strchr(" \t\r\n", *p)) {
+      word += *p;
+      continue;
+    }
+    if (!word.empty()) {
+      AppendWord(field, size, word.c_str(), blankFirst);
+      blankFirst = 1;
+      word.clear();
+    }
+    if (!*p) return;
+  }
+}

@@ -131,3 +131,6 @@ void CopyField(char* field, int size, const char* text);
 // Appends `text` with one blank before it (none when the field is empty,
 // unless `blankFirst`); stops at the field's end, which is never a blank.
 void AppendWord(char* field, int size, const char* text, int blankFirst);
+// AppendWord for each word of a token: the blanks, tabs and line ends inside
+// a quoted token part its words as they do when the text is read back.
+void AppendWords(char* field, int size, const char* token, int blankFirst);

@@ -119,10 +119,8 @@ struct BlockRead {
     char t[TokenSize];
     bool first = true;
     while (Next(t) == 1 && !EqualNoCase(t, ".EndString")) {
-      if (first)
-        CopyField(slot, TriggerSlotSize, t);
-      else
-        AppendWord(slot, TriggerSlotSize, t, 1);
+      if (first) slot[0] = 0;
+      AppendWords(slot, TriggerSlotSize, t, first ? 0 : 1);
       first = false;
     }
   }

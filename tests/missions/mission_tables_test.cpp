@@ -89,6 +89,12 @@ TEST(MissionTables, BoundedCopies) {
   AppendWord(cut, sizeof cut, "abc", 0);
   AppendWord(cut, sizeof cut, "de", 0);
   EXPECT_STREQ(cut, "abc");
+  // A quoted token's blanks, tabs and line ends part words, one blank each.
+  char words[32] = "";
+  AppendWords(words, sizeof words, " The  bridge\tis\r\n", 0);
+  AppendWords(words, sizeof words, "down", 0);
+  AppendWords(words, sizeof words, " \t", 1);
+  EXPECT_STREQ(words, "The bridge is down");
 }
 
 }  // namespace

@@ -284,6 +284,11 @@ TEST_F(TriggersTest, TriggerBlocksKeepTheirOrderNameAndMarks) {
   // A name cut where a blank falls ends without it, as it reads back.
   ASSERT_EQ(Read(Mission(".Trigger .Name " + std::string(62, 'n') + " cut .EndString .EndTrigger\n")), 1);
   EXPECT_EQ(std::string(First()->name), std::string(62, 'n'));
+  // A quoted text keeps its words as a read of the saved text gives them.
+  ASSERT_EQ(Read(Mission(".Trigger .Action .DISPLAYTEXT .StartString \"The  bridge\tis down\" .EndString .EndAction "
+                         ".EndTrigger\n")),
+            1);
+  EXPECT_STREQ(First()->actions[0]->slot[0], "The bridge is down");
 }
 
 TEST_F(TriggersTest, WaitingReferencesAreReleasedOnceTheirObjectExists) {
