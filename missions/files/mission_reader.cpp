@@ -579,6 +579,19 @@ void ReadArmyGroupInfo(MissionRead& m, ArmyGroupInfo* info) {
 
 // Adds a member to a group that has room; a member beyond the group's
 // slots is not kept.
+// The group's side given to its members, and to theirs when a member is a
+// group: a nested group's aircraft share its side, as they do when the
+// saved mission is read again (its block then names the side first).
+void GiveSideToMembers(GroupEntity* g, int depth = 0) {
+  for (int i = 0; i < g->memberCount; ++i) {
+    SimEntity* member = g->members[i];
+    if (!member) continue;
+    member->side = g->side;
+    if (member->Category() == CategoryGroup && depth < MaxGroupDepth)
+      GiveSideToMembers(static_cast<GroupEntity*>(member), depth + 1);
+  }
+}
+
 bool AddMember(MissionRead& m, GroupEntity* g, SimEntity* member) {
   if (g->members && g->memberCount < g->memberCapacity) {
     g->members[g->memberCount++] = member;
@@ -701,8 +714,7 @@ GroupEntity* ReadAggregateBlock(MissionRead& m) {
   }
   --m.depth;
   if (m.failed || !registerGroup()) return nullptr;
-  for (int i = 0; i < g->memberCount; ++i)
-    if (g->members[i]) g->members[i]->side = g->side;
+  GiveSideToMembers(g);
   if (division && MissionFileHooks.reserveDivisionName)
     MissionFileHooks.reserveDivisionName(g, division->nameIndex);
   return g;
