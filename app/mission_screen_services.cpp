@@ -1,6 +1,5 @@
 #include "app/mission_screen_services.h"
 
-
 #include "app/application.h"
 #include "app/application_flight_modes.h"
 #include "app/mode_stack.h"
