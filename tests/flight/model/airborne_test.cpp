@@ -87,7 +87,7 @@ TEST(AtmosphereTest, DensityTemperatureAndMach) {
   EXPECT_NEAR(MachNumber, 0.51651f, 1e-5f);
   // Just below: sigma = 1 - 7.03e-6 x 34999 = 0.753957; T = 519 x sigma =
   // 391.304 R; density 0.002377 x 0.753957^4.14 = 0.00073832 slug/ft^3
-  // (the standard atmosphere gives 0.0007382 at 35000 ft); q = 0.5 x 500^2
+  // (the standard atmosphere's 0.000737 at 35000 ft); q = 0.5 x 500^2
   // x 0.00073832 = 92.290 lb/ft^2.
   EXPECT_NEAR(ComputeAtmosphere(500, 34999), 391.304f, 1e-3f);
   EXPECT_NEAR(AirDensity, 0.00073832f, 1e-8f);

@@ -58,9 +58,8 @@ TEST_F(FlightTest, InternalTanksByType) {
 
 // A full load of internal fuel weighs 6 lb a US gallon: the tanks summed,
 // times 6 lb, over g = 32.2 ft/s^2, in slugs. The sums are worked from the
-// gallons of each type; the B-17's 2,780 and the P-47's 305 gallons are
-// the published internal capacities of the B-17G and of the P-47D before
-// its larger tanks.
+// gallons of each type; the P-47's 205 + 100 = 305 gallons are the published
+// main and auxiliary tanks of the P-47D before its larger ones.
 TEST_F(FlightTest, FullInternalTanksWeighSixPoundsAGallon) {
   struct Case {
     int32_t subtype;
