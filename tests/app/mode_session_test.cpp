@@ -13,7 +13,7 @@ namespace {
 using namespace sessiontest;
 
 // The NO button of the editor's "Save Mission?" box.
-constexpr int kSaveQuestionNoX = 440, kSaveQuestionNoY = 330;
+constexpr int kSaveQuestionNoX = 443, kSaveQuestionNoY = 334;
 
 // The height the first flight of a mission file starts at (its first
 // ".PositionY", metres), -1 without one.
@@ -249,10 +249,13 @@ TEST(ModeSession, TheMissionBuildersScreenMenusAndDialogsLieInsideTheWindowAndAn
   ASSERT_TRUE(p.Key("Escape"));
   ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
 
-  // file, load mission: the dialog; CANCEL closes it.
+  // file, load mission: the dialog. A click on the file list's row where
+  // CANCEL used to lie over it chooses that file; CANCEL, between the
+  // lists, closes the dialog.
   ASSERT_TRUE(p.SyncPointer());
   ASSERT_TRUE(p.EditorMenuItem(75, 77)) << p.Output();
   ASSERT_TRUE(p.WaitFor("Screen Editor MissionFileDialog")) << p.Output();
+  ASSERT_TRUE(p.Click(450, 391));  // groundbattle.mis
   p.ExpectScreen("editor_file_dialog");
   ASSERT_TRUE(p.Click(403, 398));  // CANCEL
   ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
