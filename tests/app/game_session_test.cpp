@@ -74,7 +74,7 @@ TEST(GameSession, FromTheIntroThroughAQuickMissionTheEditorAndTheOptionsToTheQui
   ASSERT_TRUE(p.WaitFor("Screen Shortcuts Options GameplayOptions")) << p.Output();
   ASSERT_TRUE(p.Click(397, 218));  // revive's lever at its upper position, ON
   p.ExpectScreen("gameplay_options");
-  ASSERT_TRUE(p.Click(745, 538));
+  ASSERT_TRUE(p.Click(720, 534));
   ASSERT_TRUE(p.WaitFor("Screen Shortcuts Options")) << p.Output();
   ASSERT_TRUE(p.Click(334, 508));
   ASSERT_TRUE(p.WaitFor("Screen none")) << p.Output();

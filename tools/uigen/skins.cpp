@@ -12,6 +12,8 @@ namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kGrey = 0x8C8C8C;
+// The size of the face a plain window with a button skin shows.
+constexpr int kPlainFaceWidth = 90, kPlainFaceHeight = 50;
 
 struct Cell {
   std::string name;
@@ -272,6 +274,15 @@ bool PaintSkin(const std::string& profile, int w, int h, uint32_t colour, const 
     Cell& norm = states[0];
     norm.inner.push_back({"MASK", 0, 0, w, h});
     norm.inner.push_back({"ANCH", w / 8, h / 8, w - w / 8, h - h / 8});
+    if (profile == "button" && w < kPlainFaceWidth) {
+      // A plain window with this skin (a text button) shows the picture's
+      // top-left corner unscaled: a face of the text buttons' size stands
+      // there, before the state images the mask buttons draw.
+      states.insert(states.begin(), Cell{"", kPlainFaceWidth, kPlainFaceHeight,
+                                         [=](Canvas& c, int x, int y, int cw, int ch) {
+                                           Face(c, x, y, cw, ch, colour, false);
+                                         }, {}});
+    }
     bands.push_back(states);
     if (profile == "framebutton") bands.push_back(FrameRows(std::max(24, h), std::max(24, h), colour));
   } else if (profile == "cascade") {

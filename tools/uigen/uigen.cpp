@@ -26,7 +26,9 @@
 //           x3, y3 (int32 each); the region is (x0, y0)-(x2, y2); x1 = x2,
 //           y1 = y0, x3 = x0, y3 = y2 (the other two corners)
 // Profiles give the regions a control reads and paint them:
-//   button     NORM SEL DIS CHCK SLCK DSCK (w x h each), MASK, ANCH
+//   button     NORM SEL DIS CHCK SLCK DSCK (w x h each), MASK, ANCH; a
+//              face narrower than 90 has a 90 x 50 face before them, in
+//              the top-left corner a text button shows
 //   framebutton  the four frame rows and the button's regions
 //   check      NORM CHCK DS DSCK (w x h)
 //   cascade    a menu row's arrow: NORM SEL DIS CHCK SLCK DSCK, MASK
