@@ -46,6 +46,7 @@
 #include "gui/missions/quick_screen.h"
 #include "missions/session/session.h"
 #include "multi/game/player_roster.h"
+#include "gui/network/lobby_blob.h"
 #include "gui/network/mission_transfer.h"
 #include "gui/network/lobby_session.h"
 #include "gui/network/net_screen_state.h"
@@ -296,6 +297,20 @@ std::string Verb(const std::string& line) {
     }
     return out.empty() ? "-" : out;
   }
+  if (verb == "hostentry") {
+    // A roster entry from the host ("<entry> <callsign> <side> <plane>"),
+    // arriving once more through the lobby's blob path as the host's answer
+    // to the joiner's request would.
+    std::istringstream words(rest);
+    int entry = 0, side = 0, plane = -1;
+    std::string callsign;
+    words >> entry >> callsign >> side >> plane;
+    NetEvent e{};
+    e.code = NetEventLobbyBlob;
+    const int size = BlobBuildRosterEntry(e.data, entry, plane, side, RosterNotReady, callsign.c_str());
+    e.argument = static_cast<uint16_t>((NetSession.hostSlot + 1) << 11 | size);
+    return MpLobbyOnBlob(&e) ? "ok" : "refused";
+  }
   if (verb == "summary") {
     GUIWindow* bg = ScreenBackground();
     GUIWindow* edit = bg ? GUIFindWindow(bg, SummaryEditId) : nullptr;
@@ -499,6 +514,14 @@ TEST_F(NetBriefingInNamespaces, AJoinerOnTheOtherSideHasEveryPlayerFlyingInItsRo
   EXPECT_TRUE(host.AskUntil("roster", "Hank:1:P Jill:2:P", &last)) << last;
   EXPECT_TRUE(joiner.AskUntil("roster", "Hank:1:P Jill:2:P", &last)) << last;
   EXPECT_TRUE(joiner.AskUntil("editor", "items=3 map=38-470 fly=READY chat=on player=yes", &last)) << last;
+  // The host's entries reach the joiner twice, broadcast and answered, and
+  // the answer may name Jill's new flight or still no plane: either copy,
+  // in either order, leaves her flying the one flight made for her.
+  for (const char* again : {"1 Jill 2 -1", "1 Jill 2 4", "1 Jill 2 -1"}) {
+    ASSERT_EQ(joiner.Ask(std::string("hostentry ") + again), "ok");
+    EXPECT_EQ(joiner.Ask("roster"), "Hank:1:P Jill:2:P") << "after " << again;
+    EXPECT_EQ(joiner.Ask("held"), "2/6") << "after " << again;
+  }
 
   // READY on both starts the game on both.
   ASSERT_EQ(joiner.Ask("fly"), "ok");
