@@ -320,7 +320,8 @@ void MpApplyRosterEntry(int32_t entry, const char* callsign, int32_t side, int32
       BecomePlayer(MpRosterPlaneEntity(plane));
       SelectFlightOf(MpRosterPlaneEntity(plane));
     }
-  } else if (entry >= 0 && entry < RosterMaxPlayers && !FlightMadeFor[entry] && (side == 1 || side == 2)) {
+  } else if (heldPlane < 0 && entry >= 0 && entry < RosterMaxPlayers && !FlightMadeFor[entry] &&
+             (side == 1 || side == 2)) {
     // No plane yet, or a slot of the flight the host made for this player,
     // which this machine makes the same way.
     FlightMadeFor[entry] = true;
@@ -401,6 +402,7 @@ void InstallNetworkBriefing() {
     MpBriefingOpen(path, sidePlusOne);
   };
   MpScreenHooks.rosterEntry = MpApplyRosterEntry;
+  MpScreenHooks.briefingOpen = MpBriefingIsOpen;
   MpScreenHooks.playerAircraft = OnPlayerAircraft;
   MpScreenHooks.planeRefused = OnPlaneRefused;
   MpScreenHooks.briefingHostLeft = JoinOnBriefingCancelled;

@@ -351,6 +351,8 @@ void HostScreenOnNetEvent(void*, const NetEvent* e) {
     case NetEventJoined: case NetEventLost: case NetEventPlayerAddedRemoved: case NetEventPlayerEntry:
     case NetEventInfoChanged:
       if (NetUpdatePlayerList(&Players, e)) RefreshPlayers();
+      // A player whose connection went has left the briefing too.
+      if (e->code != NetEventJoined && e->code != NetEventInfoChanged) HostDropGonePlayers();
       break;
     case NetEventRefused: NetErrorBox(NetRefusalText(e->argument)); break;
     default: ApplyCommonEvent(e); break;

@@ -697,6 +697,43 @@ TEST_F(ThreePlayersInNamespaces, ALoadedMissionBriefsAndStartsAllThreeWithEveryP
   EXPECT_EQ(third.Ask("outline"), "Flight[BF109,BF109]");
 }
 
+TEST_F(ThreePlayersInNamespaces, AJoinerLeavingTheBriefingIsGoneFromEveryRosterAndReadyDoesNotWaitForIt) {
+  StartThree("vhthreel");
+  if (HasFatalFailure()) return;
+  std::string last;
+  const std::string mission = (dir / "host" / "Escort2.mis").string();
+  ASSERT_EQ(host.Ask("writemission " + mission), "ok");
+  ASSERT_EQ(host.Ask("load " + mission), "ok");
+  for (Node* n : {&joiner, &third})
+    EXPECT_TRUE(n->AskUntil("summary", [](const std::string& t) { return Has(t, "Four B-17s"); }, &last)) << last;
+  ReadyAndPlayThree();
+  if (HasFatalFailure()) return;
+  for (Node* n : {&host, &joiner, &third}) ASSERT_TRUE(n->AskUntil("screen", "briefing", &last)) << last;
+  for (Node* n : {&host, &joiner, &third})
+    ASSERT_TRUE(n->AskUntil("roster", "Hank:1:P Jill:1:P Cat:2:P", &last)) << last;
+
+  // Jill leaves the briefing for the lobby: the host says so and every
+  // registry left drops her, her plane free again.
+  ASSERT_EQ(joiner.Ask("leave"), "ok");
+  EXPECT_TRUE(joiner.AskUntil("screen", "lobby", &last)) << last;
+  EXPECT_TRUE(host.AskUntil("chat", [](const std::string& c) { return Has(c, "Jill CANCEL"); }, &last)) << last;
+  for (Node* n : {&host, &third}) EXPECT_TRUE(n->AskUntil("roster", "Hank:1:P Cat:2:P", &last)) << last;
+
+  // The host's READY waits for Cat alone, then the two left start.
+  ASSERT_EQ(host.Ask("fly"), "ok");
+  EXPECT_TRUE(host.AskUntil("chat", [](const std::string& c) { return Has(c, "Player not ready => Cat"); }, &last))
+      << last;
+  EXPECT_FALSE(Has(host.Ask("chat"), "Player not ready => Jill")) << host.Ask("chat");
+  ASSERT_EQ(third.Ask("fly"), "ok");
+  EXPECT_TRUE(host.AskUntil("chat", [](const std::string& c) { return Has(c, "All Players are Ready."); }, &last))
+      << last;
+  ASSERT_EQ(host.Ask("fly"), "ok");
+  const std::string missionStart = std::to_string(ModeIdMissionStart);
+  for (Node* n : {&host, &third}) EXPECT_TRUE(n->AskUntil("mode", missionStart, &last)) << last;
+  EXPECT_EQ(joiner.Ask("mode"), std::to_string(ModeIdShellUi));
+  EXPECT_EQ(third.Ask("outline"), "Flight[BF109,BF109]");
+}
+
 TEST_F(ThreePlayersInNamespaces, AQuickMissionStartsOnAllThreeOnceBothJoinersAreReady) {
   StartThree("vhthreeq");
   if (HasFatalFailure()) return;
