@@ -602,6 +602,11 @@ TEST_F(NetBriefingInNamespaces, TheHostLeavingTheBriefingTakesEveryoneBackToThei
   ASSERT_EQ(host.Ask("leave"), "ok");
   EXPECT_TRUE(host.AskUntil("screen", "host", &last)) << last;
   EXPECT_TRUE(joiner.AskUntil("screen", "join", &last)) << last;
+  // Both screens list both players again, Jill as ready as she was.
+  for (Node* n : {&host, &joiner})
+    EXPECT_TRUE(n->AskUntil("players", [](const std::string& p) {
+      return p.size() == std::string("Hank:1 Jill:1").size() && Has(p, "Hank:1") && Has(p, "Jill:1");
+    }, &last)) << last;
   // The briefing's chat window went with the screen, and the screen let it go.
   EXPECT_EQ(host.Ask("editorchat"), "none");
   EXPECT_EQ(joiner.Ask("editorchat"), "none");
