@@ -72,6 +72,7 @@ struct Peer {
   float made[3] = {};    // where the copy was made
   float seenAt = -1;     // the owner's clock when the copy first took its motion
   double errorSum = 0, errorMax = 0;
+  float maxAt = 0;  // the owner's clock at the largest error
   int measured = 0, sawFire = 0;
 };
 
@@ -167,9 +168,13 @@ void Frame() {
     e = std::sqrt(e);
     // Taken: away from where it was made and where its owner flies it.
     if (p.seenAt < 0 && std::sqrt(moved) > 50.0 && e < 10.0) p.seenAt = p.clock - p.madeAt;
-    // Measured, as for two players, once the first updates have arrived.
-    if (p.seenAt >= 0 && p.clock - p.madeAt > 1.0f) {
+    // Measured once the copy has settled: as for two players after the
+    // first second; a copy that a late joiner makes of a player already
+    // flying (whose updates carry a clock seconds ahead of this machine's)
+    // after its first two seconds.
+    if (p.seenAt >= 0 && p.clock - p.madeAt > (p.madeAt > 0 ? 2.0f : 1.0f)) {
       p.errorSum += e;
+      if (e > p.errorMax) p.maxAt = p.clock - p.madeAt;
       p.errorMax = std::fmax(p.errorMax, e);
       ++p.measured;
     }
@@ -203,8 +208,8 @@ std::string FlightCommand(const std::string& text) {
       const Peer& p = Peers[slot];
       if (!p.copy) continue;
       char line[120];
-      std::snprintf(line, sizeof line, " %d:seen=%.2f max=%.2f mean=%.2f fire=%d", slot, p.seenAt, p.errorMax,
-                    p.measured ? p.errorSum / p.measured : -1.0, p.sawFire);
+      std::snprintf(line, sizeof line, " %d:seen=%.2f max=%.2f at=%.2f mean=%.2f fire=%d", slot, p.seenAt, p.errorMax,
+                    p.maxAt, p.measured ? p.errorSum / p.measured : -1.0, p.sawFire);
       out += line;
     }
     return out;
