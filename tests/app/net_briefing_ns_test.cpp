@@ -618,6 +618,27 @@ TEST_F(NetBriefingInNamespaces, TheHostLeavingTheBriefingTakesEveryoneBackToThei
 
 namespace {
 
+// A joiner's program ends in the briefing without a word: its connection
+// closes, the host says it left and READY starts the game without it.
+TEST_F(NetBriefingInNamespaces, AJoinerWhoseProgramEndsInTheBriefingHasLeftIt) {
+  StartBoth("vhgone");
+  if (HasFatalFailure()) return;
+  std::string last;
+  const std::string mission = (dir / "host" / "Escort2.mis").string();
+  ASSERT_EQ(host.Ask("writemission " + mission), "ok");
+  ASSERT_EQ(host.Ask("load " + mission), "ok");
+  EXPECT_TRUE(joiner.AskUntil("summary", [](const std::string& t) { return Has(t, "Four B-17s"); }, &last)) << last;
+  ReadyAndPlay();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(joiner.AskUntil("screen", "briefing", &last)) << last;
+  ASSERT_TRUE(host.AskUntil("roster", "Hank:1:P Jill:1:P", &last)) << last;
+  joiner.Stop(true);
+  EXPECT_TRUE(host.AskUntil("chat", [](const std::string& c) { return Has(c, "Jill CANCEL"); }, &last)) << last;
+  EXPECT_TRUE(host.AskUntil("roster", "Hank:1:P", &last)) << last;
+  ASSERT_EQ(host.Ask("fly"), "ok");
+  EXPECT_TRUE(host.AskUntil("mode", std::to_string(ModeIdMissionStart), &last)) << last << " " << host.Ask("chat");
+}
+
 // Three machines: the host and two joiners, one of each side.
 class ThreePlayersInNamespaces : public NetBriefingInNamespaces {
  protected:
