@@ -147,6 +147,25 @@ void ParticleTextureName(int set, int index, char* name, int size, int* format) 
 }
 
 void PushParticleTexture(int set, int index) {
+  // The names of the sets and indices sprites use, made once for each of
+  // the two texture choices: a frame asks for one per sprite.
+  struct Named {
+    char name[32];
+    int format;
+    bool made;
+  };
+  static Named names[2][RippleTexture + 1][37];
+  if (set >= SmokeSet && set <= RippleTexture && index >= 0 && index < 37) {
+    const int rich = ParticleBlendCapable && Settings.EffectDetail >= 2 ? 1 : 0;
+    Named& n = names[rich][set][index];
+    if (!n.made) {
+      n.format = 67;
+      ParticleTextureName(set, index, n.name, sizeof n.name, &n.format);
+      n.made = true;
+    }
+    GXPushTextureByName(n.name, n.format, 3);
+    return;
+  }
   char name[32];
   int format = 67;
   ParticleTextureName(set, index, name, sizeof name, &format);
