@@ -117,6 +117,27 @@ TEST_F(FrameEffects, FrameValuesReachTheParticles) {
   EXPECT_EQ(ParticleBlendCapable, 0);
 }
 
+// A sprite's texture follows the frame's choice of rich or plain textures,
+// also when the choice changes between frames.
+TEST_F(FrameEffects, SpriteTexturesFollowTheTextureChoice) {
+  const std::vector<uint8_t> bmp = GXNullMakeBMP(8, 8, std::vector<uint8_t>(64, 1), {0, 0xFFFFFFFF});
+  for (const char* name : {"nas515.bmp", "flakb04.bmp", "hitpf2.bmp"}) GXNullState().files[name] = bmp;
+  struct Case {
+    int blendCapable, detail, set;
+    const char* name;
+  };
+  const Case cases[] = {{1, 3, SmokeSet, "nas515"}, {1, 1, SmokeSet, "flakb04"}, {0, 3, SmokeSet, "flakb04"},
+                        {1, 3, SmokeSet, "nas515"}, {1, 3, HitTexture, "hitpf2"}, {0, 0, HitTexture, "hitpf2"}};
+  for (const Case& c : cases) {
+    ParticleBlendCapable = c.blendCapable;
+    Settings.EffectDetail = c.detail;
+    PushParticleTexture(c.set, 15);
+    ASSERT_NE(GXCurrent->currentTexture, &GXCurrent->nullTexture) << c.name;
+    EXPECT_STREQ(GXCurrent->currentTexture->name, c.name) << c.blendCapable << " " << c.detail;
+    GXPopTexture();
+  }
+}
+
 TEST_F(FrameEffects, FlakQueueStopsAtTheFramesSprites) {
   Settings.Clouds3D = 1;
   ResetCloudLayers(2, 1, 600);
