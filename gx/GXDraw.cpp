@@ -151,7 +151,7 @@ static inline uint8_t ClipOutcode(const float p[4], int mask) {
   return uint8_t(code & mask);
 }
 
-// Texture coordinates of the batch's first n vertices through a texture
+// Texture coordinates of the batch's vertices through a texture
 // matrix other than the identity, with the divide by the resulting w.
 static void TransformBatchTexCoords(GXBatch* b, const GXMatrix& t) {
   const Rows tm(t);
