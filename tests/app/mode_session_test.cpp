@@ -224,7 +224,8 @@ TEST(ModeSession, TheMissionBuilderSavesAnEditedMissionUnderANewNameFliesItAndCo
   // selects, say): the pointer and the cursor are put in step again before
   // each step that follows a change of the screen.
   auto fileMenu = [&](int item) {
-    return p.SyncPointer() && p.EditorMenuItem(75, item) && p.WaitFor("Screen Editor MissionFileDialog");
+    return p.SyncPointer() && p.EditorMenuItem(75, item) && p.WaitFor("Screen Editor MissionFileDialog") &&
+           p.SyncPointer();
   };
   ASSERT_TRUE(fileMenu(77)) << p.Output();  // load mission
   ASSERT_TRUE(p.Click(470, 289));              // dogfight.mis
