@@ -361,6 +361,8 @@ TEST_F(FlightInNamespaces, ThreePlayersEachSeeTheOtherTwoMoveAndFireWithTheThird
 
 // How Bob leaves the flight of three.
 enum class Leaving { Quits, IsKilled };
+const char* Name(Leaving way) { return way == Leaving::Quits ? "Quits" : "IsKilled"; }
+void PrintTo(Leaving way, std::ostream* out) { *out << Name(way); }
 
 class PlayerLeaving : public FlightInNamespaces, public testing::WithParamInterface<Leaving> {};
 
@@ -395,8 +397,6 @@ TEST_P(PlayerLeaving, TheTwoWhoStayDropItsCopyAndRosterEntryAndFlyOnSeeingEachOt
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWays, PlayerLeaving, testing::Values(Leaving::Quits, Leaving::IsKilled),
-                         [](const testing::TestParamInfo<Leaving>& info) {
-                           return std::string(info.param == Leaving::Quits ? "Quits" : "IsKilled");
-                         });
+                         [](const testing::TestParamInfo<Leaving>& info) { return std::string(Name(info.param)); });
 
 }  // namespace
