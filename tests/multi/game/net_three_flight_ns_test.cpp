@@ -16,6 +16,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/application.h"
 #include "app/application_flight_modes.h"
@@ -359,44 +360,58 @@ TEST_F(FlightInNamespaces, ThreePlayersEachSeeTheOtherTwoMoveAndFireWithTheThird
   }
 }
 
-// How Bob leaves the flight of three.
+// Who leaves the flight of three, and how.
 enum class Leaving { Quits, IsKilled };
-const char* Name(Leaving way) { return way == Leaving::Quits ? "Quits" : "IsKilled"; }
-void PrintTo(Leaving way, std::ostream* out) { *out << Name(way); }
+struct Leave {
+  int leaver;
+  Leaving way;
+};
+const char* const Callsigns[Players] = {"Ace", "Bob", "Cat"};
+std::string Name(const Leave& l) { return std::string(Callsigns[l.leaver]) + (l.way == Leaving::Quits ? "Quits" : "IsKilled"); }
+void PrintTo(const Leave& l, std::ostream* out) { *out << Name(l); }
 
-class PlayerLeaving : public FlightInNamespaces, public testing::WithParamInterface<Leaving> {};
+class PlayerLeaving : public FlightInNamespaces, public testing::WithParamInterface<Leave> {};
 
 TEST_P(PlayerLeaving, TheTwoWhoStayDropItsCopyAndRosterEntryAndFlyOnSeeingEachOther) {
   NETNS_REQUIRE("three machines flying a dogfight, one leaving");
+  const int leaver = GetParam().leaver;
+  std::vector<int> stay;
+  for (int i = 0; i < Players; ++i)
+    if (i != leaver) stay.push_back(i);
   FlyTogether();
   if (HasFatalFailure()) return;
-  for (int i : {0, 2}) ASSERT_EQ(nodes[i].Ask("mark"), "ok");
-  if (GetParam() == Leaving::Quits)
-    ASSERT_EQ(nodes[1].Ask("quit"), "ok");  // its interface closes its links
+  for (int i : stay) ASSERT_EQ(nodes[i].Ask("mark"), "ok");
+  if (GetParam().way == Leaving::Quits)
+    ASSERT_EQ(nodes[leaver].Ask("quit"), "ok");  // its interface closes its links
   else
-    nodes[1].Stop(true);  // the system drops its links
+    nodes[leaver].Stop(true);  // the system drops its links
   // 12 s of the two: each fires once more on its own clock.
-  Fly({0, 2}, 360);
+  Fly({stay[0], stay[1]}, 360);
   if (HasFatalFailure()) return;
 
-  for (int i : {0, 2}) {
+  const std::string roster = std::string("roster ") + Callsigns[stay[0]] + " " + Callsigns[stay[1]];
+  for (int i : stay) {
     const std::string report = nodes[i].Ask("report");
     SCOPED_TRACE("machine " + std::to_string(i) + ": " + report);
     RecordProperty("machine" + std::to_string(i), report);
-    // Bob's copy went within 5 s of his leaving ...
-    EXPECT_GE(Field(report, 1, "gone"), 0.0) << "Bob's copy is still in the world";
-    EXPECT_LT(Field(report, 1, "gone"), 5.0);
+    // The leaver's copy went within 5 s of its leaving ...
+    EXPECT_GE(Field(report, leaver, "gone"), 0.0) << "the leaver's copy is still in the world";
+    EXPECT_LT(Field(report, leaver, "gone"), 5.0);
     // ... while the other who stays is still seen moving and firing.
-    ExpectFollowed(report, i == 0 ? 2 : 0);
+    ExpectFollowed(report, i == stay[0] ? stay[1] : stay[0]);
     // Both registries and both player lists hold the two who stay, and only them.
-    EXPECT_EQ(nodes[i].Ask("roster"), "roster Ace Cat");
+    EXPECT_EQ(nodes[i].Ask("roster"), roster);
     const std::string players = nodes[i].Ask("players");
-    EXPECT_TRUE(netgame::Contains(players, "0:Ace") && netgame::Contains(players, "2:Cat")) << players;
-    EXPECT_FALSE(netgame::Contains(players, "1:Bob")) << players;
+    for (int other = 0; other < Players; ++other)
+      EXPECT_EQ(netgame::Contains(players, std::to_string(other) + ":" + Callsigns[other]), other != leaver) << players;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothWays, PlayerLeaving, testing::Values(Leaving::Quits, Leaving::IsKilled),
-                         [](const testing::TestParamInfo<Leaving>& info) { return std::string(Name(info.param)); });
+// A joiner leaves both ways; the host leaving leaves the two joiners on
+// their own link.
+INSTANTIATE_TEST_SUITE_P(Ways, PlayerLeaving,
+                         testing::Values(Leave{1, Leaving::Quits}, Leave{1, Leaving::IsKilled},
+                                         Leave{0, Leaving::IsKilled}),
+                         [](const testing::TestParamInfo<Leave>& info) { return Name(info.param); });
 
 }  // namespace
