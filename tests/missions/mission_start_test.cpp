@@ -92,8 +92,8 @@ TEST_F(MissionStart, AMissionEndedByItsTriggerWritesItsResults) {
   // The results go beside the missions: a folder of this test, not the
   // generated game folder.
   // No run limit: the mission's own trigger ends it, however slowly the
-  // machine draws its frames.
-  // The fixed step gives the flight a frame for each step of its minute.
+  // machine draws its frames; the fixed step gives the flight a frame for
+  // each step of its minute.
   RunResult run = Start("-Mpatrol", "VARNHOLD_FIXED_STEP=0.05");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("LeaveFlightMode"), std::string::npos) << run.output;
@@ -129,8 +129,7 @@ TEST_F(MissionStart, AMissionEndedByItsTriggerWritesItsResults) {
 // with the reason.
 TEST_F(MissionStart, ResultsThatCannotBeWrittenAreNamedWithTheReason) {
   fs::create_directory(root / "data" / "missions" / "results.txt");
-  // The fixed step gives the flight a frame for each step of its minute.
-  RunResult run = Start("-Mpatrol", "VARNHOLD_FIXED_STEP=0.05");
+  RunResult run = Start("-Mpatrol", "");
   EXPECT_EQ(run.status, 0) << run.output;
   const std::string said = "Cannot write the mission results " + (root / "data" / "missions" / "results.txt").string() +
                            ": Is a directory.";
