@@ -341,7 +341,11 @@ void ExpectFollowed(const std::string& report, int other) {
   EXPECT_GE(seen, 0.0);
   EXPECT_LT(seen, 5.0);
   EXPECT_GE(Field(report, other, "mean"), 0.0);
-  EXPECT_LT(Field(report, other, "mean"), 2.5);
+  // The three machines take their frames at once, each on its own clock, so
+  // an update may be read one frame after it was sent; the prediction takes
+  // up only delays over 0.1 s, and such a copy trails its owner by a frame
+  // of flight (150 x 1/30 = 5 units) on top of the 2.5 the turns give.
+  EXPECT_LT(Field(report, other, "mean"), 2.5 + Speed * Step);
   EXPECT_LT(Field(report, other, "max"), 50.0);
   EXPECT_EQ(Field(report, other, "fire"), 1) << "its guns were seen firing";
   EXPECT_EQ(Field(report, other, "gone"), -1) << "the copy is still there";
