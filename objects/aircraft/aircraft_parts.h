@@ -94,6 +94,6 @@ void RegisterBomberCallbacks();
 // The node choice of an aircraft's ground shadow (pass 4): parts that are
 // broken off or folded away cast none, engines and propeller effects never
 // do, the solid propeller and the stores hung at the hardpoints do. The
-// twin-boom type adds its booms and inner wings to the rules.
+// twin-boom type has a choice of its own in the frame's shadow pass.
 int AircraftShadowChoose(void** out, SimEntity* aircraft, ModelNode* node);
 
