@@ -438,14 +438,14 @@ void DuplicateSingleObject() {
 
 void EditorDuplicateSelected() {
   const int32_t kind = NotebookState.currentKind;
-  if (kind == 7) {
+  if (kind == NotebookUnit) {
     DuplicateSingleObject();
     return;
   }
   if (FlightIconCount >= FlightIconCapacity) return;
   auto* source = static_cast<GroupEntity*>(NotebookState.selected);
-  if (!source || kind < 1 || kind > 5 || kind == 3) return;
-  const bool flight = kind == 1 || kind == 2;
+  const bool flight = IsFlightKind(kind);
+  if (!source || !(flight || kind == NotebookAlliedDivision || kind == NotebookAxisDivision)) return;
   const int32_t side = source->side;
   int32_t* count = flight ? SideFlightCount(side) : SideDivisionCount(side);
   const int32_t limit = flight ? SideFlightLimit : DivisionNameCount(side);

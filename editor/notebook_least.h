@@ -11,12 +11,12 @@
 #include <cstdint>
 
 #include "editor/mission_ops.h"
+#include "editor/notebook_tables.h"
 #include "gui/toolkit/gui_window.h"
 
 struct Trigger;
 
-// Kinds the notebook shows: 0 nothing, 1 Allied flight, 2 Axis flight,
-// 3 waypoint, 4 Allied division, 5 Axis division, 6 trigger, 7 unit.
+// `currentKind` is the kind the notebook shows (NotebookObjectKind).
 struct NotebookStateRecord {
   int32_t selectionKind;  // 0 none, 2 group, 3 waypoint, 4 single object
   int32_t itemIndex;

@@ -125,7 +125,7 @@ void ReturnToLastActivity() {
   }
   if (Settings.ShowDebrief) return;
   switch (GameType) {
-    case 0:
+    case GameQuickMission:
       MusicStop();
       ShellClearScreens();
       WarRoomOpen(ShellDestQuickMission);
@@ -133,13 +133,13 @@ void ReturnToLastActivity() {
       ShellState.redrawCount = 2;
       ShellSetReturnScroll(ShellDestQuickMission);
       break;
-    case 1:
+    case GameSingleMission:
       ReturnToWarRoom(ShellDestSingleMission, 479);
       break;
-    case 3:
+    case GameMissionEditor:
       OpenMissionEditorScreen();
       break;
-    case 4:
+    case GameMultiplayer:
       ReturnToWarRoom(ShellDestMultiplayer, 1535);
       break;
     default:
