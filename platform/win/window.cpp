@@ -308,5 +308,3 @@ int WinDisplayRefreshRate() {
 }
 
 void WinSleep(uint32_t milliseconds) { SDL_Delay(milliseconds); }
-
-void WinExitProcess(int code) { std::exit(code); }

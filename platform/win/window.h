@@ -117,5 +117,3 @@ int WinVideoFellBack();
 int WinDisplayRefreshRate();
 
 void WinSleep(uint32_t milliseconds);
-// Ends the process at once with the code (files written before stay).
-[[noreturn]] void WinExitProcess(int code);
