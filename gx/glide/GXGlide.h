@@ -116,13 +116,8 @@ void GXGlideForgetWaitingSpecular();
 // that picks its unit, its palette and chroma key.
 void GXGlideSourceTexture(GXTexture* texture);
 
-// The vertex snap constant the sub-pixel state chose (1/16 pixel or whole).
-float GXGlideSnap();
 // Board texture format of a GX format id; 0 for ids without one.
 int GXGlideFormat(int id);
-// Board level of detail of a size level (1..9: 8 for 1x1 down to 0 for
-// 256x256); -1 for levels the board cannot hold.
-int GXGlideLod(int level);
 
 // ---- texture memory ------------------------------------------------------------------
 
