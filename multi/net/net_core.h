@@ -283,7 +283,6 @@ struct NetEvent {
 using NetEventHandler = void (*)(void* context, const NetEvent* event);
 void NetDrainEvents(void* context, NetEventHandler handler);
 void NetEventQueueFree();
-int NetEventQueueOpenNow();
 int net_notify(int code, const void* data);
 int net_notify_arg(int code, int argument, const void* data);
 void net_notify_joined(int slot, const char* callsign);
