@@ -236,8 +236,6 @@ void MpSlotCallsign(int slot, char out[31]) {
   out[0] = 0;
   if (NetPlayer* p = net_player(slot)) std::snprintf(out, 31, "%.30s", p->callsign);
 }
-int MpOwnSlot() { return NetSession.ownSlot; }
-int MpHostSlot() { return NetSession.hostSlot; }
 
 int MpLobbyOnBlob(const NetEvent* event) {
   if (!event || event->code != NetEventLobbyBlob) return 0;
@@ -358,8 +356,6 @@ void MpSelectPlane(int32_t plane) {
     Send(NetSession.hostSlot, b, BlobBuildSlotCallsign(b, BlobPlaneRequest, plane, own));
 }
 
-int32_t MpPreviousPlane() { return PreviousPlane; }
-
 void QuickLobbyBuildPlayers(QuickLobbyPlayers* out) {
   std::memset(out, 0, sizeof *out);
   for (int slot = 0; slot < NetMaxPlayers && out->count < 8; ++slot) {
@@ -398,7 +394,6 @@ void QuickLobbyKeepPlayers(const QuickLobbyPlayers* record) {
   Kept = *record;
   KeptValid = 1;
 }
-const QuickLobbyPlayers* QuickLobbyKept() { return KeptValid ? &Kept : nullptr; }
 
 void QuickLobbyTick() {
   QuickArmed = 1;
