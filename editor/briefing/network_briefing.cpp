@@ -185,8 +185,6 @@ int HostCheckReady(bool speak) {
 
 }  // namespace
 
-int MpBriefingIsOpen() { return BriefingOpen; }
-
 int MpBriefingHoldsEvents() { return BriefingOpen && !BriefingReadyGiven; }
 
 int MpBriefingOpen(const char* missionPath, int sidePlusOne) {

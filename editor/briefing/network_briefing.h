@@ -19,7 +19,6 @@ class SimEntity;
 // shown and the other side's locked, the chat window, the plane slots, and
 // the roster (the host sends it, a joiner asks for it).
 int MpBriefingOpen(const char* missionPath, int sidePlusOne);
-int MpBriefingIsOpen();
 // 1 from the briefing's opening until this machine's player is ready: the
 // world events posted meanwhile are not sent to the peers.
 int MpBriefingHoldsEvents();
