@@ -315,7 +315,12 @@ void EditorNotebookChanged(GUIWindow* root, uint32_t msg, uintptr_t object) {
   } else if (msg == EDMSG_GROUPCHANGED) {
     for (int i = 0; i < FlightIconCount; ++i)
       if (reinterpret_cast<uintptr_t>(FlightIconTable[i].group) == object) {
-        place(FlightIconTable[i].window, FlightIconTable[i].group->position);
+        FlightIconEntry& e = FlightIconTable[i];
+        // A new aircraft type or division name may call for another picture;
+        // a marked icon (odd index) stays marked.
+        const int32_t skin = GroupIconSkin(e.group) - (e.skin & 1 ? 0 : 1);
+        if (skin != e.skin && GUIIsLive(e.window)) MapSetIconSkin(e.window, &e.skin, skin);
+        place(e.window, e.group->position);
         return;
       }
   } else {
