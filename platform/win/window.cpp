@@ -13,6 +13,11 @@
 #include <string>
 #include <vector>
 
+// Sends WinMsgDestroy to the procedure and closes the SDL window.
+static void WinDestroyWindow(WinWindow* window);
+
+static intptr_t WinSendMessage(WinWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
 struct WinWindow {
   SDL_Window* sdl = nullptr;
   uint32_t sdlId = 0;
