@@ -82,7 +82,6 @@ int GXSuspendGlide();
 int GXRestoreGlide();
 void GXClearGlide(uint32_t colour, int flags);
 void GXBeginSceneGlide(int x0, int y0, int x1, int y1);
-void GXEndSceneGlide();
 void GXProbeCapsGlide();
 void GXSelectRenderBufferGlide(int buffer);
 void GXSetFogGlide(int mode, float red, float green, float blue, float start, float end, float density);
@@ -115,9 +114,6 @@ void GXGlideForgetWaitingSpecular();
 // The board's part of binding a real texture: its source, the detail blend
 // that picks its unit, its palette and chroma key.
 void GXGlideSourceTexture(GXTexture* texture);
-
-// Board texture format of a GX format id; 0 for ids without one.
-int GXGlideFormat(int id);
 
 // ---- texture memory ------------------------------------------------------------------
 

@@ -19,6 +19,9 @@
 #include "gx/GXStats.h"
 #include "gx/glide/GXGlide.h"
 
+// Board texture format of a GX format id; 0 for ids without one.
+static int GXGlideFormat(int id);
+
 GXTMUMemory GXTMU[2];
 
 namespace {
