@@ -13,6 +13,9 @@
 #include "objects/render/model_tree.h"
 #include "objects/render/render_services.h"
 
+// The part id of a kind.
+static int32_t PartOf(PartKind kind);
+
 namespace {
 
 struct KindTable {

@@ -63,8 +63,6 @@ enum PartKind : int {
       KCount
 };
 PartKind KindOf(int32_t partId);
-// The part id of a kind.
-int32_t PartOf(PartKind kind);
 
 // The damage ladder: pass 0 gives 3 below `lower`, 2 up to `upper`, 1 from
 // there on; pass 1 swaps 3 and 2. The two-step ladder has no upper limit.
