@@ -10,6 +10,10 @@
 #include "gui/network/net_screen_state.h"
 #include "gui/network/net_screens.h"
 
+// The callsign of the player in a slot, bounded to 30 characters ("" when
+// nobody is there).
+static void MpSlotCallsign(int slot, char out[31]);
+
 MpScreenHooksRecord MpScreenHooks = {};
 
 namespace {

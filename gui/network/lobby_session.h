@@ -39,10 +39,6 @@ struct MpScreenHooksRecord {
 };
 extern MpScreenHooksRecord MpScreenHooks;
 
-// The callsign of the player in a slot, bounded to 30 characters ("" when
-// nobody is there).
-void MpSlotCallsign(int slot, char out[31]);
-
 // Takes a lobby blob event (18): 1 when it was acted on, 0 when refused.
 int MpLobbyOnBlob(const NetEvent* event);
 

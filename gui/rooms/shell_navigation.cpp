@@ -22,6 +22,9 @@
 #include "platform/win/message_box.h"
 #include "platform/win/window.h"
 
+// The return scroll of a destination, or -1 when it has none.
+static int32_t ShellReturnScroll(uint8_t destination);
+
 ShellNavigationRecord ShellNavigation = {0, 0, false, false, true, false, false, 0, nullptr, 0, 0, 0, 0};
 ShellRoomSlotsRecord ShellRoomSlots;
 
