@@ -31,6 +31,10 @@
 #include "gui/network/net_screen_state.h"
 #include "gui/network/net_screens.h"
 
+// The briefing timer of a network game: the network events drained with
+// the host's or the joiner's handler, then the world events dispatched.
+static void EditorNetworkTick(GUIWindow* root);
+
 PlacementToolRecord EditorPlacementTool = {0, 0, 0, 0, 0, -1};
 int32_t EditorViewFilter[5] = {1, 1, 1, 1, 0};
 int32_t MapAutoCenter = 1;

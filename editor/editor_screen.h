@@ -139,9 +139,6 @@ void EditorShowTriggerMenus();
 // the screen's timer stops, the screen closes and the multiplayer war room
 // opens.
 void ExitBriefingToFrontEnd();
-// The briefing timer of a network game: the network events drained with
-// the host's or the joiner's handler, then the world events dispatched.
-void EditorNetworkTick(GUIWindow* root);
 
 int32_t MissionEditorProc(GUIWindow* window, uint32_t msg, uintptr_t a, uintptr_t b);
 int32_t EditorMenuDispatch(GUIWindow* window, int32_t menu, int32_t item);

@@ -30,6 +30,18 @@
 #include "missions/session/session.h"
 #include "missions/waypoints/waypoints.h"
 
+// A field changed and not yet applied (a text still being typed) is
+// applied before the notebook shows another page or selection (its text
+// would go with its control).
+static void NotebookKeepTypedText(GUIWindow* notebook);
+
+// A tab of the shown kind pressed (0..4): the page it stands for shown.
+static void NotebookTabClicked(GUIWindow* notebook, int32_t tab);
+
+// The shown page made again from the selection (NBMSG_REFRESH); with the
+// selection gone the notebook shows nothing and the map marks nothing.
+static void NotebookRefresh(GUIWindow* notebook);
+
 NotebookStateRecord NotebookState = {0, 0, nullptr, 0, 0};
 PickFromMapRecord PickFromMapState = {};
 

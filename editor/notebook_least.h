@@ -42,16 +42,6 @@ extern PickFromMapRecord PickFromMapState;
 // object) to the pick: the field id that took it, 0 when refused (the pick
 // goes on).
 int32_t NotebookPickResult(GUIWindow* notebook, void* object, int32_t selectionKind);
-// A tab of the shown kind pressed (0..4): the page it stands for shown.
-void NotebookTabClicked(GUIWindow* notebook, int32_t tab);
-
-// A field changed and not yet applied (a text still being typed) is
-// applied before the notebook shows another page or selection (its text
-// would go with its control).
-void NotebookKeepTypedText(GUIWindow* notebook);
-// The shown page made again from the selection (NBMSG_REFRESH); with the
-// selection gone the notebook shows nothing and the map marks nothing.
-void NotebookRefresh(GUIWindow* notebook);
 
 GUIWindow* NotebookCreate(GUIWindow* parent, const gdi::Rect& rect);
 int32_t NotebookProc(GUIWindow* notebook, uint32_t msg, uintptr_t a, uintptr_t b);
