@@ -26,6 +26,10 @@
 #include "multi/game/net_motion.h"
 #include "gui/network/net_screens.h"
 
+// The names of the known screens in the open window tree, in tree order,
+// separated by blanks ("" when no screen is open).
+static std::string OpenScreenNames();
+
 namespace {
 
 struct NamedScreen {
