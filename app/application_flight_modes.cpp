@@ -488,6 +488,7 @@ void FlightFrame() {
   DrawFrameStats(FrameTime);
   Step("EndFrame");
   if (GXCurrent) GXCurrent->present();
+  CountFlightFrame();
   if (FirstFlightFrameDue) {
     FirstFlightFrameDue = false;
     ApplicationTrace("FirstFlightFrame");
@@ -502,6 +503,7 @@ void FlightFrame() {
 
 void LeaveFlightMode(int32_t, int32_t) {
   ApplicationTrace("LeaveFlightMode");
+  TraceFlightShown();
   // The statistics, then the mission's end state after them in the same
   // file; a file that cannot be created is skipped with a message.
   char path[2 * FILE_PATH_MAX];

@@ -81,6 +81,9 @@ void LoadCockpitModels();
 extern int32_t CockpitModelLoads;
 // Draws the family's cockpit pass; nothing for a family outside 1..7.
 void DrawCockpit();
+// Passes since the start of the run that drew the player's cockpit or its
+// sight (statistics).
+extern int64_t CockpitViewsDrawn;
 
 // Puts the gauge animation into the aircraft callbacks' slot.
 void InstallCockpitGauges();
