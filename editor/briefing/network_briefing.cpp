@@ -189,6 +189,8 @@ int HostCheckReady(bool speak) {
 
 }  // namespace
 
+int MpBriefingIsOpen() { return BriefingOpen; }
+
 int MpBriefingHoldsEvents() { return BriefingOpen && !BriefingReadyGiven; }
 
 int MpBriefingOpen(const char* missionPath, int sidePlusOne) {

@@ -19,6 +19,7 @@ class SimEntity;
 // shown and the other side's locked, the chat window, the plane slots, and
 // the roster (the host sends it, a joiner asks for it).
 int MpBriefingOpen(const char* missionPath, int sidePlusOne);
+int MpBriefingIsOpen();
 // A roster entry (322) applied: the player and its plane, or a flight made
 // for it when it has none (once per entry).
 void MpApplyRosterEntry(int32_t entry, const char* callsign, int32_t side, int32_t plane, int32_t state);
