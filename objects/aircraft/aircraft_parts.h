@@ -63,6 +63,10 @@ enum PartKind : int {
       KCount
 };
 PartKind KindOf(int32_t partId);
+// The kind of a model's node: the kinds of all the model's nodes are found
+// once, the first time one is asked, and kept with the model. A node that
+// is not in its model's node array is looked up by its part id.
+PartKind KindOfNode(const ModelNode* node);
 
 // The damage ladder: pass 0 gives 3 below `lower`, 2 up to `upper`, 1 from
 // there on; pass 1 swaps 3 and 2. The two-step ladder has no upper limit.
