@@ -110,6 +110,18 @@
 #include "scene/views.h"
 #include "scene/world/terrain.h"
 
+// The mission editor's services and its slots of the mode stack.
+static void InstallMissionEditorWiring();
+
+// The cockpit's ammunition and weapon lines and the aircraft markings
+// (part of InstallFlightServices).
+static void InstallAircraftMarkings();
+
+static void InstallWeaponReadouts();
+
+// The quick mission generator's slots.
+static void InstallQuickMission();
+
 namespace {
 // The colour of the cockpit's text lines (0xAARRGGBB).
 constexpr uint32_t kHudColour = 0xFFF5DA40;

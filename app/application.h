@@ -49,19 +49,11 @@ void RestartMission();
 // the wingman orders (start-up, after the flight model and weapons; the
 // headless flights call it too).
 void InstallComputerPilots();
-// The quick mission generator's slots.
-void InstallQuickMission();
 // The airfield traffic and the pilot's airfield states with their slots
 // (part of InstallComputerPilots).
 void InstallAirfieldServices();
-// The cockpit's ammunition and weapon lines and the aircraft markings
-// (part of InstallFlightServices).
-void InstallWeaponReadouts();
-void InstallAircraftMarkings();
 // Every slot the spine fills at start-up, in GameMain's order (the slots
 // the flight start fills come with StartMissionFlight).
-// The mission editor's services and its slots of the mode stack.
-void InstallMissionEditorWiring();
 void InstallProgramSlots();
 // Writes "fps.txt" in the gauge-test mode.
 void WriteFrameRateLog();

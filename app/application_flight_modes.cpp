@@ -81,6 +81,11 @@
 #include "scene/commands/radio_commands.h"
 #include "scene/views.h"
 
+// The path of a file in the resolved missions folder, "<folder>missions\\"
+// and the name, or "missions\\" and the name under the current folder when
+// the folder cannot be resolved; 1 when the folder was resolved.
+static int MissionsFolderPath(const char* name, char* out, int size);
+
 char PreviousMissionPath[260] = {};
 
 namespace {

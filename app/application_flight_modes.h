@@ -82,10 +82,6 @@ void EndFlight();
 // Network games: every aircraft and vehicle steps its network motion,
 // remote shells fly on by themselves, received motion updates are applied.
 void UpdateNetworkMotion();
-// The path of a file in the resolved missions folder, "<folder>missions\\"
-// and the name, or "missions\\" and the name under the current folder when
-// the folder cannot be resolved; 1 when the folder was resolved.
-int MissionsFolderPath(const char* name, char* out, int size);
 // Marks every group active or not by its distance from the cameras.
 void UpdateGroupActivity();
 // A group's active mark (flights always; others near a camera).

@@ -30,6 +30,10 @@
 #include "scene/frame/scene_frame.h"
 #include "gui/network/net_screens.h"
 
+// The names of the known screens in the open window tree, in tree order,
+// separated by blanks ("" when no screen is open).
+static std::string OpenScreenNames();
+
 namespace {
 
 struct NamedScreen {

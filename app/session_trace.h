@@ -39,6 +39,3 @@ void InstallPeerAircraftTrace();
 // The player's own aircraft at a flight's first frame ("PlayerAircraft
 // <type> <id>"), so a peer's trace can be matched with it.
 void TracePlayerAircraft();
-// The names of the known screens in the open window tree, in tree order,
-// separated by blanks ("" when no screen is open).
-std::string OpenScreenNames();

@@ -73,6 +73,10 @@
 #include "scene/world/clouds.h"
 #include "scene/world/terrain_draw.h"
 
+// The empty slots of one subsystem ("ViewHooks.bailOut"), or of all of
+// them ("scene: ViewHooks.bailOut") when subsystem is null.
+static std::vector<std::string> EmptySlots(const char* subsystem = nullptr);
+
 namespace {
 
 // How an empty slot reads. A required one is a fault of the wiring. An

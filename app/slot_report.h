@@ -14,8 +14,5 @@
 const std::vector<std::string>& SlotSubsystems();
 // Every slot of the list ("ViewHooks.bailOut").
 std::vector<std::string> ListedSlots();
-// The empty slots of one subsystem ("ViewHooks.bailOut"), or of all of
-// them ("scene: ViewHooks.bailOut") when subsystem is null.
-std::vector<std::string> EmptySlots(const char* subsystem = nullptr);
 // Traces every empty slot as one "EmptySlot ..." step.
 void TraceEmptySlots();

@@ -26,6 +26,18 @@
 #include "scene/views/view_commands.h"
 #include "scene/views/views.h"
 
+// The owner id of a released store or a callback object (a parachute's
+// pilot, a fragment's aircraft); 0 for anything else.
+static uint32_t OwnerIdOf(const SimEntity* entity);
+
+// The parachute of an object: a parachute among the local effects whose
+// owner is the object, or the object itself when it is one; null when none.
+static SimEntity* FindParachuteOf(SimEntity* subject);
+
+// The player's bail-out: the parachutes still tied to the main view's
+// subject let go (so the view finds the new one), then the crew leaves.
+static void BailOutPlayer();
+
 namespace {
 
 // The item of the specific damage report a pilot gives when he cannot get

@@ -12,12 +12,3 @@ class SimEntity;
 
 void InstallViewServices();
 
-// The parachute of an object: a parachute among the local effects whose
-// owner is the object, or the object itself when it is one; null when none.
-SimEntity* FindParachuteOf(SimEntity* subject);
-// The owner id of a released store or a callback object (a parachute's
-// pilot, a fragment's aircraft); 0 for anything else.
-uint32_t OwnerIdOf(const SimEntity* entity);
-// The player's bail-out: the parachutes still tied to the main view's
-// subject let go (so the view finds the new one), then the crew leaves.
-void BailOutPlayer();

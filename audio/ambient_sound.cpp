@@ -17,6 +17,8 @@
 #include "core/world/entity_registry.h"
 #include "core/world/entity_types.h"
 
+static void AmbientMissionStart();
+
 AmbientWorldServices AmbientWorld = {};
 AmbientScanState AmbientScan = {0, 0, 0};
 

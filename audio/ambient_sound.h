@@ -39,7 +39,6 @@ struct AmbientScanState {
 };
 extern AmbientScanState AmbientScan;
 
-void AmbientMissionStart();
 void RequestSoundRescan();
 void AmbientSoundTick();
 // Fills the effect rows' behaviour slots and the audio module's ambient

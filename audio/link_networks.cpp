@@ -183,18 +183,13 @@ LinkGraphShape LinkGraphOf(int graph) {
   return {g.nodeCount, g.linkCount, g.output};
 }
 
-int LinkGraphOfSet(int engineSet) { return engineSet == kEngineSetJet ? LinkGraphJet : LinkGraphPiston; }
+static int LinkGraphOfSet(int engineSet) { return engineSet == kEngineSetJet ? LinkGraphJet : LinkGraphPiston; }
 
 int32_t LinkNodeBufferSize(int graph) {
   return 4 + static_cast<int32_t>(sizeof(LinkNode)) * (GraphOf(graph).nodeCount + 1);
 }
 int32_t LinkLinkBufferSize(int graph) {
   return 4 + static_cast<int32_t>(sizeof(LinkRecord)) * (GraphOf(graph).linkCount + 1);
-}
-
-int LinkSwitchedOnNodes(int graph, const int** nodes) {
-  *nodes = GraphOf(graph).switchedOn;
-  return GraphOf(graph).switchedCount;
 }
 
 LinkResourceSet LinkResourcesOf(int engineSet) {

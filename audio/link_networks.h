@@ -38,7 +38,6 @@ struct LinkGraphShape {
   int nodes, links, outputNode;
 };
 LinkGraphShape LinkGraphOf(int graph);
-int LinkGraphOfSet(int engineSet);
 
 // Writes the graph's buffers as the game hands them over (the count first,
 // then the records), with the resource names of `engineSet` (ignored for
@@ -64,5 +63,3 @@ LinkResourceSet LinkResourcesOf(int engineSet);
 // library error, with nothing of the network left).
 int32_t CreateEngineNetwork(uint32_t* out, const char* container, int engineSet);
 int32_t CreateWindNetwork(uint32_t* out, const char* container);
-// The nodes switched on after creation.
-int LinkSwitchedOnNodes(int graph, const int** nodes);

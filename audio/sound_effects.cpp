@@ -10,6 +10,12 @@
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
 
+// The category volume of an effect id.
+static int32_t EffectCategoryVolume(int32_t id);
+
+// Stops a slot as a stop request does (the callback may refuse); 1 stopped.
+static int StopVoiceSlot(SoundVoiceSlot* slot);
+
 AudioListenerServices AudioListenerHooks = {};
 SoundVoiceSlot* SoundVoiceSlots = nullptr;
 LoopingEntry* LoopingEntries = nullptr;

@@ -94,7 +94,3 @@ float PanFromAngle(float theta, int32_t* pan, float* factor, float fade);
 AudioListener CurrentListener();
 // 1 for the main-view modes that sit in the cockpit (2..6, 11).
 int AudioCockpitView(int32_t mode);
-// The category volume of an effect id.
-int32_t EffectCategoryVolume(int32_t id);
-// Stops a slot as a stop request does (the callback may refuse); 1 stopped.
-int StopVoiceSlot(SoundVoiceSlot* slot);

@@ -24,7 +24,7 @@ int SelectedRoute(float points[][3], int capacity, gdi::COLORREF* colour) {
     points[n][2] = z;
     ++n;
   };
-  if (kind == 1 || kind == 2) {
+  if (IsFlightKind(kind)) {
     auto* g = static_cast<GroupEntity*>(NotebookState.selected);
     auto* lead = g && g->memberCount > 0 ? dynamic_cast<AircraftEntity*>(g->members[0]) : nullptr;
     if (!lead || lead->waypointSet < 0 || lead->waypointSet >= WaypointSetCount) return 0;
@@ -35,10 +35,10 @@ int SelectedRoute(float points[][3], int capacity, gdi::COLORREF* colour) {
       if (p->iconHidden && !EditorMode()) continue;
       add(p->x, p->y, p->z);
     }
-    *colour = kind == 1 ? 0xFF0000 : 0x0000FF;
+    *colour = kind == NotebookAlliedFlight ? 0xFF0000 : 0x0000FF;
     return n >= 2 ? n : 0;
   }
-  if (kind == 3) {
+  if (kind == NotebookWaypoint) {
     for (int i = 0; i < FlightPointsPerSet; ++i) {
       const FlightWaypoint* p = FlightPoint(NotebookState.waySet, i);
       if (!p) break;

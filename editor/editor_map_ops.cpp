@@ -315,7 +315,12 @@ void EditorNotebookChanged(GUIWindow* root, uint32_t msg, uintptr_t object) {
   } else if (msg == EDMSG_GROUPCHANGED) {
     for (int i = 0; i < FlightIconCount; ++i)
       if (reinterpret_cast<uintptr_t>(FlightIconTable[i].group) == object) {
-        place(FlightIconTable[i].window, FlightIconTable[i].group->position);
+        FlightIconEntry& e = FlightIconTable[i];
+        // A new aircraft type or division name may call for another picture;
+        // a marked icon (odd index) stays marked.
+        const int32_t skin = GroupIconSkin(e.group) - (e.skin & 1 ? 0 : 1);
+        if (skin != e.skin && GUIIsLive(e.window)) MapSetIconSkin(e.window, &e.skin, skin);
+        place(e.window, e.group->position);
         return;
       }
   } else {
@@ -438,14 +443,14 @@ void DuplicateSingleObject() {
 
 void EditorDuplicateSelected() {
   const int32_t kind = NotebookState.currentKind;
-  if (kind == 7) {
+  if (kind == NotebookUnit) {
     DuplicateSingleObject();
     return;
   }
   if (FlightIconCount >= FlightIconCapacity) return;
   auto* source = static_cast<GroupEntity*>(NotebookState.selected);
-  if (!source || kind < 1 || kind > 5 || kind == 3) return;
-  const bool flight = kind == 1 || kind == 2;
+  const bool flight = IsFlightKind(kind);
+  if (!source || !(flight || kind == NotebookAlliedDivision || kind == NotebookAxisDivision)) return;
   const int32_t side = source->side;
   int32_t* count = flight ? SideFlightCount(side) : SideDivisionCount(side);
   const int32_t limit = flight ? SideFlightLimit : DivisionNameCount(side);

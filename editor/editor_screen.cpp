@@ -31,6 +31,10 @@
 #include "gui/network/net_screen_state.h"
 #include "gui/network/net_screens.h"
 
+// The briefing timer of a network game: the network events drained with
+// the host's or the joiner's handler, then the world events dispatched.
+static void EditorNetworkTick(GUIWindow* root);
+
 PlacementToolRecord EditorPlacementTool = {0, 0, 0, 0, 0, -1};
 int32_t EditorViewFilter[5] = {1, 1, 1, 1, 0};
 int32_t MapAutoCenter = 1;
@@ -142,11 +146,16 @@ void BuildMenuTables() {
       Tables.Of({Cascade("allied", MenuArtilleryAllied, AlliedArtillery), Cascade("axis", MenuArtilleryAxis, AxisArtillery)});
   GUIMenuItem* flak = Tables.Of({Cascade("allied", MenuFlakAllied, AlliedFlak), Cascade("axis", MenuFlakAxis, AxisFlak)});
   GUIMenuItem* other = Tables.Of({Cascade("allied", MenuOtherAllied, AlliedOther), Cascade("axis", MenuOtherAxis, AxisOther)});
-  GUIMenuItem* structures = Tables.Of({Cascade("allied military", 8490, Military), Cascade("allied industrial", 8481, Industrial),
-                                       Cascade("allied rail", 8482, Rail), Cascade("allied urban", 8483, Urban),
-                                       Cascade("allied rural", 8484, Rural), Cascade("axis military", 8485, Military),
-                                       Cascade("axis industrial", 8486, Industrial), Cascade("axis rail", 8487, Rail),
-                                       Cascade("axis urban", 8488, Urban), Cascade("axis rural", 8489, Rural)});
+  GUIMenuItem* structures = Tables.Of({Cascade("allied military", MenuStructuresAlliedMilitary, Military),
+                                       Cascade("allied industrial", MenuStructuresAlliedIndustrial, Industrial),
+                                       Cascade("allied rail", MenuStructuresAlliedRail, Rail),
+                                       Cascade("allied urban", MenuStructuresAlliedUrban, Urban),
+                                       Cascade("allied rural", MenuStructuresAlliedRural, Rural),
+                                       Cascade("axis military", MenuStructuresAxisMilitary, Military),
+                                       Cascade("axis industrial", MenuStructuresAxisIndustrial, Industrial),
+                                       Cascade("axis rail", MenuStructuresAxisRail, Rail),
+                                       Cascade("axis urban", MenuStructuresAxisUrban, Urban),
+                                       Cascade("axis rural", MenuStructuresAxisRural, Rural)});
   GUIMenuItem* wayset = Tables.Of({Item("for flight", ItemWaySetForFlight)});
   GUIMenuItem* create = Tables.Of({Cascade("flight", MenuCreateFlight, flight, 2), Cascade("division", MenuCreateDivision, division, 2),
                                    Cascade("armor", MenuCreateArmor, armor, 2), Cascade("artillery", MenuCreateArtillery, artillery, 2),
@@ -337,7 +346,8 @@ void KeepSubMenusOnScreen(GUIMenu* menu) {
 // and their items move up by 20 pixels; then no sub-menu runs off the
 // screen (the longest structure lists would, where their cascades stand).
 void AfterOpenAdjust() {
-  for (int32_t id : {8485, 8487, 8488, 8489})
+  for (int32_t id :
+       {MenuStructuresAxisMilitary, MenuStructuresAxisRail, MenuStructuresAxisUrban, MenuStructuresAxisRural})
     if (GUIMenu* m = FindMenu(id)) LiftMenu(m, 20);
   if (GUIIsLive(EditorMenuBar)) KeepSubMenusOnScreen(EditorMenuBar);
 }
@@ -457,7 +467,7 @@ int EditorMenuItemChecked(int32_t menu, int32_t item) {
 }
 
 void EditorTrimBriefingMenu(GUIMenu* bar, int32_t gameType) {
-  if (gameType != 1 && gameType != 2) return;
+  if (gameType != GameSingleMission && gameType != GameCampaign) return;
   RemoveBarItem(bar, 5);
   for (int i = 0; i < 3; ++i) RemoveBarItem(bar, 0);
 }
@@ -471,11 +481,13 @@ int32_t EditorMenuDispatch(GUIWindow* root, int32_t menu, int32_t item) {
       if (item == MenuDivisionAllied || item == MenuDivisionAxis) Arm(ToolDivision, 0, item == MenuDivisionAllied ? 1 : 2);
       return 1;
     case MenuArmorAllied: case MenuArtilleryAllied: case MenuOtherAllied: case MenuFlakAllied:
-    case 8481: case 8482: case 8483: case 8484: case 8490:
+    case MenuStructuresAlliedMilitary: case MenuStructuresAlliedIndustrial: case MenuStructuresAlliedRail:
+    case MenuStructuresAlliedUrban: case MenuStructuresAlliedRural:
       Arm(ToolGroundObject, item, 1);
       return 1;
     case MenuArmorAxis: case MenuArtilleryAxis: case MenuOtherAxis: case MenuFlakAxis:
-    case 8485: case 8486: case 8487: case 8488: case 8489:
+    case MenuStructuresAxisMilitary: case MenuStructuresAxisIndustrial: case MenuStructuresAxisRail:
+    case MenuStructuresAxisUrban: case MenuStructuresAxisRural:
       Arm(ToolGroundObject, item, 2);
       return 1;
     case MenuWaySet:
@@ -634,7 +646,7 @@ int32_t MissionEditorProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) 
       return 0;
     case GUIMSG_KEYDOWN:
       if (b & 0xC00) {
-        if (a == 17 && NotebookState.currentKind == 3 && GUIIsLive(EditorNotebook))
+        if (a == 17 && NotebookState.currentKind == NotebookWaypoint && GUIIsLive(EditorNotebook))
           GUISendMessage(EditorNotebook, GUIMSG_COMMAND, 11, 0);
         // The briefings show the mission as it is to be flown: no copies.
         if (a == 32 && EditorMode()) EditorDuplicateSelected();

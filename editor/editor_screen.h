@@ -27,6 +27,10 @@ enum : int32_t {
   MenuCreateFlak = 8453, MenuFlakAllied = 8465, MenuFlakAxis = 8466,
   MenuCreateOther = 8451, MenuOtherAllied = 8544, MenuOtherAxis = 8528,
   MenuCreateStructures = 8454,
+  MenuStructuresAlliedIndustrial = 8481, MenuStructuresAlliedRail = 8482, MenuStructuresAlliedUrban = 8483,
+  MenuStructuresAlliedRural = 8484, MenuStructuresAxisMilitary = 8485, MenuStructuresAxisIndustrial = 8486,
+  MenuStructuresAxisRail = 8487, MenuStructuresAxisUrban = 8488, MenuStructuresAxisRural = 8489,
+  MenuStructuresAlliedMilitary = 8490,
   MenuWaySet = 8656, ItemWaySetForFlight = 8657,
   MenuObject = 9216, ItemDelete = 9217, ItemDuplicate = 9218, ItemHidden = 9219,
   MenuAdd = 9248, ItemAddPlane = 9251, ItemAddWaypoint = 9252,
@@ -135,9 +139,6 @@ void EditorShowTriggerMenus();
 // the screen's timer stops, the screen closes and the multiplayer war room
 // opens.
 void ExitBriefingToFrontEnd();
-// The briefing timer of a network game: the network events drained with
-// the host's or the joiner's handler, then the world events dispatched.
-void EditorNetworkTick(GUIWindow* root);
 
 int32_t MissionEditorProc(GUIWindow* window, uint32_t msg, uintptr_t a, uintptr_t b);
 int32_t EditorMenuDispatch(GUIWindow* window, int32_t menu, int32_t item);

@@ -11,6 +11,8 @@
 #include "missions/waypoints/waypoints.h"
 #include "scene/world/terrain.h"
 
+static int32_t ObjectIconSkin(const SimEntity* object);
+
 FlightIconEntry FlightIconTable[FlightIconCapacity];
 WaypointIconEntry WaypointIconTable[WaypointIconCapacity];
 ObjectIconEntry ObjectIconTable[ObjectIconCapacity];

@@ -70,7 +70,6 @@ const char* MapIconSkinName(int32_t index);
 const char* WaySetStartSkinName(int32_t index);
 // The marked skin index of a group's or a single object's icon.
 int32_t GroupIconSkin(const GroupEntity* group);
-int32_t ObjectIconSkin(const SimEntity* object);
 
 // What the icons tell the notebook when one is added (the object and its
 // selection kind: 0 groups and objects, 3 waypoints). Filled by the screen.

@@ -11,6 +11,8 @@
 #include "gui/toolkit/gui_driver.h"
 #include "missions/files/mission_records.h"
 
+static MapIconRecord* MapIconRecordOf(const GUIWindow* icon);
+
 MapZoomInfoRecord MapZoomInfo = {0, 0.0f, 0.0f, 0};
 LargeMapView* EditorLargeMap = nullptr;
 SmallMapView* EditorSmallMap = nullptr;

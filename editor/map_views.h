@@ -114,4 +114,3 @@ struct MapIconRecord {
   int32_t draggable;
 };
 int32_t MapIconProc(GUIWindow* icon, uint32_t msg, uintptr_t a, uintptr_t b);
-MapIconRecord* MapIconRecordOf(const GUIWindow* icon);

@@ -172,16 +172,16 @@ void EditorDeleteSelected(GUIWindow* root) {
   if (!selected) return;
   bool done = false;
   switch (NotebookState.currentKind) {
-    case 1: case 2:
+    case NotebookAlliedFlight: case NotebookAxisFlight:
       done = DeleteFlight(root, static_cast<GroupEntity*>(static_cast<SimEntity*>(selected)));
       break;
-    case 3:
+    case NotebookWaypoint:
       done = DeleteWaypoint(root, static_cast<FlightWaypoint*>(selected));
       break;
-    case 4: case 5:
+    case NotebookAlliedDivision: case NotebookAxisDivision:
       done = DeleteDivision(root, static_cast<GroupEntity*>(static_cast<SimEntity*>(selected)));
       break;
-    case 7:
+    case NotebookUnit:
       done = DeleteObject(root, static_cast<SimEntity*>(selected));
       break;
     default:

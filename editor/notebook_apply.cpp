@@ -26,6 +26,18 @@
 #include "gui/network/lobby_session.h"
 #include "scene/world/terrain.h"
 
+static int ApplyWaypointPage(const NotebookPageValues& page, FlightWaypoint* point, int pageIndex, EditorChangeNote* note);
+
+static int ApplyDivisionPage(const NotebookPageValues& page, GroupEntity* division, EditorChangeNote* note);
+
+// The callsign as stored: blanks and tabs become underscores, at most 28
+// characters.
+static void NotebookCallsign(char* out, int size, const char* typed);
+
+static int ApplyFlightPage(const NotebookPageValues& page, GroupEntity* flight, EditorChangeNote* note);
+
+static int ApplyPlanePage(const NotebookPageValues& page, GroupEntity* flight, int planeIndex);
+
 namespace {
 
 // Field ids of the flight, plane, waypoint, division and unit pages.

@@ -57,11 +57,7 @@ struct NotebookSelection {
 // refused one stay written). `note` (may be null) gets the change note.
 int EditorApplyNotebook(const NotebookPageValues& page, NotebookSelection& selection, EditorChangeNote* note);
 
-int ApplyFlightPage(const NotebookPageValues& page, GroupEntity* flight, EditorChangeNote* note);
-int ApplyPlanePage(const NotebookPageValues& page, GroupEntity* flight, int planeIndex);
-int ApplyDivisionPage(const NotebookPageValues& page, GroupEntity* division, EditorChangeNote* note);
 int ApplyUnitPage(const NotebookPageValues& page, SimEntity* object, EditorChangeNote* note);
-int ApplyWaypointPage(const NotebookPageValues& page, FlightWaypoint* point, int pageIndex, EditorChangeNote* note);
 
 // The display name of a group: a flight's squadron and flight name ("Baddog
 // Red"), an army group's own name, a division's name, an airbase's name;
@@ -69,6 +65,3 @@ int ApplyWaypointPage(const NotebookPageValues& page, FlightWaypoint* point, int
 int GetAggregateDisplayName(char* buffer, int size, const SimEntity* group);
 // True when every character is a digit or a point (an empty text too).
 bool IsNumericText(const char* text);
-// The callsign as stored: blanks and tabs become underscores, at most 28
-// characters.
-void NotebookCallsign(char* out, int size, const char* typed);

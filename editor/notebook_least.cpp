@@ -30,6 +30,18 @@
 #include "missions/session/session.h"
 #include "missions/waypoints/waypoints.h"
 
+// A field changed and not yet applied (a text still being typed) is
+// applied before the notebook shows another page or selection (its text
+// would go with its control).
+static void NotebookKeepTypedText(GUIWindow* notebook);
+
+// A tab of the shown kind pressed (0..4): the page it stands for shown.
+static void NotebookTabClicked(GUIWindow* notebook, int32_t tab);
+
+// The shown page made again from the selection (NBMSG_REFRESH); with the
+// selection gone the notebook shows nothing and the map marks nothing.
+static void NotebookRefresh(GUIWindow* notebook);
+
 NotebookStateRecord NotebookState = {0, 0, nullptr, 0, 0};
 PickFromMapRecord PickFromMapState = {};
 
@@ -43,27 +55,27 @@ void Select(void* object, int32_t kind) {
   NotebookState.selected = object;
   NotebookState.selectionKind = object ? kind : 0;
   NotebookState.itemIndex = 0;
-  NotebookState.currentKind = 0;
+  NotebookState.currentKind = NotebookNothing;
   NotebookState.page = 0;
   NotebookState.tab = 0;
   if (!object) return;
   if (kind == 3) {
     auto* p = static_cast<FlightWaypoint*>(object);
-    NotebookState.currentKind = 3;
+    NotebookState.currentKind = NotebookWaypoint;
     NotebookState.waySet = p->set;
     return;
   }
   auto* e = static_cast<SimEntity*>(object);
   if (e->Subtype() == GroupFlight)
-    NotebookState.currentKind = e->side == 2 ? 2 : 1;
+    NotebookState.currentKind = e->side == 2 ? NotebookAxisFlight : NotebookAlliedFlight;
   else if (e->Subtype() == GroupDivision)
-    NotebookState.currentKind = e->side == 2 ? 5 : 4;
+    NotebookState.currentKind = e->side == 2 ? NotebookAxisDivision : NotebookAlliedDivision;
   else
-    NotebookState.currentKind = 7;
+    NotebookState.currentKind = NotebookUnit;
 }
 
 void AddWaypoint(GUIWindow* notebook) {
-  if (NotebookState.currentKind != 3) return;
+  if (NotebookState.currentKind != NotebookWaypoint) return;
   const int set = NotebookState.waySet;
   const int index = AppendWaypoint(set, 0);
   FlightWaypoint* p = index >= 0 ? FlightPoint(set, index) : nullptr;
@@ -93,8 +105,6 @@ NotebookSelection SelectionOf(const NotebookStateRecord& st) {
   }
   return s;
 }
-
-bool IsFlightKind(int32_t kind) { return kind == NotebookAlliedFlight || kind == NotebookAxisFlight; }
 
 // The filled slot of a way set `step` (1 or -1) from `slot`, going round
 // the set's slots: -1 when the set has no other point.
@@ -426,7 +436,7 @@ int32_t NotebookProc(GUIWindow* w, uint32_t msg, uintptr_t a, uintptr_t b) {
         if (GUIWindow* root = GUIGetRootWindow()) GUISendMessage(root, GUIMSG_MENUCOMMAND, MenuFly, ItemFly);
         return 1;
       }
-      if (a == AddPlaneId && (NotebookState.currentKind == 1 || NotebookState.currentKind == 2)) {
+      if (a == AddPlaneId && IsFlightKind(NotebookState.currentKind)) {
         auto* flight = static_cast<GroupEntity*>(NotebookState.selected);
         if (AddPlaneToFlight(flight)) {
           Select(flight, 2);

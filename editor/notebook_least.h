@@ -11,12 +11,12 @@
 #include <cstdint>
 
 #include "editor/mission_ops.h"
+#include "editor/notebook_tables.h"
 #include "gui/toolkit/gui_window.h"
 
 struct Trigger;
 
-// Kinds the notebook shows: 0 nothing, 1 Allied flight, 2 Axis flight,
-// 3 waypoint, 4 Allied division, 5 Axis division, 6 trigger, 7 unit.
+// `currentKind` is the kind the notebook shows (NotebookObjectKind).
 struct NotebookStateRecord {
   int32_t selectionKind;  // 0 none, 2 group, 3 waypoint, 4 single object
   int32_t itemIndex;
@@ -42,16 +42,6 @@ extern PickFromMapRecord PickFromMapState;
 // object) to the pick: the field id that took it, 0 when refused (the pick
 // goes on).
 int32_t NotebookPickResult(GUIWindow* notebook, void* object, int32_t selectionKind);
-// A tab of the shown kind pressed (0..4): the page it stands for shown.
-void NotebookTabClicked(GUIWindow* notebook, int32_t tab);
-
-// A field changed and not yet applied (a text still being typed) is
-// applied before the notebook shows another page or selection (its text
-// would go with its control).
-void NotebookKeepTypedText(GUIWindow* notebook);
-// The shown page made again from the selection (NBMSG_REFRESH); with the
-// selection gone the notebook shows nothing and the map marks nothing.
-void NotebookRefresh(GUIWindow* notebook);
 
 GUIWindow* NotebookCreate(GUIWindow* parent, const gdi::Rect& rect);
 int32_t NotebookProc(GUIWindow* notebook, uint32_t msg, uintptr_t a, uintptr_t b);

@@ -16,6 +16,7 @@ enum NotebookObjectKind : int32_t {
   NotebookTrigger = 6,
   NotebookUnit = 7,
 };
+inline bool IsFlightKind(int32_t kind) { return kind == NotebookAlliedFlight || kind == NotebookAxisFlight; }
 
 // Page window ids. Every page has an id of its own, so a page is found by
 // id without doubt (the trigger Action page is not the Info page).

@@ -16,6 +16,9 @@
 #include "missions/files/mission_tables.h"
 #include "missions/triggers/triggers.h"
 
+// Time (sec) as stored: at most 3600.
+static float TriggerTimeValue(float seconds);
+
 namespace {
 
 enum : int32_t {

@@ -37,5 +37,3 @@ void ApplyTriggerPage(const NotebookPageValues& page, NotebookSelection& selecti
 void StoreTriggerDistance(TriggerCondition* condition, int slot, int32_t metres);
 // The distance shown again (metres).
 int32_t ShownTriggerDistance(const TriggerCondition* condition, int slot);
-// Time (sec) as stored: at most 3600.
-float TriggerTimeValue(float seconds);

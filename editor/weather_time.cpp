@@ -15,6 +15,8 @@
 #include "missions/files/mission_records.h"
 #include "missions/session/session.h"
 
+static int32_t WeatherTimeProc(GUIWindow* dialog, uint32_t msg, uintptr_t a, uintptr_t b);
+
 const VisibilityChoice VisibilityChoices[5] = {{"Clear", 0}, {"Good", 1}, {"Hazy", 2}, {"Poor", 3}, {"Blind", 4}};
 
 namespace {

@@ -29,4 +29,3 @@ extern const VisibilityChoice VisibilityChoices[5];
 // Runs the dialog over `parent` (the screen's root when null) until it
 // closes; the answer is in the result.
 void WeatherTimeDialog(WeatherTimeResult* result, GUIWindow* parent, int weather);
-int32_t WeatherTimeProc(GUIWindow* dialog, uint32_t msg, uintptr_t a, uintptr_t b);

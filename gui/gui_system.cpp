@@ -109,8 +109,6 @@ void DestroySplash() {
 dd::Surface* SplashPicture() { return SplashWindow ? static_cast<Splash*>(SplashWindow)->picture : nullptr; }
 int SplashPresented() { return SplashWindow ? static_cast<Splash*>(SplashWindow)->presenter.presented : 0; }
 
-void FrontEndStart() { ShellStartDisplay(); }
-
 void GUIOpenTestScreen() { GUIOpen(nullptr, 0); }
 
 int GUIShellAvailable() {

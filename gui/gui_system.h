@@ -49,8 +49,6 @@ void InstallFrontEndServices();
 // 1 when the shell's rooms can be shown: their first room's picture is
 // among the resources the shell mounts.
 int GUIShellAvailable();
-// Starts the front end's display when it is not up (every shell start).
-void FrontEndStart();
 
 // How often the spine's calls came, for tests.
 struct GUICallCounts {

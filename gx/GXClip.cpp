@@ -5,6 +5,8 @@
 
 #include "gx/GXContext.h"
 
+static int GXProjectedOutcode(const GXVertex* v);  // x, y in 0..1, ANDed with clipMask
+
 namespace {
 
 GXBatch gxBatch;

@@ -65,7 +65,6 @@ int GXCullLitMeshFaces(GXBatch* b, const GXVertex* vertices, int vertexCount, co
                        const int16_t* indices, int indexCount);
 
 int GXOutcode(const GXVertex* v);           // clip space, ANDed with clipMask
-int GXProjectedOutcode(const GXVertex* v);  // x, y in 0..1, ANDed with clipMask
 int GXOutcode2D(const GXVertex* v);         // pixels against the viewport
 
 // Split b->indices into inside (kept in b->indices) and crossing

@@ -9,9 +9,8 @@ float PlaneHeight = 0;
 float PlaneSlopeX = 0;
 float PlaneSlopeZ = 0;
 int MissionInits = 0;
-int TileResets = 0;
 void CountMissionInit() { ++MissionInits; }
-void CountTileReset() { ++TileResets; }
+void ResetNoTiles() {}  // the plane has no tiles to reset
 }  // namespace
 
 float TestTerrainGetHeight(const float* position, float* normal, uint32_t) {
@@ -35,10 +34,9 @@ void SetTestTerrain(float height, float slopeX, float slopeZ) {
 }
 
 int TestTerrainMissionInits() { return MissionInits; }
-int TestTerrainTileResets() { return TileResets; }
 
 void InstallTestTerrain() {
   EntityHooks.terrainGetHeight = TestTerrainGetHeight;
   EntityHooks.terrainInitMission = CountMissionInit;
-  EntityHooks.terrainResetTiles = CountTileReset;
+  EntityHooks.terrainResetTiles = ResetNoTiles;
 }

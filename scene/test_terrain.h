@@ -11,9 +11,8 @@ float TestTerrainGetHeight(const float* position, float* normal, uint32_t entity
 
 // Sets the plane (flat at 0 at start).
 void SetTestTerrain(float height, float slopeX, float slopeZ);
-// Counters of the mission set-up and tile reset calls the slots received.
+// How many mission set-up calls the slot received.
 int TestTerrainMissionInits();
-int TestTerrainTileResets();
 
 // Fills the core's terrain slots with the plane.
 void InstallTestTerrain();

@@ -38,6 +38,4 @@ void DrawFlightFrameOverlays() {
   if (FlightSceneDraw) DrawFlightOverlays();
 }
 
-void HandleScreenKey(int key, int shift, int ctrl, int alt) { HandleScreenCommand(key, shift, ctrl, alt); }
-
 void DrawFrameStats(double seconds) { DrawFrameStatsOverlay(seconds, GameTime, CommandLine.gaugeTest); }

@@ -36,5 +36,3 @@ extern void (*FlightSceneDraw)();
 void DrawFlightFrame();
 // The padlock arrow, blackout and glare, drawn over the text layer.
 void DrawFlightFrameOverlays();
-// The screen commands of a key event (screenshot, message recall).
-void HandleScreenKey(int key, int shift, int ctrl, int alt);

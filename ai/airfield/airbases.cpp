@@ -13,6 +13,8 @@
 #include "core/base/memory_pools.h"
 #include "core/text/text_reader.h"
 
+static int LoadAirbasesFrom(TextReader* reader);
+
 namespace {
 
 constexpr float HalfTurnBelow = 1.57079f;

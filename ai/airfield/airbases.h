@@ -63,7 +63,6 @@ void ResetAirbaseTable();
 // created. The object ids of an earlier session are forgotten first (rows
 // the file does not name keep their positions); the parking loads cleared.
 int LoadAirbases();
-int LoadAirbasesFrom(TextReader* reader);
 
 // Where the reader's messages go; the default writes them to stderr.
 using AirbaseMessageHandler = void (*)(const char* text);

@@ -26,6 +26,9 @@
 #include "flight/model/flight_records.h"
 #include "flight/model/fuel.h"
 
+// Where an aircraft of that side flies when refused a landing (height 3048).
+static void RefusalPoint(int side, float* out);
+
 const float TaxiPointTable[8][3] = {
     {275, 0, 70},   {290, 0, 20},         {110, 0, 0},          {-310, 0, 0},
     {-770, 0, -13}, {-770, 0, 13}, {-3500, 175, -23}, {-3500, 155, 23},

@@ -22,8 +22,6 @@ void TakeOffState(PilotBrain* brain);
 void ReturnToBaseState(PilotBrain* brain);
 void AutopilotTakeoffCheck();
 
-// Where an aircraft of that side flies when refused a landing (height 3048).
-void RefusalPoint(int side, float* out);
 // The parking spot of the n-th aircraft landed at an airbase, relative to it.
 void LandedParkingSpot(int n, float* out);
 

@@ -23,6 +23,10 @@
 #include "flight/model/flight_records.h"
 #include "flight/model/fuel.h"
 
+// Fighters (P51, P38, P47, BF109, ME262, FW190, SPITFIRE) and the
+// aircraft parked and refused as bombers (the bombers and the C47).
+static bool IsTrafficBomber(int32_t subtype);
+
 AirfieldTrafficState Traffic;
 uint32_t TowerSituationFlags = 0;
 AirfieldTrafficHookTable AirfieldTrafficHooks = {};

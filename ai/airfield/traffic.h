@@ -122,6 +122,3 @@ void RadioTakeoffClearance(int requestOnly);
 void RadioLandingRequest(AircraftEntity* requester, int towerOnly);
 void RadioTakeoffFailed(int reason, int callCount);
 
-// Fighters (P51, P38, P47, BF109, ME262, FW190, SPITFIRE) and the
-// aircraft parked and refused as bombers (the bombers and the C47).
-bool IsTrafficBomber(int32_t subtype);

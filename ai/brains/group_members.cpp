@@ -16,6 +16,9 @@
 #include "core/world/vehicle_motion.h"
 #include "flight/weapons/armament_build.h"
 
+// The world point of percent (p, q) of the division's square.
+static void DivisionSquarePoint(const GroupEntity* division, float p, float q, float out[3]);
+
 namespace {
 
 constexpr int32_t DivisionSubtype = 0x6002;

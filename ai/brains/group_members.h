@@ -68,8 +68,6 @@ struct AreaGrid {
   float columnSpacing, rowSpacing;
 };
 AreaGrid DivisionAreaGrid(float width, float depth, int n);
-// The world point of percent (p, q) of the division's square.
-void DivisionSquarePoint(const GroupEntity* division, float p, float q, float out[3]);
 // Moves `point` once by 18 m in a random direction when the nearest of the
 // first `placed` members lies closer than 18 m: 1 when it moved.
 int KeepVehicleApart(const GroupEntity* division, float point[3], int placed);

@@ -17,6 +17,12 @@
 #include "flight/model/flight_records.h"
 #include "flight/weapons/weapon_services.h"
 
+static bool IsGroundGunUnit(const SimEntity* vehicle);
+
+static bool IsHeavyFlak(const SimEntity* vehicle);
+
+static bool IsArtillery(const SimEntity* vehicle);
+
 GroundBrainHookTable GroundBrainHooks = {};
 
 namespace {

@@ -127,10 +127,7 @@ class GroundBrain : public VehicleController {
 };
 
 // Vehicle classes by the type's catalog name.
-bool IsGroundGunUnit(const SimEntity* vehicle);
 bool IsAntiAircraftUnit(const SimEntity* vehicle);
-bool IsHeavyFlak(const SimEntity* vehicle);
-bool IsArtillery(const SimEntity* vehicle);
 
 // Fills the weapons' slots that reach the ground brains (hit reaction,
 // cannon test).

@@ -15,6 +15,8 @@
 #include "core/world/armament.h"
 #include "flight/model/flight_records.h"
 
+static void CombatState(PilotBrain* brain);
+
 namespace {
 
 constexpr float Mph = 2.237f;

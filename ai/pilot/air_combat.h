@@ -30,7 +30,6 @@ float CombatRange(const TargetNode* node);
 void AvoidFlightMates(PilotBrain* brain, float radius);
 
 void EngageState(PilotBrain* brain);
-void CombatState(PilotBrain* brain);
 // The style routines, run by CombatState.
 void TurnFight(PilotBrain* brain);
 void EnergyFight(PilotBrain* brain);

@@ -19,6 +19,10 @@
 #include "objects/render/aircraft_model_state.h"
 #include "objects/render/articulation.h"
 
+// The aircraft's place in its flight's member array (0 when first or not
+// listed).
+static int FlightIndex(const SimEntity* aircraft);
+
 namespace {
 
 constexpr float Deg7 = 0.12217f;

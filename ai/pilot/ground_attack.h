@@ -42,11 +42,4 @@ void GroundRocketRun(PilotBrain* brain, SimEntity* target);
 void StrafingRun(PilotBrain* brain, SimEntity* target);
 void FlyingBombDive(PilotBrain* brain, SimEntity* target);
 
-// The aircraft's place in its flight's member array (0 when first or not
-// listed).
-int FlightIndex(const SimEntity* aircraft);
-// Whether a strike target counts as destroyed: a structure past 100
-// damage, a vehicle past 80.
-bool StrikeTargetDestroyed(const SimEntity* target);
-
 void InstallGroundAttack();

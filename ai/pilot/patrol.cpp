@@ -12,6 +12,8 @@
 #include "core/world/entity.h"
 #include "flight/model/flight_records.h"
 
+static void FreePatrolState(PilotBrain* brain);
+
 namespace {
 
 constexpr float BomberScan = 1200.0f;

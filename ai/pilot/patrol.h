@@ -10,5 +10,4 @@
 class PilotBrain;
 
 void PatrolState(PilotBrain* brain);
-void FreePatrolState(PilotBrain* brain);
 void InstallPatrol();

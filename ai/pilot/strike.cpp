@@ -17,6 +17,10 @@
 #include "core/world/entity_registry.h"
 #include "flight/model/flight_records.h"
 
+// Whether a strike target counts as destroyed: a structure past 100
+// damage, a vehicle past 80.
+static bool StrikeTargetDestroyed(const SimEntity* target);
+
 namespace {
 
 constexpr float MateRadius = 50.0f;

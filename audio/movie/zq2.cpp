@@ -7,6 +7,9 @@
 
 #include "audio/movie/zq_dct.h"
 
+// Reads the header only: false when the sizes are not usable.
+static bool Zq2ReadHeader(const uint8_t* body, size_t size, Zq2FrameInfo* info);
+
 // MPEG-1 dct_coeff_next (without the sign bit): end of block is 10, the
 // escape 000001.
 const Zq2Code Zq2CoefficientCodes[] = {

@@ -35,8 +35,6 @@ struct Zq2FrameInfo {
   int32_t allCoded, studioRange;
 };
 
-// Reads the header only: false when the sizes are not usable.
-bool Zq2ReadHeader(const uint8_t* body, size_t size, Zq2FrameInfo* info);
 // A kind-4 frame into the target (the previous frame is target.back).
 MovieDecodeResult Zq2DecodeFrame(const uint8_t* body, size_t size, const MovieColourTables& tables,
                                  const MovieFrameTarget& target, Zq2FrameInfo* info);

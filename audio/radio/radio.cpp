@@ -17,6 +17,9 @@
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
 
+// The voice of the player's aircraft type (and the channel given).
+static RadioVoiceInfo RadioVoiceOfPlayer(int channel);
+
 RadioKind RadioKinds[kRadioKindCount + 1] = {
     {0, nullptr, 0, 0, nullptr, 0, 0},
     {1, "about_to_crash.vo", 4000, 2, nullptr, 0, 30000},

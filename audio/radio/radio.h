@@ -109,8 +109,6 @@ void RadioCancelChannel(int channel);
 // End callback of a message's voice (the library's thread).
 void RadioMessageEnded(int32_t voice);
 
-// The voice of the player's aircraft type (and the channel given).
-RadioVoiceInfo RadioVoiceOfPlayer(int channel);
 // The loaded sample index, null before RadioInitBuffers.
 const RadioSampleIndex* RadioSamples();
 

@@ -9,6 +9,10 @@
 #include "core/base/random.h"
 #include "core/resources/resource_manager.h"
 
+// Appends a phrase's caption text by the caption rules (commas after a
+// colon, one space between words), keeping within kRadioCaptionBytes.
+static void AppendCaptionText(RadioMessageText* out, const char* text);
+
 namespace {
 
 uint32_t Read32(const uint8_t* p) {

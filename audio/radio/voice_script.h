@@ -97,6 +97,3 @@ void RunVoiceScript(RadioMessageText* out, const VoiceScript& script, const Radi
 // A phrase's sample name with "#L" (voice letter), "#P" ("p<channel>") and
 // other "#x" marks expanded, and ".wav" added when it has no extension.
 std::string ExpandSampleName(const std::string& name, int voice, int channel, int reducedVoices);
-// Appends a phrase's caption text by the caption rules (commas after a
-// colon, one space between words), keeping within kRadioCaptionBytes.
-void AppendCaptionText(RadioMessageText* out, const char* text);

@@ -18,6 +18,9 @@
 #include "platform/input/key_codes.h"
 #include "platform/win/files.h"
 
+// Command id of a command name (any case), 0 when none.
+static int FindCommandByName(const char* name);
+
 KeyBinding KeyBindings[KeyBindingCount];
 
 namespace {

@@ -78,8 +78,6 @@ struct KeyCommandRow {
 };
 extern const KeyCommandRow KeyCommandTable[];
 
-// Command id of a command name (any case), 0 when none.
-int FindCommandByName(const char* name);
 // Scan code of a key name (either name, any case), 0 when none.
 int FindKeyByName(const char* name);
 // First name of a key, null when the code has none.

@@ -25,6 +25,8 @@
 #include "platform/image/image_convert.h"
 #include "platform/win/files.h"
 
+static void EnterCriticalSectionLock(CriticalSectionLock* lock, std::recursive_mutex* section);
+
 namespace {
 
 struct ItemLess {

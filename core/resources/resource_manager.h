@@ -95,7 +95,6 @@ class ResourceHandle {
 struct CriticalSectionLock {
   std::recursive_mutex* section = nullptr;
 };
-void EnterCriticalSectionLock(CriticalSectionLock* lock, std::recursive_mutex* section);
 void ReleaseCriticalSectionLock(CriticalSectionLock* lock);
 
 // Where the manager's messages (refused names, damaged archives) go; null

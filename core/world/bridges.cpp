@@ -14,6 +14,8 @@
 #include "core/text/text_reader.h"
 #include "core/base/vector_math.h"
 
+static int LoadBridgesFrom(TextReader* reader);
+
 namespace {
 
 struct BridgeEntry {

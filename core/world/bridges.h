@@ -38,9 +38,6 @@ StructureTableOpener CurrentStructureTableOpener();
 // Read the tables and create the structures: the number created.
 int LoadBridges();
 int LoadBuildings();
-// The same from an open reader (the fuzz entry and tests).
-int LoadBridgesFrom(TextReader* reader);
-int LoadBuildingsFrom(TextReader* reader);
 
 const char* GetBridgeName(uint32_t id);
 int GetBridgeIndex(uint32_t id);
@@ -53,7 +50,5 @@ void ResetBridgeTable();
 
 void BridgeSampleDistances(const float* point, const SimEntity* bridge, float out[3]);
 
-// The building-count limit of a city at a CulturalDetail setting (0..4).
-int BuildingLimit(int culturalDetail);
 // The structure subtype of a building keyword (any case), or 0.
 int32_t BuildingKeywordSubtype(const char* keyword);

@@ -11,6 +11,12 @@
 #include "core/text/settings.h"
 #include "core/text/text_reader.h"
 
+// The same from an open reader (the fuzz entry and tests).
+static int LoadBuildingsFrom(TextReader* reader);
+
+// The building-count limit of a city at a CulturalDetail setting (0..4).
+static int BuildingLimit(int culturalDetail);
+
 namespace {
 
 struct Keyword {

@@ -211,11 +211,6 @@ void ClearEntityCallbacks() {
   HitFns().clear();
 }
 
-const EntityBindingRow* FindEntityBinding(int32_t subtype) {
-  const EntityBindingRow* row = FindIn(AircraftRows, std::size(AircraftRows), subtype);
-  return row ? row : FindIn(VehicleRows, std::size(VehicleRows), subtype);
-}
-
 void SetBindingShapeLoader(BindingShapeLoader loader) { Loader = loader ? loader : DefaultLoader; }
 
 void BindEntityModel(SimEntity* e, int keepState) {

@@ -39,7 +39,6 @@ struct EntityBindingRow {
   int32_t side;            // 0: none
   const char* files[2];    // aircraft: shadow files; vehicles: damaged model
 };
-const EntityBindingRow* FindEntityBinding(int32_t subtype);
 
 // Where the binding loads shapes; the default is the shape cache's LoadShape.
 using BindingShapeLoader = Shape* (*)(const char* name, float scale);

@@ -7,6 +7,16 @@
 #include "core/world/entity_types.h"
 #include "core/world/world_events.h"
 
+// The player's selected target is an aircraft (0 without a target).
+static int PlayerTargetIsAircraft();
+
+// The frame's joystick axes and button 1 for a player-driven vehicle.
+static int ReadPlayerDriveInput(DriveInput* input);
+
+// The network call sign of the player's selected aircraft target; null
+// when the target is no aircraft or carries no call sign.
+static const char* PlayerTargetName();
+
 namespace {
 
 SimEntity* PlayerTarget() {

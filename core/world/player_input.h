@@ -6,13 +6,5 @@
 
 struct DriveInput;
 
-// The player's selected target is an aircraft (0 without a target).
-int PlayerTargetIsAircraft();
-// The network call sign of the player's selected aircraft target; null
-// when the target is no aircraft or carries no call sign.
-const char* PlayerTargetName();
-// The frame's joystick axes and button 1 for a player-driven vehicle.
-int ReadPlayerDriveInput(DriveInput* input);
-
 // Fills the input layer's world slots and the vehicles' stick slot.
 void InstallPlayerInputServices();

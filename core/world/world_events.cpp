@@ -15,6 +15,17 @@
 #include "core/world/armament.h"
 #include "platform/win/clock.h"
 
+// Checks a received frame of `size` bytes: 1 with code, length and payload
+// when the length byte, the length word and the code's payload size agree.
+static int ParseWorldEventFrame(const uint8_t* frame, int size, int32_t* code, int32_t* length, const uint8_t** payload);
+
+// 1 for the codes each machine posts only to itself (removal, type loaded,
+// explosion), which are never taken from a peer.
+static int WorldEventLocalOnly(int32_t code);
+
+// The registry's announcement: posts the creation record.
+static void PostCreationEvent(SimEntity* entity, int destination, int editorForm);
+
 MissionKillStatistics MissionKills = {};
 uint32_t ChatStartMask = 0;
 uint32_t WorldEventsCreatedAt = 0;

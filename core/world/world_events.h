@@ -101,12 +101,6 @@ int ReadWorldEvent(int queue, WorldEvent* out);
 // Builds the network frame of an event: its size, or 0 when the payload is
 // too long for the buffer.
 int BuildWorldEventFrame(uint8_t* frame, size_t capacity, int32_t code, int32_t length, const void* payload);
-// Checks a received frame of `size` bytes: 1 with code, length and payload
-// when the length byte, the length word and the code's payload size agree.
-int ParseWorldEventFrame(const uint8_t* frame, int size, int32_t* code, int32_t* length, const uint8_t** payload);
-// 1 for the codes each machine posts only to itself (removal, type loaded,
-// explosion), which are never taken from a peer.
-int WorldEventLocalOnly(int32_t code);
 // 1 when a payload of that length is valid for the code.
 int WorldEventLengthValid(int32_t code, int32_t length);
 
@@ -119,8 +113,6 @@ void DispatchWorldEvents();
 // The creation record of an entity (out: at least 144 bytes): its size.
 // With `editorForm` only the aircraft and vehicle extras are written.
 int BuildCreationRecord(const SimEntity* entity, uint8_t* out, int editorForm);
-// The registry's announcement: posts the creation record.
-void PostCreationEvent(SimEntity* entity, int destination, int editorForm);
 
 // Installs the dispatcher, the creation poster and the type-loaded poster.
 void InstallWorldEventServices();

@@ -29,6 +29,10 @@
 #include "gui/network/net_screens.h"
 #include "scene/world/terrain.h"
 
+// 1 from the briefing's opening until this machine's player is ready: the
+// world events posted meanwhile are not sent to the peers.
+static int MpBriefingHoldsEvents();
+
 namespace {
 
 int BriefingOpen = 0;

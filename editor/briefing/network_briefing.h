@@ -20,9 +20,6 @@ class SimEntity;
 // the roster (the host sends it, a joiner asks for it).
 int MpBriefingOpen(const char* missionPath, int sidePlusOne);
 int MpBriefingIsOpen();
-// 1 from the briefing's opening until this machine's player is ready: the
-// world events posted meanwhile are not sent to the peers.
-int MpBriefingHoldsEvents();
 // A roster entry (322) applied: the player and its plane, or a flight made
 // for it when it has none (once per entry).
 void MpApplyRosterEntry(int32_t entry, const char* callsign, int32_t side, int32_t plane, int32_t state);

@@ -9,6 +9,10 @@
 #include "flight/damage/damage_kinds.h"
 #include "flight/model/flight_records.h"
 
+// Damage per second of game time that a burning vehicle takes at this frame
+// step: 2 up to 0.05 s, 7 up to 0.1 s, 25 up to 0.16 s, 55 above.
+static float VehicleBurnRate(float frameStep);
+
 DamageFireHooksRecord DamageFireHooks = {};
 
 namespace {

@@ -17,9 +17,6 @@ struct DamageFireHooksRecord {
 };
 extern DamageFireHooksRecord DamageFireHooks;
 
-// Damage per second of game time that a burning vehicle takes at this frame
-// step: 2 up to 0.05 s, 7 up to 0.1 s, 25 up to 0.16 s, 55 above.
-float VehicleBurnRate(float frameStep);
 // Source kind of the fire's hits.
 constexpr int HitSourceFire = 5;
 

@@ -10,6 +10,9 @@
 #include "core/world/world_events.h"
 #include "flight/model/flight_model.h"
 
+// The bearing of a hit on zone 1..6 (radians, 0 ahead, positive left).
+static float ZoneBearing(int zone);
+
 namespace {
 
 constexpr float Pi = 3.14159265f;

@@ -19,8 +19,6 @@ constexpr int HitSourceStress = 5;
 // Posts a hit without a shooter (source id -1) on `aircraft` to the local
 // queue and every peer.
 void PostHit(const SimEntity* aircraft, int zone, float amount, int source, float bearing);
-// The bearing of a hit on zone 1..6 (radians, 0 ahead, positive left).
-float ZoneBearing(int zone);
 
 // Kinds 1..6 post a hit on that zone; 10..25 damage a propeller, gear leg,
 // flap or engine; others do nothing.

@@ -31,16 +31,6 @@ DamagePartCode EngineCode(const AircraftEntity* a, int engine) {
   return CentreEngine;
 }
 
-// Which r of a tail draw hits which tail item: inclusive ranges, 0 for none.
-struct TailLayout {
-  int fin[2], rudder[2], tailLeft[2], tailRight[2], elevatorLeft[2], elevatorRight[2];
-};
-constexpr TailLayout FighterTail = {{5, 6}, {7, 7}, {8, 9}, {10, 11}, {12, 12}, {13, 13}};
-constexpr TailLayout FW190Tail = {{1, 2}, {3, 3}, {4, 5}, {6, 7}, {8, 8}, {9, 9}};
-constexpr TailLayout BomberTail = {{5, 6}, {7, 7}, {1, 2}, {3, 4}, {8, 8}, {9, 9}};
-constexpr TailLayout AR234Tail = {{5, 7}, {8, 8}, {1, 2}, {3, 4}, {9, 9}, {10, 10}};
-constexpr TailLayout B17Tail = {{1, 4}, {5, 6}, {7, 9}, {10, 12}, {13, 13}, {14, 14}};
-
 // One piece of a hit on one aircraft, with the items of the zone tables.
 struct Piece {
   AircraftEntity* a;
@@ -98,21 +88,6 @@ struct Piece {
     if (!(d()[c] < 95)) return;
     Add(c, 3, left ? LeftElevator : RightElevator);
     if (withTailplane) Tailplane(left);
-  }
-  // The tail items of a draw; a fin lost by them takes both tailplanes when
-  // `finTakesTail`.
-  void Tail(int r, const TailLayout& t, bool finTakesTail = false) const {
-    PartLoss fin;
-    if (In(r, t.fin[0], t.fin[1])) fin = Fin();
-    else if (In(r, t.rudder[0], t.rudder[1])) fin = Rudder();
-    else if (In(r, t.tailLeft[0], t.tailLeft[1])) Tailplane(true);
-    else if (In(r, t.tailRight[0], t.tailRight[1])) Tailplane(false);
-    else if (In(r, t.elevatorLeft[0], t.elevatorLeft[1])) Elevator(true);
-    else if (In(r, t.elevatorRight[0], t.elevatorRight[1])) Elevator(false);
-    if (fin && finTakesTail) {
-      ForcePartLoss(a, LeftTailplane);
-      ForcePartLoss(a, RightTailplane);
-    }
   }
   void AftGuard(std::initializer_list<int> guns) const {
     if (d()[DamageAftFuselage] >= 60)
@@ -189,201 +164,274 @@ int RunHit(AircraftHitFn self, const HitType& t, SimEntity* e, float amount, int
   return (old < 100 && a->totalDamage >= 100) || splash;
 }
 
-// The front fuselage of the P51 and the SPITFIRE.
-void P51Nose(const Piece& h) {
-  const int r = RandomOneToN(13);
-  if (Any(r, {1, 11})) h.Canopy(DamageCanopyFront);
-  else if (Any(r, {2, 12})) h.Canopy(DamageCanopyLeft);
-  else if (Any(r, {10, 13})) h.Canopy(DamageCanopyRight);
-  else if (In(r, 3, 5)) h.Engine(0);
-  else if (r == 6) h.Prop(0);
-  else if (r == 7) h.Oil(0);
-  else if (In(r, 8, 9)) h.Coolant(0);
-}
-
-// A wing draw of n: which r hits the flap, aileron, the engine's oil,
-// propeller and engine, and the main gear leg (inclusive ranges; {0, 0}
-// for none).
-struct WingItems {
-  int n;
-  int flap[2], aileron[2], oil[2], prop[2], engine[2], gear[2];
+// The items a zone's draw can hit. Gear, flap and aileron items are those of
+// the side the draw is made for; `arg` is, by item, the tank number, the gun,
+// the gunner station, the gear factor, the engine (or one of the side
+// selectors below), or for a canopy panel 1 when the hit is silent.
+// clang-format off
+enum Hit : uint8_t {
+  HitTank, HitGear, HitLeftGear, HitRightGear, HitNoseGear, HitFlap, HitAileron, HitEngine, HitProp, HitOil,
+  HitCoolant, HitGun, HitCanopyFront, HitCanopyLeft, HitCanopyRight, HitPilot, HitStation, HitFin, HitRudder,
+  HitTailplaneLeft, HitTailplaneRight, HitElevatorLeft, HitElevatorRight,
 };
-void WingDraw(const Piece& h, bool left, int e, const WingItems& w) {
-  const int r = RandomOneToN(w.n);
-  if (In(r, w.flap[0], w.flap[1])) h.Flap(left);
-  else if (In(r, w.aileron[0], w.aileron[1])) h.Aileron(left);
-  else if (In(r, w.oil[0], w.oil[1])) h.Oil(e);
-  else if (In(r, w.prop[0], w.prop[1])) h.Prop(e);
-  else if (In(r, w.engine[0], w.engine[1])) h.Engine(e);
-  else if (In(r, w.gear[0], w.gear[1])) left ? h.LeftGear() : h.RightGear();
-}
-// Outer wing of most types: flap 1-3, aileron 4-9 of a draw of n.
-void FlapAileron(const Piece& h, bool left, int n) {
-  WingDraw(h, left, 0, {n, {1, 3}, {4, 9}, {0, 0}, {0, 0}, {0, 0}, {0, 0}});
+// clang-format on
+// Engines by the draw's side: the twins' 0 left and 1 right; the four-engine
+// types' inner (1 left, 2 right) and outer (0 left, 3 right) engines.
+constexpr int8_t SideEngine = -1, SideInner = -2, SideOuter = -3;
+
+// r from lo to hi (inclusive) hits the item.
+struct Item {
+  uint8_t lo, hi;
+  Hit what;
+  int8_t arg;
+};
+
+// One draw r := RandomOneToN(n) and what its values hit; the items end at the
+// first with lo 0. With `finTakesTail` a fin lost by a fin or rudder item
+// takes both tailplanes with it.
+struct ZoneDraw {
+  uint8_t n;
+  bool finTakesTail;
+  Item items[15];
+};
+using ZoneDraws = const ZoneDraw* [6];  // zones 1 to 6
+
+int EngineOf(int8_t arg, bool left) {
+  switch (arg) {
+    case SideEngine: return left ? 0 : 1;
+    case SideInner: return left ? 1 : 2;
+    case SideOuter: return left ? 0 : 3;
+    default: return arg;
+  }
 }
 
+// Deals one item; a fin or rudder item returns what the fin lost.
+PartLoss Apply(const Piece& h, bool left, const Item& it) {
+  switch (it.what) {
+    case HitTank: h.Tank(it.arg); break;
+    case HitGear: left ? h.LeftGear(it.arg) : h.RightGear(it.arg); break;
+    case HitLeftGear: h.LeftGear(); break;
+    case HitRightGear: h.RightGear(); break;
+    case HitNoseGear: h.ThirdGear(); break;
+    case HitFlap: h.Flap(left); break;
+    case HitAileron: h.Aileron(left); break;
+    case HitEngine: h.Engine(EngineOf(it.arg, left)); break;
+    case HitProp: h.Prop(EngineOf(it.arg, left)); break;
+    case HitOil: h.Oil(EngineOf(it.arg, left)); break;
+    case HitCoolant: h.Coolant(EngineOf(it.arg, left)); break;
+    case HitGun: h.Gun(it.arg); break;
+    case HitCanopyFront: h.Canopy(DamageCanopyFront, it.arg != 0); break;
+    case HitCanopyLeft: h.Canopy(DamageCanopyLeft, it.arg != 0); break;
+    case HitCanopyRight: h.Canopy(DamageCanopyRight, it.arg != 0); break;
+    case HitPilot: h.Pilot(); break;
+    case HitStation: h.Station(it.arg); break;
+    case HitFin: return h.Fin();
+    case HitRudder: return h.Rudder();
+    case HitTailplaneLeft: h.Tailplane(true); break;
+    case HitTailplaneRight: h.Tailplane(false); break;
+    case HitElevatorLeft: h.Elevator(true); break;
+    case HitElevatorRight: h.Elevator(false); break;
+  }
+  return {};
+}
+
+// Draws r for the zone and deals every item it hits; returns r for the
+// items a type deals in code of its own.
+int Draw(const Piece& h, bool left, const ZoneDraw& z) {
+  const int r = RandomOneToN(z.n);
+  PartLoss fin;
+  for (const Item& it : z.items) {
+    if (it.lo == 0) break;
+    if (!In(r, it.lo, it.hi)) continue;
+    if (PartLoss lost = Apply(h, left, it)) fin = lost;
+  }
+  if (fin && z.finTakesTail) {
+    ForcePartLoss(h.a, LeftTailplane);
+    ForcePartLoss(h.a, RightTailplane);
+  }
+  return r;
+}
+// The draw of zone 1..6 of a type; zones 1 and 2 are on the left.
+int DrawZone(const Piece& h, int zone, const ZoneDraws& zones) { return Draw(h, zone <= 2, *zones[zone - 1]); }
+
+// clang-format off
+// The zone tables shared by several types.
+constexpr Item FighterTailItems[] = {{5, 6, HitFin, 0},          {7, 7, HitRudder, 0},
+                                     {8, 9, HitTailplaneLeft, 0}, {10, 11, HitTailplaneRight, 0},
+                                     {12, 12, HitElevatorLeft, 0}, {13, 13, HitElevatorRight, 0}};
+constexpr ZoneDraw FlapAileron30 = {30, false, {{1, 3, HitFlap, 0}, {4, 9, HitAileron, 0}}};
+constexpr ZoneDraw FighterTail = {16, false, {FighterTailItems[0], FighterTailItems[1], FighterTailItems[2],
+                                              FighterTailItems[3], FighterTailItems[4], FighterTailItems[5]}};
+constexpr ZoneDraw FighterCoolerTail = {16, false, {{1, 4, HitCoolant, 0}, FighterTailItems[0], FighterTailItems[1],
+                                                    FighterTailItems[2], FighterTailItems[3], FighterTailItems[4],
+                                                    FighterTailItems[5]}};
+constexpr ZoneDraw BomberTail = {16, false, {{5, 6, HitFin, 0}, {7, 7, HitRudder, 0}, {1, 2, HitTailplaneLeft, 0},
+                                             {3, 4, HitTailplaneRight, 0}, {8, 8, HitElevatorLeft, 0},
+                                             {9, 9, HitElevatorRight, 0}}};
+// The front fuselage of the P51 and the SPITFIRE.
+constexpr ZoneDraw P51Nose = {13, false, {{1, 1, HitCanopyFront, 0}, {11, 11, HitCanopyFront, 0},
+                                          {2, 2, HitCanopyLeft, 0}, {12, 12, HitCanopyLeft, 0},
+                                          {10, 10, HitCanopyRight, 0}, {13, 13, HitCanopyRight, 0},
+                                          {3, 5, HitEngine, 0}, {6, 6, HitProp, 0}, {7, 7, HitOil, 0},
+                                          {8, 9, HitCoolant, 0}}};
+// The inner wing of the jet twins.
+constexpr ZoneDraw JetInnerWing = {36, false, {{13, 24, HitFlap, 0}, {1, 2, HitOil, SideEngine},
+                                               {3, 8, HitEngine, SideEngine}, {9, 12, HitGear, 2}}};
+// The inner wing of the four-engine types, by the factor of their gear.
+constexpr ZoneDraw FourEngineInnerWing(int8_t gear) {
+  return {36, false, {{1, 6, HitTank, 1}, {7, 12, HitGear, gear}, {13, 18, HitFlap, 0},
+                      {19, 21, HitEngine, SideInner}, {22, 22, HitProp, SideInner}, {23, 23, HitOil, SideInner},
+                      {24, 26, HitEngine, SideOuter}, {27, 27, HitProp, SideOuter}, {28, 28, HitOil, SideOuter}}};
+}
+constexpr ZoneDraw FourEngineInnerWing2 = FourEngineInnerWing(2), FourEngineInnerWing4 = FourEngineInnerWing(4);
+
+constexpr ZoneDraw P51LeftInner = {36, false, {{1, 6, HitTank, 1}, {7, 12, HitGear, 2}, {13, 18, HitFlap, 0},
+                                               {19, 20, HitGun, 0}, {21, 22, HitGun, 1}, {23, 24, HitGun, 2}}};
+constexpr ZoneDraw P51RightInner = {36, false, {{1, 6, HitTank, 1}, {7, 12, HitGear, 2}, {13, 18, HitFlap, 0},
+                                                {19, 20, HitGun, 3}, {21, 22, HitGun, 4}, {23, 24, HitGun, 5}}};
+constexpr ZoneDraws P51Zones = {&P51LeftInner, &FlapAileron30, &P51RightInner, &FlapAileron30, &P51Nose,
+                                &FighterCoolerTail};
+
+constexpr ZoneDraw SpitfireLeftInner = {36, false, {{1, 6, HitTank, 1}, {7, 12, HitGear, 2}, {13, 18, HitFlap, 0},
+                                                    {19, 20, HitGun, 4}}};
+constexpr ZoneDraw SpitfireRightInner = {36, false, {{1, 6, HitTank, 1}, {7, 12, HitGear, 2}, {13, 18, HitFlap, 0},
+                                                     {19, 20, HitGun, 5}}};
+constexpr ZoneDraw SpitfireLeftOuter = {30, false, {{1, 3, HitFlap, 0}, {4, 9, HitAileron, 0}, {10, 11, HitGun, 0},
+                                                    {12, 13, HitGun, 1}}};
+constexpr ZoneDraw SpitfireRightOuter = {30, false, {{1, 3, HitFlap, 0}, {4, 9, HitAileron, 0}, {10, 11, HitGun, 3},
+                                                     {12, 13, HitGun, 2}}};
+constexpr ZoneDraws SpitfireZones = {&SpitfireLeftInner, &SpitfireLeftOuter, &SpitfireRightInner,
+                                     &SpitfireRightOuter, &P51Nose, &FighterTail};
+
+constexpr ZoneDraw FW190LeftInner = {8, false, {{1, 2, HitGear, 2}, {3, 4, HitFlap, 0}, {5, 5, HitGun, 2},
+                                                {5, 5, HitGun, 6}, {6, 6, HitGun, 3}}};
+constexpr ZoneDraw FW190RightInner = {8, false, {{1, 2, HitGear, 2}, {3, 4, HitFlap, 0}, {5, 5, HitGun, 0},
+                                                 {5, 5, HitGun, 8}, {6, 6, HitGun, 1}}};
+constexpr ZoneDraw FW190Outer = {4, false, {{1, 1, HitAileron, 0}}};
+constexpr ZoneDraw FW190Nose = {16, false, {{1, 1, HitCanopyFront, 0}, {14, 14, HitCanopyFront, 0},
+                                            {12, 12, HitCanopyLeft, 0}, {15, 15, HitCanopyLeft, 0},
+                                            {13, 13, HitCanopyRight, 0}, {16, 16, HitCanopyRight, 0},
+                                            {2, 4, HitEngine, 0}, {5, 5, HitProp, 0}, {6, 6, HitOil, 0},
+                                            {7, 7, HitTank, 1}, {8, 9, HitTank, 2}, {10, 10, HitGun, 4},
+                                            {11, 11, HitGun, 5}}};
+constexpr ZoneDraw FW190Tail = {16, false, {{1, 2, HitFin, 0}, {3, 3, HitRudder, 0}, {4, 5, HitTailplaneLeft, 0},
+                                            {6, 7, HitTailplaneRight, 0}, {8, 8, HitElevatorLeft, 0},
+                                            {9, 9, HitElevatorRight, 0}}};
+constexpr ZoneDraws FW190Zones = {&FW190LeftInner, &FW190Outer, &FW190RightInner, &FW190Outer, &FW190Nose,
+                                  &FW190Tail};
+
+constexpr ZoneDraw BF109LeftInner = {6, false, {{1, 1, HitTank, 1}, {2, 2, HitGear, 2}, {3, 4, HitFlap, 0},
+                                                {5, 5, HitGun, 3}}};
+constexpr ZoneDraw BF109RightInner = {6, false, {{1, 1, HitTank, 1}, {2, 2, HitGear, 2}, {3, 4, HitFlap, 0},
+                                                 {5, 5, HitGun, 4}}};
+constexpr ZoneDraw BF109Nose = {17, false, {{1, 1, HitCanopyFront, 0}, {17, 17, HitCanopyFront, 0},
+                                            {2, 2, HitCanopyLeft, 0}, {16, 16, HitCanopyLeft, 0},
+                                            {14, 15, HitCanopyRight, 0}, {3, 8, HitEngine, 0}, {9, 9, HitProp, 0},
+                                            {10, 10, HitOil, 0}, {11, 11, HitGun, 0}, {12, 12, HitGun, 2},
+                                            {13, 13, HitGun, 1}}};
+constexpr ZoneDraw BF109Tail = {16, true, {{1, 4, HitCoolant, 0}, FighterTailItems[0], FighterTailItems[1],
+                                           FighterTailItems[2], FighterTailItems[3], FighterTailItems[4],
+                                           FighterTailItems[5]}};
+constexpr ZoneDraws BF109Zones = {&BF109LeftInner, &FlapAileron30, &BF109RightInner, &FlapAileron30, &BF109Nose,
+                                  &BF109Tail};
+
+constexpr ZoneDraw ME262Nose = {19, false, {{1, 1, HitGun, 0}, {2, 2, HitGun, 1}, {3, 3, HitGun, 3},
+                                            {4, 4, HitGun, 2}, {5, 5, HitCanopyFront, 0}, {17, 17, HitCanopyFront, 0},
+                                            {6, 6, HitCanopyLeft, 0}, {18, 18, HitCanopyLeft, 0},
+                                            {7, 7, HitCanopyRight, 0}, {19, 19, HitCanopyRight, 0},
+                                            {10, 13, HitTank, 1}, {14, 14, HitLeftGear, 0}, {15, 15, HitRightGear, 0},
+                                            {16, 16, HitNoseGear, 0}}};
+constexpr ZoneDraw ME262Tail = {16, true, {{1, 4, HitTank, 1}, {14, 14, HitTank, 1}, FighterTailItems[0],
+                                           FighterTailItems[1], FighterTailItems[2], FighterTailItems[3],
+                                           FighterTailItems[4], FighterTailItems[5]}};
+constexpr ZoneDraws ME262Zones = {&JetInnerWing, &FlapAileron30, &JetInnerWing, &FlapAileron30, &ME262Nose,
+                                  &ME262Tail};
+
+// The outer wing of the jet bomber and the JU88.
+constexpr ZoneDraw Aileron10 = {10, false, {{1, 3, HitAileron, 0}}};
+constexpr ZoneDraw AR234Nose = {16, false, {{1, 2, HitCanopyFront, 1}, {3, 3, HitPilot, 0}, {4, 8, HitTank, 1},
+                                            {9, 10, HitLeftGear, 0}, {11, 12, HitRightGear, 0},
+                                            {13, 14, HitNoseGear, 0}}};
+constexpr ZoneDraw AR234Aft = {18, false, {{11, 15, HitTank, 1}, {16, 16, HitGun, 0}, {5, 7, HitFin, 0},
+                                           {8, 8, HitRudder, 0}, {1, 2, HitTailplaneLeft, 0},
+                                           {3, 4, HitTailplaneRight, 0}, {9, 9, HitElevatorLeft, 0},
+                                           {10, 10, HitElevatorRight, 0}}};
+constexpr ZoneDraws AR234Zones = {&JetInnerWing, &Aileron10, &JetInnerWing, &Aileron10, &AR234Nose, &AR234Aft};
+
+constexpr ZoneDraw B17Outer = {30, false, {{1, 3, HitFlap, 0}, {4, 9, HitAileron, 0}, {28, 28, HitOil, SideOuter},
+                                           {27, 27, HitProp, SideOuter}, {24, 26, HitEngine, SideOuter}}};
+constexpr ZoneDraw B17Nose = {20, false, {{1, 1, HitCanopyFront, 1}, {2, 2, HitPilot, 0}, {3, 3, HitGun, 0},
+                                          {4, 4, HitStation, 0}, {5, 5, HitGun, 1}, {6, 6, HitStation, 1},
+                                          {7, 7, HitGun, 5}, {8, 8, HitStation, 5}, {9, 9, HitGun, 6},
+                                          {10, 10, HitStation, 6}}};
+// 18 draws one of the waist and tail guns (in code).
+constexpr ZoneDraw B17Aft = {20, false, {{15, 15, HitStation, 4}, {16, 16, HitStation, 2}, {17, 17, HitStation, 3},
+                                         {1, 4, HitFin, 0}, {5, 6, HitRudder, 0}, {7, 9, HitTailplaneLeft, 0},
+                                         {10, 12, HitTailplaneRight, 0}, {13, 13, HitElevatorLeft, 0},
+                                         {14, 14, HitElevatorRight, 0}}};
+constexpr ZoneDraws B17Zones = {&FourEngineInnerWing2, &B17Outer, &FourEngineInnerWing2, &B17Outer, &B17Nose,
+                                &B17Aft};
+
+constexpr ZoneDraw B24Outer = {30, false, {{1, 3, HitFlap, 0}, {4, 9, HitAileron, 0}, {14, 14, HitOil, SideOuter},
+                                           {13, 13, HitProp, SideOuter}, {10, 12, HitEngine, SideOuter}}};
+constexpr ZoneDraw B24Nose = {8, false, {{1, 1, HitPilot, 0}, {2, 3, HitGun, 5}, {4, 5, HitGun, 0},
+                                         {6, 6, HitCanopyFront, 1}}};
+// 5 to 7 hit the two fins and two rudders (in code).
+constexpr ZoneDraw B24Aft = {16, false, {{1, 1, HitGun, 4}, {2, 2, HitGun, 1}, {3, 3, HitGun, 2}, {4, 4, HitGun, 3},
+                                         FighterTailItems[2], FighterTailItems[3], FighterTailItems[4],
+                                         FighterTailItems[5]}};
+constexpr ZoneDraws B24Zones = {&FourEngineInnerWing2, &B24Outer, &FourEngineInnerWing4, &B24Outer, &B24Nose,
+                                &B24Aft};
+
+constexpr ZoneDraw B26Inner = {24, false, {{13, 18, HitFlap, 0}, {1, 2, HitOil, SideEngine},
+                                           {3, 4, HitProp, SideEngine}, {5, 8, HitEngine, SideEngine},
+                                           {9, 12, HitGear, 2}}};
+constexpr ZoneDraw B26Outer = {16, false, {{1, 3, HitFlap, 0}, {4, 9, HitAileron, 0}, {10, 10, HitOil, SideEngine},
+                                           {11, 11, HitProp, SideEngine}, {12, 14, HitEngine, SideEngine}}};
+constexpr ZoneDraw B26Nose = {20, false, {{1, 1, HitGun, 0}, {2, 2, HitGun, 4}, {3, 3, HitGun, 3},
+                                          {4, 5, HitCanopyFront, 1}, {6, 6, HitPilot, 0}, {7, 8, HitNoseGear, 0}}};
+constexpr ZoneDraw B26Aft = {16, false, {{10, 10, HitGun, 2}, {11, 11, HitGun, 6}, {12, 12, HitGun, 5},
+                                         {13, 13, HitGun, 1}, BomberTail.items[0], BomberTail.items[1],
+                                         BomberTail.items[2], BomberTail.items[3], BomberTail.items[4],
+                                         BomberTail.items[5]}};
+constexpr ZoneDraws B26Zones = {&B26Inner, &B26Outer, &B26Inner, &B26Outer, &B26Nose, &B26Aft};
+
+constexpr ZoneDraw C47Inner = {12, false, {{1, 1, HitOil, SideEngine}, {2, 2, HitProp, SideEngine},
+                                           {3, 4, HitEngine, SideEngine}, {5, 6, HitGear, 2}}};
+constexpr ZoneDraw C47Outer = {16, false, {{1, 6, HitFlap, 0}, {7, 9, HitAileron, 0}, {10, 10, HitOil, SideEngine},
+                                           {11, 11, HitProp, SideEngine}, {12, 14, HitEngine, SideEngine}}};
+constexpr ZoneDraw C47Nose = {8, false, {{1, 2, HitCanopyFront, 1}, {3, 3, HitPilot, 0}}};
+constexpr ZoneDraws C47Zones = {&C47Inner, &C47Outer, &C47Inner, &C47Outer, &C47Nose, &BomberTail};
+
+constexpr ZoneDraw HE111Inner = {36, false, {{1, 6, HitTank, 1}, {7, 12, HitGear, 2}, {13, 18, HitFlap, 0},
+                                             {19, 21, HitEngine, SideEngine}, {22, 22, HitProp, SideEngine},
+                                             {23, 23, HitOil, SideEngine}, {24, 25, HitCoolant, SideEngine}}};
+constexpr ZoneDraw HE111Nose = {5, false, {{1, 1, HitCanopyFront, 1}, {2, 2, HitPilot, 0}, {3, 3, HitGun, 1},
+                                           {4, 4, HitGun, 2}, {5, 5, HitGun, 0}}};
+constexpr ZoneDraw HE111Aft = {16, false, {{10, 11, HitCoolant, 0}, {12, 13, HitCoolant, 1}, BomberTail.items[0],
+                                           BomberTail.items[1], BomberTail.items[2], BomberTail.items[3],
+                                           BomberTail.items[4], BomberTail.items[5]}};
+constexpr ZoneDraws HE111Zones = {&HE111Inner, &FlapAileron30, &HE111Inner, &FlapAileron30, &HE111Nose, &HE111Aft};
+// clang-format on
+
+// The types whose zones hold nothing but their tables.
 void P51Pass(const Piece& h, int zone) {
-  if (!h.Main(zone)) return;
-  const bool left = zone <= 2;
-  switch (zone) {
-    case 1:
-    case 3: {
-      const int r = RandomOneToN(36);
-      const int g = left ? 0 : 3;
-      if (In(r, 1, 6)) h.Tank(1);
-      else if (In(r, 7, 12)) left ? h.LeftGear() : h.RightGear();
-      else if (In(r, 13, 18)) h.Flap(left);
-      else if (In(r, 19, 20)) h.Gun(g);
-      else if (In(r, 21, 22)) h.Gun(g + 1);
-      else if (In(r, 23, 24)) h.Gun(g + 2);
-      break;
-    }
-    case 2:
-    case 4: FlapAileron(h, left, 30); break;
-    case 5: P51Nose(h); break;
-    case 6: {
-      const int r = RandomOneToN(16);
-      if (In(r, 1, 4)) h.Coolant(0);
-      else h.Tail(r, FighterTail);
-      break;
-    }
-  }
+  if (h.Main(zone)) DrawZone(h, zone, P51Zones);
 }
-
 void SpitfirePass(const Piece& h, int zone) {
-  if (!h.Main(zone)) return;
-  const bool left = zone <= 2;
-  switch (zone) {
-    case 1:
-    case 3: {
-      const int r = RandomOneToN(36);
-      if (In(r, 1, 6)) h.Tank(1);
-      else if (In(r, 7, 12)) left ? h.LeftGear() : h.RightGear();
-      else if (In(r, 13, 18)) h.Flap(left);
-      else if (In(r, 19, 20)) h.Gun(left ? 4 : 5);
-      break;
-    }
-    case 2:
-    case 4: {
-      const int r = RandomOneToN(30);
-      if (In(r, 1, 3)) h.Flap(left);
-      else if (In(r, 4, 9)) h.Aileron(left);
-      else if (In(r, 10, 11)) h.Gun(left ? 0 : 3);
-      else if (In(r, 12, 13)) h.Gun(left ? 1 : 2);
-      break;
-    }
-    case 5: P51Nose(h); break;
-    case 6: h.Tail(RandomOneToN(16), FighterTail); break;
-  }
+  if (h.Main(zone)) DrawZone(h, zone, SpitfireZones);
 }
-
 void FW190Pass(const Piece& h, int zone) {
-  if (!h.Main(zone)) return;
-  const bool left = zone <= 2;
-  switch (zone) {
-    case 1:
-    case 3: {
-      const int r = RandomOneToN(8);
-      if (In(r, 1, 2)) left ? h.LeftGear() : h.RightGear();
-      else if (In(r, 3, 4)) h.Flap(left);
-      else if (r == 5) h.Guns(left ? std::initializer_list<int>{2, 6} : std::initializer_list<int>{0, 8});
-      else if (r == 6) h.Gun(left ? 3 : 1);
-      break;
-    }
-    case 2:
-    case 4:
-      if (RandomOneToN(4) == 1) h.Aileron(left);
-      break;
-    case 5: {
-      const int r = RandomOneToN(16);
-      if (Any(r, {1, 14})) h.Canopy(DamageCanopyFront);
-      else if (Any(r, {12, 15})) h.Canopy(DamageCanopyLeft);
-      else if (Any(r, {13, 16})) h.Canopy(DamageCanopyRight);
-      else if (In(r, 2, 4)) h.Engine(0);
-      else if (r == 5) h.Prop(0);
-      else if (r == 6) h.Oil(0);
-      else if (r == 7) h.Tank(1);
-      else if (In(r, 8, 9)) h.Tank(2);
-      else if (r == 10) h.Gun(4);
-      else if (r == 11) h.Gun(5);
-      break;
-    }
-    case 6: h.Tail(RandomOneToN(16), FW190Tail); break;
-  }
+  if (h.Main(zone)) DrawZone(h, zone, FW190Zones);
 }
-
 void BF109Pass(const Piece& h, int zone) {
-  if (!h.Main(zone)) return;
-  const bool left = zone <= 2;
-  switch (zone) {
-    case 1:
-    case 3: {
-      const int r = RandomOneToN(6);
-      if (r == 1) h.Tank(1);
-      else if (r == 2) left ? h.LeftGear() : h.RightGear();
-      else if (In(r, 3, 4)) h.Flap(left);
-      else if (r == 5) h.Gun(left ? 3 : 4);
-      break;
-    }
-    case 2:
-    case 4: FlapAileron(h, left, 30); break;
-    case 5: {
-      const int r = RandomOneToN(17);
-      if (Any(r, {1, 17})) h.Canopy(DamageCanopyFront);
-      else if (Any(r, {2, 16})) h.Canopy(DamageCanopyLeft);
-      else if (In(r, 14, 15)) h.Canopy(DamageCanopyRight);
-      else if (In(r, 3, 8)) h.Engine(0);
-      else if (r == 9) h.Prop(0);
-      else if (r == 10) h.Oil(0);
-      else if (r == 11) h.Gun(0);
-      else if (r == 12) h.Gun(2);
-      else if (r == 13) h.Gun(1);
-      break;
-    }
-    case 6: {
-      const int r = RandomOneToN(16);
-      if (In(r, 1, 4)) h.Coolant(0);
-      else h.Tail(r, FighterTail, true);
-      break;
-    }
-  }
+  if (h.Main(zone)) DrawZone(h, zone, BF109Zones);
 }
-
-// The inner wing of the jet twins: oil, engine, gear, flap of a draw of 36.
-void JetInnerWing(const Piece& h, bool left) {
-  WingDraw(h, left, left ? 0 : 1, {36, {13, 24}, {0, 0}, {1, 2}, {0, 0}, {3, 8}, {9, 12}});
-}
-
 void ME262Pass(const Piece& h, int zone) {
-  if (!h.Main(zone)) return;
-  const bool left = zone <= 2;
-  switch (zone) {
-    case 1:
-    case 3: JetInnerWing(h, left); break;
-    case 2:
-    case 4: FlapAileron(h, left, 30); break;
-    case 5: {
-      const int r = RandomOneToN(19);
-      if (r == 1) h.Gun(0);
-      else if (r == 2) h.Gun(1);
-      else if (r == 3) h.Gun(3);
-      else if (r == 4) h.Gun(2);
-      else if (Any(r, {5, 17})) h.Canopy(DamageCanopyFront);
-      else if (Any(r, {6, 18})) h.Canopy(DamageCanopyLeft);
-      else if (Any(r, {7, 19})) h.Canopy(DamageCanopyRight);
-      else if (In(r, 10, 13)) h.Tank(1);
-      else if (r == 14) h.LeftGear();
-      else if (r == 15) h.RightGear();
-      else if (r == 16) h.ThirdGear();
-      break;
-    }
-    case 6: {
-      const int r = RandomOneToN(16);
-      if (In(r, 1, 4) || r == 14) h.Tank(1);
-      else h.Tail(r, FighterTail, true);
-      break;
-    }
-  }
+  if (h.Main(zone)) DrawZone(h, zone, ME262Zones);
+}
+void HE111Pass(const Piece& h, int zone) {
+  if (h.MainNoseGuns(zone, {1, 2, 0})) DrawZone(h, zone, HE111Zones);
 }
 
 // Model nodes of the fires the P47 and JU88 light.
@@ -391,6 +439,17 @@ constexpr int32_t AmmoLft01Flm = 0x20174, AmmoRgt01Flm = 0x20179, EngCtr01Flm = 
                   CoolerCtr01Flm = 0x2017d;
 constexpr int32_t EngLft01Flm = 0x20173, EngRgt01Flm = 0x2017b, WingRootLftFlmRgt = 0x20189,
                   WingRootRgtFlmLft = 0x20194, WingTipLftFlm = 0x20196, WingTipRgtFlm = 0x20199;
+
+// clang-format off
+// A gun hit in the P47's wing also lights its ammunition bay (in code).
+constexpr ZoneDraw P47LeftInner = {36, false, {{1, 6, HitGear, 2}, {7, 12, HitFlap, 0}, {13, 14, HitGun, 5},
+                                               {15, 16, HitGun, 4}, {17, 18, HitGun, 7}, {19, 20, HitGun, 6}}};
+constexpr ZoneDraw P47RightInner = {36, false, {{1, 6, HitGear, 2}, {7, 12, HitFlap, 0}, {13, 14, HitGun, 3},
+                                                {15, 16, HitGun, 2}, {17, 18, HitGun, 0}, {19, 20, HitGun, 1}}};
+// The nose (5) is drawn in code: it does not wait for the fuselage.
+constexpr ZoneDraws P47Zones = {&P47LeftInner, &FlapAileron30, &P47RightInner, &FlapAileron30, nullptr,
+                                &FighterCoolerTail};
+// clang-format on
 
 void P47Pass(const Piece& h, int zone) {
   AircraftEngine& e = h.E(0);
@@ -428,34 +487,23 @@ void P47Pass(const Piece& h, int zone) {
     return;
   }
   if (!h.Main(zone)) return;
-  const bool left = zone <= 2;
-  switch (zone) {
-    case 1:
-    case 3: {
-      const int r = RandomOneToN(36);
-      static const int leftGuns[4] = {5, 4, 7, 6}, rightGuns[4] = {3, 2, 0, 1};
-      if (In(r, 1, 6)) left ? h.LeftGear() : h.RightGear();
-      else if (In(r, 7, 12)) h.Flap(left);
-      else if (In(r, 13, 20)) {
-        h.Gun((left ? leftGuns : rightGuns)[(r - 13) / 2]);
-        h.Effect(left ? AmmoLft01Flm : AmmoRgt01Flm, 3, 0.5f, 6 * h.p);
-      }
-      break;
-    }
-    case 2:
-    case 4: FlapAileron(h, left, 30); break;
-    case 6: {
-      const int r = RandomOneToN(16);
-      if (In(r, 1, 4)) {
-        h.Coolant(0);
-        h.Effect(CoolerCtr01Flm, 2, 10, 100);
-      } else {
-        h.Tail(r, FighterTail);
-      }
-      break;
-    }
-  }
+  const int r = DrawZone(h, zone, P47Zones);
+  if ((zone == 1 || zone == 3) && In(r, 13, 20)) h.Effect(zone == 1 ? AmmoLft01Flm : AmmoRgt01Flm, 3, 0.5f, 6 * h.p);
+  if (zone == 6 && In(r, 1, 4)) h.Effect(CoolerCtr01Flm, 2, 10, 100);
 }
+
+// clang-format off
+constexpr ZoneDraw P38LeftRoot = {15, false, {{1, 3, HitTank, 1}, {4, 5, HitTank, 3}, {6, 10, HitFlap, 0}}};
+constexpr ZoneDraw P38RightRoot = {15, false, {{1, 3, HitTank, 2}, {4, 5, HitTank, 4}, {6, 10, HitFlap, 0}}};
+constexpr ZoneDraw P38Tip = {20, false, {{1, 3, HitFlap, 0}, {4, 9, HitAileron, 0}}};
+constexpr ZoneDraw P38BoomFront = {9, false, {{1, 3, HitEngine, SideEngine}, {4, 4, HitProp, SideEngine},
+                                              {5, 5, HitOil, SideEngine}, {6, 7, HitCoolant, SideEngine},
+                                              {8, 9, HitGear, 2}}};
+constexpr ZoneDraw P38Nacelle = {18, false, {{1, 3, HitCanopyFront, 0}, {18, 18, HitCanopyFront, 0},
+                                             {12, 14, HitCanopyLeft, 0}, {15, 17, HitCanopyRight, 0},
+                                             {5, 6, HitNoseGear, 0}, {7, 7, HitGun, 0}, {8, 8, HitGun, 1},
+                                             {9, 9, HitGun, 2}, {10, 10, HitGun, 3}, {11, 11, HitGun, 4}}};
+// clang-format on
 
 void P38Pass(const Piece& h, int zone) {
   float* d = h.d();
@@ -466,16 +514,13 @@ void P38Pass(const Piece& h, int zone) {
       const int c = left ? DamageLeftWingRoot : DamageRightWingRoot;
       if (!(d[c] < 95)) return;
       h.Add(c, 0.25f, left ? LeftWingRoot : RightWingRoot);
-      const int r = RandomOneToN(15);
-      if (In(r, 1, 3)) h.Tank(left ? 1 : 2);
-      else if (In(r, 4, 5)) h.Tank(left ? 3 : 4);
-      else if (In(r, 6, 10)) h.Flap(left);
+      Draw(h, left, left ? P38LeftRoot : P38RightRoot);
       return;
     }
     case 2:
     case 4:
       if (!h.Main(zone)) return;
-      FlapAileron(h, zone == 2, 20);
+      Draw(h, zone == 2, P38Tip);
       return;
     case 5:
     case 7: {
@@ -483,17 +528,13 @@ void P38Pass(const Piece& h, int zone) {
       const int c = left ? DamageLeftBoomFront : DamageRightBoomFront;
       if (!(d[c] < 120)) return;
       h.Add(c, 1, left ? LeftBoomFront : RightBoomFront);
-      const int e = left ? 0 : 1;
-      const int r = RandomOneToN(9);
-      if (In(r, 1, 3)) h.Engine(e);
-      else if (r == 4) h.Prop(e);
-      else if (r == 5) h.Oil(e);
-      else if (In(r, 6, 7)) h.Coolant(e);
-      else if (In(r, 8, 9)) left ? h.LeftGear() : h.RightGear();
+      Draw(h, left, P38BoomFront);
       return;
     }
     case 6:
     case 8: {
+      // Each boom carries a fin and rudder of its own; a lost fin takes the
+      // boom's tailplane.
       const bool left = zone == 6;
       const int c = left ? DamageLeftBoomAft : DamageRightBoomAft;
       if (!(d[c] < 120)) return;
@@ -522,12 +563,7 @@ void P38Pass(const Piece& h, int zone) {
       if (!(d[DamageFrontFuselage] < 120)) return;
       CheckCockpitDamage(h.a, h.p);
       h.Add(DamageFrontFuselage, 1, FrontFuselage);
-      const int r = RandomOneToN(18);
-      if (In(r, 1, 3) || r == 18) h.Canopy(DamageCanopyFront);
-      else if (In(r, 12, 14)) h.Canopy(DamageCanopyLeft);
-      else if (In(r, 15, 17)) h.Canopy(DamageCanopyRight);
-      else if (In(r, 5, 6)) h.ThirdGear();
-      else if (In(r, 7, 11)) h.Gun(r - 7);
+      Draw(h, true, P38Nacelle);
       return;
     }
     default: return;
@@ -536,128 +572,36 @@ void P38Pass(const Piece& h, int zone) {
 
 void AR234Pass(const Piece& h, int zone) {
   if (!h.MainNoseGuns(zone, {0})) return;
-  const bool left = zone <= 2;
-  switch (zone) {
-    case 1:
-    case 3: JetInnerWing(h, left); break;
-    case 2:
-    case 4:
-      if (In(RandomOneToN(10), 1, 3)) h.Aileron(left);
-      break;
-    case 5: {
-      const int r = RandomOneToN(16);
-      if (In(r, 1, 2)) h.Canopy(DamageCanopyFront, true);
-      else if (r == 3) h.Pilot();
-      else if (In(r, 4, 8)) h.Tank(1);
-      else if (In(r, 9, 10)) h.LeftGear();
-      else if (In(r, 11, 12)) h.RightGear();
-      else if (In(r, 13, 14)) h.ThirdGear();
-      break;
-    }
-    case 6: {
-      const int r = RandomOneToN(18);
-      if (In(r, 11, 15)) h.Tank(1);
-      else if (r == 16) h.Gun(0);
-      else h.Tail(r, AR234Tail);
-      h.AftGuard({0});
-      break;
-    }
-  }
-}
-
-// The inner wing of the four-engine types; engines inner/outer by side.
-void FourEngineInnerWing(const Piece& h, bool left, float gear) {
-  const int r = RandomOneToN(36);
-  const int inner = left ? 1 : 2, outer = left ? 0 : 3;
-  if (In(r, 1, 6)) h.Tank(1);
-  else if (In(r, 7, 12)) left ? h.LeftGear(gear) : h.RightGear(gear);
-  else if (In(r, 13, 18)) h.Flap(left);
-  else if (In(r, 19, 21)) h.Engine(inner);
-  else if (r == 22) h.Prop(inner);
-  else if (r == 23) h.Oil(inner);
-  else if (In(r, 24, 26)) h.Engine(outer);
-  else if (r == 27) h.Prop(outer);
-  else if (r == 28) h.Oil(outer);
+  DrawZone(h, zone, AR234Zones);
+  if (zone == 6) h.AftGuard({0});
 }
 
 void B17Pass(const Piece& h, int zone) {
   if (!h.MainNoseGuns(zone, {0, 1, 5, 6, 4, 2, 3})) return;
-  const bool left = zone <= 2;
-  switch (zone) {
-    case 1:
-    case 3: FourEngineInnerWing(h, left, 2); break;
-    case 2:
-    case 4: WingDraw(h, left, left ? 0 : 3, {30, {1, 3}, {4, 9}, {28, 28}, {27, 27}, {24, 26}, {0, 0}}); break;
-    case 5: {
-      const int r = RandomOneToN(20);
-      if (r == 1) h.Canopy(DamageCanopyFront, true);
-      else if (r == 2) h.Pilot();
-      else if (r == 3) h.Gun(0);
-      else if (r == 4) h.Station(0);
-      else if (r == 5) h.Gun(1);
-      else if (r == 6) h.Station(1);
-      else if (r == 7) h.Gun(5);
-      else if (r == 8) h.Station(5);
-      else if (r == 9) h.Gun(6);
-      else if (r == 10) h.Station(6);
-      break;
-    }
-    case 6: {
-      const int r = RandomOneToN(20);
-      if (r == 15) h.Station(4);
-      else if (r == 16) h.Station(2);
-      else if (r == 17) h.Station(3);
-      else if (r == 18) {
-        static const int guns[3] = {3, 2, 4};
-        h.Gun(guns[RandomOneToN(3) - 1]);
-      } else {
-        h.Tail(r, B17Tail);
-      }
-      h.AftGuard({4, 2, 3});
-      break;
-    }
+  const int r = DrawZone(h, zone, B17Zones);
+  if (zone != 6) return;
+  if (r == 18) {
+    static const int guns[3] = {3, 2, 4};
+    h.Gun(guns[RandomOneToN(3) - 1]);
   }
+  h.AftGuard({4, 2, 3});
 }
 
 void B24Pass(const Piece& h, int zone) {
   if (!h.MainNoseGuns(zone, {5, 0, 4, 1, 2, 3})) return;
-  const bool left = zone <= 2;
-  float* d = h.d();
-  switch (zone) {
-    case 1: FourEngineInnerWing(h, true, 2); break;
-    case 3: FourEngineInnerWing(h, false, 4); break;
-    case 2:
-    case 4: WingDraw(h, left, left ? 0 : 3, {30, {1, 3}, {4, 9}, {14, 14}, {13, 13}, {10, 12}, {0, 0}}); break;
-    case 5: {
-      const int r = RandomOneToN(8);
-      if (r == 1) h.Pilot();
-      else if (In(r, 2, 3)) h.Gun(5);
-      else if (In(r, 4, 5)) h.Gun(0);
-      else if (r == 6) h.Canopy(DamageCanopyFront, true);
-      break;
-    }
-    case 6: {
-      // Two fins and two rudders share the fin and rudder components.
-      const int r = RandomOneToN(16);
-      if (r == 1) h.Gun(4);
-      else if (r == 2) h.Gun(1);
-      else if (r == 3) h.Gun(2);
-      else if (r == 4) h.Gun(3);
-      else if (r == 5) h.Fin(DamageFin, LeftFin);
-      else if (r == 6) h.Fin(DamageFin, RightFin);
-      else if (r == 7) {
-        if (d[DamageRudder] < 95) {
-          const bool leftRudder = RandomOneToN(2) == 2;
-          h.Add(DamageRudder, 3, leftRudder ? LeftRudder : RightRudder);
-          h.Fin(DamageFin, leftRudder ? LeftFin : RightFin);
-        }
-      } else {
-        h.Tail(r, FighterTail);  // tailplanes 8-11, elevators 12-13
-      }
-      h.AftGuard({4, 1, 2, 3});
-      break;
-    }
+  const int r = DrawZone(h, zone, B24Zones);
+  if (zone != 6) return;
+  // Two fins and two rudders share the fin and rudder components.
+  if (r == 5) {
+    h.Fin(DamageFin, LeftFin);
+  } else if (r == 6) {
+    h.Fin(DamageFin, RightFin);
+  } else if (r == 7 && h.d()[DamageRudder] < 95) {
+    const bool leftRudder = RandomOneToN(2) == 2;
+    h.Add(DamageRudder, 3, leftRudder ? LeftRudder : RightRudder);
+    h.Fin(DamageFin, leftRudder ? LeftFin : RightFin);
   }
+  h.AftGuard({4, 1, 2, 3});
 }
 
 // The B26: losing the nose also takes the nose leg.
@@ -668,93 +612,17 @@ void B26Pass(const Piece& h, int zone) {
     for (int g : {0, 4, 3, 2, 6, 5, 1}) DisableGun(h.a, g);
     AddComponentDamage(&h.d()[DamageThirdGear], 100, h.a, NoseGear);
   }
-  const bool left = zone <= 2;
-  const int e = left ? 0 : 1;
-  switch (zone) {
-    case 1:
-    case 3: WingDraw(h, left, e, {24, {13, 18}, {0, 0}, {1, 2}, {3, 4}, {5, 8}, {9, 12}}); break;
-    case 2:
-    case 4: WingDraw(h, left, e, {16, {1, 3}, {4, 9}, {10, 10}, {11, 11}, {12, 14}, {0, 0}}); break;
-    case 5: {
-      const int r = RandomOneToN(20);
-      if (r == 1) h.Gun(0);
-      else if (r == 2) h.Gun(4);
-      else if (r == 3) h.Gun(3);
-      else if (In(r, 4, 5)) h.Canopy(DamageCanopyFront, true);
-      else if (r == 6) h.Pilot();
-      else if (In(r, 7, 8)) h.ThirdGear();
-      break;
-    }
-    case 6: {
-      const int r = RandomOneToN(16);
-      if (r == 10) h.Gun(2);
-      else if (r == 11) h.Gun(6);
-      else if (r == 12) h.Gun(5);
-      else if (r == 13) h.Gun(1);
-      else h.Tail(r, BomberTail);
-      h.AftGuard({2, 6, 5, 1});
-      break;
-    }
-  }
+  DrawZone(h, zone, B26Zones);
+  if (zone == 6) h.AftGuard({2, 6, 5, 1});
 }
 
 void C47Pass(const Piece& h, int zone) {
-  const bool left = zone <= 2;
-  const int e = left ? 0 : 1;
   if (zone == 5) {
     // The transport's nose has no structure of its own to hit.
-    if (!(h.d()[DamageFrontFuselage] < 120)) return;
-    const int r = RandomOneToN(8);
-    if (In(r, 1, 2)) h.Canopy(DamageCanopyFront, true);
-    else if (r == 3) h.Pilot();
+    if (h.d()[DamageFrontFuselage] < 120) DrawZone(h, zone, C47Zones);
     return;
   }
-  if (!h.Main(zone)) return;
-  switch (zone) {
-    case 1:
-    case 3: WingDraw(h, left, e, {12, {0, 0}, {0, 0}, {1, 1}, {2, 2}, {3, 4}, {5, 6}}); break;
-    case 2:
-    case 4: WingDraw(h, left, e, {16, {1, 6}, {7, 9}, {10, 10}, {11, 11}, {12, 14}, {0, 0}}); break;
-    case 6: h.Tail(RandomOneToN(16), BomberTail); break;
-  }
-}
-
-void HE111Pass(const Piece& h, int zone) {
-  if (!h.MainNoseGuns(zone, {1, 2, 0})) return;
-  const bool left = zone <= 2;
-  const int e = left ? 0 : 1;
-  switch (zone) {
-    case 1:
-    case 3: {
-      const int r = RandomOneToN(36);
-      if (In(r, 1, 6)) h.Tank(1);
-      else if (In(r, 7, 12)) left ? h.LeftGear() : h.RightGear();
-      else if (In(r, 13, 18)) h.Flap(left);
-      else if (In(r, 19, 21)) h.Engine(e);
-      else if (r == 22) h.Prop(e);
-      else if (r == 23) h.Oil(e);
-      else if (In(r, 24, 25)) h.Coolant(e);
-      break;
-    }
-    case 2:
-    case 4: FlapAileron(h, left, 30); break;
-    case 5: {
-      const int r = RandomOneToN(5);
-      if (r == 1) h.Canopy(DamageCanopyFront, true);
-      else if (r == 2) h.Pilot();
-      else if (r == 3) h.Gun(1);
-      else if (r == 4) h.Gun(2);
-      else if (r == 5) h.Gun(0);
-      break;
-    }
-    case 6: {
-      const int r = RandomOneToN(16);
-      if (In(r, 10, 11)) h.Coolant(0);
-      else if (In(r, 12, 13)) h.Coolant(1);
-      else h.Tail(r, BomberTail);
-      break;
-    }
-  }
+  if (h.Main(zone)) DrawZone(h, zone, C47Zones);
 }
 
 // The fires of one JU88 wing go with the piece of wing that breaks off.
@@ -775,6 +643,8 @@ void JU88HandOver(const Piece& h, bool left) {
     CopyTimedEffects(h.a, f.fragment, root);
   }
 }
+
+constexpr ZoneDraw JU88Nose = {12, false, {{1, 2, HitCanopyFront, 1}, {3, 3, HitPilot, 0}, {11, 11, HitGun, 0}}};
 
 void JU88Pass(const Piece& h, int zone) {
   float* d = h.d();
@@ -828,22 +698,18 @@ void JU88Pass(const Piece& h, int zone) {
     case 4: {
       if (!(d[wing] < 75)) return;
       *h.memo = h.Add(wing, 1, left ? LeftWingTip : RightWingTip);
-      if (In(RandomOneToN(10), 1, 3)) h.Aileron(left);
+      Draw(h, left, Aileron10);
       const PartLoss& f = *h.memo;
       if (f.code != LeftWingRoot && f.code != RightWingRoot) JU88HandOver(h, left);
       return;
     }
     case 5: {
-      if (!h.MainNoseGuns(zone, {0})) return;
-      const int r = RandomOneToN(12);
-      if (In(r, 1, 2)) h.Canopy(DamageCanopyFront, true);
-      else if (r == 3) h.Pilot();
-      else if (r == 11) h.Gun(0);
+      if (h.MainNoseGuns(zone, {0})) Draw(h, left, JU88Nose);
       return;
     }
     case 6:
       h.Main(zone);
-      h.Tail(RandomOneToN(16), BomberTail);
+      Draw(h, left, BomberTail);
       return;
     default: return;
   }

@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+static int TurnAttitudeRecord(AttitudeRecord* record, float x, float y, float z, float startPitch);
+
+// Heading, pitch and roll of a unit quaternion (yaw about axis 3, pitch about
+// 2, roll about 1).
+static void AttitudeAngles(const float q[4], float* heading, float* pitch, float* roll);
+
 namespace {
 
 // Hamilton product a x b, scalar first.

@@ -23,8 +23,4 @@ void ResetAttitudeQuaternion(SimEntity* aircraft);
 // near the vertical, and returns the step count; RotateAttitudeRecord turns
 // from the record's own pitch and gives the new angles.
 void ResetAttitudeFromAngles(AttitudeRecord* record, float yaw, float pitch, float roll);
-int TurnAttitudeRecord(AttitudeRecord* record, float x, float y, float z, float startPitch);
 void RotateAttitudeRecord(AttitudeRecord* record, float a, float b, float c, float* heading, float* pitch, float* roll);
-// Heading, pitch and roll of a unit quaternion (yaw about axis 3, pitch about
-// 2, roll about 1).
-void AttitudeAngles(const float q[4], float* heading, float* pitch, float* roll);

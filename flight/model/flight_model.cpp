@@ -14,6 +14,16 @@
 #include "flight/model/attitude.h"
 #include "flight/model/fuel.h"
 
+// The same for one aircraft taken as the player's.
+static void ApplyFlightModelLevelTo(SimEntity* aircraft);
+
+// Frees the four records (rebinding an aircraft in place makes new ones).
+static void FreeFlightModel(SimEntity* aircraft);
+
+// Adds a hit's turning impulse to the body rates p, q, r (rad/s) of an
+// aircraft with a flight state; nothing for one without.
+static void AddBodyRates(AircraftEntity* aircraft, float roll, float pitch, float yaw);
+
 float AirDensity = 0, MachNumber = 0, DynamicPressure = 0, SlipstreamPressure = 0, SlipstreamRatio = 1.0f;
 float TailAlpha = 0, TailBeta = 0;
 int32_t DepartureState = 0;

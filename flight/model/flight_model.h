@@ -27,12 +27,8 @@ extern const float CompressibilityDrag[CompressibilityCurvePoints];
 // be allocated stay null. A type whose data lack a table the flight model
 // reads is reported and gets no AeroModel.
 void InitFlightModel(SimEntity* aircraft);
-// Frees the four records (rebinding an aircraft in place makes new ones).
-void FreeFlightModel(SimEntity* aircraft);
 // Applies the FlightModelLevel setting to the player's aircraft.
 void ApplyFlightModelLevel();
-// The same for one aircraft taken as the player's.
-void ApplyFlightModelLevelTo(SimEntity* aircraft);
 
 // 1 when the type's data hold every table and size the flight model reads;
 // otherwise 0, with the missing keys named in `missing` (when given).
@@ -52,7 +48,4 @@ bool EngineTorqueOn();       // level above 3
 bool StallWingDropOn();      // level 5
 
 // Fills the core's flight-model slots (creation and release of the records).
-// Adds a hit's turning impulse to the body rates p, q, r (rad/s) of an
-// aircraft with a flight state; nothing for one without.
-void AddBodyRates(AircraftEntity* aircraft, float roll, float pitch, float yaw);
 void InstallFlightModelServices();

@@ -20,6 +20,9 @@
 #include "flight/weapons/weapon_services.h"
 #include "flight/weapons/weapon_sounds.h"
 
+// Lifetime of a new store object by type (armed matters for nothing here).
+static float StoreLifetime(int32_t storeType);
+
 namespace {
 
 bool IsBombType(int32_t t) { return t >= 0x5000 && t <= 0x5005; }

@@ -39,8 +39,6 @@ void MoveShellCasing(StoreEntity* store, float dt);
 
 // Explosion strength of an armed bomb by store type.
 float BombStrength(int32_t storeType);
-// Lifetime of a new store object by type (armed matters for nothing here).
-float StoreLifetime(int32_t storeType);
 
 int TestStoreHit(StoreEntity* store, SimEntity* aircraft, float* outPoint);
 int TestStoreVehicleHit(StoreEntity* store, SimEntity* vehicle, float* outPoint);

@@ -14,6 +14,9 @@
 #include "gui/toolkit/gui_driver.h"
 #include "gui/toolkit/gui_fonts.h"
 
+// The first of "MASK", "NORM", "SEL", "CHCK", "SEL1" that the skin has.
+static bool GUIFindFaceRegion(const GUICdib* skin, gdi::Rect* out);
+
 const GUIColors GUITextButtonColors = {0xFEFEFE, 0xA9FEFE, 0x808080, 0, 0};
 
 namespace {

@@ -34,8 +34,6 @@ void GUIControlSound(int32_t effect);
 // Sends to the window's parent when it is still alive (else the stale flag
 // is set and nothing is sent); 0 without a parent.
 int32_t GUINotifyParent(GUIWindow* window, uint32_t msg, uintptr_t a, uintptr_t b);
-// The first of "MASK", "NORM", "SEL", "CHCK", "SEL1" that the skin has.
-bool GUIFindFaceRegion(const GUICdib* skin, gdi::Rect* out);
 // The framed face of a button or panel in flight: the nine-part frame of
 // the row when the skin has more than 7 regions, else the whole image.
 int32_t GUIDrawPanelFrameQuad(GUICdib* skin, const float rect[4], int32_t row);

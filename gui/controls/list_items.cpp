@@ -4,6 +4,15 @@
 #include <algorithm>
 #include <cstring>
 
+// The item messages shared by both controls (ADDITEM, DELETEITEM, GETSEL,
+// GETCOUNT, GETITEM, SETSEL): 1 and the answer in *answer when handled.
+static int32_t GUIListHandleItemMessage(GUIWindow* control, const GUIListControl& c, uint32_t msg, uintptr_t a, uintptr_t b,
+                                 int32_t* answer);
+
+// Appends a copy (a text without terminator is cut at 259 characters): 0
+// when the list is full.
+static int32_t GUIListAppendItem(GUIItemList* list, const GUIListItem* item);
+
 namespace {
 
 int CompareNoCase(const char* a, const char* b) {

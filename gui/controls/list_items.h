@@ -29,9 +29,6 @@ struct GUIItemList {
 
 // Frees the copy and closes the gap: 1, or 0 for an index outside the list.
 int32_t GUIListDeleteItem(GUIItemList* list, int32_t index);
-// Appends a copy (a text without terminator is cut at 259 characters): 0
-// when the list is full.
-int32_t GUIListAppendItem(GUIItemList* list, const GUIListItem* item);
 // Sorts by text with or without case (an unstable sort, as documented).
 void GUIListSort(GUIItemList* list, bool withCase);
 void GUIListClear(GUIItemList* list);
@@ -46,10 +43,6 @@ struct GUIListControl {
   bool isListBox;
   void (*renew)(GUIWindow* control);  // the list box's layout, the drop list's arrow area
 };
-// The item messages shared by both controls (ADDITEM, DELETEITEM, GETSEL,
-// GETCOUNT, GETITEM, SETSEL): 1 and the answer in *answer when handled.
-int32_t GUIListHandleItemMessage(GUIWindow* control, const GUIListControl& c, uint32_t msg, uintptr_t a, uintptr_t b,
-                                 int32_t* answer);
 void GUIListReport(GUIWindow* control, int32_t index);
 
 // What makes each of the two controls: its skin, its own state record (kept

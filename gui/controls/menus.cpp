@@ -17,6 +17,11 @@
 #include "gui/toolkit/gui_driver.h"
 #include "gui/toolkit/gui_fonts.h"
 
+// The next (step 1) or previous (step -1) item of the menu after `from`
+// that is neither disabled nor hidden, wrapping at both ends; from < 0
+// starts before the first (or after the last). -1 when there is none.
+static int32_t GUIMenuNextSelectable(const GUIMenu* menu, int32_t from, int32_t step);
+
 const GUIColors GUIMenuItemColors = {0xA9A9A9, 0xFFFFFF, 0x565656, 0x1E3A36, 0x226257};
 
 namespace {

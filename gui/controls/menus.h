@@ -85,7 +85,3 @@ class GUICascadeItem : public GUIMaskButton {
   GUIMenu* subMenu = nullptr;
 };
 
-// The next (step 1) or previous (step -1) item of the menu after `from`
-// that is neither disabled nor hidden, wrapping at both ends; from < 0
-// starts before the first (or after the last). -1 when there is none.
-int32_t GUIMenuNextSelectable(const GUIMenu* menu, int32_t from, int32_t step);

@@ -29,6 +29,15 @@
 #include "scene/views/views.h"
 #include "scene/world/terrain.h"
 
+static AircraftEntity* AddPlaneToSelectedFlight();
+
+static int DeleteEditSelection();
+
+static int ChangePickedLoadout(int32_t item);
+
+// The load-out number of (type, item 0x701..0x707), -1 without a row.
+static int32_t EditLoadoutNumber(int32_t typeCode, int32_t item);
+
 namespace {
 
 enum : int32_t {

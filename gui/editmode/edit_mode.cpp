@@ -31,6 +31,16 @@
 #include "scene/views/views.h"
 #include "scene/world/terrain.h"
 
+// After a move: a ground object back on the ground with the ground's
+// slope, a marker's route point follows it, an aircraft's attitude rebuilt.
+static void SettleEditedEntity(SimEntity* entity);
+
+// The in-flight command handler's entry: the window over the flight, the
+// track view on the player, the selection the camera's target, paused.
+static void EnterEditMode();
+
+static SimEntity* PickEntityAt(int x, int y);
+
 EditModeStateRecord EditModeState;
 EditModeServices EditModeHooks;
 

@@ -42,9 +42,6 @@ constexpr uint32_t EditTitleColour = 0xFF0000FF, EditHelpColour = 0xFFFFFFFF, Ed
 constexpr uint32_t EditSphereOwnSide = 0x640000FF, EditSphereOtherSide = 0x64FF0000,
                    EditSphereMarker = 0x64FF6400;
 
-// The in-flight command handler's entry: the window over the flight, the
-// track view on the player, the selection the camera's target, paused.
-void EnterEditMode();
 // Escape, "Return to Sim": the mode ends, the window closes, still paused.
 void LeaveEditMode();
 // "Restart Mission": leaves, restarts the current mission file, unpauses.
@@ -59,7 +56,6 @@ void ShiftEntityRelativeToCamera(SimEntity* entity, int lateral, int forward);
 // The entity drawn nearest the cursor (window pixels in the 800 x 600 GUI
 // space), or null.
 SimEntity* PickEntityAtCursor();
-SimEntity* PickEntityAt(int x, int y);
 // A world point in the last picture's pixels, through its matrices: 1 when
 // it lies in front of the camera.
 int EditProjectPoint(const float position[3], float* pictureX, float* pictureY);
@@ -73,9 +69,6 @@ int SaveTestMission();
 // Session set-up: the selection forgotten; and the multi-selection.
 void ResetEditSelection();
 void ClearEditMultiSelection();
-// After a move: a ground object back on the ground with the ground's
-// slope, a marker's route point follows it, an aircraft's attitude rebuilt.
-void SettleEditedEntity(SimEntity* entity);
 
 // The menus and commands (edit_commands.cpp).
 void CreateEditMenuBar(GUIWindow* window);
@@ -89,16 +82,11 @@ int HandleEditMenuCommand(int32_t menu, int32_t item);
 AircraftEntity* CreateEditFlight(int32_t code, int32_t side);
 SimEntity* PlaceEditEntity(int32_t code, int32_t paletteGroup);
 int RemoveSelectedFromFlight();
-int DeleteEditSelection();
-AircraftEntity* AddPlaneToSelectedFlight();
-int ChangePickedLoadout(int32_t item);
 void CreateWaysetForPicked();
 void AddWaypointForPicked();
 void ToggleEditLabels();
 // The load-out labels of a type for the popup (count; labels into out).
 int LoadoutLabels(int32_t typeCode, const char* out[7]);
-// The load-out number of (type, item 0x701..0x707), -1 without a row.
-int32_t EditLoadoutNumber(int32_t typeCode, int32_t item);
 // Vehicle path sets in use counted from set 0 to the first free one (at most 10).
 int VehiclePathSetsInUse();
 

@@ -21,6 +21,8 @@
 #include "missions/session/session.h"
 #include "missions/waypoints/waypoints.h"
 
+static void InFlightToggleDataWindow();
+
 InFlightMenuDataRecord InFlightMenuData;
 
 GUIZoomView* InFlightCreateMapView(GUIWindow* parent, const gdi::Rect& rect);

@@ -85,7 +85,6 @@ void FlightMapRecentre();
 GUIWindow* PlaneDataWindowCreate(GUIWindow* view, SimEntity* aircraft);
 GUIWindow* WaypointDataWindowCreate(GUIWindow* view, const FlightWaypoint* waypoint, int32_t index);
 void InFlightDataItemUpdate();
-void InFlightToggleDataWindow();
 
 // The numbers of the data windows.
 int32_t PlaneBearing(float dx, float dz);

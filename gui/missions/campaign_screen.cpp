@@ -11,6 +11,8 @@
 #include "missions/campaign/campaign.h"
 #include "gui/missions/mission_screens.h"
 
+static int32_t CampaignRootProc(GUIWindow* root, uint32_t msg, uintptr_t a, uintptr_t b);
+
 namespace {
 
 constexpr int32_t kListProcSlot = 10;

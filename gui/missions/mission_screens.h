@@ -98,7 +98,6 @@ int ShowCampaignScreen(GUIWindow* root);
 int32_t CampaignScreenProc(GUIWindow* panel, uint32_t msg, uintptr_t a, uintptr_t b);
 int32_t CampaignListProc(GUIWindow* list, uint32_t msg, uintptr_t a, uintptr_t b);
 void ShowCampaignStatusText(int32_t index);
-int32_t CampaignRootProc(GUIWindow* root, uint32_t msg, uintptr_t a, uintptr_t b);
 int OpenCampaignScreen();
 
 // The debrief.

@@ -16,6 +16,9 @@
 #include "missions/quick/quick_mission.h"
 #include "gui/missions/mission_screens.h"
 
+// The root procedure of the quick mission screen.
+static int32_t QuickMissionRootProc(GUIWindow* root, uint32_t msg, uintptr_t a, uintptr_t b);
+
 QuickLobbyProcsRecord QuickLobbyProcs;
 
 namespace {

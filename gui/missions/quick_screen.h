@@ -59,7 +59,5 @@ GUIWindow* QuickOptionList(int option);                        // 0 ALTITUDE .. 
 int32_t QuickMissionPanelProc(GUIWindow* panel, uint32_t msg, uintptr_t a, uintptr_t b);
 int32_t QuickFlightsPanelProc(GUIWindow* panel, uint32_t msg, uintptr_t a, uintptr_t b);
 int32_t QuickOptionsPanelProc(GUIWindow* panel, uint32_t msg, uintptr_t a, uintptr_t b);
-// The root procedure of the single-player screen and its entry (the war
-// room sets GameType 0 first).
-int32_t QuickMissionRootProc(GUIWindow* root, uint32_t msg, uintptr_t a, uintptr_t b);
+// Opens the quick mission screen (the war room sets GameType 0 first).
 int OpenQuickMissionScreen();

@@ -2,6 +2,14 @@
 
 #include <cstring>
 
+// The size of a blob of this code (312: its header), or 0 for no such code.
+static int LobbyBlobDirectionOf(uint16_t code);
+
+// Copies a 30-character field into a 31-byte buffer with its terminator.
+static void BlobReadCallsign(const uint8_t* field, char out[BlobCallsignField + 1]);
+
+static int LobbyBlobSize(uint16_t code);
+
 namespace {
 
 struct CodeInfo {

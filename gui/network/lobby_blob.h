@@ -78,9 +78,6 @@ struct LobbyBlob {
   const uint8_t* chunk;             // into the caller's bytes
 };
 
-// The size of a blob of this code (312: its header), or 0 for no such code.
-int LobbyBlobSize(uint16_t code);
-int LobbyBlobDirectionOf(uint16_t code);
 // Reads a blob of `size` bytes: 1, or 0 when the code is unknown or the
 // size is not that code's (312: 16 + n with n <= 496).
 int LobbyBlobParse(const uint8_t* bytes, size_t size, LobbyBlob* out);
@@ -89,8 +86,6 @@ int LobbyBlobParse(const uint8_t* bytes, size_t size, LobbyBlob* out);
 // codes from a connected player. Joining: host codes from the host's slot.
 int LobbyBlobAccepted(uint16_t code, int sender, int hosting, int ownSlot, int hostSlot);
 
-// Copies a 30-character field into a 31-byte buffer with its terminator.
-void BlobReadCallsign(const uint8_t* field, char out[BlobCallsignField + 1]);
 // Fills a 30-character field: the text, then zero bytes to its end.
 void BlobWriteCallsign(uint8_t* field, const char* callsign);
 

@@ -79,7 +79,6 @@ void Destroy() {
 
 }  // namespace
 
-NetList* LobbyGames() { return &Games; }
 const char* LobbyLastTitle() { return LastTitle; }
 
 int LobbyCheckCallsign() {

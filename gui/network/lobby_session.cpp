@@ -10,6 +10,10 @@
 #include "gui/network/net_screen_state.h"
 #include "gui/network/net_screens.h"
 
+// The callsign of the player in a slot, bounded to 30 characters ("" when
+// nobody is there).
+static void MpSlotCallsign(int slot, char out[31]);
+
 MpScreenHooksRecord MpScreenHooks = {};
 
 namespace {
@@ -237,8 +241,6 @@ void MpSlotCallsign(int slot, char out[31]) {
   out[0] = 0;
   if (NetPlayer* p = net_player(slot)) std::snprintf(out, 31, "%.30s", p->callsign);
 }
-int MpOwnSlot() { return NetSession.ownSlot; }
-int MpHostSlot() { return NetSession.hostSlot; }
 
 int MpLobbyOnBlob(const NetEvent* event) {
   if (!event || event->code != NetEventLobbyBlob) return 0;
@@ -391,8 +393,6 @@ void MpSelectPlane(int32_t plane) {
     Send(NetSession.hostSlot, b, BlobBuildSlotCallsign(b, BlobPlaneRequest, plane, own));
 }
 
-int32_t MpPreviousPlane() { return PreviousPlane; }
-
 void QuickLobbyBuildPlayers(QuickLobbyPlayers* out) {
   std::memset(out, 0, sizeof *out);
   for (int slot = 0; slot < NetMaxPlayers && out->count < 8; ++slot) {
@@ -431,7 +431,6 @@ void QuickLobbyKeepPlayers(const QuickLobbyPlayers* record) {
   Kept = *record;
   KeptValid = 1;
 }
-const QuickLobbyPlayers* QuickLobbyKept() { return KeptValid ? &Kept : nullptr; }
 
 void QuickLobbyTick() {
   QuickArmed = 1;

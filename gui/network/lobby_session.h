@@ -41,12 +41,6 @@ struct MpScreenHooksRecord {
 };
 extern MpScreenHooksRecord MpScreenHooks;
 
-// The callsign of the player in a slot, bounded to 30 characters ("" when
-// nobody is there).
-void MpSlotCallsign(int slot, char out[31]);
-int MpOwnSlot();
-int MpHostSlot();
-
 // Takes a lobby blob event (18): 1 when it was acted on, 0 when refused.
 int MpLobbyOnBlob(const NetEvent* event);
 
@@ -93,7 +87,6 @@ const char* MpReceivedMissionFile();
 // the host (332) or asked of the host (333) by a joiner, whose previous
 // plane comes back if the host refuses.
 void MpSelectPlane(int32_t plane);
-int32_t MpPreviousPlane();
 
 // ---- Quick-mission lobby ---------------------------------------------------
 struct QuickLobbyPlayers {
@@ -112,7 +105,6 @@ void QuickLobbyBuildPlayers(QuickLobbyPlayers* out);
 // The own entry is found by callsign.
 void QuickLobbyPlayersFromList(const NetList* list, QuickLobbyPlayers* out);
 void QuickLobbyKeepPlayers(const QuickLobbyPlayers* record);
-const QuickLobbyPlayers* QuickLobbyKept();
 // The 250 ms tick of the quick lobby: arms it and clears the relay lock.
 void QuickLobbyTick();
 // A selection changed on the quick-mission screen: relayed (host to all,

@@ -70,8 +70,7 @@ void LobbyApplyDirectQuery(int transport);
 void LobbyStopBrowsing();
 void MpHostGame(int keepBrowsing);
 void MpJoinGame(const NetListLine* game, int keepBrowsing);
-// The games found, and the title of the last described one.
-NetList* LobbyGames();
+// The title of the last game described.
 const char* LobbyLastTitle();
 
 // ---- Host and join screens ---------------------------------------------------

@@ -22,6 +22,9 @@
 #include "platform/win/message_box.h"
 #include "platform/win/window.h"
 
+// The return scroll of a destination, or -1 when it has none.
+static int32_t ShellReturnScroll(uint8_t destination);
+
 ShellNavigationRecord ShellNavigation = {0, 0, false, false, true, false, false, 0, nullptr, 0, 0, 0, 0};
 ShellRoomSlotsRecord ShellRoomSlots;
 
@@ -127,7 +130,7 @@ void ReturnToLastActivity() {
   }
   if (Settings.ShowDebrief) return;
   switch (GameType) {
-    case 0:
+    case GameQuickMission:
       MusicStop();
       ShellClearScreens();
       WarRoomOpen(ShellDestQuickMission);
@@ -135,13 +138,13 @@ void ReturnToLastActivity() {
       ShellState.redrawCount = 2;
       ShellSetReturnScroll(ShellDestQuickMission);
       break;
-    case 1:
+    case GameSingleMission:
       ReturnToWarRoom(ShellDestSingleMission, 479);
       break;
-    case 3:
+    case GameMissionEditor:
       OpenMissionEditorScreen();
       break;
-    case 4:
+    case GameMultiplayer:
       ReturnToWarRoom(ShellDestMultiplayer, 1535);
       break;
     default:

@@ -98,8 +98,6 @@ void ShellOpenGUIScreen(GUIWindowProc proc);
 void ShellOpenKiosk(uint8_t destination, bool leaving);
 void ShellOpenDestination(uint8_t destination);
 void ShellSetReturnScroll(uint8_t destination);
-// The return scroll of a destination, or -1 when it has none.
-int32_t ShellReturnScroll(uint8_t destination);
 void ShellLeave();
 void ShellLeaveToMission(const char* missionFile);
 // Tells the player in a box (the error stream where there is no display)

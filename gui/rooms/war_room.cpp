@@ -38,18 +38,18 @@ int32_t WarRoomProc(GUIWindow* root, uint32_t msg, uintptr_t a, uintptr_t b) {
   if (root) root->SetSkinByName("KioskMission.bmp", 0);
   const ShellRoomSlotsRecord& s = ShellRoomSlots;
   switch (WarRoomMode & 0xFF) {
-    case 12:
+    case ShellDestSingleMission:
       GameType = GameSingleMission;
       if (s.showMissionList) s.showMissionList(root);
       return 0;
-    case 13:
+    case ShellDestCampaign:
       GameType = GameCampaign;
       if (s.showCampaign) s.showCampaign(root);
       return 0;
-    case 14:
+    case ShellDestMultiplayer:
       GameType = GameMultiplayer;
       return s.showConnection ? s.showConnection(root) : 0;
-    case 15:
+    case ShellDestQuickMission:
       GameType = GameQuickMission;
       if (s.showQuickMission) s.showQuickMission(root);
       return 0;
@@ -83,8 +83,8 @@ int32_t WarRoomCreateLabel(GUIWindow* parent, int32_t left, int32_t top, int32_t
 int WarRoomFlyMission(const char* missionFile) {
   const ShellRoomSlotsRecord& s = ShellRoomSlots;
   switch (GameType) {
-    case 1:
-    case 2: {
+    case GameSingleMission:
+    case GameCampaign: {
       ShellOpenGUIScreen(s.missionEditorProc);
       if (missionFile && missionFile[0] && s.editorLoadMission) {
         s.editorLoadMission(GUIGetRootWindow(), missionFile, 9);
@@ -92,7 +92,7 @@ int WarRoomFlyMission(const char* missionFile) {
       }
       break;
     }
-    case 0:
+    case GameQuickMission:
       if (s.forgetEditorMenu) s.forgetEditorMenu();
       if (s.clearMissionWorld) s.clearMissionWorld();
       CinemaState.cinema = 0;

@@ -20,6 +20,11 @@
 #include "platform/gdi/gdi.h"
 #include "platform/opengl/gl_layer.h"
 
+static int ShellFindDisplayMode(int width, int height, int bits);
+
+// The 16-bit pixel of a 24-bit colour in the display's format.
+static uint16_t ShellPixel(uint8_t red, uint8_t green, uint8_t blue);
+
 const char* const ShellTextNoDirectDraw = "Unable to initialize DirectDraw.  Is DirectX installed?";
 const char* const ShellTextCooperativeLevel = "DirectDraw: Unable to set cooperative level.";
 const char* const ShellTextDisplayMode = "DirectDraw: Unable to set display to 800x600x16";

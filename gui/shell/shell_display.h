@@ -99,9 +99,6 @@ int ShellAppActive();
 // Display start (fatal errors end the program) and its mode enumeration.
 void ShellInitDirectDraw();
 int ShellEnumDisplayMode(const dd::DisplayMode& mode);
-int ShellFindDisplayMode(int width, int height, int bits);
-// The 16-bit pixel of a 24-bit colour in the display's format.
-uint16_t ShellPixel(uint8_t red, uint8_t green, uint8_t blue);
 
 // Loads a 24-bit BMP from the resources into a new system-memory surface in
 // the slot (colour key 0); returns its width, 0 when the file is missing or

@@ -134,7 +134,6 @@ extern GUIGXOpsRecord GUIGXOps;
 void GUIResetGXOps();
 // The renderer's size and texel conventions, read from the GX context.
 float GUIGXTexelOffset();
-float GUIGXNearZ();
 
 class GUIWindow;
 // Paints a window that is only a picture or a framed area: the skin as a

@@ -428,7 +428,6 @@ GUICdib* GUICurrentCursor() { return gCursor; }
 
 void GUIFrame() { Frame(false); }
 void GUIFrameOverSim() { Frame(true); }
-void GUIScreenModeFrame(int32_t, int32_t) { GUIFrame(); }
 
 int32_t GUIWindow::ComputePaintRegions(const gdi::Region* parentRegion) {
   delete paintRegion;

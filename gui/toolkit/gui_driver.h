@@ -67,8 +67,6 @@ int GUIIsBusyCursor();
 GUICdib* GUICurrentCursor();
 void GUIFrame();
 void GUIFrameOverSim();
-// The frame function of the screen mode (mode 8).
-void GUIScreenModeFrame(int32_t mode, int32_t argument);
 // Keypad keys folded onto the main keys for accelerators.
 int32_t GUIFoldKeypad(int32_t key);
 // Paint regions given in the last frame (for tests).

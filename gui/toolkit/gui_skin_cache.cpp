@@ -14,6 +14,8 @@
 #include "gx/GXState.h"
 #include "gx/GXTexture.h"
 
+static float GUIGXNearZ();
+
 namespace {
 
 bool gCacheOpen = false;

@@ -153,8 +153,6 @@ GUIWalkGuard::GUIWalkGuard() { ++gWalkDepth; }
 GUIWalkGuard::~GUIWalkGuard() {
   if (--gWalkDepth == 0 && !Graveyard().empty()) FreeGraveyard();
 }
-size_t GUILiveWindowCount() { return Live().size(); }
-size_t GUIPostedCount() { return Posted().size(); }
 
 void GUIResetWindowState() {
   Posted().clear();

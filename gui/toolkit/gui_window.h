@@ -252,8 +252,6 @@ int32_t GUIInvalidateRect(GUIWindow* window, const gdi::Rect* rect);
 void GUIAddDirty(const gdi::Rect& rect);
 // Empties the posted queue, the modal stack, focus and capture; forgets the root.
 void GUIResetWindowState();
-size_t GUIPostedCount();
-size_t GUILiveWindowCount();
 
 // The clock of the GUI timers (milliseconds); tests may replace it.
 extern uint32_t (*GUIClock)();

@@ -113,7 +113,6 @@ int GXLockFrameBufferDX(GXFrameBufferLock* lock, GXPixelFormat* format, int buff
 int GXUnLockFrameBufferDX(GXFrameBufferLock* lock);
 int GXWriteFrameBufferDX(GXFrameBufferLock* lock, int x, int y, int bytes, const void* source);
 int GXReadFrameBufferDX(GXFrameBufferLock* lock, int x, int y, int bytes, void* destination);
-void GXNoOpDX(int buffer);
 
 // Textures.
 int GXSelectTextureDX(GXTexture* texture);

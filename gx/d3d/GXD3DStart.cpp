@@ -10,6 +10,8 @@
 
 #include "gx/d3d/GXD3D.h"
 
+static void GXNoOpDX(int buffer);
+
 namespace {
 
 struct ModeList {

@@ -82,7 +82,6 @@ int GXSuspendGlide();
 int GXRestoreGlide();
 void GXClearGlide(uint32_t colour, int flags);
 void GXBeginSceneGlide(int x0, int y0, int x1, int y1);
-void GXEndSceneGlide();
 void GXProbeCapsGlide();
 void GXSelectRenderBufferGlide(int buffer);
 void GXSetFogGlide(int mode, float red, float green, float blue, float start, float end, float density);
@@ -115,14 +114,6 @@ void GXGlideForgetWaitingSpecular();
 // The board's part of binding a real texture: its source, the detail blend
 // that picks its unit, its palette and chroma key.
 void GXGlideSourceTexture(GXTexture* texture);
-
-// The vertex snap constant the sub-pixel state chose (1/16 pixel or whole).
-float GXGlideSnap();
-// Board texture format of a GX format id; 0 for ids without one.
-int GXGlideFormat(int id);
-// Board level of detail of a size level (1..9: 8 for 1x1 down to 0 for
-// 256x256); -1 for levels the board cannot hold.
-int GXGlideLod(int level);
 
 // ---- texture memory ------------------------------------------------------------------
 

@@ -291,8 +291,6 @@ void Draw(const GXVertex* vertices, int vertexCount, const int16_t* indices, int
 
 }  // namespace
 
-float GXGlideSnap() { return snapConstant; }
-
 void GXGlideDrawWaitingSpecular() {
   if (!Waiting()) return;
   if (waitingOwner == GXCurrent && GXGetGlideState()) DrawWaiting();

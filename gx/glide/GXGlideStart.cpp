@@ -13,6 +13,8 @@
 #include "platform/win/files.h"
 #include "platform/win/library.h"
 
+static void GXEndSceneGlide();
+
 GXGlideFunctions glide;
 GXGlideLibrary GXGlide;
 

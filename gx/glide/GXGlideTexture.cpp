@@ -19,6 +19,9 @@
 #include "gx/GXStats.h"
 #include "gx/glide/GXGlide.h"
 
+// Board texture format of a GX format id; 0 for ids without one.
+static int GXGlideFormat(int id);
+
 GXTMUMemory GXTMU[2];
 
 namespace {
@@ -234,7 +237,9 @@ int GXGlideFormat(int id) {
   }
 }
 
-int GXGlideLod(int level) { return level >= 1 && level <= MaxLevel ? MaxLevel - level : -1; }
+// Board level of detail of a size level (1..9: 8 for 1x1 down to 0 for
+// 256x256); -1 for levels the board cannot hold.
+static int GXGlideLod(int level) { return level >= 1 && level <= MaxLevel ? MaxLevel - level : -1; }
 
 static void SetInfo(GXTexture* t) {
   GXGlideTexture* g = G(t);

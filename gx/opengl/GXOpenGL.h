@@ -140,7 +140,3 @@ void GXMeshCountsGL(uint64_t* drawn, uint64_t* declined);
 
 // The device's one pixel format (id 71: bytes red, green, blue, alpha).
 void GXDeviceFormatGL(GXPixelFormat* format);
-// OpenGL upload format of a GX format id; 0 when there is none.
-GLenum GXGLFormatOf(int formatId);
-// Sets the fixed state of the back end for a width x height screen.
-void GXFixedStateGL(int width, int height);

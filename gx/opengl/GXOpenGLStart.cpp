@@ -10,6 +10,9 @@
 #include "gx/opengl/GXOpenGL.h"
 #include "platform/win/message_box.h"
 
+// Sets the fixed state of the back end for a width x height screen.
+static void GXFixedStateGL(int width, int height);
+
 namespace {
 
 // Started back ends sharing the loaded library.

@@ -12,6 +12,9 @@
 #include "gx/GXStats.h"
 #include "gx/opengl/GXOpenGL.h"
 
+// OpenGL upload format of a GX format id; 0 when there is none.
+static GLenum GXGLFormatOf(int formatId);
+
 namespace {
 
 GXGLTexture* GL(GXTexture* t) { return reinterpret_cast<GXGLTexture*>(t); }

@@ -103,8 +103,6 @@ int ReadCampaignStatus(const char* fileName, int32_t index);
 // the mission's outcome (MissionSucceeded). The values come from
 // CampaignStatus. 1, or 0 when the file cannot be written.
 int WriteCampaignStatus(const char* fileName, int32_t index, bool reset, bool keepProgress);
-// The host path of a status file in the campaigns folder.
-int CampaignStatusPath(const char* fileName, char* out, int32_t size);
 
 // The status box: the next mission's date (when it has one), then
 // "Completed", "Wins" and "Losses".

@@ -20,6 +20,9 @@
 #include "missions/triggers/triggers.h"
 #include "platform/win/files.h"
 
+// The host path of a status file in the campaigns folder.
+static int CampaignStatusPath(const char* fileName, char* out, int32_t size);
+
 namespace {
 
 constexpr int WordSize = 256;

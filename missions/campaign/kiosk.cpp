@@ -14,6 +14,18 @@
 #include "platform/results/results_client.h"
 #include "platform/win/files.h"
 
+// The record is appended to the board file (the oldest records dropped
+// when it would grow past one upload); 1 when it was written.
+static int WriteKillBoardFile(const char* path, int outcome);
+
+// The kiosk end of a flight: write, send, and delete once sent. 1 when the
+// board was sent.
+static int RecordKioskFlight();
+
+// The host path of "killboard.txt" in the missions folder; 0 when there is
+// no missions folder.
+static int KillBoardPath(char* out, size_t size);
+
 KioskServicesRecord KioskServices = {};
 
 namespace {

@@ -30,18 +30,9 @@ extern KioskServicesRecord KioskServices;
 // The address of server.dat into `out`: 1 when it names an http:// or
 // https:// server, else 0 (with `out` empty).
 int ReadKioskServerAddress(char* out, size_t size);
-// The record is appended to the board file (the oldest records dropped
-// when it would grow past one upload); 1 when it was written.
-int WriteKillBoardFile(const char* path, int outcome);
 // Sends the board file: 1 when the server accepted it. The connection is
 // closed on every path.
 int UploadKillBoard(const char* path);
-// The kiosk end of a flight: write, send, and delete once sent. 1 when the
-// board was sent.
-int RecordKioskFlight();
-// The host path of "killboard.txt" in the missions folder; 0 when there is
-// no missions folder.
-int KillBoardPath(char* out, size_t size);
 
 // The end of every flight: the player's side, whether his aircraft was
 // destroyed, the network state and callsign; in kiosk mode the kill board.

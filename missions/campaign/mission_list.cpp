@@ -11,6 +11,10 @@
 #include "core/text/command_line.h"
 #include "missions/session/session.h"
 
+// The type of a file name by its first letters ("sa" Allied, "sx" Axis,
+// "ta" Allied Training, "tx" Axis Training, else Custom).
+static int32_t MissionTypeOfName(const char* name);
+
 MissionListEntry MissionListEntries[MissionListCapacity] = {};
 int32_t MissionListCount = 0;
 const char* const NoMissionSummary = "(No mission summary available)";

@@ -39,9 +39,6 @@ extern int32_t MissionListCount;
 extern const char* const NoMissionSummary;
 // The labels of the type list, by type.
 const char* MissionTypeLabel(int32_t type);
-// The type of a file name by its first letters ("sa" Allied, "sx" Axis,
-// "ta" Allied Training, "tx" Axis Training, else Custom).
-int32_t MissionTypeOfName(const char* name);
 
 // Mounts the mission archives and folders and fills the table from every
 // "*.MIS" item in index order, at most 300. Returns the count.

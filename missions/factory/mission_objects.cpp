@@ -15,6 +15,9 @@
 #include "missions/files/mission_tables.h"
 #include "missions/waypoints/waypoints.h"
 
+// 1 for the fighter types a player may fly.
+static int IsFighterSubtype(int32_t subtype);
+
 MemberTemplate AlliedFlightMembers = {"P51", 1, {0, 0, 0}};
 MemberTemplate AxisFlightMembers = {"BF109", 2, {0, 0, 0}};
 MemberTemplate AlliedDivisionMembers = {"SHERMANM4", 1, {0, 0, 0}};

@@ -111,5 +111,3 @@ SimEntity* CopySingleObject(const SimEntity* source);
 
 // 1 for the three bridge types (0x2000, 0x2002, 0x2004).
 int IsBridge(const SimEntity* structure);
-// 1 for the fighter types a player may fly.
-int IsFighterSubtype(int32_t subtype);

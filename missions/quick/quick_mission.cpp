@@ -28,6 +28,15 @@
 #include "platform/win/files.h"
 #include "scene/world/terrain.h"
 
+// One choice of PickQuickTarget: null when no structure qualifies for
+// these numbers.
+static SimEntity* PickQuickTargetOnce(int networkFlag);
+
+// The tile the shared parts of a quick mission meet at: column 14..42 and
+// row 9..26 from the run-time generator, 29 and 18 in a network game; the
+// centre of that tile, with the ground height.
+static void QuickMissionTile(int networkFlag, QuickTarget* target);
+
 QuickMissionSlotsRecord QuickMissionSlots = {};
 QuickFolderResolver QuickMissionFolderResolver = ResolveDataPath;
 

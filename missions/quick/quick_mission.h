@@ -42,9 +42,6 @@ int BuildQuickMission(int networkFlag);
 // with new numbers until one qualifies, at most QuickTargetAttempts times;
 // null when none does.
 SimEntity* PickQuickTarget(int networkFlag);
-// One choice of PickQuickTarget: null when no structure qualifies for
-// these numbers.
-SimEntity* PickQuickTargetOnce(int networkFlag);
 // The one-line summary of the mission, into the mission summary.
 void WriteQuickMissionSummary(const QuickTarget& target);
 // In a quick mission (GameType 0): the separation in miles through out, 1;
@@ -61,11 +58,6 @@ int QuickMissionPath(char* out, int size);
 // that file, and only while it still stands in the missions folder; a file
 // that is read-only stays. 1 when it was deleted.
 int DeleteQuickMissionFile();
-
-// The tile the shared parts of a quick mission meet at: column 14..42 and
-// row 9..26 from the run-time generator, 29 and 18 in a network game; the
-// centre of that tile, with the ground height.
-void QuickMissionTile(int networkFlag, QuickTarget* target);
 
 // Fills the slots of the lower rooms with the quick mission's parts: the
 // separation for the flights' start, the pilots' skill for the mission file.

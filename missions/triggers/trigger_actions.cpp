@@ -32,6 +32,9 @@
 #include "missions/session/session.h"
 #include "platform/win/files.h"
 
+// The camera steps of CHANGECAM and the cinema start.
+static void ApplyCameraWord(TriggerAction* action);
+
 CinemaStateOfTriggers TriggerCinema;
 int32_t LoadNextMissionPending = 0;
 char NextMissionPath[NextMissionPathSize] = {};

@@ -81,8 +81,6 @@ void LeaveCinema();
 // allows it and has run 2 seconds is left and one later ENDCINEMA is
 // cancelled. 1 when the cinema was left.
 int LeaveCinemaByKey();
-// The camera steps of CHANGECAM and the cinema start.
-void ApplyCameraWord(TriggerAction* action);
 // The offset (x, 0, z) of a point `distance` away at `bearing` (radians
 // from the entity's heading, turning the way headings turn): the placement
 // rule of kind 21, for placing one object relative to another.

@@ -9,6 +9,10 @@
 
 #include "platform/net/net_system.h"
 
+static void net_hmac_sha256(const void* key, size_t keySize, const void* data, size_t size, uint8_t out[32]);
+
+static void net_sha256(const void* data, size_t size, uint8_t out[32]);
+
 namespace {
 
 constexpr uint32_t K[64] = {

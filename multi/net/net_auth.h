@@ -6,8 +6,6 @@
 
 enum : int { NetChallengeSize = 16, NetAnswerSize = 30 };
 
-void net_sha256(const void* data, size_t size, uint8_t out[32]);
-void net_hmac_sha256(const void* key, size_t keySize, const void* data, size_t size, uint8_t out[32]);
 // A fresh random challenge: 1, or 0 when the system gives no random bytes.
 int net_make_challenge(uint8_t out[NetChallengeSize]);
 // The joiner's answer: HMAC-SHA-256 of the challenge keyed by the password

@@ -203,9 +203,6 @@ int sock_accept(int listening, NetSocketHandler handler, int* accepted = nullptr
 int sock_check_duplicate(NetSocketEntry* entry);
 void sock_defer_close(int socket);
 void sock_close_deferred();
-// Closes every accepted connection that no player took within NetJoinTimeout
-// of `now`; the net timer runs it.
-void sock_close_idle(uint32_t now);
 intptr_t net_handle_message(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 int net_init(NetSessionParams* params, NetInterface* table, NetEventCallback callback);
 void net_shutdown();
@@ -283,7 +280,6 @@ struct NetEvent {
 using NetEventHandler = void (*)(void* context, const NetEvent* event);
 void NetDrainEvents(void* context, NetEventHandler handler);
 void NetEventQueueFree();
-int NetEventQueueOpenNow();
 int net_notify(int code, const void* data);
 int net_notify_arg(int code, int argument, const void* data);
 void net_notify_joined(int slot, const char* callsign);

@@ -96,11 +96,6 @@ void NetEventQueueOpen() {
   if (!Queue) Queue = std::make_unique<std::deque<NetEvent>>();
 }
 
-int NetEventQueueOpenNow() {
-  std::lock_guard<std::mutex> lock(QueueLock);
-  return Queue ? 1 : 0;
-}
-
 int NetQueueEvent(int code, int argument, const void* data) {
   std::lock_guard<std::mutex> lock(QueueLock);
   if (!Queue) return 1;

@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+// Fixed payload size of a type (0 for header-only or variable packets).
+static int pkt_fixed_size(int type);
+
 namespace {
 
 void PutU16(uint8_t* p, uint32_t v) {

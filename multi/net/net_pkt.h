@@ -87,8 +87,6 @@ enum : int {
   PktSettingsWords = 15,
 };
 
-// Fixed payload size of a type (0 for header-only or variable packets).
-int pkt_fixed_size(int type);
 uint16_t pkt_type(const uint8_t* packet);
 int pkt_length(const uint8_t* packet);
 // Type and length = fixed payload size + 4.

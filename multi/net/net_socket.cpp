@@ -10,6 +10,10 @@
 #include "multi/net/net_transport.h"
 #include "platform/net/net_system.h"
 
+// Closes every accepted connection that no player took within NetJoinTimeout
+// of `now`; the net timer runs it.
+static void sock_close_idle(uint32_t now);
+
 NetSessionState NetSession = {};
 NetSettings TheNetSettings = {};
 NetSocketEntry NetSockets[NetSocketTableSize];

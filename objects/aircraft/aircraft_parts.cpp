@@ -14,6 +14,9 @@
 #include "objects/render/model_tree.h"
 #include "objects/render/render_services.h"
 
+// The part id of a kind.
+static int32_t PartOf(PartKind kind);
+
 namespace {
 
 struct KindTable {
@@ -143,7 +146,6 @@ int AircraftShadowChoose(void** out, SimEntity* e, ModelNode* node) {
   auto gear = [e, a](int leg) {
     return a && a->gearLever == 0 && GearRetraction(e, leg) == 100.0f ? ChoiceSkip : ChoiceInherit;
   };
-  const bool twinBoom = e->Subtype() == 0x1001;
   switch (kind) {
     case KHpvtLft: case KHpvtRgt: case KRpvtLft01: case KRpvtLft02: case KRpvtLft03:
     case KRpvtRgt01: case KRpvtRgt02: case KRpvtRgt03:
@@ -164,18 +166,10 @@ int AircraftShadowChoose(void** out, SimEntity* e, ModelNode* node) {
     case KProps_Grp: return PropChooseSolid(out, e, 0);
     case KRudder_Grp: return upTo(DamageRudder, 100);
     case KVstab_Grp: return upTo(DamageFin, 95);
-    case KWingLft_Grp: return twinBoom ? Ladder(AircraftDamage(e, DamageLeftWingRoot), 40, 95, 0) : upTo(DamageLeftWing, 95);
-    case KWingRgt_Grp:
-      return twinBoom ? Ladder(AircraftDamage(e, DamageRightWingRoot), 40, 95, 0) : upTo(DamageRightWing, 95);
+    case KWingLft_Grp: return upTo(DamageLeftWing, 95);
+    case KWingRgt_Grp: return upTo(DamageRightWing, 95);
     case KWingTipLft_Grp: return upTo(DamageLeftWing, 75);
     case KWingTipRgt_Grp: return upTo(DamageRightWing, 75);
-    // The twin booms: ladders of their front and aft sections.
-    case KFuseLftFnt_Grp: return twinBoom ? Ladder(AircraftDamage(e, DamageLeftBoomFront), 40, 120, 0) : ChoiceInherit;
-    case KFuseRgtFnt_Grp: return twinBoom ? Ladder(AircraftDamage(e, DamageRightBoomFront), 40, 120, 0) : ChoiceInherit;
-    case KFuseLftAft_Grp: return twinBoom ? Ladder(AircraftDamage(e, DamageLeftBoomAft), 40, 120, 0) : ChoiceInherit;
-    case KFuseRgtAft_Grp: return twinBoom ? Ladder(AircraftDamage(e, DamageRightBoomAft), 40, 120, 0) : ChoiceInherit;
-    case KPropsLft_Grp: return twinBoom ? PropChooseSolid(out, e, 0) : ChoiceInherit;
-    case KPropsRgt_Grp: return twinBoom ? PropChooseSolid(out, e, 1) : ChoiceInherit;
     default: return ChoiceInherit;
   }
 }

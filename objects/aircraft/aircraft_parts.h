@@ -67,8 +67,6 @@ PartKind KindOf(int32_t partId);
 // once, the first time one is asked, and kept with the model. A node that
 // is not in its model's node array is looked up by its part id.
 PartKind KindOfNode(const ModelNode* node);
-// The part id of a kind.
-int32_t PartOf(PartKind kind);
 
 // The damage ladder: pass 0 gives 3 below `lower`, 2 up to `upper`, 1 from
 // there on; pass 1 swaps 3 and 2. The two-step ladder has no upper limit.
@@ -98,6 +96,6 @@ void RegisterBomberCallbacks();
 // The node choice of an aircraft's ground shadow (pass 4): parts that are
 // broken off or folded away cast none, engines and propeller effects never
 // do, the solid propeller and the stores hung at the hardpoints do. The
-// twin-boom type adds its booms and inner wings to the rules.
+// twin-boom type has a choice of its own in the frame's shadow pass.
 int AircraftShadowChoose(void** out, SimEntity* aircraft, ModelNode* node);
 

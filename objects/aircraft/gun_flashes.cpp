@@ -14,6 +14,11 @@
 #include "objects/render/damage_choices.h"
 #include "objects/render/render_services.h"
 
+static float RocketFlameLength(float gameTime);
+
+// 1 while the gun's bit is set in the entity's firing bits.
+static int IsGunFiring(SimEntity* entity, int gun);
+
 AircraftEffectServices AircraftEffectHooks = {};
 float GunFlashScale = 1.0f;
 float GunFlashLightParam = 0.0f;

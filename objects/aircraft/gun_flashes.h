@@ -43,8 +43,6 @@ float SunIntensity();
 // Flicker of gun `gun` at game clock t: 1.4 down to 0.5 in ten steps per
 // 0.1 s, shifted by the gun id.
 float GunFlicker(int gun, float t);
-// 1 while the gun's bit is set in the entity's firing bits.
-int IsGunFiring(SimEntity* entity, int gun);
 
 // One group of guns lit by one light slot.
 struct GunFlashGroup {
@@ -72,7 +70,6 @@ void FaceCameraAboutZ();
 void DrawMuzzleFlash(SimEntity* entity, int gun, float scale);
 // The rocket motor's flame at the current node: a flickering sprite pair
 // pointing backwards, (flicker + 1) / 2 long.
-float RocketFlameLength(float gameTime);
 void DrawFlameSprites(SimEntity* rocket, ModelNode* node);
 // One smoke puff at the current model transform; colour 0 picks a dark one.
 void EmitGunSmoke(SimEntity* entity, uint32_t colour);

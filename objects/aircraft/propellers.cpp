@@ -15,6 +15,9 @@
 #include "objects/render/model_tree.h"
 #include "objects/render/render_services.h"
 
+// 1 when the engine is destroyed (its first fire accumulator at 100).
+static int IsEngineDestroyed(SimEntity* aircraft, int engine);
+
 namespace {
 
 // The rates are per frame of a 30 frames-per-second display.

@@ -12,8 +12,6 @@
 class SimEntity;
 struct ModelNode;
 
-// 1 when the engine is destroyed (its first fire accumulator at 100).
-int IsEngineDestroyed(SimEntity* aircraft, int engine);
 // The blade and disc angles of an engine (0 for other entities).
 float PropBladeAngle(SimEntity* aircraft, int engine);
 float PropDiscAngle(SimEntity* aircraft, int engine);

@@ -14,6 +14,10 @@
 #include "objects/cockpit/gauges.h"
 #include "objects/render/model_tree.h"
 
+// The pass: the sight in view mode 11, the cockpit scene in mode 6, then the
+// target window and the inset in every mode.
+static void DrawCockpitPass(int32_t family);
+
 int32_t CockpitFamily = CockpitNone;
 CockpitModelsRecord CockpitModels{};
 CockpitServices CockpitHooks{};

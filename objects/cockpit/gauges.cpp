@@ -14,6 +14,14 @@
 #include "gx/GX.h"
 #include "objects/cockpit/cockpit_hooks.h"
 
+static float HourHandAngle(int hour);
+
+// The ammunition bar's vertical scale of the Bf 109 and Fw 190 bars: the
+// rounds of the gun found by id in the aircraft's armament. A missing gun
+// reads 0 rounds (the Fw 190 bars 418 and 421 try a second gun first); no
+// aircraft reads the player's.
+static float AmmoBarScale(int32_t family, int32_t partId, SimEntity* aircraft);
+
 namespace {
 
 constexpr float Pi = 3.14159265f;

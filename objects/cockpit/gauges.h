@@ -23,13 +23,6 @@ float AirspeedNeedleAngle(float indicatedAirspeed);
 float SpeedNeedleKmhAngle(float indicatedAirspeed);
 float VsiFeetAngle(float verticalSpeed);
 float SpitfireRpmAngle(float rpm);
-float HourHandAngle(int hour);
-
-// The ammunition bar's vertical scale of the Bf 109 and Fw 190 bars: the
-// rounds of the gun found by id in the aircraft's armament. A missing gun
-// reads 0 rounds (the Fw 190 bars 418 and 421 try a second gun first); no
-// aircraft reads the player's.
-float AmmoBarScale(int32_t family, int32_t partId, SimEntity* aircraft);
 
 // The seven families' gauge animations: 1 when the id is one of the
 // family's needles (the model matrix is turned), else 0 and the matrix is

@@ -14,6 +14,9 @@
 #include "objects/cockpit/sight.h"
 #include "objects/render/model_tree.h"
 
+// The kind a slot number (1..3) stands for; any other value is a kind.
+static int32_t PopupKindOf(int32_t slotOrKind);
+
 InsetServices InsetHooks = {};
 PopupReadings PopupSmoothed = {};
 

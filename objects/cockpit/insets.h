@@ -44,8 +44,6 @@ int PopUpCornerSetting();
 void InsetRectangle(int corner, int small, int width, int height, int out[4]);
 // The size factor of a kind's close-up for a family subtype.
 float InsetScale(int32_t kind, int32_t subtype);
-// The kind a slot number (1..3) stands for; any other value is a kind.
-int32_t PopupKindOf(int32_t slotOrKind);
 
 int IsPopupInstrumentBreakable(int32_t kind);
 int IsPopupInstrumentDestroyed(int32_t slotOrKind);

@@ -12,6 +12,9 @@
 #include "objects/cockpit/cockpit.h"
 #include "objects/render/model_tree.h"
 
+// The eye point (y, z) of a family's sight scene.
+static void SightEye(int32_t family, float* y, float* z);
+
 SightServices SightHooks = {};
 int32_t TargetArrowDrawn = 0;
 

@@ -26,8 +26,6 @@ extern SightServices SightHooks;
 // The sight's offset (x, y) in its scene for the lateral and normal load in
 // g, by family; 0 for the families whose sight does not move.
 void SightLag(int32_t family, float lateralG, float loadFactor, float* x, float* y);
-// The eye point (y, z) of a family's sight scene.
-void SightEye(int32_t family, float* y, float* z);
 
 // The arrow toward a target at `d` (player minus target, in the player
 // aircraft's frame): its place (x, y) on the rectangle round the screen's

@@ -16,6 +16,9 @@
 #include "objects/render/object_sounds.h"
 #include "objects/render/render_services.h"
 
+// Rotates by `degrees` about an axis kind.
+static void RotateAboutAxis(int kind, float degrees);
+
 const float FlapTable[FlapTableRows][3] = {
     {1, 0, -2},     {2, -1, -5},    {4, -2, -12},   {8, -3, -22},   {14, -4, -36},  {20, -5, -54},
     {26, -7, -62},  {32, -8, -65},  {38, -10, -65}, {43, -12, -65}, {48, -15, -65}, {52, -20, -63},

@@ -22,9 +22,6 @@ constexpr float DegToRad = 0.017453292f;
 constexpr int FlapTableRows = 45;
 extern const float FlapTable[FlapTableRows][3];
 
-// Rotates by `degrees` about an axis kind.
-void RotateAboutAxis(int kind, float degrees);
-
 void AnimateGearLeg(SimEntity* aircraft, int leg, int kind, float sweep);
 void AnimateGearDoor(SimEntity* aircraft, int leg, int kind, float scale, float sweep, int invert);
 // The door angle AnimateGearDoor turns by, degrees.

@@ -10,6 +10,12 @@
 #include "gx/GX.h"
 #include "objects/render/render_services.h"
 
+// 1 when the node's meshes carry bitmaps of the shape's names.
+static int NodeIsTextured(const ModelNode* node);
+
+// The cached texture of a mesh, loaded on first use (null: untextured).
+static struct GXTexture* MeshTexture(const Shape* shape, TerrainMesh* mesh, int format, int flags);
+
 namespace {
 
 constexpr float AngleThreshold = 0.001f;

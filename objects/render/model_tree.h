@@ -71,10 +71,6 @@ void ResetMaskedDrawCache();
 // The bitmap name of a mesh, or null when its index lies beyond the shape's
 // names (such a mesh is drawn untextured).
 const char* MeshBitmapName(const Shape* shape, const TerrainMesh* mesh);
-// 1 when the node's meshes carry bitmaps of the shape's names.
-int NodeIsTextured(const ModelNode* node);
-// The cached texture of a mesh, loaded on first use (null: untextured).
-struct GXTexture* MeshTexture(const Shape* shape, TerrainMesh* mesh, int format, int flags);
 // Forgets every cached mesh texture (a new display's textures).
 void ForgetModelTextures();
 

@@ -29,6 +29,12 @@
 #include "flight/ground/callback_object.h"
 #include "objects/types/structures.h"
 
+// The first frame and frame count of a soldier state.
+static void SoldierStateFrames(int state, int* first, int* count);
+
+// Frame n of a figure's shape (null past the last).
+static ModelNode* FigureFrame(SimEntity* figure, int n);
+
 const GXMaterial SoldierMaterial = {{0.2f, 0.2f, 0.2f, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0};
 const GXMaterial TreeMaterial = {{0.4f, 0.4f, 0.4f, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, 20};
 

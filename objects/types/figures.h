@@ -25,10 +25,6 @@ enum SoldierState : int {
   SoldierDying = 6, SoldierDying2 = 7, SoldierGettingUp = 8, SoldierAbsent = 9,
 };
 
-// Frame n of a figure's shape (null past the last).
-ModelNode* FigureFrame(SimEntity* figure, int n);
-// The first frame and frame count of a soldier state.
-void SoldierStateFrames(int state, int* first, int* count);
 // The frame drawn for a state at a counter value.
 int SoldierFrameIndex(int state, int counter);
 // One animation step of a state's counter (on the 1/10 s tick): the new

@@ -14,6 +14,11 @@
 #include "objects/render/model_tree.h"
 #include "objects/render/render_services.h"
 
+static void RootDamageEffects(SimEntity* vehicle);  // at the model root
+
+// Gun 0 of a vehicle (the first gun with id 0), or null.
+static GunNode* VehicleGunZero(SimEntity* vehicle);
+
 const GXMaterial SoftVehicleMaterial = {
     {0.4f, 0.4f, 0.5f, 1}, {0.6f, 0.6f, 0.7f, 1}, {0.6f, 0.6f, 0.5f, 1}, {0, 0, 0, 0}, 100.0f};
 

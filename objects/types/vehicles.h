@@ -21,9 +21,6 @@ constexpr int32_t PartFlamePointCentre = 0x20027;
 constexpr int32_t PartFlamePointLeftBottom = 0x200A8;  // to 0x200AB right top
 constexpr int32_t PartCockpit = 35;
 
-// Gun 0 of a vehicle (the first gun with id 0), or null.
-GunNode* VehicleGunZero(SimEntity* vehicle);
-
 // The gun-flash lights of the multi-gun mounts (M16, Wirbelwind, M3,
 // Sd.Kfz., W40): light 4 at the flame point of gun 0 (the quad mounts' left
 // guns), light 5 at the quad mounts' right guns, while gun 0 fires. The
@@ -53,7 +50,6 @@ int M16ChooseNode(void** out, SimEntity* vehicle, ModelNode* node, int pass);
 int GunFlashChooseNode(void** out, SimEntity* vehicle, ModelNode* node, int pass);
 
 void TurretDamageEffects(SimEntity* vehicle);  // at Turret_Grp
-void RootDamageEffects(SimEntity* vehicle);    // at the model root
 
 // Registers the family under the names of the vehicle binding table.
 void RegisterVehicleCallbacks();

@@ -477,9 +477,6 @@ void Device::Present(bool vsync) {
 
 // ---- the 3D interface ------------------------------------------------------------
 
-const dd::Guid& Direct3D::HardwareDevice() { return kHardware; }
-const dd::Guid& Direct3D::EmulationDevice() { return kEmulation; }
-
 Result Direct3D::Create(dd::Display* display, Direct3D** out) {
   if (!out) return dd::ResultInvalid;
   *out = nullptr;

@@ -232,9 +232,6 @@ class Direct3D {
   void Release();
   Material* MaterialOf(uint32_t handle) const;
 
-  static const dd::Guid& HardwareDevice();
-  static const dd::Guid& EmulationDevice();
-
  private:
   friend class Material;
   Direct3D() = default;

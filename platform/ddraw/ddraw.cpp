@@ -76,7 +76,6 @@ std::vector<DisplayMode> StandardModes() {
 
 void SetDrivers(const std::vector<DriverConfig>& drivers) { List() = drivers; }
 void ResetDrivers() { List() = DefaultDrivers(); }
-std::vector<DriverConfig>& Drivers() { return List(); }
 
 Result EnumerateDrivers(const std::function<bool(const Guid*, const char*, const char*)>& callback) {
   if (List().empty()) return ResultGeneric;

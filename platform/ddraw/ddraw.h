@@ -140,7 +140,6 @@ std::vector<DisplayMode> StandardModes();
 // puts back the single primary driver.
 void SetDrivers(const std::vector<DriverConfig>& drivers);
 void ResetDrivers();
-std::vector<DriverConfig>& Drivers();
 
 // Enumerates the drivers: callback(guid or null for the primary, name,
 // description) returns false to stop. ResultOk, or ResultGeneric when there

@@ -127,11 +127,6 @@ bool Buffer::Playing() const {
   return s_->playing;
 }
 
-int32_t Buffer::Frequency() const {
-  std::lock_guard<std::mutex> lock(s_->mutex);
-  return s_->frequency;
-}
-
 void Buffer::Consume(uint8_t* out, size_t bytes) {
   {
     std::lock_guard<std::mutex> lock(s_->mutex);

@@ -70,7 +70,6 @@ class Buffer {
   // Tests: the buffer reports itself lost until restored.
   void MarkLost();
   bool Playing() const;
-  int32_t Frequency() const;
 
  private:
   friend class Device;

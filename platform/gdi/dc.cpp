@@ -155,8 +155,6 @@ int FrameRect(DC* dc, const Rect& r, COLORREF colour) {
   return 1;
 }
 
-int SetPixel(DC* dc, int32_t x, int32_t y, COLORREF colour) { return FillRect(dc, {x, y, x + 1, y + 1}, colour); }
-
 COLORREF GetPixel(const DC* dc, int32_t x, int32_t y) {
   if (!dc) return 0xFFFFFFFF;
   x += dc->origin.x;

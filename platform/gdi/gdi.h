@@ -153,7 +153,6 @@ int InvertRect(DC* dc, const Rect& rect);
 // The ellipse inscribed in rect, filled or inverted.
 int FillEllipse(DC* dc, const Rect& rect, COLORREF colour);
 int InvertEllipse(DC* dc, const Rect& rect);
-int SetPixel(DC* dc, int32_t x, int32_t y, COLORREF colour);
 // CLR_INVALID (0xFFFFFFFF) outside the device or the clip.
 COLORREF GetPixel(const DC* dc, int32_t x, int32_t y);
 struct Pen {
@@ -186,7 +185,6 @@ struct TextMetrics {
 int GetTextMetrics(const DC* dc, TextMetrics* out);
 int GetTextMetrics(const Font* font, TextMetrics* out);
 Size GetTextExtent(const Font* font, const char* text, int32_t length = -1);
-int GetTextExtentPoint(const DC* dc, const char* text, int32_t length, Size* out);
 // The x position after each character (as GetTextExtentExPoint gives).
 std::vector<int32_t> GetCharacterExtents(const Font* font, const char* text, int32_t length = -1);
 int TextOut(DC* dc, int32_t x, int32_t y, const char* text, int32_t length = -1);

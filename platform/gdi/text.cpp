@@ -248,12 +248,6 @@ Size GetTextExtent(const Font* font, const char* text, int32_t length) {
   return {Width(f, text, Len(text, length)), f->metrics.height};
 }
 
-int GetTextExtentPoint(const DC* dc, const char* text, int32_t length, Size* out) {
-  if (!dc || !dc->font || !text || !out) return 0;
-  *out = GetTextExtent(dc->font, text, length);
-  return 1;
-}
-
 std::vector<int32_t> GetCharacterExtents(const Font* font, const char* text, int32_t length) {
   std::vector<int32_t> out;
   if (!font || !text) return out;

@@ -244,7 +244,6 @@ int NetSysCleanup() {
   return 0;
 }
 
-int NetSysStarted() { return Started ? 1 : 0; }
 int NetSysLastError() { return LastError; }
 
 int NetSysSocket(int family, int type, int protocol) {
@@ -526,14 +525,6 @@ int NetSysSendTo(int s, const void* bytes, int size, const NetSysAddr* to, int t
   ssize_t n = sendto(s, datagram, static_cast<size_t>(length), MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&a), sizeof a);
   if (n < 0) return FailErrno();
   return size;
-}
-
-int NetSysGetHostName(char* name, int size) {
-  if (!Started) return Fail(NetSysErrNotInitialised);
-  if (!name || size <= 0) return Fail(NetSysErrFault);
-  if (gethostname(name, static_cast<size_t>(size)) != 0) return FailErrno();
-  name[size - 1] = 0;
-  return 0;
 }
 
 int NetSysLocalAddresses(uint32_t* out, int max) {

@@ -137,7 +137,6 @@ struct NetSysLinger {
 // left open and forgets every timer.
 int NetSysStartup(uint16_t version, uint16_t* granted);
 int NetSysCleanup();
-int NetSysStarted();
 int NetSysLastError();
 
 int NetSysSocket(int family, int type, int protocol);
@@ -157,7 +156,6 @@ int NetSysRecv(int s, void* buffer, int size);
 int NetSysSend(int s, const void* bytes, int size);
 int NetSysRecvFrom(int s, void* buffer, int size, NetSysAddr* from, int* fromSize);
 int NetSysSendTo(int s, const void* bytes, int size, const NetSysAddr* to, int toSize);
-int NetSysGetHostName(char* name, int size);
 
 // The IPv4 addresses of the interfaces that are up (host order), those with
 // broadcast first; loopback only when there is no other: how many were

@@ -8,6 +8,18 @@
 #include <cstring>
 #include <string>
 
+// Asks for the back end's pixel format for the next window made with
+// GLCreateWindow or by other code (before it creates its window, with the
+// SDL_WINDOW_OPENGL flag): double-buffered RGBA, at least 16 colour bits
+// (5 per channel) and 16 depth bits.
+static void GLRequestPixelFormat();
+
+// Clears the whole table (after the last unload).
+static void GLClearFunctions();
+
+// 1 when the current context's extension string holds `name` as a whole word.
+static int GLHasExtension(const char* name);
+
 GLFunctions gl;
 
 namespace {

@@ -212,10 +212,6 @@ const unsigned char* GLStreamVertices(GLStreamBuffer* stream, const void* data, 
 // Unbinds the array and element buffers again, so that other drawing reads
 // client memory.
 void GLStreamDone();
-// Clears the whole table (after the last unload).
-void GLClearFunctions();
-// 1 when the current context's extension string holds `name` as a whole word.
-int GLHasExtension(const char* name);
 
 // ---- windows and contexts ------------------------------------------------------
 
@@ -225,11 +221,6 @@ struct GLSurfaceInfo {
   int doubleBuffered;
 };
 
-// Asks for the back end's pixel format for the next window made with
-// GLCreateWindow or by other code (before it creates its window, with the
-// SDL_WINDOW_OPENGL flag): double-buffered RGBA, at least 16 colour bits
-// (5 per channel) and 16 depth bits.
-void GLRequestPixelFormat();
 // Creates a window that can carry a context, of width x height pixels,
 // hidden when `hidden` is set. Asks for the pixel format first and, when no
 // window of it can be made, takes the nearest the driver has (any colour

@@ -76,14 +76,6 @@ void SoundDeviceClose(uint32_t device) {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void SoundDeviceLock(uint32_t device) {
-  if (device >= 1 && device <= kMaxDevices && gIds[device - 1]) SDL_LockAudioDevice(gIds[device - 1]);
-}
-
-void SoundDeviceUnlock(uint32_t device) {
-  if (device >= 1 && device <= kMaxDevices && gIds[device - 1]) SDL_UnlockAudioDevice(gIds[device - 1]);
-}
-
 const char* SoundDeviceError() { return gError.c_str(); }
 
 namespace {

@@ -26,9 +26,6 @@ void SoundDevicePlay(uint32_t device);
 // Stops the device; when this returns the fill function is not running and
 // will not be called again.
 void SoundDeviceClose(uint32_t device);
-// Holds off the fill function while held (nests).
-void SoundDeviceLock(uint32_t device);
-void SoundDeviceUnlock(uint32_t device);
 const char* SoundDeviceError();
 
 // A decoded wave: `frames` frames of `channels` (1 or 2) interleaved samples.

@@ -323,12 +323,6 @@ int WinWriteFileAtomic(const char* path, const void* data, size_t size) {
   return ok ? 1 : 0;
 }
 
-int WinCreateDirectory(const char* path) {
-  std::string host;
-  if (!MapPath(path, &host)) return 0;
-  return mkdir(host.c_str(), 0755) == 0 ? 1 : 0;
-}
-
 int WinGetCurrentDirectory(char* out, size_t size) {
   char buf[4096];
   if (!out || !getcwd(buf, sizeof buf)) return 0;

@@ -64,7 +64,6 @@ FILE* WinOpenFile(const char* path, const char* mode);
 // failure the old file is untouched.
 int WinWriteFileAtomic(const char* path, const void* data, size_t size);
 
-int WinCreateDirectory(const char* path);
 // Current folder in Windows form, ending without a separator ("C:\work").
 int WinGetCurrentDirectory(char* out, size_t size);
 int WinSetCurrentDirectory(const char* path);

@@ -13,6 +13,11 @@
 #include <string>
 #include <vector>
 
+// Sends WinMsgDestroy to the procedure and closes the SDL window.
+static void WinDestroyWindow(WinWindow* window);
+
+static intptr_t WinSendMessage(WinWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
 struct WinWindow {
   SDL_Window* sdl = nullptr;
   uint32_t sdlId = 0;
@@ -331,5 +336,3 @@ int WinDisplayRefreshRate() {
 }
 
 void WinSleep(uint32_t milliseconds) { SDL_Delay(milliseconds); }
-
-void WinExitProcess(int code) { std::exit(code); }

@@ -52,8 +52,6 @@ int WinRegisterClass(const char* className, WinProc procedure);
 // desktop) with that title, hidden until WinShowWindow. Starts SDL video.
 // Null when the class is unknown, a window exists already or SDL fails.
 WinWindow* WinCreateWindow(const char* className, const char* title);
-// Sends WinMsgDestroy to the procedure and closes the SDL window.
-void WinDestroyWindow(WinWindow* window);
 // Shows (show != 0) or hides the window.
 void WinShowWindow(WinWindow* window, int show);
 // Readies the window for a display mode of width x height. Headless, an
@@ -77,7 +75,6 @@ void* WinNativeWindow(WinWindow* window);
 intptr_t WinDefWindowProc(WinWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 // Calls the procedure of the message's window (nothing for thread messages).
 intptr_t WinDispatchMessage(const WinMessage* message);
-intptr_t WinSendMessage(WinWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
 // Looks at the next message: 1 with it in *out (taken when remove is set),
 // 0 when none waits. Gathers SDL events and due timers first.
@@ -125,5 +122,3 @@ int WinVideoFellBack();
 int WinDisplayRefreshRate();
 
 void WinSleep(uint32_t milliseconds);
-// Ends the process at once with the code (files written before stay).
-[[noreturn]] void WinExitProcess(int code);

@@ -19,6 +19,10 @@
 #include "scene/commands/flight_commands.h"
 #include "scene/views/views.h"
 
+// The control-state event of the player's aircraft (gear lever and flaps)
+// to the peers.
+static void PostControlState();
+
 using namespace commands;
 
 namespace {

@@ -79,9 +79,6 @@ void SwitchGuns();
 void SwitchWeapons();
 // Throttle presets 0..4: idle, a quarter, half, three quarters, full.
 void SetThrottlePreset(int preset);
-// The control-state event of the player's aircraft (gear lever and flaps)
-// to the peers.
-void PostControlState();
 
 // Pause, time compression, leaving the flight, revival, difficulty.
 void TogglePause();
@@ -101,8 +98,6 @@ void MoveSeatForward();
 void MoveSeatBack();
 void MoveSeatLeft();
 void MoveSeatRight();
-void MoveSeatUp();
-void MoveSeatDown();
 // The player's seat offsets by the aircraft's type (x, y, z settings).
 float* SeatOffsets(const SimEntity* aircraft);
 // How far the seat may move from the type's eye point, per axis.

@@ -16,6 +16,10 @@
 #include "scene/commands/flight_commands.h"
 #include "scene/views/views.h"
 
+static void MoveSeatDown();
+
+static void MoveSeatUp();
+
 using namespace commands;
 
 namespace {

@@ -14,6 +14,9 @@
 #include "scene/world/terrain.h"
 #include "scene/world/terrain_rays.h"
 
+// The decal laid on the ground through GX (the default of the slot).
+static void DrawCraterDecalGX(const Crater& crater);
+
 namespace {
 
 bool Capable(int word) { return GXCurrent && GXCurrent->caps[word]; }

@@ -309,5 +309,3 @@ void ClearCraters();
 // Fades every crater by the elapsed time and draws those in view.
 void AgeCraters(int effectDetail);
 extern void (*DrawCraterDecal)(const Crater& crater);
-// The decal laid on the ground through GX (the default of the slot).
-void DrawCraterDecalGX(const Crater& crater);

@@ -12,6 +12,14 @@
 #include "platform/input/key_codes.h"
 #include "scene/views/views.h"
 
+// The yaw and pitch limits of the head, applied in place (wrapped angles).
+static int ClampHeadPitch(float* pitch);
+
+static int ClampHeadYaw(float* yaw);
+
+// Pitch of the over-the-shoulder glance by aircraft subtype.
+static float GlancePitch(int32_t subtype);
+
 float HeadYaw = 0, HeadPitch = 0;
 AttitudeRecord HeadAttitude = {{0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}};
 bool Padlock = false;

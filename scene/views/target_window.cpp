@@ -18,6 +18,16 @@
 #include "scene/world/frame_camera.h"
 #include "scene/world/terrain.h"
 
+// The clock line of a code; `aircraft` 0 shows no band.
+static void FormatClockPosition(int code, int aircraft, char* out, size_t size);
+
+// The right margin of the info texts by the Width setting.
+static int TargetInfoMargin(int32_t widthSetting);
+
+// A name field of `capacity` bytes that may lack its terminator (missions,
+// peers), copied with at most capacity - 1 characters.
+static void CopyNameField(const char* field, size_t capacity, char* out, size_t size);
+
 float TargetWindowPitch = -0.5f;
 float TargetWindowYaw = 0;
 int16_t TargetWindowPlacement = 0;

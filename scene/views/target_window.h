@@ -64,13 +64,6 @@ void DrawObjectLabels();
 // The distance line: metres for a German fighter's pilot (below 1000 m),
 // kilometres from there; feet below 5280 ft, else miles.
 void FormatTargetDistance(float metres, int germanFighter, char* out, size_t size);
-// The right margin of the info texts by the Width setting.
-int TargetInfoMargin(int32_t widthSetting);
 // Clock code of `to` seen from `from`: hours 1..12 round the heading (12
 // ahead), in bands 1..12 low, 13..24 level, 25..36 high.
 int ClockPositionCode(const SimEntity* from, const SimEntity* to);
-// The clock line of a code; `aircraft` 0 shows no band.
-void FormatClockPosition(int code, int aircraft, char* out, size_t size);
-// A name field of `capacity` bytes that may lack its terminator (missions,
-// peers), copied with at most capacity - 1 characters.
-void CopyNameField(const char* field, size_t capacity, char* out, size_t size);

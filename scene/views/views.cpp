@@ -14,6 +14,9 @@
 #include "platform/input/key_codes.h"
 #include "scene/world/terrain.h"
 
+// Model scale of the world: 1.65, or 1 with the RealSize setting on.
+static float ViewModelScale();
+
 int32_t AutopilotOn = 0;
 ViewRecord ViewRecords[2] = {};
 SimEntity* ViewSubject = nullptr;

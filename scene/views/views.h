@@ -129,9 +129,6 @@ int FindWeaponCameraSubject(int ownOnly);
 void StartBailOut();
 void UpdateCamera();
 
-// Model scale of the world: 1.65, or 1 with the RealSize setting on.
-float ViewModelScale();
-
 // Head look and snap views (head_look.cpp); the head's attitude record
 // turns as the aircraft's does (flight/model/attitude.h).
 void RotateHeadAttitude(float a, float b, float c, float* yaw, float* pitch);
@@ -140,10 +137,5 @@ void HandleSnapViewKeys();
 // The snap yaw of a keypad direction mask; 0 for a mask not in the table,
 // *matched says whether it was.
 float SnapViewYaw(int32_t mask, int* matched);
-// Pitch of the over-the-shoulder glance by aircraft subtype.
-float GlancePitch(int32_t subtype);
-// The yaw and pitch limits of the head, applied in place (wrapped angles).
-int ClampHeadYaw(float* yaw);
-int ClampHeadPitch(float* pitch);
 // Clears the glance and snap state (flight start).
 void ResetHeadLookState();

@@ -9,6 +9,9 @@
 #include "core/text/settings.h"
 #include "gx/GX.h"
 
+// Density factor of the effect detail: 0 for no puffs.
+static float CloudPuffDensityFactor(int effectDetail);
+
 namespace {
 
 constexpr GXMaterial OvercastMaterial = {{1, 1, 1, 0}, {0.2f, 0.2f, 0.2f, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0};

@@ -75,8 +75,6 @@ struct CloudView {
   float minX, maxX, minZ, maxZ;
   float eye[3];
 };
-// Density factor of the effect detail: 0 for no puffs.
-float CloudPuffDensityFactor(int effectDetail);
 // Places the visible puffs of the 3D layers and queues them; returns the
 // number placed (at most MaxCloudPuffs).
 int Queue3DCloudPuffs(const CloudView& view, CloudEntrySink add);

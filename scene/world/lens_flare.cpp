@@ -15,6 +15,9 @@
 #include "scene/world/terrain_draw.h"
 #include "scene/world/terrain_rays.h"
 
+// 1 when the point lies inside the quad by the angle sum round its corners.
+static int PointInScreenQuad(float x, float y, const float (*quad)[2]);
+
 LensFlareElement LensFlareTable[LensFlareElements];
 float LensFlareAxisLength = 0;
 

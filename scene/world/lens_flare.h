@@ -38,8 +38,6 @@ int GetAircraftOutlines(const SimEntity* aircraft, float out[8][3]);
 // quad (with anyOverlap: 1 when any sample is covered, else 0).
 float SunOcclusionFraction(const ScreenBox& box, const ScreenBox* rect, const float (*quad)[2], int mode,
                            int anyOverlap);
-// 1 when the point lies inside the quad by the angle sum round its corners.
-int PointInScreenQuad(float x, float y, const float (*quad)[2]);
 // The second outline rectangle stretched so that one seen edge-on still
 // covers part of the sun box: w and h are the previous test box's size.
 void WidenOutline(float (*quad)[2], float w, float h);

@@ -20,6 +20,9 @@
 #include "scene/world/terrain_rays.h"
 #include "scene/world/day_colours.h"
 
+// The deer of tile (i, j): count positions (x, 0, z).
+static void PlanDeer(int i, int j, int count, float (*out)[3]);
+
 WorldDrawServices WorldDrawHooks = {};
 uint32_t TerrainTreeSeed = 0;
 

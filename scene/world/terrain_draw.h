@@ -77,8 +77,6 @@ using GroundTestFn = int (*)(const float point[3]);
 // d + 7 trees, a tree kept where `green` holds for one of six tries.
 // Returns the clump count (0 for density 0).
 int PlanTreeClumps(int i, int j, int detail, GroundTestFn green, TreeClumpPlan* out);
-// The deer of tile (i, j): count positions (x, 0, z).
-void PlanDeer(int i, int j, int count, float (*out)[3]);
 
 // What the pass creates, replaceable by tests.
 struct TerrainPlantServices {

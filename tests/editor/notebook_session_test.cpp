@@ -7,9 +7,11 @@
 
 #include "ai/brains/brains.h"
 #include "core/world/entity.h"
+#include "editor/map_icons.h"
 #include "editor/mission_ops.h"
 #include "editor/notebook_window.h"
 #include "gui/controls/list_items.h"
+#include "gui/toolkit/gui_cdib.h"
 #include "missions/files/mission_records.h"
 #include "tests/editor/notebook_session.h"
 
@@ -56,7 +58,16 @@ TEST_F(NotebookSession, DivisionPageEditsAndTheHiddenFlagSurviveTheMissionFile) 
   GroupEntity* division = Place({MenuCreate, MenuCreateDivision, MenuDivisionAllied}, 220, 160);
   ASSERT_NE(division, nullptr);
   ASSERT_EQ(NotebookState.currentKind, 4);
+  // The icon shows the picture of its name's class, marked while selected:
+  // 59 for the first four Allied names, 53 for the fifth and sixth.
+  const FlightIconEntry* icon = nullptr;
+  for (int i = 0; i < FlightIconCount; ++i)
+    if (FlightIconTable[i].group == division) icon = &FlightIconTable[i];
+  ASSERT_TRUE(icon && icon->window && icon->window->skin);
+  EXPECT_EQ(icon->skin, 59);
   ChooseRow(57, "29th Armd Bde (B)");
+  EXPECT_EQ(icon->skin, 53);
+  EXPECT_STREQ(icon->window->skin->name, MapIconSkinName(53));
   EXPECT_EQ(Shown(64), "British");
   ChooseRow(67, "Hold");
   ChooseRow(71, "SW");
