@@ -149,12 +149,12 @@ std::string Flight(int tag, const char* side, const char* squad, const char* typ
 
 TEST_F(AirCombatFlightTest, OneAgainstOneEngagesFightsFiresAndEndsWithAKill) {
   // How a duel goes depends on the draw: with a few seeds one of them is
-  // shot down before the other has fired. This seed gives a duel in which
-  // both fire.
+  // shot down before the other has fired, or falls into the ground. This
+  // seed gives a duel in which both fire and the loser is shot down.
   StartFlights("duel",
                Flight(1, "Allied", "Baddog", "P51", "P51_FIGHTER", 1, 86086, 3000, 64000, 0, 110, true) +
                    Flight(10, "Axis", "Erster", "BF109", "ME109_FIGHTER", 1, 86086, 3100, 70000, 180, 120, false),
-               7);
+               3);
   ASSERT_EQ(careers_.size(), 2u);
   const float flown = Fly(600.0f, [this] { return ShotDown(1) + ShotDown(2) > 0; });
 
@@ -191,10 +191,11 @@ TEST_F(AirCombatFlightTest, OneAgainstOneEngagesFightsFiresAndEndsWithAKill) {
 TEST_F(AirCombatFlightTest, ThePlayersHitShareCountsEachRoundFiredOnce) {
   InstallCampaignServices();
   MissionStatistics = {};
+  // The duel of the test above, whose player hits.
   StartFlights("gunnery",
                Flight(1, "Allied", "Baddog", "P51", "P51_FIGHTER", 1, 86086, 3000, 64000, 0, 110, true) +
                    Flight(10, "Axis", "Erster", "BF109", "ME109_FIGHTER", 1, 86086, 3100, 70000, 180, 120, false),
-               7);
+               3);
   const uint32_t player = PlayerEntity->id;
   // The player's rounds, each seen in flight once (by its place and its
   // time of firing); a round ends at the earliest in the frame after it
