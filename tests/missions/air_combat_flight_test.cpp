@@ -300,10 +300,13 @@ TEST_P(LowDogfight, NoUndamagedAircraftMeetsTheGround) {
 INSTANTIATE_TEST_SUITE_P(AirCombatFlight, LowDogfight, ::testing::Range(1, 21));
 
 TEST_F(AirCombatFlightTest, AFighterAttackingABomberFormationDrawsFireFromItsGunners) {
-  // Three B-17s in a V heading east; a P-51 coming up from the south.
-  StartFlights("bombers", Flight(1, "Axis", "Erster", "B17", "B17_BOMBER", 3, 86086, 3000, 70000, 90, 80, false) +
-                             Flight(10, "Allied", "Baddog", "P51", "P51_FIGHTER", 1, 86086, 3200, 65000, 0, 110,
-                                    true));
+  // Three B-17s in a V heading east; a P-51 coming up from the south. With
+  // some seeds the gunners hit the fighter before it has opened fire; this
+  // one gives an attack in which both sides fire.
+  StartFlights("bombers",
+               Flight(1, "Axis", "Erster", "B17", "B17_BOMBER", 3, 86086, 3000, 70000, 90, 80, false) +
+                   Flight(10, "Allied", "Baddog", "P51", "P51_FIGHTER", 1, 86086, 3200, 65000, 0, 110, true),
+               3);
   ASSERT_EQ(careers_.size(), 4u);
   std::set<int32_t> gunnersOnTarget;
   const uint32_t fighter = PlayerEntity->id;
