@@ -54,6 +54,7 @@
 #include "core/base/random.h"
 #include "core/base/vector_math.h"
 #include "core/resources/resource_manager.h"
+#include "core/resources/shape_cache.h"
 #include "core/text/settings.h"
 #include "core/base/timer.h"
 #include "editor/editor_screen.h"
@@ -735,6 +736,7 @@ int GameMain() {
   ReportMissingArchive("tables.sqi", "no flight can start without the game's tables");
   ReportMissingArchive("ui.sqi", "the front end has no menus");
   ReportMissingArchive("models.sqi", "aircraft, vehicles and buildings have no models");
+  SetModelArchive("models.sqi");
   RegisterMissionDataPaths();
   ApplicationTrace("LoadSettings");
   LoadSettings();

@@ -483,6 +483,7 @@ void FlightFrame() {
   DrawFrameStats(FrameTime);
   Step("EndFrame");
   if (GXCurrent) GXCurrent->present();
+  CountFlightFrame();
   if (FirstFlightFrameDue) {
     FirstFlightFrameDue = false;
     ApplicationTrace("FirstFlightFrame");
@@ -497,6 +498,7 @@ void FlightFrame() {
 
 void LeaveFlightMode(int32_t, int32_t) {
   ApplicationTrace("LeaveFlightMode");
+  TraceFlightShown();
   // The statistics, then the mission's end state after them in the same
   // file; a file that cannot be created is skipped with a message.
   char path[2 * FILE_PATH_MAX];

@@ -1,7 +1,5 @@
 #include "app/mission_screen_services.h"
 
-#include <cstdio>
-
 #include "app/application.h"
 #include "app/application_flight_modes.h"
 #include "app/mode_stack.h"
@@ -19,7 +17,6 @@
 #include "gui/missions/mission_screens.h"
 #include "gui/missions/quick_screen.h"
 #include "missions/session/session.h"
-#include "platform/win/message_box.h"
 #include "core/text/file_helpers.h"
 
 namespace {
@@ -43,12 +40,8 @@ void FlyMission(const char* path) {
   CinemaIntroState = 0;
   CinemaRunning = 0;
   if (!ReadMissionForFlight(path)) {
-    // The player is told in a box (the error stream where there is no
-    // display) and stays in the shell; the reader's own message says what
-    // was wrong.
-    char text[512];
-    std::snprintf(text, sizeof text, "No flight: the mission \"%s\" could not be read.", path ? path : "");
-    ShowErrorMessageBox("Mission", text);
+    // The player is told and stays in the shell.
+    ShellRefuseMission(path);
     return;
   }
   FlyReadMission();
@@ -85,10 +78,17 @@ int ReadMissionForFlight(const char* path) {
   // one) goes first: the file is read into a world of its own, never on top
   // of the entities already there.
   if (SessionLive()) TearDownSession();
+  const float timeFactor = TimeFactor;
   SetUpSession();
   ResetMissionTables();
   ClearMissionWorld();
-  if (!ReadMissionFile(path)) return 0;
+  if (!ReadMissionFile(path)) {
+    // Nothing of the refused mission stays (the session's set-up started
+    // the clock): the next flight sets up its own.
+    TearDownSession();
+    TimeFactor = timeFactor;
+    return 0;
+  }
   MissionLoaded = 1;
   if (EntityRegistryLive()) {
     for (SimEntity* group = FirstLocalGroup(); group; group = NextLocalGroup()) {

@@ -1,11 +1,13 @@
 #include "app/session_trace.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <set>
 
 #include "app/application.h"
 #include "app/mode_stack.h"
+#include "audio/library/soundlib_output.h"
 #include "core/base/timer.h"
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
@@ -24,6 +26,8 @@
 #include "gui/missions/mission_screens.h"
 #include "gui/missions/quick_screen.h"
 #include "multi/game/net_motion.h"
+#include "objects/cockpit/cockpit.h"
+#include "scene/frame/scene_frame.h"
 #include "gui/network/net_screens.h"
 
 namespace {
@@ -82,6 +86,19 @@ int32_t gLastRoom = -1;
 std::string gLastScreens;
 int32_t gLastFlightTens = 0;
 std::set<uint32_t> gPeerAircraftSeen;
+// The counts of CountFlightFrame since the flight's start.
+struct FlightShownSummary {
+  int64_t frames = 0;
+  int64_t objectFrames = 0;
+  int32_t mostObjects = 0;
+  int64_t movingFrames = 0;
+  int64_t playerFrames = 0;
+  int64_t soundFrames = 0;
+  int64_t audibleSoundFrames = 0;
+};
+FlightShownSummary gFlightShown;
+SoundLibMixTotals gSoundAtStart{};
+int64_t gPlayerDrawnBefore = 0, gCockpitDrawnBefore = 0;
 
 // The remote policy, then the copy named once it took its owner's first
 // update (its stamp is the sender's clock, never 0 once one came).
@@ -133,6 +150,36 @@ void TraceSessionChanges() {
 void ResetFlightTimeTrace() {
   gLastFlightTens = 0;
   gPeerAircraftSeen.clear();
+  gFlightShown = {};
+  gSoundAtStart = SoundLibMixed();
+  gPlayerDrawnBefore = PlayerAircraftDrawn;
+  gCockpitDrawnBefore = CockpitViewsDrawn;
+}
+
+void CountFlightFrame() {
+  ++gFlightShown.frames;
+  if (ObjectsDrawn > 0) ++gFlightShown.objectFrames;
+  if (ObjectsDrawn > gFlightShown.mostObjects) gFlightShown.mostObjects = ObjectsDrawn;
+  if (MovingObjectsDrawn > 0) ++gFlightShown.movingFrames;
+  if (PlayerAircraftDrawn > gPlayerDrawnBefore || CockpitViewsDrawn > gCockpitDrawnBefore) ++gFlightShown.playerFrames;
+  gPlayerDrawnBefore = PlayerAircraftDrawn;
+  gCockpitDrawnBefore = CockpitViewsDrawn;
+  const SoundLibMixTotals sound = SoundLibMixed();
+  gFlightShown.soundFrames = sound.frames - gSoundAtStart.frames;
+  gFlightShown.audibleSoundFrames = sound.audibleFrames - gSoundAtStart.audibleFrames;
+}
+
+void TraceFlightShown() {
+  if (!ApplicationTraceOn()) return;
+  const FlightShownSummary& s = gFlightShown;
+  char line[200];
+  std::snprintf(line, sizeof line,
+                "FlightShown frames %lld objectFrames %lld mostObjects %d movingFrames %lld playerFrames %lld "
+                "soundFrames %lld audibleSoundFrames %lld",
+                static_cast<long long>(s.frames), static_cast<long long>(s.objectFrames), s.mostObjects,
+                static_cast<long long>(s.movingFrames), static_cast<long long>(s.playerFrames),
+                static_cast<long long>(s.soundFrames), static_cast<long long>(s.audibleSoundFrames));
+  ApplicationTrace(line);
 }
 
 void TracePlayerAircraft() {
@@ -155,4 +202,5 @@ void TraceFlightTime() {
   char line[32];
   std::snprintf(line, sizeof line, "FlightTime %d", tens * 10);
   ApplicationTrace(line);
+  TraceFlightShown();
 }

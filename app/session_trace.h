@@ -17,6 +17,20 @@ void TraceSessionChanges();
 // ("FlightTime 10"); the count starts again with every flight.
 void TraceFlightTime();
 void ResetFlightTimeTrace();
+// What the flight put before the player since its start, counted once a
+// frame after the picture is presented: the frames presented, the frames in
+// which the scene drew at least one object, the most objects drawn in one
+// frame, the frames in which it drew an aircraft, vehicle or store (not
+// only the fixed world's structures), the frames that showed the player's
+// aircraft (from outside, or its cockpit or sight from inside), and the
+// sound frames mixed since the start with those of them that were not
+// silence. Traced with each ten seconds of flight and when the flight is
+// left ("FlightShown frames 1270 objectFrames 1270 mostObjects 14
+// movingFrames 1200 playerFrames 1270 soundFrames 2646000
+// audibleSoundFrames 2600000"), so a run of the program can tell a flight
+// that showed its mission from one that showed nothing.
+void CountFlightFrame();
+void TraceFlightShown();
 // With the trace on, the copies of aircraft flown on other machines go
 // through a policy that names each copy once per flight, when the first
 // motion update from its owner has moved it ("PeerAircraft <owner> <type>

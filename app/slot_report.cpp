@@ -579,6 +579,7 @@ const Slot kSlots[] = {
     VH_SLOT("multi", MpScreenHooks, playerAircraft),
     VH_SLOT("multi", MpScreenHooks, planeRefused),
     VH_SLOT("multi", MpScreenHooks, rosterEntry),
+    VH_SLOT("multi", MpScreenHooks, briefingOpen),
     VH_SLOT("multi", NetScreenSlots, openLobby),
     VH_SLOT("multi", NetScreenSlots, chooseMissionFile),
     VH_SLOT("multi", NetScreenSlots, networkStart),

@@ -260,6 +260,8 @@ void SoundLibWaitForCallbacks() {
 
 int SoundLibOutputRate() { return L().rate; }
 
+SoundLibMixTotals SoundLibMixed() { return {L().framesMixed.load(), L().audibleFramesMixed.load()}; }
+
 void SoundLibRecordCalls(int on) {
   std::lock_guard<std::mutex> g(gTestLock);
   gRecording = on != 0;

@@ -106,6 +106,9 @@ struct Library {
   std::vector<int32_t> mixBuffer;  // the mixer's accumulator
   std::vector<int32_t> voiceScratch;  // one voice's frames before its gains
   std::vector<float> synthScratch; // a network voice's players, summed
+  // Stereo frames put out by the mix, and those of them not silent.
+  std::atomic<int64_t> framesMixed{0};
+  std::atomic<int64_t> audibleFramesMixed{0};
 
   std::map<std::string, Bank> banks;  // by container path
   std::map<std::string, WavePtr> waves;

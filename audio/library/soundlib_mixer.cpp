@@ -283,7 +283,14 @@ void Mix(int16_t* out, int frames) {
     }
     if (done < frames || (v.endAfterFade && v.fadeGain <= 0.0f)) QueueEnd(i);
   }
-  for (int i = 0; i < 2 * frames; ++i) out[i] = SoftLimit(acc[i]);
+  int64_t audible = 0;
+  for (int i = 0; i < 2 * frames; i += 2) {
+    out[i] = SoftLimit(acc[i]);
+    out[i + 1] = SoftLimit(acc[i + 1]);
+    audible += out[i] != 0 || out[i + 1] != 0;
+  }
+  lib.framesMixed += frames;
+  lib.audibleFramesMixed += audible;
 }
 
 }  // namespace soundlib

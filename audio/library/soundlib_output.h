@@ -23,6 +23,13 @@ void SoundLibMixBuffer(int16_t* out, int frames);
 void SoundLibWaitForCallbacks();
 // The output's rate (the device's obtained rate, or kSoundLibMixRate).
 int SoundLibOutputRate();
+// What the mix has put out since the program started: stereo frames mixed
+// (to the device or the buffer), and those of them that are not silence.
+struct SoundLibMixTotals {
+  int64_t frames;
+  int64_t audibleFrames;
+};
+SoundLibMixTotals SoundLibMixed();
 
 // Every library call is appended to the log as text ("SetPref 102 4608000",
 // "Open", "LoadLIBDirectory <container>", ...) while recording is on.

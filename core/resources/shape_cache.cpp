@@ -56,6 +56,19 @@ std::set<std::string>& ReportedMissing() {
   return names;
 }
 
+std::string& ModelArchive() {
+  static std::string archive;
+  return archive;
+}
+
+// A model or list not found is named once, unless the whole archive of the
+// models is missing: the start-up has named that, and it is all a player
+// needs to know.
+bool NameMissing(const char* name) {
+  if (!ModelArchive().empty() && !ArchiveMounted(ModelArchive().c_str())) return false;
+  return ReportedMissing().insert(name).second;
+}
+
 bool Contains(const char* name, const char* text) { return std::strstr(name, text) != nullptr; }
 
 void CopyName(char* field, const std::string& name) {
@@ -395,7 +408,7 @@ Shape* LoadModelFile(const char* name, float scale) {
   if (!data) {
     if (ResourceExists(name)) {
       Message("Damaged model, cannot be read: %s", name);
-    } else if (ReportedMissing().insert(name).second) {
+    } else if (NameMissing(name)) {
       Message("Model not found: %s%s", name, WhereLookedFor().c_str());
     }
     return nullptr;
@@ -437,7 +450,7 @@ Shape* LoadList(const char* name, float scale) {
   char* loaded = static_cast<char*>(LoadResource(name, &size, nullptr, 0));
   if (!loaded || size <= 0) {
     FreeBlock(loaded);
-    if (ReportedMissing().insert(name).second) Message("Model list not found: %s%s", name, WhereLookedFor().c_str());
+    if (NameMissing(name)) Message("Model list not found: %s%s", name, WhereLookedFor().c_str());
     return nullptr;
   }
   // The last line may or may not end with a line break.
@@ -540,3 +553,5 @@ void ResetShapeCache() {
 }
 
 void SetShapeMessageHandler(ShapeMessageHandler handler) { gMessageHandler = handler; }
+
+void SetModelArchive(const char* archive) { ModelArchive() = archive ? archive : ""; }

@@ -93,3 +93,7 @@ void ResetShapeCache();
 // Where the loaders' messages go; null restores the default, the error stream.
 using ShapeMessageHandler = void (*)(const char* text);
 void SetShapeMessageHandler(ShapeMessageHandler handler);
+// The archive the models come from (null: none named). While it is not
+// mounted, a model or list not found is not named: the start-up names the
+// missing archive once.
+void SetModelArchive(const char* archive);

@@ -296,17 +296,34 @@ SimEntity* MpBriefingCreateFlight(int32_t side, int32_t n) {
 }
 
 void MpApplyRosterEntry(int32_t entry, const char* callsign, int32_t side, int32_t plane, int32_t state) {
-  MpRosterSetPlayer(entry, callsign, side, plane, state);
   // Entries still on their way when the briefing closed name aircraft of a
   // session that is gone.
-  if (!BriefingOpen) return;
-  if (plane >= 0) {
+  if (!BriefingOpen) {
+    MpRosterSetPlayer(entry, callsign, side, plane, state);
+    return;
+  }
+  // The host's entries come twice, broadcast and in answer to this
+  // machine's request, and the answer may leave the host before or after the
+  // host made a flight for a player without a plane: the same player comes
+  // with -1, then with the new flight's slot, or with -1 twice. The plane
+  // this machine already gave the entry stays until the entry names another
+  // one, and each player's flight is made once, whichever copy comes first.
+  char held[31];
+  int32_t heldSide = 0, heldPlane = -1, heldState = 0;
+  if (!MpRosterGetPlayer(entry, held, &heldSide, &heldPlane, &heldState) ||
+      std::strncmp(held, callsign, RosterCallsignLength) != 0)
+    heldPlane = -1;
+  MpRosterSetPlayer(entry, callsign, side, heldPlane, state);
+  if (plane >= 0 && plane < MpRosterPlaneCount()) {
     MpRosterAssignPlane(callsign, plane);
     if (IsOwn(callsign)) {
       BecomePlayer(MpRosterPlaneEntity(plane));
       SelectFlightOf(MpRosterPlaneEntity(plane));
     }
-  } else if (entry >= 0 && entry < RosterMaxPlayers && !FlightMadeFor[entry] && (side == 1 || side == 2)) {
+  } else if (heldPlane < 0 && entry >= 0 && entry < RosterMaxPlayers && !FlightMadeFor[entry] &&
+             (side == 1 || side == 2)) {
+    // No plane yet, or a slot of the flight the host made for this player,
+    // which this machine makes the same way.
     FlightMadeFor[entry] = true;
     SimEntity* first = MpBriefingCreateFlight(side, ++FlightsMade[side]);
     if (first) {
@@ -385,6 +402,7 @@ void InstallNetworkBriefing() {
     MpBriefingOpen(path, sidePlusOne);
   };
   MpScreenHooks.rosterEntry = MpApplyRosterEntry;
+  MpScreenHooks.briefingOpen = MpBriefingIsOpen;
   MpScreenHooks.playerAircraft = OnPlayerAircraft;
   MpScreenHooks.planeRefused = OnPlaneRefused;
   MpScreenHooks.briefingHostLeft = JoinOnBriefingCancelled;

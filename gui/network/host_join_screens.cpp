@@ -158,6 +158,22 @@ void KeepOwnLine() {
   NetUpdatePlayerList(&Players, &line);
 }
 
+// The host screen opened again in a running session (after the briefing)
+// lists the players already in it: the net core tells of each only as it
+// joins.
+void ListPlayersInGame() {
+  for (int slot = 0; slot < NetMaxPlayers; ++slot) {
+    NetPlayer* p = net_player(slot);
+    if (!p || !p->connected || slot == NetSession.ownSlot) continue;
+    NetEvent line{};
+    line.code = NetEventPlayerEntry;
+    NetPlayerInfo info;
+    net_player_info(p, &info);
+    std::memcpy(line.data, &info, sizeof info);
+    NetUpdatePlayerList(&Players, &line);
+  }
+}
+
 void InstallScreenHooks() {
   MpScreenHooks.showSummary = SetSummary;
   MpScreenHooks.chatLine = ChatLine;
@@ -219,6 +235,10 @@ int BuildScreen(GUIWindow* root, bool host) {
   (void)summary;
   Chat = ChatWindowCreate(root, {110, 470, 690, 590}, 0);
   GUISetTimer(Background, 250);
+  if (host && NetSession.hosting) {
+    ListPlayersInGame();
+    RefreshPlayers();
+  }
   InstallScreenHooks();
   GUISetCursor(1);
   return 1;
@@ -351,6 +371,8 @@ void HostScreenOnNetEvent(void*, const NetEvent* e) {
     case NetEventJoined: case NetEventLost: case NetEventPlayerAddedRemoved: case NetEventPlayerEntry:
     case NetEventInfoChanged:
       if (NetUpdatePlayerList(&Players, e)) RefreshPlayers();
+      // A player whose connection went has left the briefing too.
+      if (e->code != NetEventJoined && e->code != NetEventInfoChanged) HostDropGonePlayers();
       break;
     case NetEventRefused: NetErrorBox(NetRefusalText(e->argument)); break;
     default: ApplyCommonEvent(e); break;

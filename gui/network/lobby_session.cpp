@@ -76,6 +76,8 @@ void QuickStateOf(const char* callsign, uint32_t state) {
   if (QuickLobbyAllReady()) net_send_chat("All Players are Ready.");
 }
 
+bool BriefingOpen() { return MpScreenHooks.briefingOpen && MpScreenHooks.briefingOpen(); }
+
 void BriefingStatus(uint16_t code, const char* callsign) {
   if (code == BlobPlayerLeftBriefing) {
     MpRosterRemovePlayer(callsign);
@@ -137,7 +139,13 @@ int HostOnBlob(const LobbyBlob& b, int sender) {
       default: return 1;
     }
   }
-  if (!who[0]) return 0;
+  if (!who[0]) {
+    // A joiner that leaves the briefing sends its farewell and closes its
+    // connection at once: by the time the farewell is read here its player
+    // may be gone already, and it is the loss that tells who left.
+    if (b.code == BlobJoinerLeftBriefing) HostDropGonePlayers();
+    return 0;
+  }
   switch (b.code) {
     case BlobMissionRequest: HostAnswerMissionRequest(sender); return 1;
     case BlobRosterRequest: HostSendRoster(sender, b.a); return 1;
@@ -148,14 +156,7 @@ int HostOnBlob(const LobbyBlob& b, int sender) {
     case BlobQuickCancel: QuickStateOf(who, QuickLeft); return 1;
     case BlobQuickReady: QuickStateOf(who, QuickReady); return 1;
     case BlobQuickNotReady: QuickStateOf(who, QuickNotReady); return 1;
-    case BlobJoinerLeftBriefing: {
-      uint8_t out[BlobMaxSize];
-      Send(-2, out, BlobBuildCallsign(out, BlobPlayerLeftBriefing, who));
-      char line[80];
-      std::snprintf(line, sizeof line, "%s CANCEL", who);
-      net_send_chat(line);
-      return 1;
-    }
+    case BlobJoinerLeftBriefing: HostOnPlayerLeftBriefing(who); return 1;
     case BlobBriefingReady:
     case BlobBriefingNotReady: BriefingStatus(b.code, who); return 1;
     default: return 0;
@@ -300,6 +301,38 @@ void HostOnPlaneRequest(int slot, int32_t plane) {
   }
   MpRosterAssignPlane(who, plane);
   Send(-2, b, BlobBuildSlotCallsign(b, BlobPlaneAssigned, plane, who));
+}
+
+void HostOnPlayerLeftBriefing(const char* callsign) {
+  char own[31];
+  OwnCallsign(own);
+  if (!NetSession.hosting || !BriefingOpen() || !callsign || std::strcmp(callsign, own) == 0 ||
+      RosterEntryOf(callsign) < 0)
+    return;
+  // The host's registry lets the player go now, so its READY no longer
+  // waits for it whatever comes next; its own 351 then finds nobody.
+  MpRosterRemovePlayer(callsign);
+  uint8_t b[BlobMaxSize];
+  Send(-2, b, BlobBuildCallsign(b, BlobPlayerLeftBriefing, callsign));
+  char line[80];
+  std::snprintf(line, sizeof line, "%s CANCEL", callsign);
+  net_send_chat(line);
+}
+
+void HostDropGonePlayers() {
+  if (!NetSession.hosting || !BriefingOpen()) return;
+  for (int i = MpRosterPlayerCount() - 1; i >= 0; --i) {
+    char name[31];
+    int32_t side = 0, plane = -1, state = 0;
+    if (!MpRosterGetPlayer(i, name, &side, &plane, &state)) continue;
+    bool connected = false;
+    for (int slot = 0; slot < NetMaxPlayers && !connected; ++slot) {
+      NetPlayer* p = net_player(slot);
+      connected = p && (p->connected || slot == NetSession.ownSlot) &&
+                  std::strncmp(p->callsign, name, RosterCallsignLength) == 0;
+    }
+    if (!connected) HostOnPlayerLeftBriefing(name);
+  }
 }
 
 void HostSendRoster(int slot, int32_t entry) {

@@ -36,6 +36,8 @@ struct MpScreenHooksRecord {
   // A roster entry (322) for the briefing to apply: when empty, the entry
   // and its plane are only recorded in the roster.
   void (*rosterEntry)(int32_t entry, const char* callsign, int32_t side, int32_t plane, int32_t state);
+  // 1 while the network briefing is open on this machine.
+  int (*briefingOpen)();
 };
 extern MpScreenHooksRecord MpScreenHooks;
 
@@ -60,6 +62,13 @@ void HostSendStartBriefing(const char* name);
 // alone (334 with the holder), free ones are assigned and announced (332).
 void HostOnPlaneRequest(int slot, int32_t plane);
 void HostSendRoster(int slot, int32_t entry);
+// A joiner left the briefing (342, or its connection lost): the host's
+// registry drops it, 351 tells everyone and the chat says "<callsign>
+// CANCEL". Only for a player in the registry while the briefing is open.
+void HostOnPlayerLeftBriefing(const char* callsign);
+// The host's registry checked against the players still connected: each
+// entry whose player has gone has left the briefing.
+void HostDropGonePlayers();
 
 // ---- The net core's player list ---------------------------------------------
 // Fetched through the session's interface when the briefing opens (blob

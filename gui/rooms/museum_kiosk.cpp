@@ -75,9 +75,17 @@ void Disable(GUIWindow* bar, int32_t id, bool off) {
   if (GUIWindow* b = GUIFindWindow(bar, id)) b->SetState(GUISTATE_DISABLED, 1);
 }
 
-// The mission start shared by a kiosk's test flight and the fly-now flight.
-void StartMuseumFlight(const char* mission, bool fromKiosk) {
+// The mission start shared by a kiosk's test flight and the fly-now flight,
+// as the game of that type. A mission that cannot be read starts nothing:
+// the player is told, the session set up for it is taken down again and the
+// game type and the clock are given back, so the kiosk or the room stays as
+// it was and a later flight starts from a clean slate. Returns whether the
+// flight starts.
+bool StartMuseumFlight(const char* mission, bool fromKiosk, int32_t gameType) {
   const ShellRoomSlotsRecord& s = ShellRoomSlots;
+  const int32_t previousGameType = GameType;
+  const float previousTimeFactor = TimeFactor;
+  GameType = gameType;
   if (s.forgetEditorMenu) s.forgetEditorMenu();
   if (fromKiosk) GUISetCursor(2);
   if (s.musicStop) s.musicStop();
@@ -93,11 +101,19 @@ void StartMuseumFlight(const char* mission, bool fromKiosk) {
     PurgeEntities();
   }
   if (s.clearMissionWorld) s.clearMissionWorld();
-  ReadMissionFile(mission);
+  if (!ReadMissionFile(mission)) {
+    TearDownSession();
+    GameType = previousGameType;
+    TimeFactor = previousTimeFactor;  // the session's set-up started the clock
+    if (fromKiosk) GUISetCursor(0);
+    ShellRefuseMission(mission);
+    return false;
+  }
   MissionLoaded = 1;
   if (s.pushMissionStart) s.pushMissionStart();
   TimeFactor = 1.0f;
   if (fromKiosk) GUIRequestClose();
+  return true;
 }
 
 void CloseDocument() {
@@ -378,10 +394,10 @@ int32_t KioskBarProc(GUIWindow* bar, uint32_t msg, uintptr_t a, uintptr_t b) {
         return 1;
       case 1:
         if (!Row().testFlight) return 1;
-        GameType = GameTestFlight;
+        // The shell lets go of its pictures only for a flight that starts.
+        if (!StartMuseumFlight(Row().testFlight, true, GameTestFlight)) return 1;
         ShellLeave();
         ShellNavigation.museumReturn = true;
-        StartMuseumFlight(Row().testFlight, true);
         return 1;
       case 2:
         KioskPlayVideo(Row().video);
@@ -624,10 +640,7 @@ int32_t KioskPlayVideo(const char* file) {
   return 1;
 }
 
-void FlyNowStart() {
-  GameType = GameFlyNow;
-  StartMuseumFlight("Fly_Now.mis", false);
-}
+bool FlyNowStart() { return StartMuseumFlight("Fly_Now.mis", false, GameFlyNow); }
 
 int32_t MuseumBackgroundProc(GUIWindow* root, uint32_t msg, uintptr_t a, uintptr_t b) {
   if (msg == GUIMSG_OPEN) {

@@ -67,8 +67,9 @@ int32_t CreditsPageProc(GUIWindow* credits, uint32_t msg, uintptr_t a, uintptr_t
 // 0 for no file, else 1 when the movie was played, 0 when the player
 // declined.
 int32_t KioskPlayVideo(const char* file);
-// The fly-now mission from the info room; returns the mode-stack change.
-void FlyNowStart();
+// The fly-now mission from the info room; false when it cannot be read (the
+// player has been told and no flight starts).
+bool FlyNowStart();
 int32_t MuseumBackgroundProc(GUIWindow* root, uint32_t msg, uintptr_t a, uintptr_t b);
 // The large picture's name: the first "s." changed to "b."; empty when the
 // name has none.

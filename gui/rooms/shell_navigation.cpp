@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "core/base/timer.h"
@@ -18,6 +19,7 @@
 #include "gui/shell/shell_display.h"
 #include "gui/toolkit/gui_driver.h"
 #include "missions/session/session.h"
+#include "platform/win/message_box.h"
 #include "platform/win/window.h"
 
 ShellNavigationRecord ShellNavigation = {0, 0, false, false, true, false, false, 0, nullptr, 0, 0, 0, 0};
@@ -329,7 +331,18 @@ void ShellLeave() {
 void ShellLeaveToMission(const char* missionFile) {
   ShellState.mouseFlags = 0;
   ShellReleaseSurfaces();
-  WarRoomFlyMission(missionFile);
+  if (WarRoomFlyMission(missionFile)) return;
+  // No flight: the shell stays, with its pictures back and its room loaded
+  // again at the scroll it had.
+  CreateShellSurfaces();
+  ShellNavigation.loadedState = 0;
+  ShellNavigation.keepScroll = true;
+}
+
+void ShellRefuseMission(const char* missionFile) {
+  char text[512];
+  std::snprintf(text, sizeof text, "No flight: the mission \"%s\" could not be read.", missionFile ? missionFile : "");
+  ShowErrorMessageBox("Mission", text);
 }
 
 void ShellOpenMissionEditor() {

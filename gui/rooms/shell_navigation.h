@@ -102,6 +102,10 @@ void ShellSetReturnScroll(uint8_t destination);
 int32_t ShellReturnScroll(uint8_t destination);
 void ShellLeave();
 void ShellLeaveToMission(const char* missionFile);
+// Tells the player in a box (the error stream where there is no display)
+// that no flight starts because the mission cannot be read; the reader's own
+// message has said what was wrong.
+void ShellRefuseMission(const char* missionFile);
 void ShellOpenMissionEditor();
 void ShellReload();
 void ShellQuitProgram();

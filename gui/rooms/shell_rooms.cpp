@@ -219,8 +219,12 @@ void MissionBuilder() {
 
 void QuickFlight() {
   ShellShowBusyCursor();
-  ShellNavigation.flyNowReturn = true;
-  FlyNowStart();
+  if (FlyNowStart()) {
+    ShellNavigation.flyNowReturn = true;
+    return;
+  }
+  // No flight: the room stays, with its own cursor again.
+  ShellLoadCursor("arrow2.bmp");
 }
 
 // Runs an item's action; true when the shell left for something else.

@@ -80,7 +80,7 @@ int32_t WarRoomCreateLabel(GUIWindow* parent, int32_t left, int32_t top, int32_t
   return 1;
 }
 
-void WarRoomFlyMission(const char* missionFile) {
+int WarRoomFlyMission(const char* missionFile) {
   const ShellRoomSlotsRecord& s = ShellRoomSlots;
   switch (GameType) {
     case 1:
@@ -97,7 +97,10 @@ void WarRoomFlyMission(const char* missionFile) {
       if (s.clearMissionWorld) s.clearMissionWorld();
       CinemaState.cinema = 0;
       CinemaState.cinemaFade = 0;
-      ReadMissionFile(missionFile);
+      if (!ReadMissionFile(missionFile)) {
+        ShellRefuseMission(missionFile);
+        return 0;
+      }
       MissionLoaded = 1;
       if (s.pushMissionStart) s.pushMissionStart();
       TimeFactor = 1.0f;
@@ -106,6 +109,7 @@ void WarRoomFlyMission(const char* missionFile) {
     default:
       break;
   }
+  return 1;
 }
 
 void SplashFormatTexts(SplashTexts* out) {

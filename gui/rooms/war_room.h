@@ -22,7 +22,9 @@ GUIWindow* WarRoomCreateFooter(GUIWindow* parent);
 int32_t WarRoomCreateLabel(GUIWindow* parent, int32_t left, int32_t top, int32_t right, int32_t bottom,
                            const char* text, int32_t id, uint32_t style);
 // Carries out a war-room choice after the shell released its surfaces.
-void WarRoomFlyMission(const char* missionFile);
+// Returns 0 when a quick mission cannot be read: the player has been told,
+// no flight starts and the screen stays open; 1 otherwise.
+int WarRoomFlyMission(const char* missionFile);
 
 // The program's version, shown by the splash and written to the frame-rate log.
 extern const char* const VarnholdVersion;

@@ -228,6 +228,11 @@ int32_t ReadInt(MissionRead& m) {
   m.Next(t);
   return ParseInt(t);
 }
+int32_t ReadTag(MissionRead& m) {
+  char t[TokenSize];
+  m.Next(t);
+  return ParseMissionTag(t);
+}
 // A 1-based number of the file as a table index.
 int32_t ReadIndex(MissionRead& m) {
   int32_t n = ReadInt(m);
@@ -270,10 +275,11 @@ void ReadWordsTo(MissionRead& m, const char* end, char* field, int size) {
   bool first = true;
   while (m.Next(t) == 1 && !Is(t, end)) {
     if (first) {
-      CopyField(field, size, t);
+      field[0] = 0;
+      AppendWords(field, size, t, 0);
       first = false;
     } else {
-      AppendWord(field, size, t, 1);
+      AppendWords(field, size, t, 1);
     }
   }
 }
@@ -382,7 +388,7 @@ SimEntity* ReadEntityBlock(MissionRead& m, int inGroup) {
 
   while (!m.failed && m.Next(t) == 1 && !Is(t, ".EndEntity")) {
     if (Is(t, ".TagIdentifier")) {
-      e->missionTag = ReadInt(m);
+      e->missionTag = ReadTag(m);
     } else if (Is(t, ".WeaponLoadOut")) {
       m.Next(t);
       int32_t loadOut = LoadOutByKeyword(t, type->subtype);
@@ -566,13 +572,26 @@ void ReadArmyGroupInfo(MissionRead& m, ArmyGroupInfo* info) {
       info->orders = Is(t, "ADVANCE") ? 1 : Is(t, "HOLD") ? 2 : Is(t, "RETREAT") ? 3 : 0;
     } else if (Is(t, ".Name")) {
       info->name[0] = 0;
-      while (m.Next(t) == 1 && !Is(t, ".EndName")) AppendWord(info->name, sizeof info->name, t, 1);
+      while (m.Next(t) == 1 && !Is(t, ".EndName")) AppendWords(info->name, sizeof info->name, t, 1);
     }
   }
 }
 
 // Adds a member to a group that has room; a member beyond the group's
 // slots is not kept.
+// The group's side given to its members, and to theirs when a member is a
+// group: a nested group's aircraft share its side, as they do when the
+// saved mission is read again (its block then names the side first).
+void GiveSideToMembers(GroupEntity* g, int depth = 0) {
+  for (int i = 0; i < g->memberCount; ++i) {
+    SimEntity* member = g->members[i];
+    if (!member) continue;
+    member->side = g->side;
+    if (member->Category() == CategoryGroup && depth < MaxGroupDepth)
+      GiveSideToMembers(static_cast<GroupEntity*>(member), depth + 1);
+  }
+}
+
 bool AddMember(MissionRead& m, GroupEntity* g, SimEntity* member) {
   if (g->members && g->memberCount < g->memberCapacity) {
     g->members[g->memberCount++] = member;
@@ -624,7 +643,7 @@ GroupEntity* ReadAggregateBlock(MissionRead& m) {
 
   while (!m.failed && m.Next(t) == 1 && !Is(t, ".EndAggregate")) {
     if (Is(t, ".TagIdentifier")) {
-      g->missionTag = ReadInt(m);
+      g->missionTag = ReadTag(m);
     } else if (Is(t, ".Entity")) {
       if (!registerGroup()) break;
       SimEntity* member = ReadEntityBlock(m, 1);
@@ -695,8 +714,7 @@ GroupEntity* ReadAggregateBlock(MissionRead& m) {
   }
   --m.depth;
   if (m.failed || !registerGroup()) return nullptr;
-  for (int i = 0; i < g->memberCount; ++i)
-    if (g->members[i]) g->members[i]->side = g->side;
+  GiveSideToMembers(g);
   if (division && MissionFileHooks.reserveDivisionName)
     MissionFileHooks.reserveDivisionName(g, division->nameIndex);
   return g;
@@ -744,7 +762,7 @@ void ReadFlightWaypoint(MissionRead& m) {
     } else if (Is(t, ".TargetSpeed")) {
       p->targetSpeed = ReadReal(m);
     } else if (Is(t, ".Notes")) {
-      while (m.Next(t) == 1 && !Is(t, ".EndNotes")) AppendWord(p->notes, sizeof p->notes, t, 1);
+      while (m.Next(t) == 1 && !Is(t, ".EndNotes")) AppendWords(p->notes, sizeof p->notes, t, 1);
     } else if (Is(t, ".Action")) {
       m.Next(t);
       int32_t action = FlightActionByWord(t);
@@ -795,7 +813,7 @@ void ReadVehicleWaypoint(MissionRead& m) {
     if (Is(t, ".Set")) {
       set = ReadIndex(m);
     } else if (Is(t, ".TagIdentifier")) {
-      tag = ReadInt(m);
+      tag = ReadTag(m);
     } else if (Is(t, ".PosX")) {
       position[0] = ReadReal(m);
     } else if (Is(t, ".PosY")) {

@@ -1,5 +1,6 @@
 #include "missions/files/mission_records.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -50,6 +51,13 @@ void FreeMissionTriggers() {
 
 int MissionNetworkGame() { return NetworkGame ? 1 : 0; }
 
+int32_t ParseMissionTag(const char* text) {
+  const long long v = std::strtoll(text, nullptr, 10);
+  if (v > static_cast<long long>(UINT32_MAX)) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(static_cast<uint32_t>(v));
+}
+
 void CopyField(char* field, int size, const char* text) {
   if (size <= 0) return;
   size_t n = text ? std::strlen(text) : 0;
@@ -62,9 +70,27 @@ void AppendWord(char* field, int size, const char* text, int blankFirst) {
   size_t used = strnlen(field, static_cast<size_t>(size));
   if (used >= static_cast<size_t>(size)) return;
   if (used > 0 || blankFirst) {
-    if (used + 1 >= static_cast<size_t>(size)) return;
+    // The blank goes in only with a character of the word after it: a
+    // field that ended in a blank would read back without it.
+    if (used + 2 >= static_cast<size_t>(size)) return;
     field[used++] = ' ';
     field[used] = 0;
   }
   CopyField(field + used, size - static_cast<int>(used), text);
+}
+
+void AppendWords(char* field, int size, const char* token, int blankFirst) {
+  std::string word;
+  for (const char* p = token ? token : "";; ++p) {
+    if (*p && !std::strchr(" \t\r\n", *p)) {
+      word += *p;
+      continue;
+    }
+    if (!word.empty()) {
+      AppendWord(field, size, word.c_str(), blankFirst);
+      blankFirst = 1;
+      word.clear();
+    }
+    if (!*p) return;
+  }
 }

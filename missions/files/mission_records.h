@@ -121,8 +121,16 @@ void FreeMissionTriggers();
 // 1 in a network game.
 int MissionNetworkGame();
 
+// A ".TagIdentifier" number of a mission file as the signed 32-bit tag it
+// stands for: the writer prints tags unsigned, so 4294967295 is -1, as "-1"
+// is; numbers past the 32 bits are clamped.
+int32_t ParseMissionTag(const char* text);
+
 // Bounded copy of text into a field of `size` bytes; always terminated.
 void CopyField(char* field, int size, const char* text);
 // Appends `text` with one blank before it (none when the field is empty,
-// unless `blankFirst`); stops at the field's end.
+// unless `blankFirst`); stops at the field's end, which is never a blank.
 void AppendWord(char* field, int size, const char* text, int blankFirst);
+// AppendWord for each word of a token: the blanks, tabs and line ends inside
+// a quoted token part its words as they do when the text is read back.
+void AppendWords(char* field, int size, const char* token, int blankFirst);

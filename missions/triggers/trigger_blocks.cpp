@@ -101,6 +101,15 @@ struct BlockRead {
     Skip();
     return Int();
   }
+  int32_t TagValue() {
+    char t[TokenSize];
+    Next(t);
+    return ParseMissionTag(t);
+  }
+  int32_t LabelTag() {
+    Skip();
+    return TagValue();
+  }
   float LabelReal() {
     Skip();
     return Real();
@@ -110,10 +119,8 @@ struct BlockRead {
     char t[TokenSize];
     bool first = true;
     while (Next(t) == 1 && !EqualNoCase(t, ".EndString")) {
-      if (first)
-        CopyField(slot, TriggerSlotSize, t);
-      else
-        AppendWord(slot, TriggerSlotSize, t, 1);
+      if (first) slot[0] = 0;
+      AppendWords(slot, TriggerSlotSize, t, first ? 0 : 1);
       first = false;
     }
   }
@@ -162,7 +169,7 @@ void Object(BlockRead& b, Part* p) {
   if (EqualNoCase(t, ".Squad"))
     MemberByName(b, p);
   else
-    b.Tag(b.Int(), &p->param1, &p->waiting, 1);
+    b.Tag(b.TagValue(), &p->param1, &p->waiting, 1);
 }
 
 // A flight by its two names, from slot `first`.
@@ -206,7 +213,7 @@ void ReadCheckOperands(BlockRead& b, TriggerCondition* c, int kind) {
       if (EqualNoCase(t, ".Squad"))
         FlightNames(b, c, 0, &c->param1, 1, false);
       else
-        b.Tag(b.Int(), &c->param1, &c->waiting, 1);
+        b.Tag(b.TagValue(), &c->param1, &c->waiting, 1);
       SetSlotInt(c->slot[2], b.LabelInt());
       c->present[2] = 1;
       break;
@@ -232,7 +239,7 @@ void ReadCheckOperands(BlockRead& b, TriggerCondition* c, int kind) {
     case CondObjectDamaged: case CondObjectNotDamaged:
       b.Next(t);
       if (EqualNoCase(t, ".TagIdentifier")) {
-        b.Tag(b.Int(), &c->param1, &c->waiting, 1);
+        b.Tag(b.TagValue(), &c->param1, &c->waiting, 1);
         SetSlotText(c->slot[2], "TagIdentifier");
       } else if (EqualNoCase(t, ".BridgeName")) {
         BridgeTarget(b, c->slot[0], &c->param1);
@@ -321,8 +328,8 @@ void ReadCheckOperands(BlockRead& b, TriggerCondition* c, int kind) {
         MemberByName(b, c);
         FlightNames(b, c, 3, &c->param2, 2, true);
       } else {
-        b.Tag(b.Int(), &c->param1, &c->waiting, 1);
-        b.Tag(b.LabelInt(), &c->param2, &c->waiting, 2);
+        b.Tag(b.TagValue(), &c->param1, &c->waiting, 1);
+        b.Tag(b.LabelTag(), &c->param2, &c->waiting, 2);
       }
       {
         int32_t d = b.LabelInt();
@@ -345,7 +352,7 @@ void ReadCheckOperands(BlockRead& b, TriggerCondition* c, int kind) {
         BridgeTarget(b, c->slot[3], &c->param2);
         SetSlotText(c->slot[5], "BridgeName");
       } else {
-        b.Tag(b.Int(), &c->param2, &c->waiting, 2);
+        b.Tag(b.TagValue(), &c->param2, &c->waiting, 2);
         SetSlotText(c->slot[5], "TagIdentifier");
         c->present[3] = c->present[5] = 1;
       }
@@ -359,7 +366,7 @@ void ReadCheckOperands(BlockRead& b, TriggerCondition* c, int kind) {
       if (kind == CondFlightCloseToTarget && EqualNoCase(t, ".BridgeName")) {
         BridgeTarget(b, c->slot[2], &c->param2);
       } else {
-        b.Tag(b.Int(), &c->param2, &c->waiting, 2);
+        b.Tag(b.TagValue(), &c->param2, &c->waiting, 2);
       }
       c->present[2] = 1;
       float d = b.LabelReal();
@@ -389,7 +396,7 @@ void ReadActionOperands(BlockRead& b, TriggerAction* a, int kind) {
       a->present[2] = 1;
       break;
     case ActChangeWayset:
-      b.Tag(b.LabelInt(), &a->param1, &a->waiting, 1);
+      b.Tag(b.LabelTag(), &a->param1, &a->waiting, 1);
       SetSlotInt(a->slot[0], b.LabelInt());
       break;
     case ActPlaySound: case ActPlayEffect:
@@ -414,7 +421,7 @@ void ReadActionOperands(BlockRead& b, TriggerAction* a, int kind) {
       if (EqualNoCase(t, ".BridgeName"))
         BridgeTarget(b, a->slot[0], &a->param1);
       else
-        b.Tag(b.Int(), &a->param1, &a->waiting, 1);
+        b.Tag(b.TagValue(), &a->param1, &a->waiting, 1);
       a->present[0] = 1;
       SetSlotReal(a->slot[1], b.LabelReal());
       a->present[1] = 1;
@@ -422,7 +429,7 @@ void ReadActionOperands(BlockRead& b, TriggerAction* a, int kind) {
     case ActChangeCam: case ActStartCinema: {
       b.Skip();
       b.Word(a->slot[0]);
-      int32_t tag = b.LabelInt();
+      int32_t tag = b.LabelTag();
       uint32_t id = IdOfMissionTag(tag);
       a->param1 = id ? static_cast<int32_t>(id) : tag;
       if (kind == ActStartCinema) {
@@ -438,10 +445,10 @@ void ReadActionOperands(BlockRead& b, TriggerAction* a, int kind) {
       b.LabelWords(a->slot[0]);
       break;
     case ActChangeSide:
-      b.Tag(b.LabelInt(), &a->param1, &a->waiting, 1);
+      b.Tag(b.LabelTag(), &a->param1, &a->waiting, 1);
       break;
     case ActParachuteDrop:
-      b.Tag(b.LabelInt(), &a->param1, &a->waiting, 1);
+      b.Tag(b.LabelTag(), &a->param1, &a->waiting, 1);
       a->present[0] = 1;
       b.LabelInt();  // the jumpers follow from the aircraft type
       a->present[1] = 1;
@@ -451,12 +458,12 @@ void ReadActionOperands(BlockRead& b, TriggerAction* a, int kind) {
       a->present[1] = 1;
       break;
     case ActAwakeObj:
-      b.Tag(b.LabelInt(), &a->param1, &a->waiting, 1);
+      b.Tag(b.LabelTag(), &a->param1, &a->waiting, 1);
       a->present[0] = 1;
       a->param2 = -1;
       break;
     case ActBrainSet:
-      b.Tag(b.LabelInt(), &a->param1, &a->waiting, 1);
+      b.Tag(b.LabelTag(), &a->param1, &a->waiting, 1);
       b.Skip();
       b.Next(t);
       SetSlotInt(a->slot[0], EqualNoCase(t, "On") ? 1 : 0);
@@ -482,7 +489,7 @@ void ReadAction(BlockRead& b, TriggerAction* a) {
   bool oriented = false;
   while (b.Next(t) == 1 && !EqualNoCase(t, ".EndAction")) {
     if (a->kind == ActAwakeObj && EqualNoCase(t, ".Placement")) {
-      b.Tag(b.LabelInt(), &a->param2, &a->waiting, 2);
+      b.Tag(b.LabelTag(), &a->param2, &a->waiting, 2);
       SetSlotInt(a->slot[1], b.LabelInt());
       SetSlotInt(a->slot[2], b.LabelInt());
       a->present[1] = a->present[2] = 1;
@@ -791,6 +798,9 @@ void ReadTriggerBlock(TextReader& reader) {
       char name[TriggerSlotSize] = {};
       b.Words(name);
       CopyField(t->name, TriggerNameSize, name);
+      // Cut to its field, the name ends in no blank: the next read would
+      // lose it.
+      for (size_t n = std::strlen(t->name); n > 0 && t->name[n - 1] == ' '; --n) t->name[n - 1] = 0;
     } else if (EqualNoCase(token, "OR")) {
       t->logic = 1;
     } else if (EqualNoCase(token, "AND")) {

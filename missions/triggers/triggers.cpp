@@ -337,7 +337,8 @@ GroupEntity* TriggerGroup(SimEntity* e) {
 }
 
 uint32_t IdOfMissionTag(int32_t tag) {
-  if (!EntityRegistryLive()) return 0;
+  // -1 is no tag: every untagged object carries it.
+  if (!EntityRegistryLive() || tag == -1) return 0;
   SimEntity* e = FindEntityByMissionTag(tag);
   return e ? e->id : 0;
 }

@@ -49,10 +49,6 @@ void HandleOther(NetPlayer* p, const NetMessage& m) {
   if (type == PktChat) {
     // Finished lines come only from the host.
     if (!NetSession.hosting && p->slot == NetSession.hostSlot) net_notify(NetEventChat, packet + PktHeaderSize);
-  } else if ((type == PktPlayerAdded || type == PktPlayerRemoved) && p->slot == NetSession.hostSlot &&
-             !NetSession.hosting) {
-    // A player joining the running game, announced by the host.
-    slave_note_announcement(packet);
   } else if (type == PktChatToHost && NetSession.hosting) {
     net_host_relay_chat(p->slot, reinterpret_cast<const char*>(packet + PktHeaderSize));
   }
@@ -310,6 +306,16 @@ void net_stream_split(NetPlayer* p, uint64_t, uint64_t) {
     if (p->receiveWritten - filed < static_cast<uint64_t>(length)) {
       p->queueContinue = 0;  // the rest of the packet is still to come
       return;
+    }
+    // A player joining the running game, announced by the host, is known as
+    // soon as the announcement is read off the link: the newcomer's
+    // introduction comes over a link of its own and must not be refused
+    // while the announcement waits in the game stream for the next frame.
+    if ((pkt_type(header) == PktPlayerAdded || pkt_type(header) == PktPlayerRemoved) && !NetSession.hosting &&
+        p->slot == NetSession.hostSlot && length <= NetMaxPacket) {
+      uint8_t packet[NetMaxPacket];
+      RingRead(p, filed, packet, static_cast<size_t>(length));
+      if (pkt_check(packet, length)) slave_note_announcement(packet);
     }
     NetMessage& m = p->queue[p->queueTail];
     m.start = filed;

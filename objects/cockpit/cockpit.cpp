@@ -150,12 +150,15 @@ void LoadCockpitModels() {
   ResetGaugeSmoothing();
 }
 
+int64_t CockpitViewsDrawn = 0;
+
 void DrawCockpitPass(int32_t family) {
   AircraftEntity* player = AsAircraftEntity(PlayerEntity);
   if (!player || !GXCurrent) return;
   const int mode = CockpitHooks.mainView ? CockpitHooks.mainView(nullptr, nullptr, nullptr, nullptr) : 0;
   if (mode == ViewForwardSight && CockpitHooks.drawSight) CockpitHooks.drawSight(family);
   if (mode == ViewCockpit3D) DrawCockpitScene(family, player);
+  if ((mode == ViewForwardSight && CockpitHooks.drawSight) || mode == ViewCockpit3D) ++CockpitViewsDrawn;
   if (CockpitHooks.drawTargetWindow) CockpitHooks.drawTargetWindow();
   if (CockpitHooks.drawInstrumentInset) CockpitHooks.drawInstrumentInset(FamilySubtype(family), InsetCallbacks[family]);
 }

@@ -84,6 +84,9 @@ void DrawCockpit();
 // The pass: the sight in view mode 11, the cockpit scene in mode 6, then the
 // target window and the inset in every mode.
 void DrawCockpitPass(int32_t family);
+// Passes since the start of the run that drew the player's cockpit or its
+// sight (statistics).
+extern int64_t CockpitViewsDrawn;
 
 // Puts the gauge animation into the aircraft callbacks' slot.
 void InstallCockpitGauges();

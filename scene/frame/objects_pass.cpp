@@ -20,6 +20,8 @@ float SceneEye[4] = {0, 0, 0, 1};
 float EffectsStep = 1.0f / 30.0f;
 float MaxSmokeDuration = 120.0f;
 int32_t ObjectsDrawn = 0;
+int32_t MovingObjectsDrawn = 0;
+int64_t PlayerAircraftDrawn = 0;
 
 namespace {
 
@@ -152,6 +154,7 @@ void DrawObjectsPass() {
   // cockpit; the particles of this frame read the flag.
   SetOwnGunSmokeHidden(ActiveViewIndex == 0, mode, Cockpit3DOn);
   ObjectsDrawn = 0;
+  MovingObjectsDrawn = 0;
   for (SimEntity* e = FirstEntity(); e; e = NextEntity()) {
     const int32_t cat = e->Category();
     if (cat == CategoryGroup || cat == CategoryShell || e->Subtype() == 0x5006) continue;
@@ -192,6 +195,8 @@ void DrawObjectsPass() {
       if (auto* s = dynamic_cast<StructureEntity*>(e)) damaged = s->damage > 0;
       if (damaged) e->drawModel(e, 1);
       ++ObjectsDrawn;
+      if (cat != CategoryStructure) ++MovingObjectsDrawn;
+      if (e == PlayerEntity) ++PlayerAircraftDrawn;
     }
     if (e->translucent) {
       const float depth = ApproximateSqrt(SquaredDistance(e->position, SceneEye));

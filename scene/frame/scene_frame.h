@@ -124,8 +124,13 @@ int RunEffectsClock(SimEntity* entity, float now);
 int KeptAtDistance(const SimEntity* entity, float d2);
 void DrawObjectsPass();
 void DrawSceneObjects();
-// Objects drawn in the last pass (statistics).
+// Objects drawn in the last pass (statistics), and of them those that are
+// not structures: the aircraft, vehicles and stores a mission puts in the
+// fixed world of bridges and buildings.
 extern int32_t ObjectsDrawn;
+extern int32_t MovingObjectsDrawn;
+// Passes since the start of the run that drew the player's aircraft.
+extern int64_t PlayerAircraftDrawn;
 
 // Ground shadows.
 struct ShadowState {

@@ -31,11 +31,13 @@ TEST_F(SteeringTest, RudderFollowsTheHeadingErrorPushedPastTheDeadBand) {
   EXPECT_EQ(b->controlMode, ControlSteady);
   PointAt(0.01f);
   b->SteerToPoint();
-  EXPECT_NEAR(b->wantedRudder, 0.01f * 381.98312f + 15.0f, 1e-3f);
+  EXPECT_NEAR(b->wantedRudder, 18.8198f, 1e-3f);  // 0.01 x 381.98312 = 3.8198, pushed out by 15
   EXPECT_GT(b->wantedRoll, 0.0f);  // banks right toward it
   PointAt(-0.5f);
   b->SteerToPoint();
-  EXPECT_NEAR(b->wantedRudder, -0.12217f * 381.98312f - 15.0f, 1e-3f);  // the error is clamped
+  // The error is clamped to 0.12217 rad (7 degrees): -0.12217 x 381.98312
+  // = -46.6669, pushed out by 15.
+  EXPECT_NEAR(b->wantedRudder, -61.6669f, 1e-3f);
   EXPECT_EQ(b->controlMode, ControlCorrecting);
   EXPECT_LT(b->wantedRoll, 0.0f);
 }
@@ -141,10 +143,13 @@ TEST_F(SteeringTest, ChainedRowsAndDecayingRows) {
     b->RunCannedManeuver();
     ++frames;
   }
-  EXPECT_NEAR(frames, 50, 1);  // 2.5 s at 0.05 s
+  // 2.5 s at 0.05 s: fifty steps of 0.05 in floats leave a hair (1.3e-6 s)
+  // of the 2.5, so a 51st frame ends it.
+  EXPECT_EQ(frames, 51);
   EXPECT_EQ(b->controlMode, ControlCorrecting);
-  // Every frame but the last halves the wants per second.
-  EXPECT_NEAR(b->wantedRoll, 200.0f * std::pow(0.5f, 0.05f * (frames - 1)), 0.1f);
+  // Every frame but the last halves the wants per second: 50 frames of
+  // 0.05 s are 2.5 s, 200 x 0.5^2.5 = 200 x 0.176777 = 35.355.
+  EXPECT_NEAR(b->wantedRoll, 35.355f, 0.01f);
   EXPECT_FLOAT_EQ(b->targetSpeed, 375.0f);
 }
 
@@ -182,11 +187,12 @@ TEST_F(SteeringTest, ThrottleFollowsTheTargetSpeed) {
   SetVelocity(a, 0, 0, 10);
   b->targetSpeed = 0;  // stopping on the ground brakes five times as hard
   b->HoldTargetSpeed();
-  EXPECT_NEAR(b->wantedThrottle, 2 * 10 * 5 * FrameTime, 1e-4f);
+  // Rate 2 x (10 - 0) m/s, five times: 100 a second, 5 in a frame of 0.05 s.
+  EXPECT_NEAR(b->wantedThrottle, 5.0f, 1e-4f);
   b->wantedThrottle = 0;
-  b->targetSpeed = 10;
+  b->targetSpeed = 10;  // 10 mph = 4.47 m/s
   b->HoldTargetSpeed();
-  EXPECT_NEAR(b->wantedThrottle, 2 * (10 - 4.47f) * FrameTime, 1e-4f);
+  EXPECT_NEAR(b->wantedThrottle, 0.553f, 1e-4f);  // 2 x (10 - 4.47) = 11.06 a second, x 0.05
 
   b->state = PilotPatrol;
   b->wantedThrottle = 0;

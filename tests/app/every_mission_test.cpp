@@ -3,18 +3,23 @@
 // mission, the museum's test flights) flown by the real program for a
 // minute of game time on each 3D back end. The fixed frame step lets the
 // flight run faster than real time; under the sanitizers a leak or a bad
-// access makes the exit code non-zero. One case per mission and back end,
-// so ctest runs them side by side; the program run whole flies a few of
-// them at a time itself.
+// access makes the exit code non-zero. What the flight showed is read from
+// the program's own count of it (frames presented, objects the scene drew,
+// sound mixed through SDL's dummy driver), so a mission that loads and
+// shows nothing fails. One case per mission and back end, so ctest runs
+// them side by side; the program run whole flies a few of them at a time
+// itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <future>
 #include <map>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <filesystem>
@@ -31,7 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Mission {
-  std::string folder;  // "missions" or "campaigns"
+  std::string folder;  // "missions" or "campaigns", or a folder of the tests' own data
   std::string file;
 };
 void PrintTo(const Mission& m, std::ostream* out) { *out << m.folder << "/" << m.file; }
@@ -134,14 +139,16 @@ Flight Fly(const Case& c) {
   // The command line names missions by their ".mis" name: the others (and
   // the campaigns') are flown from the missions folder under one.
   f.name = mission.file.substr(0, mission.file.rfind('.'));
-  f.source = fs::path(VARNHOLD_GAME_DIR) / "data" / mission.folder / mission.file;
+  f.source = fs::path(mission.folder).is_absolute() ? fs::path(mission.folder) / mission.file
+                                                    : fs::path(VARNHOLD_GAME_DIR) / "data" / mission.folder / mission.file;
   if (mission.folder != "missions" || mission.file.substr(mission.file.size() - 4) != ".mis") {
     f.name += "_flown";
     fs::copy_file(f.source, root / "data" / "missions" / (f.name + ".mis"));
   }
   // The case's back end; the program takes the defaults for the rest.
   std::ofstream(root / "bin" / "vrn.ini") << ".API " << api << "\n";
-  f.run = run("VARNHOLD_FIXED_STEP=0.05 VARNHOLD_EXIT_AFTER_FLIGHT_SECONDS=60", "-M" + f.name);
+  // SDL's dummy sound driver: the mix runs and is counted, headless.
+  f.run = run("SDL_AUDIODRIVER=dummy VARNHOLD_FIXED_STEP=0.05 VARNHOLD_EXIT_AFTER_FLIGHT_SECONDS=60", "-M" + f.name);
   if (Slurp(root / "bin" / "vrn.ini").find(std::string(".API                     ") + api + "\n") == std::string::npos)
     f.problem = "the back end was not kept: " + Slurp(root / "bin" / "vrn.ini");
   std::error_code ec;
@@ -211,6 +218,57 @@ class FlightPool {
   std::map<std::string, std::shared_future<Flight>> flights_;
 };
 
+// The program's last count of what the flight showed ("FlightShown frames
+// ... "), all -1 when it gave none.
+struct Shown {
+  long long frames = -1, objectFrames = -1, mostObjects = -1, movingFrames = -1, playerFrames = -1,
+            soundFrames = -1, audibleSoundFrames = -1;
+};
+Shown LastShown(const std::string& output) {
+  Shown s;
+  const std::string key = "varnhold: FlightShown ";
+  const size_t at = output.rfind(key);
+  if (at == std::string::npos) return s;
+  std::sscanf(output.c_str() + at + key.size(),
+              "frames %lld objectFrames %lld mostObjects %lld movingFrames %lld playerFrames %lld soundFrames %lld "
+              "audibleSoundFrames %lld",
+              &s.frames, &s.objectFrames, &s.mostObjects, &s.movingFrames, &s.playerFrames, &s.soundFrames,
+              &s.audibleSoundFrames);
+  return s;
+}
+
+// What is missing from a flight of `seconds` game time: "" when it showed
+// a frame for every step, the player's aircraft (or its cockpit) in nearly
+// all of them, the mission's aircraft, vehicles or stores in a fair share
+// of them, and sound.
+std::string NotShown(const Shown& s, float seconds) {
+  if (s.frames < 0) return "no count of the frames shown";
+  // One frame a fixed step of 0.05 s: at least 20 a second, 1200 in a
+  // minute (the start's fly-in runs at a quarter of the time, so a flight
+  // shows more frames than it has steps).
+  const long long steps = std::lround(20.0f * seconds);
+  if (s.frames < steps - 1)
+    return "frames shown: " + std::to_string(s.frames) + ", fewer than the " + std::to_string(steps) + " steps";
+  // The player flies the mission: its aircraft, from outside, or its
+  // cockpit or sight from inside, is in 19 frames of 20 at least.
+  if (s.playerFrames * 20 < s.frames * 19)
+    return "the player's aircraft or cockpit shown in " + std::to_string(s.playerFrames) + " of " +
+           std::to_string(s.frames) + " frames";
+  // The fly-in circles the player's aircraft for its first 90 frames or so,
+  // and then the mission's aircraft, vehicles and stores come and go: they
+  // are drawn in one frame of twenty at least. The fixed world's bridges and
+  // buildings alone are not a mission's.
+  if (s.mostObjects < 1 || s.movingFrames * 20 < s.frames)
+    return "aircraft, vehicles or stores drawn in " + std::to_string(s.movingFrames) + " of " +
+           std::to_string(s.frames) + " frames (any object in " + std::to_string(s.objectFrames) + ", at most " +
+           std::to_string(s.mostObjects) + " in one)";
+  // Sound is mixed, and at least half of it is not silence.
+  if (s.soundFrames <= 0 || s.audibleSoundFrames * 2 < s.soundFrames)
+    return "sound frames mixed: " + std::to_string(s.soundFrames) + ", audible " +
+           std::to_string(s.audibleSoundFrames);
+  return "";
+}
+
 class EveryMission : public ::testing::TestWithParam<Case> {};
 
 TEST_P(EveryMission, FliesAMinuteAndEndsCleanly) {
@@ -226,10 +284,37 @@ TEST_P(EveryMission, FliesAMinuteAndEndsCleanly) {
   // gives it (the campaigns' short samples) and left through its results.
   const float ownEnd = OwnEndTime(Slurp(f.source));
   const int flown = ownEnd > 0.0f && ownEnd < 60.0f ? int(ownEnd) / 10 * 10 : 60;
-  if (flown > 0)
+  if (flown > 0) {
     EXPECT_NE(run.output.find("varnhold: FlightTime " + std::to_string(flown) + "\n"), std::string::npos) << run.output;
-  if (flown < 60) EXPECT_NE(run.output.find("varnhold: LeaveFlightMode"), std::string::npos) << run.output;
+  }
+  if (flown < 60) {
+    EXPECT_NE(run.output.find("varnhold: LeaveFlightMode"), std::string::npos) << run.output;
+  }
   EXPECT_NE(run.output.find("varnhold: End"), std::string::npos) << run.output;
+  // What the flight showed, up to its last ten seconds or its own end.
+  if (flown > 0) {
+    EXPECT_EQ(NotShown(LastShown(run.output), flown < 60 ? ownEnd : 60.0f), "") << run.output;
+  }
+}
+
+// A mission of no aircraft, vehicles or objects loads, flies its minute and
+// ends cleanly, as an empty world may: what it shows is what tells it from
+// a mission, and the checks above find it empty.
+TEST(EveryMissionChecks, FindNoPlayerShownInAFlightOfAnEmptyWorld) {
+  const char* data = std::getenv("VARNHOLD_TEST_DATA");
+  const Flight f = Fly({'2', Mission{(fs::path(data ? data : "tests/data") / "app").string(), "empty_world.mis"}});
+  ASSERT_EQ(f.run.status, 0) << f.run.output;
+  ASSERT_NE(f.run.output.find("varnhold: FlightTime 60\n"), std::string::npos) << f.run.output;
+  // Frames are shown, of the ground, the sky and the fixed world (its
+  // buildings, and the airfields' own traffic), and sound is mixed; no
+  // player's aircraft or cockpit is ever drawn.
+  const Shown shown = LastShown(f.run.output);
+  EXPECT_GE(shown.frames, 1200) << f.run.output;
+  EXPECT_GT(shown.objectFrames, 0) << f.run.output;
+  EXPECT_GT(shown.soundFrames, 0) << f.run.output;
+  EXPECT_EQ(shown.playerFrames, 0) << f.run.output;
+  EXPECT_NE(NotShown(shown, 60).find("the player's aircraft or cockpit shown in 0 of"), std::string::npos)
+      << NotShown(shown, 60);
 }
 
 INSTANTIATE_TEST_SUITE_P(GameFolder, EveryMission,

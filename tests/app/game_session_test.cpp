@@ -31,7 +31,7 @@ TEST(GameSession, FromTheIntroThroughAQuickMissionTheEditorAndTheOptionsToTheQui
   p.ExpectScreen("quick_mission");
 
   // FLY with the screen's mission: a minute of flight, then Shift+Q and yes.
-  ASSERT_TRUE(p.Click(630, 388));
+  ASSERT_TRUE(p.Click(605, 388));
   ASSERT_TRUE(p.WaitFor("EnterFlightMode")) << p.Output();
   ASSERT_TRUE(p.WaitFor("FlightTime 60", std::chrono::seconds(900))) << p.Output();
   ASSERT_TRUE(p.Key("shift+q"));
@@ -46,7 +46,7 @@ TEST(GameSession, FromTheIntroThroughAQuickMissionTheEditorAndTheOptionsToTheQui
   // DONE leads back to the quick mission's screen; CANCEL to the war room.
   ASSERT_TRUE(p.Click(600, 431));
   ASSERT_TRUE(p.WaitFor("Screen WarRoom QuickMission")) << p.Output();
-  ASSERT_TRUE(p.Click(717, 388));
+  ASSERT_TRUE(p.Click(692, 388));
   ASSERT_TRUE(p.WaitFor("Screen none")) << p.Output();
 
   // The mission builder from the shortcut screen; its file menu's load
@@ -60,7 +60,7 @@ TEST(GameSession, FromTheIntroThroughAQuickMissionTheEditorAndTheOptionsToTheQui
   ASSERT_TRUE(p.WaitFor("Screen Editor MissionFileDialog")) << p.Output();
   p.ExpectScreen("editor_load_dialog");
   ASSERT_TRUE(p.Click(470, 289));
-  ASSERT_TRUE(p.Click(428, 338));
+  ASSERT_TRUE(p.Click(403, 338));
   ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
   p.ExpectScreen("editor_dogfight");
   ASSERT_TRUE(p.LeaveTheEditor()) << p.Output();
@@ -74,9 +74,9 @@ TEST(GameSession, FromTheIntroThroughAQuickMissionTheEditorAndTheOptionsToTheQui
   ASSERT_TRUE(p.WaitFor("Screen Shortcuts Options GameplayOptions")) << p.Output();
   ASSERT_TRUE(p.Click(397, 218));  // revive's lever at its upper position, ON
   p.ExpectScreen("gameplay_options");
-  ASSERT_TRUE(p.Click(745, 538));
+  ASSERT_TRUE(p.Click(720, 534));
   ASSERT_TRUE(p.WaitFor("Screen Shortcuts Options")) << p.Output();
-  ASSERT_TRUE(p.Click(357, 508));
+  ASSERT_TRUE(p.Click(334, 508));
   ASSERT_TRUE(p.WaitFor("Screen none")) << p.Output();
 
   // Exit Game, and yes.
@@ -111,7 +111,7 @@ TEST(GameSession, TheFirstTwoAlliedCampaignMissionsInARowAdvanceItsStatus) {
 
   for (int mission = 1; mission <= 2; ++mission) {
     SCOPED_TRACE("mission " + std::to_string(mission));
-    ASSERT_TRUE(p.Click(397, 364));  // LOAD: the campaign's next mission on its briefing map
+    ASSERT_TRUE(p.Click(374, 364));  // LOAD: the campaign's next mission on its briefing map
     ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
     ASSERT_TRUE(p.SyncPointer());  // the briefing map may move its cursor
     ASSERT_TRUE(p.Click(kBriefingFlyX, kBriefingFlyY));
@@ -130,7 +130,7 @@ TEST(GameSession, TheFirstTwoAlliedCampaignMissionsInARowAdvanceItsStatus) {
   p.ExpectScreen("campaign_third");
 
   // CANCEL, then Exit Game from the shortcut screen.
-  ASSERT_TRUE(p.Click(477, 364));
+  ASSERT_TRUE(p.Click(454, 364));
   ASSERT_TRUE(p.WaitFor("Screen none")) << p.Output();
   ASSERT_TRUE(p.QuitFromTheShortcuts()) << p.Output();
   EXPECT_EQ(p.Wait(), 0) << p.Output();
@@ -211,7 +211,7 @@ TEST(GameSession, EveryFlightAtTheSettingsResolutionComesBackToAFrontEndOfItsOwn
     ASSERT_TRUE(p.WaitFor("Screen Shortcuts")) << p.Output();
     ASSERT_TRUE(p.Click(290, 179));
     ASSERT_TRUE(p.WaitFor("Screen WarRoom MissionList")) << p.Output();
-    ASSERT_TRUE(p.Click(484, 364));  // LOAD
+    ASSERT_TRUE(p.Click(459, 364));  // LOAD
     ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
     ASSERT_TRUE(p.SyncPointer());
     ASSERT_TRUE(p.Click(kBriefingFlyX, kBriefingFlyY));
@@ -222,7 +222,7 @@ TEST(GameSession, EveryFlightAtTheSettingsResolutionComesBackToAFrontEndOfItsOwn
     ASSERT_TRUE(p.WaitFor("Screen WarRoom MissionList")) << p.Output();
     ASSERT_TRUE(p.SyncPointer());
     p.ExpectScreen("mission_list");
-    ASSERT_TRUE(p.Click(564, 364));  // CANCEL
+    ASSERT_TRUE(p.Click(541, 364));  // CANCEL
     ASSERT_TRUE(p.WaitFor("Screen none")) << p.Output();
 
     if (round == 2) break;
@@ -233,7 +233,7 @@ TEST(GameSession, EveryFlightAtTheSettingsResolutionComesBackToAFrontEndOfItsOwn
     ASSERT_TRUE(p.WaitFor("Screen Shortcuts")) << p.Output();
     ASSERT_TRUE(p.Click(280, 206));
     ASSERT_TRUE(p.WaitFor("Screen WarRoom Campaign")) << p.Output();
-    ASSERT_TRUE(p.Click(397, 364));
+    ASSERT_TRUE(p.Click(374, 364));
     ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
     ASSERT_TRUE(p.SyncPointer());
     ASSERT_TRUE(p.Click(kBriefingFlyX, kBriefingFlyY));
@@ -244,7 +244,7 @@ TEST(GameSession, EveryFlightAtTheSettingsResolutionComesBackToAFrontEndOfItsOwn
     ASSERT_TRUE(p.WaitFor("Screen Debrief MessageBox")) << p.Output();
     ASSERT_TRUE(p.Key("Return"));
     ASSERT_TRUE(p.WaitFor("Screen WarRoom Campaign")) << p.Output();
-    ASSERT_TRUE(p.Click(477, 364));  // CANCEL
+    ASSERT_TRUE(p.Click(454, 364));  // CANCEL
     ASSERT_TRUE(p.WaitFor("Screen none")) << p.Output();
   }
   ASSERT_TRUE(p.QuitFromTheShortcuts()) << p.Output();

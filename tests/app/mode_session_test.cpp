@@ -1,8 +1,9 @@
 // Scripted sessions on the real program in a real window through the modes
 // the whole-game session leaves out: a single mission from the war room's
-// list, the museum's kiosk with a document, its movie and a test flight, and
-// the mission editor building, saving and flying a mission. Every flight
-// comes back to the screen it was started from.
+// list, the museum's kiosk with a document, its movie and a test flight, the
+// mission editor building, saving and flying a mission, and the editor's
+// screen, menus and dialogs inside the window. Every flight comes back to
+// the screen it was started from.
 #include <sstream>
 
 #include "tests/app/program_session.h"
@@ -10,6 +11,9 @@
 namespace {
 
 using namespace sessiontest;
+
+// The NO button of the editor's "Save Mission?" box.
+constexpr int kSaveQuestionNoX = 443, kSaveQuestionNoY = 334;
 
 // The height the first flight of a mission file starts at (its first
 // ".PositionY", metres), -1 without one.
@@ -37,7 +41,7 @@ TEST(ModeSession, ASingleMissionFromTheListIsBriefedFlownDebriefedAndBackAtTheLi
   ASSERT_TRUE(p.WaitFor("Screen WarRoom MissionList")) << p.Output();
   p.ExpectScreen("mission_list");
 
-  ASSERT_TRUE(p.Click(484, 364));  // LOAD
+  ASSERT_TRUE(p.Click(459, 364));  // LOAD
   ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
   ASSERT_TRUE(p.SyncPointer());  // the briefing map may move its cursor
   p.ExpectScreen("single_briefing");
@@ -61,7 +65,7 @@ TEST(ModeSession, ASingleMissionFromTheListIsBriefedFlownDebriefedAndBackAtTheLi
   ASSERT_TRUE(p.SyncPointer());
   p.ExpectScreen("mission_list");
 
-  ASSERT_TRUE(p.Click(564, 364));  // CANCEL
+  ASSERT_TRUE(p.Click(541, 364));  // CANCEL
   ASSERT_TRUE(p.WaitFor("Screen none")) << p.Output();
   ASSERT_TRUE(p.QuitFromTheShortcuts()) << p.Output();
   EXPECT_EQ(p.Wait(), 0) << p.Output();
@@ -156,7 +160,7 @@ TEST(ModeSession, TheMissionBuilderSavesAnEditedMissionUnderANewNameFliesItAndCo
   };
   ASSERT_TRUE(fileMenu(77)) << p.Output();  // load mission
   ASSERT_TRUE(p.Click(470, 289));              // dogfight.mis
-  ASSERT_TRUE(p.Click(428, 338));              // LOAD
+  ASSERT_TRUE(p.Click(403, 338));              // LOAD
   ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
   // Altitude: pressed on the drop list's arrow, its pop-up shown, released
   // on 20,000; the page shows the new altitude before the next step.
@@ -173,7 +177,7 @@ TEST(ModeSession, TheMissionBuilderSavesAnEditedMissionUnderANewNameFliesItAndCo
   ASSERT_TRUE(p.Key("End"));
   for (int i = 0; i < 16; ++i) ASSERT_TRUE(p.Key("BackSpace"));
   ASSERT_TRUE(p.Type("modetest.mis"));
-  ASSERT_TRUE(p.Click(428, 338));  // SAVE
+  ASSERT_TRUE(p.Click(403, 338));  // SAVE
   ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
   const std::string saved = Slurp(p.Root() / "data" / "missions" / "modetest.mis");
   EXPECT_EQ(saved.rfind(".Mission", 0), 0u) << saved;
@@ -200,13 +204,76 @@ TEST(ModeSession, TheMissionBuilderSavesAnEditedMissionUnderANewNameFliesItAndCo
   ASSERT_TRUE(fileMenu(77)) << p.Output();
   p.ExpectScreen("editor_load_saved");
   ASSERT_TRUE(p.Click(520, 391));
-  ASSERT_TRUE(p.Click(428, 338));
+  ASSERT_TRUE(p.Click(403, 338));
   ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
   ASSERT_TRUE(p.SyncPointer());
   p.ExpectScreen("editor_saved");
 
   // The exit menu's previous screen, without saving, and the quit.
   ASSERT_TRUE(p.LeaveTheEditor()) << p.Output();
+  ASSERT_TRUE(p.QuitFromTheShortcuts()) << p.Output();
+  EXPECT_EQ(p.Wait(), 0) << p.Output();
+}
+
+// The mission builder at 800 x 600 with everything on the screen (the
+// notebook, the small map, the map buttons, FLY); its create menu with a
+// cascade open beside its row and its view menu's ticked rows; the load
+// dialog, whose CANCEL (clicked) lies between the lists; the sample
+// dogfight loaded; then the exit menu's "Save Mission?" box, whose NO
+// (clicked) lies inside it and leaves without writing a file.
+TEST(ModeSession, TheMissionBuildersScreenMenusAndDialogsLieInsideTheWindowAndAnswerTheMouse) {
+  Player p("builder_layout");
+  ASSERT_TRUE(p.Start()) << "Xvfb did not start";
+  ASSERT_TRUE(p.WaitFor("Room 5")) << p.Output();
+  ASSERT_TRUE(p.SyncPointer());
+  ASSERT_TRUE(p.Click(20, 20));
+  ASSERT_TRUE(p.WaitFor("Screen Shortcuts")) << p.Output();
+  ASSERT_TRUE(p.Click(295, 287));
+  ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
+  ASSERT_TRUE(p.SyncPointer());
+  ASSERT_TRUE(p.MoveTo(300, 400));
+  p.ExpectScreen("editor_screen");
+
+  // create: its first row, a cascade, opens its sub-menu beside it.
+  ASSERT_TRUE(p.Click(118, 30));
+  ASSERT_TRUE(p.WaitFor("Screen Editor Menu")) << p.Output();
+  ASSERT_TRUE(p.MoveTo(118, 56));
+  p.ExpectScreen("editor_create_menu");
+  ASSERT_TRUE(p.Key("Escape"));
+  ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
+  // view: four rows ticked, bridges not.
+  ASSERT_TRUE(p.Click(240, 30));
+  ASSERT_TRUE(p.WaitFor("Screen Editor Menu")) << p.Output();
+  ASSERT_TRUE(p.MoveTo(240, 56));
+  p.ExpectScreen("editor_view_menu");
+  ASSERT_TRUE(p.Key("Escape"));
+  ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
+
+  // file, load mission: the dialog. A click on the file list's row where
+  // CANCEL used to lie over it chooses that file; CANCEL, between the
+  // lists, closes the dialog.
+  ASSERT_TRUE(p.SyncPointer());
+  ASSERT_TRUE(p.EditorMenuItem(75, 77)) << p.Output();
+  ASSERT_TRUE(p.WaitFor("Screen Editor MissionFileDialog")) << p.Output();
+  ASSERT_TRUE(p.Click(450, 391));  // groundbattle.mis
+  p.ExpectScreen("editor_file_dialog");
+  ASSERT_TRUE(p.Click(403, 398));  // CANCEL
+  ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
+  // Again, the dogfight, LOAD: the mission has a player, so leaving asks.
+  ASSERT_TRUE(p.SyncPointer());
+  ASSERT_TRUE(p.EditorMenuItem(75, 77)) << p.Output();
+  ASSERT_TRUE(p.WaitFor("Screen Editor MissionFileDialog")) << p.Output();
+  ASSERT_TRUE(p.Click(470, 289));  // dogfight.mis
+  ASSERT_TRUE(p.Click(403, 338));  // LOAD
+  ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();
+  ASSERT_TRUE(p.SyncPointer());
+  ASSERT_TRUE(p.EditorMenuItem(421, 56)) << p.Output();  // exit, previous screen
+  ASSERT_TRUE(p.WaitFor("Screen Editor MessageBox")) << p.Output();
+  p.ExpectScreen("editor_save_question");
+  ASSERT_TRUE(p.Click(kSaveQuestionNoX, kSaveQuestionNoY));  // NO
+  ASSERT_TRUE(p.WaitFor("Screen none")) << p.Output();
+  EXPECT_EQ(p.Output().find("MissionFileDialog", p.Output().rfind("MessageBox")), std::string::npos)
+      << "NO saves nothing: no save dialog";
   ASSERT_TRUE(p.QuitFromTheShortcuts()) << p.Output();
   EXPECT_EQ(p.Wait(), 0) << p.Output();
 }

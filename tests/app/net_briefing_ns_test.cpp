@@ -46,6 +46,7 @@
 #include "gui/missions/quick_screen.h"
 #include "missions/session/session.h"
 #include "multi/game/player_roster.h"
+#include "gui/network/lobby_blob.h"
 #include "gui/network/mission_transfer.h"
 #include "gui/network/lobby_session.h"
 #include "gui/network/net_screen_state.h"
@@ -296,6 +297,20 @@ std::string Verb(const std::string& line) {
     }
     return out.empty() ? "-" : out;
   }
+  if (verb == "hostentry") {
+    // A roster entry from the host ("<entry> <callsign> <side> <plane>"),
+    // arriving once more through the lobby's blob path as the host's answer
+    // to the joiner's request would.
+    std::istringstream words(rest);
+    int entry = 0, side = 0, plane = -1;
+    std::string callsign;
+    words >> entry >> callsign >> side >> plane;
+    NetEvent e{};
+    e.code = NetEventLobbyBlob;
+    const int size = BlobBuildRosterEntry(e.data, entry, plane, side, RosterNotReady, callsign.c_str());
+    e.argument = static_cast<uint16_t>((NetSession.hostSlot + 1) << 11 | size);
+    return MpLobbyOnBlob(&e) ? "ok" : "refused";
+  }
   if (verb == "summary") {
     GUIWindow* bg = ScreenBackground();
     GUIWindow* edit = bg ? GUIFindWindow(bg, SummaryEditId) : nullptr;
@@ -499,6 +514,14 @@ TEST_F(NetBriefingInNamespaces, AJoinerOnTheOtherSideHasEveryPlayerFlyingInItsRo
   EXPECT_TRUE(host.AskUntil("roster", "Hank:1:P Jill:2:P", &last)) << last;
   EXPECT_TRUE(joiner.AskUntil("roster", "Hank:1:P Jill:2:P", &last)) << last;
   EXPECT_TRUE(joiner.AskUntil("editor", "items=3 map=38-470 fly=READY chat=on player=yes", &last)) << last;
+  // The host's entries reach the joiner twice, broadcast and answered, and
+  // the answer may name Jill's new flight or still no plane: either copy,
+  // in either order, leaves her flying the one flight made for her.
+  for (const char* again : {"1 Jill 2 -1", "1 Jill 2 4", "1 Jill 2 -1"}) {
+    ASSERT_EQ(joiner.Ask(std::string("hostentry ") + again), "ok");
+    EXPECT_EQ(joiner.Ask("roster"), "Hank:1:P Jill:2:P") << "after " << again;
+    EXPECT_EQ(joiner.Ask("held"), "2/6") << "after " << again;
+  }
 
   // READY on both starts the game on both.
   ASSERT_EQ(joiner.Ask("fly"), "ok");
@@ -579,6 +602,11 @@ TEST_F(NetBriefingInNamespaces, TheHostLeavingTheBriefingTakesEveryoneBackToThei
   ASSERT_EQ(host.Ask("leave"), "ok");
   EXPECT_TRUE(host.AskUntil("screen", "host", &last)) << last;
   EXPECT_TRUE(joiner.AskUntil("screen", "join", &last)) << last;
+  // Both screens list both players again, Jill as ready as she was.
+  for (Node* n : {&host, &joiner})
+    EXPECT_TRUE(n->AskUntil("players", [](const std::string& p) {
+      return p.size() == std::string("Hank:1 Jill:1").size() && Has(p, "Hank:1") && Has(p, "Jill:1");
+    }, &last)) << last;
   // The briefing's chat window went with the screen, and the screen let it go.
   EXPECT_EQ(host.Ask("editorchat"), "none");
   EXPECT_EQ(joiner.Ask("editorchat"), "none");
@@ -589,6 +617,27 @@ TEST_F(NetBriefingInNamespaces, TheHostLeavingTheBriefingTakesEveryoneBackToThei
 }  // namespace
 
 namespace {
+
+// A joiner's program ends in the briefing without a word: its connection
+// closes, the host says it left and READY starts the game without it.
+TEST_F(NetBriefingInNamespaces, AJoinerWhoseProgramEndsInTheBriefingHasLeftIt) {
+  StartBoth("vhgone");
+  if (HasFatalFailure()) return;
+  std::string last;
+  const std::string mission = (dir / "host" / "Escort2.mis").string();
+  ASSERT_EQ(host.Ask("writemission " + mission), "ok");
+  ASSERT_EQ(host.Ask("load " + mission), "ok");
+  EXPECT_TRUE(joiner.AskUntil("summary", [](const std::string& t) { return Has(t, "Four B-17s"); }, &last)) << last;
+  ReadyAndPlay();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(joiner.AskUntil("screen", "briefing", &last)) << last;
+  ASSERT_TRUE(host.AskUntil("roster", "Hank:1:P Jill:1:P", &last)) << last;
+  joiner.Stop(true);
+  EXPECT_TRUE(host.AskUntil("chat", [](const std::string& c) { return Has(c, "Jill CANCEL"); }, &last)) << last;
+  EXPECT_TRUE(host.AskUntil("roster", "Hank:1:P", &last)) << last;
+  ASSERT_EQ(host.Ask("fly"), "ok");
+  EXPECT_TRUE(host.AskUntil("mode", std::to_string(ModeIdMissionStart), &last)) << last << " " << host.Ask("chat");
+}
 
 // Three machines: the host and two joiners, one of each side.
 class ThreePlayersInNamespaces : public NetBriefingInNamespaces {
@@ -671,6 +720,43 @@ TEST_F(ThreePlayersInNamespaces, ALoadedMissionBriefsAndStartsAllThreeWithEveryP
   // element, each joiner its own element or flight alone.
   EXPECT_EQ(host.Ask("outline"), "Flight[B17,B17,B17,B17] Flight[P51,P51] Flight[BF109,BF109] GMCTRUCK");
   EXPECT_EQ(joiner.Ask("outline"), "Flight[P51,P51]");
+  EXPECT_EQ(third.Ask("outline"), "Flight[BF109,BF109]");
+}
+
+TEST_F(ThreePlayersInNamespaces, AJoinerLeavingTheBriefingIsGoneFromEveryRosterAndReadyDoesNotWaitForIt) {
+  StartThree("vhthreel");
+  if (HasFatalFailure()) return;
+  std::string last;
+  const std::string mission = (dir / "host" / "Escort2.mis").string();
+  ASSERT_EQ(host.Ask("writemission " + mission), "ok");
+  ASSERT_EQ(host.Ask("load " + mission), "ok");
+  for (Node* n : {&joiner, &third})
+    EXPECT_TRUE(n->AskUntil("summary", [](const std::string& t) { return Has(t, "Four B-17s"); }, &last)) << last;
+  ReadyAndPlayThree();
+  if (HasFatalFailure()) return;
+  for (Node* n : {&host, &joiner, &third}) ASSERT_TRUE(n->AskUntil("screen", "briefing", &last)) << last;
+  for (Node* n : {&host, &joiner, &third})
+    ASSERT_TRUE(n->AskUntil("roster", "Hank:1:P Jill:1:P Cat:2:P", &last)) << last;
+
+  // Jill leaves the briefing for the lobby: the host says so and every
+  // registry left drops her, her plane free again.
+  ASSERT_EQ(joiner.Ask("leave"), "ok");
+  EXPECT_TRUE(joiner.AskUntil("screen", "lobby", &last)) << last;
+  EXPECT_TRUE(host.AskUntil("chat", [](const std::string& c) { return Has(c, "Jill CANCEL"); }, &last)) << last;
+  for (Node* n : {&host, &third}) EXPECT_TRUE(n->AskUntil("roster", "Hank:1:P Cat:2:P", &last)) << last;
+
+  // The host's READY waits for Cat alone, then the two left start.
+  ASSERT_EQ(host.Ask("fly"), "ok");
+  EXPECT_TRUE(host.AskUntil("chat", [](const std::string& c) { return Has(c, "Player not ready => Cat"); }, &last))
+      << last;
+  EXPECT_FALSE(Has(host.Ask("chat"), "Player not ready => Jill")) << host.Ask("chat");
+  ASSERT_EQ(third.Ask("fly"), "ok");
+  EXPECT_TRUE(host.AskUntil("chat", [](const std::string& c) { return Has(c, "All Players are Ready."); }, &last))
+      << last;
+  ASSERT_EQ(host.Ask("fly"), "ok");
+  const std::string missionStart = std::to_string(ModeIdMissionStart);
+  for (Node* n : {&host, &third}) EXPECT_TRUE(n->AskUntil("mode", missionStart, &last)) << last;
+  EXPECT_EQ(joiner.Ask("mode"), std::to_string(ModeIdShellUi));
   EXPECT_EQ(third.Ask("outline"), "Flight[BF109,BF109]");
 }
 

@@ -87,7 +87,7 @@ TEST(NetworkSession, TwoProgramsHostAndJoinADogfightThroughTheScreensAndFlyItAMi
   ASSERT_TRUE(Rest(host));
   host.ExpectScreen("net_load_dialog");
   ASSERT_TRUE(host.Click(470, 289));
-  ASSERT_TRUE(host.Click(428, 338));
+  ASSERT_TRUE(host.Click(403, 338));
   ASSERT_TRUE(host.WaitFor("Screen WarRoom Host")) << host.Output();
   // The mission's summary on the joiner's screen tells that the mission
   // came; READY, and the host's list shows the joiner ready. (The screen
@@ -108,10 +108,10 @@ TEST(NetworkSession, TwoProgramsHostAndJoinADogfightThroughTheScreensAndFlyItAMi
 
   // The briefing's READY (its fly button) on the joiner; once the host's
   // chat tells all players are ready, the host's FLY starts the game.
-  ASSERT_TRUE(joiner.Click(790, 220));
+  ASSERT_TRUE(joiner.Click(759, 225));
   ASSERT_TRUE(Rest(host));
   host.ExpectScreen("net_host_all_ready");
-  ASSERT_TRUE(host.Click(790, 220));
+  ASSERT_TRUE(host.Click(759, 225));
   ASSERT_TRUE(host.WaitFor("EnterFlightMode")) << host.Output();
   ASSERT_TRUE(joiner.WaitFor("EnterFlightMode")) << joiner.Output();
   ASSERT_TRUE(host.WaitFor("FlightTime 60", std::chrono::seconds(900))) << host.Output();

@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 
 constexpr int kWidth = 800, kHeight = 600;
 // The FLY button of the briefing map (and of the mission editor).
-constexpr int kBriefingFlyX = 775, kBriefingFlyY = 225;
+constexpr int kBriefingFlyX = 759, kBriefingFlyY = 225;
 
 // A player's installation of the generated game: the program and its loose
 // files in bin/, links to the archives, movies and fonts, and the missions

@@ -143,6 +143,33 @@ TEST(Program, EachMissingArchiveIsNamedOnceAtStart) {
   fs::remove_all(root, ec);
 }
 
+// Without the models' archive a flight still flies, and the archive's own
+// message is the only word of it: the models it would hold are not named one
+// by one.
+TEST(Program, WithoutTheModelsArchiveOnlyTheArchiveIsNamed) {
+  fs::path root = UniqueTempPath("vh_program_models");
+  MakeGameInstall(root, VARNHOLD_GAME_DIR, VARNHOLD_PROGRAM);
+  fs::remove(root / "models.sqi");
+  const std::string run = "cd '" + (root / "bin").string() +
+                          "' && VARNHOLD_TRACE=1 VARNHOLD_FIXED_STEP=0.05 VARNHOLD_EXIT_AFTER_FLIGHT_SECONDS=2 "
+                          "timeout 600 ./varnhold -Mfreeflight 2> err.txt";
+  const int status = std::system(run.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  const std::string err = Slurp(root / "bin" / "err.txt");
+  EXPECT_EQ(WEXITSTATUS(status), 0) << err;
+  EXPECT_NE(err.find("varnhold: EnterFlightMode"), std::string::npos) << "the flight starts\n" << err;
+  auto count = [&err](const std::string& part) {
+    size_t n = 0;
+    for (size_t at = err.find(part); at != std::string::npos; at = err.find(part, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("Archive not found: models.sqi (aircraft, vehicles and buildings have no models)."), 1u) << err;
+  EXPECT_EQ(count("Model not found"), 0u) << err;
+  EXPECT_EQ(count("Model list not found"), 0u) << err;
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
 // A display that cannot be opened is said on the error stream and the game
 // runs headless with a time limit instead of forever.
 TEST(Program, AnUnopenableDisplayRunsHeadlessForAFewSeconds) {

@@ -1,6 +1,7 @@
 // The shell's rooms as the sample game folder paints them, through the
 // program's wiring: the info room of the first start, the war-room
-// panorama and the shortcut screen, each against a reviewed picture.
+// panorama, the war-room desk with its lamps dark and one lit, and the
+// shortcut screen, each against a reviewed picture.
 #include <cstdlib>
 
 #include "tests/app/shell_session.h"
@@ -44,6 +45,28 @@ TEST_F(ShellPictures, TheInfoRoomTheWarRoomAndTheShortcutScreen) {
   Pass();
   Pass();
   ExpectPicture("shell_shortcuts.png");
+}
+
+// The desk's lamps stand beside the labels they light for, never over
+// them: the top of the Single Mission label, which a lamp used to cover,
+// is shown and lights the lamp, and a click there (through the mouse's
+// events) opens the war-room panorama.
+TEST_F(ShellPictures, TheWarRoomDeskShowsEveryLabelWholeAndLightsTheLampOfThePointedOne) {
+  Pass();
+  Pass();
+  ShellRequestState(ShellRoomWarDesk);
+  SetMousePosition(795, 595, 0);
+  Pass();
+  Pass();
+  ASSERT_EQ(State(), ShellRoomWarDesk);
+  ExpectPicture("shell_war_desk.png");
+  SetMousePosition(150, 203, 0);
+  Pass();
+  Pass();
+  ExpectPicture("shell_war_desk_lit.png");
+  Click(150, 203);
+  Pass();
+  EXPECT_EQ(State(), ShellRoomWarPanorama);
 }
 
 }  // namespace

@@ -4,11 +4,21 @@
 
 #include "audio/music.h"
 #include "gui/missions/mission_screens.h"
+#include "missions/session/session.h"
 #include "tests/app/shell_session.h"
 
 namespace {
 
 using namespace shelltest;
+
+// A mission the reader takes (an empty world) and one it refuses as damaged,
+// written where the shell's flights look for them (the current folder).
+constexpr const char* kGoodMission = ".Mission 0.1\n.EndMission\n";
+constexpr const char* kDamagedMission = "\x8f\x03\xd1 ;\x7f z\x01\n\xee q w\n";
+
+void WriteMission(const char* name, const char* text) {
+  std::ofstream(fs::current_path() / name, std::ios::binary) << text;
+}
 
 TEST_F(ShellSession, TheFirstStartShowsTheInfoRoomWithTheCursorInTheMiddle) {
   EXPECT_EQ(TheModeStack.Top(), ModeIdShellScreens);
@@ -167,6 +177,7 @@ TEST_F(ShellSession, AQuickMissionFromTheWarRoomStartsTheFlightAtFullTime) {
   ASSERT_EQ(TheModeStack.Top(), ModeIdShellUi);
   EXPECT_EQ(GameType, 0);
   EXPECT_EQ(TimeFactor, 0.0f);
+  WriteMission("quick.mis", kGoodMission);
   ShellLeaveToMission("quick.mis");
   EXPECT_EQ(TheModeStack.Top(), ModeIdMissionStart);
   EXPECT_EQ(TheModeStack.entries[TheModeStack.depth].handler, &EnterFlightMode);
@@ -209,6 +220,7 @@ TEST_F(ShellSession, AfterAFlightTheShellReturnsToTheActivity) {
 // A test flight from the P-47's kiosk comes back to the P-47's panorama with
 // its kiosk open.
 TEST_F(ShellSession, ATestFlightReturnsToTheExhibitsKiosk) {
+  WriteMission("tf_P47.tst", kGoodMission);
   Pass();
   ShellRequestState(7);
   Pass();
@@ -234,6 +246,7 @@ TEST_F(ShellSession, ATestFlightReturnsToTheExhibitsKiosk) {
 // The info room's quick flight: the fly-now mission starts, and after it
 // the shell comes back to the info room.
 TEST_F(ShellSession, TheQuickFlightReturnsToTheInfoRoom) {
+  WriteMission("Fly_Now.mis", kGoodMission);
   Pass();
   SetMousePosition(400, 50, 0);
   Button(true);
@@ -271,6 +284,99 @@ TEST_F(ShellSession, ADamagedMissionFromTheShellIsRefusedWithAMessage) {
   EXPECT_EQ(TheModeStack.Top(), top) << "no flight starts";
   Pass();
   EXPECT_NE(TheModeStack.Top(), ModeIdMissionStart);
+}
+
+// A flight from the shell whose mission cannot be read starts nothing, on
+// each of the shell's paths that read their mission themselves: the player is
+// told in a box (here on the error stream), the shell stays where it was with
+// nothing of the refused flight set up, and the same path then flies a good
+// mission and comes back to the same place.
+TEST_F(ShellSession, EachFlightFromTheShellRefusesAnUnreadableMission) {
+  struct Case {
+    const char* what;
+    const char* mission;             // the file the path reads
+    void (*reach)(ShellSession& s);  // the shell brought to the place
+    void (*fly)(const char* mission, ShellSession& s);  // the player's choice
+    int32_t top;                     // the mode it stays in
+    int32_t gameType;                // that of the good flight
+    int32_t room;                    // where the shell stays and comes back
+  };
+  const Case cases[] = {
+      {"the war room's quick mission", "a_damaged_quick.mis",
+       [](ShellSession& s) {
+         ShellRequestState(ShellRoomWarPanorama);
+         s.Pass();
+         ShellOpenDestination(ShellDestQuickMission);
+       },
+       [](const char* mission, ShellSession&) { ShellLeaveToMission(mission); },  // the screen's FLY
+       ModeIdShellUi, GameQuickMission, ShellRoomWarPanorama},
+      {"the P-47 kiosk's test flight", "tf_P47.tst",
+       [](ShellSession& s) {
+         ShellRequestState(7);
+         s.Pass();
+         s.Click(50, 450);  // the kiosk of the panorama
+       },
+       [](const char*, ShellSession&) {
+         GUISendMessage(ShellSession::WindowWithProc(KioskBarProc), GUIMSG_COMMAND, 1, 0);  // Test Flight
+       },
+       ModeIdShellUi, GameTestFlight, 7},
+      {"the info room's Fly Now", "Fly_Now.mis", [](ShellSession&) {},
+       [](const char*, ShellSession& s) {
+         SetMousePosition(400, 50, 0);
+         ShellSession::Button(true);
+         s.Pass();
+         ShellSession::Button(false);
+       },
+       ModeIdShellScreens, GameFlyNow, ShellRoomInfo},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShellRequestState(ShellRoomInfo);
+    Pass();
+    Pass();
+    // The last flight's end took its session down.
+    if (SessionLive()) TearDownSession();
+    c.reach(*this);
+    ASSERT_EQ(TheModeStack.Top(), c.top);
+    const int32_t gameType = GameType, scroll = ShellState.scroll;
+    const float timeFactor = TimeFactor;
+    WriteMission(c.mission, kDamagedMission);
+    testing::internal::CaptureStderr();
+    c.fly(c.mission, *this);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("is damaged and cannot be read."), std::string::npos) << said;
+    EXPECT_NE(said.find("Mission: No flight: the mission \"" + std::string(c.mission) + "\" could not be read."),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(TheModeStack.Top(), c.top) << "no flight starts";
+    EXPECT_EQ(GUIIsOpen, c.top == ModeIdShellUi) << "a screen stays open";
+    EXPECT_EQ(GameType, gameType);
+    EXPECT_EQ(TimeFactor, timeFactor);
+    EXPECT_FALSE(ShellNavigation.museumReturn);
+    EXPECT_FALSE(ShellNavigation.flyNowReturn);
+    EXPECT_FALSE(SessionLive()) << "no session is left set up";
+    EXPECT_EQ(MissionLoaded, 0);
+    EXPECT_NE(ShellSurfaces.infoPanorama, nullptr) << "the shell keeps its pictures";
+    EXPECT_NE(ShellSurfaces.warPanorama, nullptr);
+    // Out of the screen: the room as it was.
+    if (GUIIsOpen) GUIClose();
+    Pass();
+    EXPECT_EQ(TheModeStack.Top(), ModeIdShellScreens);
+    EXPECT_EQ(State(), c.room);
+    EXPECT_EQ(ShellState.scroll, scroll);
+    // The same choice with a good mission flies it.
+    c.reach(*this);
+    WriteMission(c.mission, kGoodMission);
+    c.fly(c.mission, *this);
+    EXPECT_EQ(TheModeStack.Top(), ModeIdMissionStart);
+    EXPECT_EQ(GameType, c.gameType);
+    EXPECT_EQ(TimeFactor, 1.0f);
+    EXPECT_EQ(MissionLoaded, 1);
+    ComeBackFromAFlight(c.gameType);
+    EXPECT_EQ(ShellNavigation.requestedState, c.room);
+    if (GUIIsOpen) GUIClose();
+    Pass();
+  }
 }
 
 }  // namespace

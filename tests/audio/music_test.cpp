@@ -2,6 +2,7 @@
 // table and stings, fades, the end of tracks, and the in-flight choice of
 // calm, action and victory music.
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -15,18 +16,21 @@ namespace {
 
 class MusicTest : public AudioTest {
  protected:
+  // Every track a tone of this length, at the tone of its row.
+  virtual double TrackSeconds() const { return 0.2; }
+  virtual double RowHz(int) const { return 441.0; }
   void SetUp() override {
     AudioTest::SetUp();
     MusicReset();
     std::vector<SoundLibBankInput> museum;
     for (int row = 0; row < 3; ++row)
-      for (const char* t : MusicPlaylists[row].tracks[0]) museum.push_back({t, ToneWav(0.2)});
+      for (const char* t : MusicPlaylists[row].tracks[0]) museum.push_back({t, ToneWav(TrackSeconds(), 16000, RowHz(row))});
     for (const MusicCueEntry& c : MusicCueTable)
       if (c.sting) museum.push_back({c.sting, ToneWav(0.1)});
     std::vector<SoundLibBankInput> music;
     for (auto& column : MusicPlaylists[3].tracks)
       for (const char* t : column)
-        if (t) music.push_back({t, ToneWav(0.2)});
+        if (t) music.push_back({t, ToneWav(TrackSeconds(), 16000, RowHz(3))});
     // Bank members are unique names; the museum rows share tracks.
     std::sort(museum.begin(), museum.end(), [](auto& a, auto& b) { return a.name < b.name; });
     museum.erase(std::unique(museum.begin(), museum.end(), [](auto& a, auto& b) { return a.name == b.name; }),
@@ -180,6 +184,73 @@ TEST_F(MusicTest, VolumeZeroStopsOnlyTheStingAndANewPlaylistFadesTheOldOut) {
   Play(1.1);
   EXPECT_EQ(SoundLibBusyVoices(), 0);
   EXPECT_EQ(Music.musicPlaying, 0);
+}
+
+// Tracks long enough for their fades, rows 1 and 2 at tones a mix tells
+// apart: 400 and 600 Hz, whole cycles (40 and 60) in every 0.1 s.
+class MusicFadeTest : public MusicTest {
+ protected:
+  double TrackSeconds() const override { return 4.0; }
+  double RowHz(int row) const override { return row == 2 ? 600.0 : 400.0; }
+  // The mix as the device takes it, in blocks of 10 ms.
+  std::vector<int16_t> MixInBlocks(double seconds) {
+    std::vector<int16_t> out;
+    for (int i = 0; i < static_cast<int>(seconds * 100 + 0.5); ++i) {
+      std::vector<int16_t> block = MixFrames(441);
+      out.insert(out.end(), block.begin(), block.end());
+    }
+    return out;
+  }
+  // The amplitude of the tone of `hz` in the left channel over the 0.1 s
+  // from `window` x 0.1 s on: 2 / N |sum x e^(-i w n)|.
+  static double Level(const std::vector<int16_t>& mix, int window, double hz) {
+    const int n = 4410;
+    double re = 0, im = 0;
+    for (int i = 0; i < n; ++i) {
+      const double x = mix[2 * (static_cast<size_t>(window) * n + i)];
+      re += x * std::cos(6.283185307179586 * hz * i / 44100.0);
+      im -= x * std::sin(6.283185307179586 * hz * i / 44100.0);
+    }
+    return 2.0 / n * std::sqrt(re * re + im * im);
+  }
+};
+
+TEST_F(MusicFadeTest, ANewPlaylistFadesInOverASecondAsThePlayingOneFadesOut) {
+  // At MIDI volume 100 a track plays 4000 x log10(100 / 127) = -415
+  // hundredths of a decibel down: 10^(-415 / 2000) = 0.6202 of its 16000,
+  // 9923.
+  const double full = 9923;
+  MusicPlayList(1, MusicSequential, 0, 100, 0);
+  ASSERT_EQ(Music.musicPlaying, 1);
+  std::vector<int16_t> first = MixInBlocks(1.5);
+  // Faded in over a second: a tenth more of the level each 0.1 s, the
+  // window's middle at 0.05, 0.15, ... of it, then the whole of it.
+  for (int w = 0; w < 10; ++w)
+    EXPECT_NEAR(Level(first, w, 400) / full, 0.1 * w + 0.05, 0.02) << "window " << w;
+  for (int w = 10; w < 15; ++w) EXPECT_NEAR(Level(first, w, 400) / full, 1.0, 0.01) << "window " << w;
+  EXPECT_LT(Level(first, 12, 600), 0.005 * full);  // row 2 not yet heard
+
+  // Row 2 takes over: it fades in as row 1 fades out, each over a second,
+  // and row 1's voice ends with its fade.
+  MusicPlayList(2, MusicSequential, 0, 100, 0);
+  ASSERT_EQ(Music.currentRow, 2);
+  EXPECT_EQ(SoundLibBusyVoices(), 2);
+  std::vector<int16_t> change = MixInBlocks(1.5);
+  for (int w = 0; w < 10; ++w) {
+    EXPECT_NEAR(Level(change, w, 600) / full, 0.1 * w + 0.05, 0.02) << "window " << w;
+    EXPECT_NEAR(Level(change, w, 400) / full, 0.95 - 0.1 * w, 0.02) << "window " << w;
+  }
+  for (int w = 10; w < 15; ++w) {
+    EXPECT_NEAR(Level(change, w, 600) / full, 1.0, 0.01) << "window " << w;
+    EXPECT_LT(Level(change, w, 400), 0.005 * full) << "window " << w;
+  }
+  EXPECT_EQ(SoundLibBusyVoices(), 1);
+
+  // The quick start fades in over half a second: a fifth each 0.1 s.
+  MusicPlayList(1, MusicSequential, 0, 100, 1);
+  std::vector<int16_t> quick = MixInBlocks(1.5);
+  for (int w = 0; w < 5; ++w) EXPECT_NEAR(Level(quick, w, 400) / full, 0.2 * w + 0.1, 0.03) << "window " << w;
+  for (int w = 5; w < 15; ++w) EXPECT_NEAR(Level(quick, w, 400) / full, 1.0, 0.01) << "window " << w;
 }
 
 TEST_F(MusicTest, AStingThatCannotStartClosesItsStreamAndTheMusicItStopped) {

@@ -40,7 +40,7 @@ TEST_F(EffectsTest, ASoundAtTheListenerPlaysAtFullVolumeInTheCentre) {
   SetClock(20);
   ASSERT_EQ(PlayEffectAt(0, zero, 0, 0.0f), 0);  // id 0 has no sample
   EXPECT_EQ(VoiceOf(KEYPRESS).volume, 0);
-  EXPECT_EQ(VoiceOf(KEYPRESS).pan, MIDIPanToMIXPan(64));
+  EXPECT_EQ(VoiceOf(KEYPRESS).pan, 0);  // MIDI pan 64, the centre
   // Both channels carry the tone at its recorded level.
   std::vector<int16_t> out = MixFrames(4410);
   int peakL = 0, peakR = 0;
@@ -56,17 +56,31 @@ TEST_F(EffectsTest, ThePlayersOwnSoundsInTheCockpitPanByTheirBearingOffset) {
   PlayerEntity = &a;
   a.position[0] = 500;  // far away, but the cockpit puts it at the listener
   TheListener.viewMode = 6;
+  // An offset of a quarter turn is 0.85 x (pi / 2) x 127 / pi = 53.975
+  // MIDI pan steps off the centre 64. To the left: trunc(64 - 53.975) = 10,
+  // 54 of 64 steps off the right channel, which keeps 10 / 64 of the
+  // tone's 16000: 2500. To the right: trunc(64 + 53.975) = 117, 53 steps
+  // off the left, which keeps 11 / 64: 2750.
   struct Case {
     float offset;
-    int32_t midiPan;
+    int32_t mixPan;  // (MIDI pan - 64) x 10000 / 64
+    int peakL, peakR;
   };
   int64_t t = 0;
-  for (Case c : {Case{kHalfPi, 10}, Case{-kHalfPi, 117}, Case{0.0f, 64}}) {
+  for (Case c : {Case{kHalfPi, -8437, 16000, 2500}, Case{-kHalfPi, 8281, 2750, 16000}, Case{0.0f, 0, 16000, 16000}}) {
     StopAllEffects();
     SetClock(t += 100);
     ASSERT_EQ(PlayEffect(KEYPRESS, &a, 0, c.offset), 1) << c.offset;
-    EXPECT_EQ(VoiceOf(KEYPRESS).pan, MIDIPanToMIXPan(c.midiPan)) << c.offset;
+    EXPECT_EQ(VoiceOf(KEYPRESS).pan, c.mixPan) << c.offset;
     EXPECT_EQ(VoiceOf(KEYPRESS).volume, 0) << c.offset;  // not damped
+    std::vector<int16_t> out = MixFrames(4410);
+    int peakL = 0, peakR = 0;
+    for (size_t i = 0; i < out.size(); i += 2) {
+      peakL = std::max(peakL, std::abs(static_cast<int>(out[i])));
+      peakR = std::max(peakR, std::abs(static_cast<int>(out[i + 1])));
+    }
+    EXPECT_NEAR(peakL, c.peakL, 200) << c.offset;
+    EXPECT_NEAR(peakR, c.peakR, 200) << c.offset;
   }
   // Outside the cockpit the offset does nothing and the distance counts.
   TheListener.viewMode = 1;
@@ -80,7 +94,7 @@ TEST_F(EffectsTest, ASourceBehindIsSevenTenthsOfOneAtTheSideAndAheadIsNotDamped)
   int32_t pan = 0;
   EXPECT_NEAR(PanFromAngle(3.14159f, &pan, &factor, 1.0f), 0.7f, 1e-5f);  // straight behind
   EXPECT_NEAR(factor, 0.7f, 1e-5f);
-  EXPECT_EQ(pan, MIDIPanToMIXPan(64));
+  EXPECT_EQ(pan, 0);  // the centre
   factor = 1.0f;
   PanFromAngle(2 * 3.14159f, &pan, &factor, 1.0f);  // straight ahead
   EXPECT_FLOAT_EQ(factor, 1.0f);
@@ -112,7 +126,7 @@ TEST_F(EffectsTest, VolumeFallsWithTheCubeOfOneLessTheDistanceRatio) {
     float ahead[3] = {0, 0, c.distance};
     ASSERT_EQ(PlayEffectAt(EXPLOSION_SM, ahead, 0, 0.0f), 1) << c.distance;
     EXPECT_EQ(Midi(EXPLOSION_SM), c.midi) << c.distance;
-    EXPECT_EQ(VoiceOf(EXPLOSION_SM).pan, MIDIPanToMIXPan(64));
+    EXPECT_EQ(VoiceOf(EXPLOSION_SM).pan, 0);  // straight ahead: the centre
   }
   StopAllEffects();
   SetClock(t += 100);
@@ -123,13 +137,13 @@ TEST_F(EffectsTest, VolumeFallsWithTheCubeOfOneLessTheDistanceRatio) {
 TEST_F(EffectsTest, LoopsBeyondRangeStartSilentOrNotAtAllByTheirRow) {
   float far[3] = {0, 0, 300};
   ASSERT_EQ(PlayEffectAt(WIND, far, 1, 0.0f), 1);  // range 200
-  EXPECT_EQ(VoiceOf(WIND).volume, MIDIVolToMIXVol(0));
+  EXPECT_EQ(VoiceOf(WIND).volume, -10000);  // silent
   EXPECT_EQ(VoiceOf(WIND).looping, 1);
   EXPECT_EQ(PlayEffectAt(HUMAN_WALK1, far, 1, 0.0f), 0);
   // The listener walks up to the wind: it comes back.
   TheListener.position[2] = 250;
   SoundTick();
-  EXPECT_EQ(Midi(WIND), static_cast<int32_t>(127 * std::pow(1 - 50.0f / 200, 3)));
+  EXPECT_EQ(Midi(WIND), 53);  // 50 of 200: 127 x 0.75^3 = 127 x 0.421875 = 53.6
   // And a one-shot goes silent while its source is out of range.
   SetClock(50);
   float near[3] = {0, 0, 260};
@@ -298,7 +312,7 @@ TEST_F(EffectsTest, APositionedSoundIsMixedFromWhereItStartedAsTheListenerMoves)
   const int32_t first = Midi(EXPLOSION_SM);
   TheListener.position[2] = 600;  // now 500 away, behind the listener
   SoundTick();
-  EXPECT_EQ(Midi(EXPLOSION_SM), static_cast<int32_t>(127 * 0.125f * 0.7f));
+  EXPECT_EQ(Midi(EXPLOSION_SM), 11);  // 500 of 1000, behind: 127 x 0.5^3 x 0.7 = 127 x 0.0875 = 11.1
   EXPECT_LT(Midi(EXPLOSION_SM), first);
   TheListener.position[2] = 0;
   TheListener.heading = kHalfPi;  // turned: the point is now to one side

@@ -1,14 +1,17 @@
 // The front end's files in the generated game folder, read back through the
 // program's resource index and region reader: every file the screens, the
 // shell, the museum, the editor and the network screens open by name is
-// there; each shell item has its room's draw size; each control skin has
-// the regions its control reads, inside its picture; the museum's contents
+// there; each shell item has its room's draw size, and the desk's and info
+// room's items show their room where the room answers a click; each control
+// skin has the regions its control reads, inside its picture, and fits the
+// rectangle its screen gives it; the museum's contents
 // lead to documents and pictures that exist; the missions the front end
 // starts hold a player and a summary.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -308,11 +311,64 @@ std::vector<Skin> Skins() {
       {"TOCBlueButton.BMP", join({FrameRow(1), FrameRow(2), FrameRow(3)})},
       {"BarButton.BMP", join({FrameRow(1), FrameRow(2), FrameRow(3)})},
       {"BkGrndWindow.BMP", FrameRow(0)}, {"chatBkgrnd.BMP", FrameRow(0)},
-      {"missionpane.BMP", FrameRow(0)},
   };
 }
 
 std::string RegionFile(const std::string& skin) { return skin.substr(0, skin.find_last_of('.')) + ".RGN"; }
+
+// The colour of pixel (x, y) of a 24-bit BMP's bytes (rows bottom up).
+uint32_t PixelAt(const std::vector<uint8_t>& b, const Bmp& bmp, int x, int y) {
+  const size_t stride = (size_t(bmp.width) * 3 + 3) & ~size_t(3);
+  const size_t at = size_t(bmp.offset) + size_t(bmp.height - 1 - y) * stride + size_t(x) * 3;
+  return uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 1]) << 8 | b[at];
+}
+
+// The desk's and the info room's items are drawn over their room 10 pixels
+// right of their draw rectangles, in both forms opaque: where an item's
+// bitmap lies over the place the room answers a click on (its hit box,
+// where the room's picture carries the label), its normal form shows the
+// room itself, so no lamp or plate covers a label or runs past its box.
+TEST_F(FrontEndFolder, TheDeskAndInfoRoomItemsShowTheirRoomWhereItAnswersAClick) {
+  struct Placed {
+    const char *room, *normal;
+    int32_t x, y, w, h;          // the draw rectangle
+    int32_t hx, hy, hw, hh;      // the hit rectangle
+  };
+  static const Placed kPlaced[] = {
+      {"war2.bmp", "wrinfodrm.bmp", 0, 110, 72, 40, 0, 140, 80, 115},
+      {"war2.bmp", "wrhngrdrm.bmp", 728, 118, 56, 48, 735, 160, 60, 105},
+      {"war2.bmp", "wrsmm.bmp", 74, 164, 144, 56, 135, 200, 65, 50},
+      {"war2.bmp", "wrcpm.bmp", 218, 121, 144, 56, 270, 195, 70, 45},
+      {"war2.bmp", "wrmpm.bmp", 326, 240, 144, 56, 365, 200, 65, 35},
+      {"war2.bmp", "wrmbm.bmp", 446, 118, 120, 80, 480, 200, 65, 45},
+      {"war2.bmp", "wrqmm.bmp", 575, 167, 144, 56, 610, 210, 60, 50},
+      {"war2.bmp", "wrpi2m.bmp", 344, 363, 96, 88, 355, 365, 105, 95},
+      {"info600.bmp", "infohngrtxtm.bmp", 13, 270, 48, 48, 0, 145, 60, 130},
+      {"info600.bmp", "infowrrmtxtm.bmp", 727, 268, 64, 48, 735, 150, 60, 115},
+      {"info600.bmp", "info600txt1m.bmp", 151, 147, 144, 56, 150, 150, 170, 100},
+      {"info600.bmp", "info600txt2m.bmp", 334, 128, 120, 80, 325, 150, 135, 100},
+      {"info600.bmp", "info600txt3m.bmp", 479, 163, 184, 56, 480, 150, 120, 105},
+      {"info600.bmp", "welcomekskm.bmp", 347, 244, 96, 80, 355, 250, 95, 95},
+      {"info600.bmp", "infoflym.bmp", 359, 22, 64, 88, 362, 13, 86, 99},
+  };
+  for (const Placed& p : kPlaced) {
+    SCOPED_TRACE(p.normal);
+    const std::vector<uint8_t> room = Load(p.room), item = Load(p.normal);
+    const Bmp roomBmp = Header(p.room), itemBmp = Header(p.normal);
+    ASSERT_EQ(roomBmp.bits, 24);
+    ASSERT_EQ(itemBmp.width, p.w);
+    ASSERT_EQ(itemBmp.height, p.h);
+    int differing = 0, compared = 0;
+    for (int y = 0; y < p.h; ++y)
+      for (int x = 0; x < p.w; ++x) {
+        const int sx = p.x + 10 + x, sy = p.y + y;
+        if (sx < p.hx || sx >= p.hx + p.hw || sy < p.hy || sy >= p.hy + p.hh || sx >= 800) continue;
+        ++compared;
+        if (PixelAt(item, itemBmp, x, y) != PixelAt(room, roomBmp, sx, sy)) ++differing;
+      }
+    EXPECT_EQ(differing, 0) << "of " << compared << " pixels over the hit box";
+  }
+}
 
 TEST_F(FrontEndFolder, EveryControlSkinHasTheRegionsItsControlReadsInsideItsPicture) {
   for (const Skin& skin : Skins()) {
@@ -347,6 +403,85 @@ TEST_F(FrontEndFolder, EveryControlSkinHasTheRegionsItsControlReadsInsideItsPict
       EXPECT_GE(regions.size(), 9u);
     }
   }
+}
+
+// The faces the screens lay out fit the rectangles the screens give them:
+// the load dialog's LOAD and CANCEL stand in the 60 pixels between its
+// lists with their words above them, a message box's buttons in their
+// share of a 200-pixel box; the screens' headers are 40 pixels high; the
+// editor's pane, small map, map buttons, FLY and notebook pages have the
+// sizes of the editor's rectangles. A menu's cascade row keeps its text
+// left of its arrow and a check row right of its box, and a check row's
+// ticked look differs plainly from its empty one.
+TEST_F(FrontEndFolder, FacesFitTheRectanglesTheirScreensGiveThem) {
+  auto regionsOf = [](const std::string& skin) {
+    std::map<std::string, gdi::Rect, GUINameLess> regions;
+    const std::vector<uint8_t> file = Load(RegionFile(skin));
+    if (!file.empty()) GUIParseRegions(file.data(), file.size(), &regions);
+    return regions;
+  };
+  struct Fit {
+    const char* name;
+    const char* region;  // nullptr: the whole picture
+    int32_t width, height;
+    bool exact;          // exactly this size, else at most
+  };
+  static const Fit kFits[] = {
+      {"ButBlk.bmp", "NORM", 50, 32, false},   {"ButRed.bmp", "NORM", 50, 32, false},
+      {"ButGrn.bmp", "NORM", 50, 32, false},   {"ButBrn.bmp", "NORM", 50, 32, false},
+      {"ButBlu.bmp", "NORM", 50, 32, false},   {"HdrSM.bmp", nullptr, 800, 40, true},
+      {"HdrCMPN.bmp", nullptr, 800, 40, true}, {"HdrQM.bmp", nullptr, 800, 40, true},
+      {"HdrConnect.bmp", nullptr, 800, 40, true}, {"HdrLobby.bmp", nullptr, 800, 40, true},
+      {"HdrHost.bmp", nullptr, 800, 40, true}, {"HdrJoin.bmp", nullptr, 800, 40, true},
+      {"HdrDebrief.bmp", nullptr, 800, 40, true}, {"HdrShortCut.bmp", nullptr, 800, 40, true},
+      {"missionpane.BMP", nullptr, 226, 562, true}, {"SmallMap.bmp", nullptr, 161, 103, true},
+      {"MapZoom.bmp", "NORM", 58, 78, false},  {"MapScroll.bmp", "NORM", 73, 78, false},
+      {"FlyMission.bmp", "MASK", 46, 60, false}, {"Notebook.bmp", nullptr, 208, 326, false},
+      {"NotePadCover.bmp", nullptr, 208, 326, false},
+  };
+  for (const Fit& f : kFits) {
+    SCOPED_TRACE(f.name);
+    gdi::Rect r{0, 0, 0, 0};
+    if (f.region) {
+      const auto regions = regionsOf(f.name);
+      auto it = regions.find(f.region);
+      ASSERT_NE(it, regions.end()) << f.region;
+      r = it->second;
+    } else {
+      const Bmp bmp = Header(f.name);
+      r = {0, 0, bmp.width, bmp.height};
+    }
+    if (f.exact) {
+      EXPECT_EQ(r.Width(), f.width);
+      EXPECT_EQ(r.Height(), f.height);
+    } else {
+      EXPECT_GT(r.Width(), 0);
+      EXPECT_LE(r.Width(), f.width);
+      EXPECT_LE(r.Height(), f.height);
+    }
+  }
+
+  // Menu rows: the cascade's text box ends where its face begins (no
+  // anchor, or one at the face's left edge); the check row's starts where
+  // its face ends.
+  const auto cascade = regionsOf("menuCascade.bmp");
+  ASSERT_TRUE(cascade.count("NORM"));
+  if (cascade.count("ANCH")) EXPECT_EQ(cascade.at("ANCH").left, cascade.at("NORM").left);
+  const auto check = regionsOf("menuCheck.bmp");
+  ASSERT_TRUE(check.count("NORM") && check.count("CHCK") && check.count("ANCH"));
+  EXPECT_EQ(check.at("ANCH").right, check.at("NORM").right);
+  const std::vector<uint8_t> bytes = Load("menuCheck.bmp");
+  const Bmp bmp = Header("menuCheck.bmp");
+  const gdi::Rect n = check.at("NORM"), c = check.at("CHCK");
+  int plain = 0;
+  for (int y = 0; y < n.Height(); ++y)
+    for (int x = 0; x < n.Width(); ++x) {
+      const uint32_t a = PixelAt(bytes, bmp, n.left + x, n.top + y), b = PixelAt(bytes, bmp, c.left + x, c.top + y);
+      int most = 0;
+      for (int shift : {0, 8, 16}) most = std::max(most, std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)));
+      if (most > 96) ++plain;
+    }
+  EXPECT_GE(plain * 10, n.Width() * n.Height()) << "the tick differs from the empty box in " << plain << " pixels";
 }
 
 TEST_F(FrontEndFolder, SelectorZonesLieOnTheirFaceAndFrameEdgesMeetTheirCorners) {

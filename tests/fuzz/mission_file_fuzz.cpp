@@ -6,32 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "ai/airfield/airbases.h"
-#include "core/base/memory_pools.h"
-#include "core/text/text_reader.h"
-#include "core/world/bridges.h"
-#include "core/world/entity_data.h"
-#include "core/world/entity_models.h"
-#include "core/world/entity_registry.h"
-#include "missions/triggers/triggers.h"
-#include "missions/files/mission_reader.h"
-#include "missions/files/mission_records.h"
 #include "missions/files/mission_writer.h"
-#include "missions/session/session.h"
-#include "tests/fuzz/mission_tables.h"
-#include "tests/fuzz/text_input.h"
-
-using fuzztext::FreeInput;
-using fuzztext::Input;
-using fuzztext::InputSize;
-using fuzztext::LoadInput;
-using fuzztext::Quiet;
-using fuzzmission::NoShape;
-using fuzzmission::OpenTable;
+#include "tests/fuzz/mission_setup.h"
 
 namespace {
 
@@ -40,22 +19,8 @@ uint32_t Mask() { return 0x65; }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Input = data;
-  InputSize = size;
-  InitMemoryPools();
-  SetTextResourceSource(LoadInput, FreeInput);
-  SetEntityDataOpener(OpenTable);
-  SetEntityDataReporter(Quiet);
-  SetStructureTableOpener(OpenTable);
-  SetBindingShapeLoader(NoShape);
-  SetAirbaseMessageHandler(Quiet);
-  SetMissionMessageHandler(Quiet);
-  EntityHooks = {};
-  MissionFileHooks = {};
+  fuzzmission::SetUp(data, size);
   MissionFileHooks.activePlayerMask = Mask;
-  InstallSessionServices();
-  SessionSteps = DefaultSessionSteps();
-  InstallTriggerServices();
   ResetBridgeTable();
   if (SetUpSession()) {
     std::string out = std::filesystem::temp_directory_path() / ("mission_fuzz_" + std::to_string(getpid()) + ".mis");
@@ -64,15 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ReadNetworkMissionFile("fuzz.mpm", static_cast<int>(size % 9))) WriteMissionFile(out.c_str());
     std::remove(out.c_str());
   }
-  FreeMissionTriggers();
-  ForgetEntityTags();
-  ForgetGroupNationTexts();
-  TearDownSession();
-  SetTextResourceSource(nullptr, nullptr);
-  SetEntityDataOpener(nullptr);
-  SetStructureTableOpener(nullptr);
-  SetBindingShapeLoader(nullptr);
-  SetMissionMessageHandler(nullptr);
-  ShutdownMemoryPools();
+  fuzzmission::TearDown();
   return 0;
 }

@@ -8,38 +8,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
-#include "ai/airfield/airbases.h"
-#include "core/base/memory_pools.h"
-#include "core/text/text_reader.h"
-#include "core/world/bridges.h"
-#include "core/world/entity_data.h"
-#include "core/world/entity_models.h"
-#include "core/world/entity_registry.h"
-#include "missions/files/mission_reader.h"
-#include "missions/files/mission_records.h"
 #include "missions/files/mission_writer.h"
-#include "missions/session/session.h"
-#include "missions/triggers/triggers.h"
+#include "tests/fuzz/mission_setup.h"
 #include "tests/fuzz/temp_folder.h"
-#include "tests/fuzz/mission_tables.h"
-#include "tests/fuzz/text_input.h"
-
-using fuzztext::FreeInput;
-using fuzztext::Input;
-using fuzztext::InputSize;
-using fuzztext::LoadInput;
-using fuzztext::Quiet;
-using fuzzmission::NoShape;
-using fuzzmission::OpenTable;
 
 namespace {
-
 
 std::string Slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -51,32 +30,50 @@ std::string Slurp(const std::filesystem::path& path) {
 // A session as each mission start makes one: the last mission's world,
 // triggers and tags gone.
 bool FreshSession() {
-  FreeMissionTriggers();
-  ForgetEntityTags();
-  ForgetGroupNationTexts();
-  TearDownSession();
+  fuzzmission::EndSession();
   ResetBridgeTable();
   return SetUpSession() != 0;
 }
 
-// The save with its object numbers (".TagIdentifier", ".TargetID") given
-// anew in the order they first appear. The writer numbers objects by their
-// ids, which a read hands out in file order, and it writes groups before
-// lone objects: a second save numbers the same objects otherwise.
+// The first word of a line and the rest after it.
+bool Keyword(const std::string& line, std::string* key, std::string* value) {
+  const size_t from = line.find_first_not_of(" \t");
+  if (from == std::string::npos) return false;
+  const size_t end = line.find_first_of(" \t", from);
+  *key = line.substr(from, end == std::string::npos ? std::string::npos : end - from);
+  const size_t rest = end == std::string::npos ? std::string::npos : line.find_first_not_of(" \t", end);
+  *value = rest == std::string::npos ? std::string() : line.substr(rest);
+  return true;
+}
+
+// The save with its object numbers given anew in the order they first
+// appear. The writer numbers objects by their ids, which a read hands out in
+// file order, and it writes groups before lone objects: a second save
+// numbers the same objects otherwise. An object number is one an object of
+// the save carries as its own ".TagIdentifier" (those outside the
+// triggers); every other number a reference holds, a tag still waiting for
+// its object or the 4294967295 of one that is gone, must come back as it
+// was written.
 std::string Renumbered(const std::string& text) {
+  std::set<std::string> objects;
+  std::string line, key, value;
+  {
+    std::istringstream in(text);
+    bool trigger = false;
+    while (std::getline(in, line)) {
+      if (!Keyword(line, &key, &value)) continue;
+      if (key == ".Trigger") trigger = true;
+      else if (key == ".EndTrigger") trigger = false;
+      else if (!trigger && key == ".TagIdentifier") objects.insert(value);
+    }
+  }
   std::map<std::string, int> numbers;
   std::istringstream in(text);
-  std::string out, line;
+  std::string out;
   while (std::getline(in, line)) {
-    const size_t key = line.find_first_not_of(" \t");
-    for (const char* name : {".TagIdentifier", ".TargetID"}) {
-      const size_t length = std::strlen(name);
-      if (key == std::string::npos || line.compare(key, length, name) != 0) continue;
-      const size_t value = line.find_first_not_of(" \t", key + length);
-      if (value == std::string::npos) continue;
-      const std::string number = line.substr(value);
-      const auto found = numbers.emplace(number, static_cast<int>(numbers.size()) + 1).first;
-      line = line.substr(0, value) + "#" + std::to_string(found->second);
+    if (Keyword(line, &key, &value) && (key == ".TagIdentifier" || key == ".TargetID") && objects.count(value)) {
+      const auto found = numbers.emplace(value, static_cast<int>(numbers.size()) + 1).first;
+      line = line.substr(0, line.size() - value.size()) + "#" + std::to_string(found->second);
     }
     out += line + "\n";
   }
@@ -97,21 +94,7 @@ std::string Renumbered(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Input = data;
-  InputSize = size;
-  InitMemoryPools();
-  SetTextResourceSource(LoadInput, FreeInput);
-  SetEntityDataOpener(OpenTable);
-  SetEntityDataReporter(Quiet);
-  SetStructureTableOpener(OpenTable);
-  SetBindingShapeLoader(NoShape);
-  SetAirbaseMessageHandler(Quiet);
-  SetMissionMessageHandler(Quiet);
-  EntityHooks = {};
-  MissionFileHooks = {};
-  InstallSessionServices();
-  SessionSteps = DefaultSessionSteps();
-  InstallTriggerServices();
+  fuzzmission::SetUp(data, size);
   const std::filesystem::path folder = fuzzfiles::Fresh("mission_round_trip");
   const std::string first = (folder / "first.mis").string(), second = (folder / "second.mis").string();
   if (FreshSession() && ReadMissionFile("fuzz.mis") && WriteMissionFile(first.c_str())) {
@@ -122,15 +105,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string a = Renumbered(Slurp(first)), b = Renumbered(Slurp(second));
     if (a != b) Finding("the two saves differ", a, b);
   }
-  FreeMissionTriggers();
-  ForgetEntityTags();
-  ForgetGroupNationTexts();
-  TearDownSession();
-  SetTextResourceSource(nullptr, nullptr);
-  SetEntityDataOpener(nullptr);
-  SetStructureTableOpener(nullptr);
-  SetBindingShapeLoader(nullptr);
-  SetMissionMessageHandler(nullptr);
-  ShutdownMemoryPools();
+  fuzzmission::TearDown();
   return 0;
 }

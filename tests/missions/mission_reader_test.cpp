@@ -206,6 +206,15 @@ TEST_F(MissionReaderTest, FlightMembersTakeTheFlightsSideAndOnlyFourFit) {
   EXPECT_STREQ(GroupNationText(g), "German");
   EXPECT_EQ(g->brainSwitch, 0);
   EXPECT_EQ(g->reservedAirbase, -1);  // no airbase row 40
+  // In a group of the other side the flight takes that side, and so do its
+  // aircraft, as a read of the saved mission gives them.
+  ASSERT_EQ(Read(Mission(".Aggregate label ArmyGroup .TagIdentifier 30 .Info Side = ALLIED .EndInfo\n"
+                         ".Aggregate label Flight .TagIdentifier 31 .Side = Axis\n" +
+                         Entity("P51", 32, ".PlaneAI 0 .Side = Axis") + ".EndAggregate\n.EndAggregate\n")),
+            1);
+  ASSERT_NE(ByTag(32), nullptr);
+  EXPECT_EQ(ByTag(31)->side, 1);
+  EXPECT_EQ(ByTag(32)->side, 1);
 }
 
 TEST_F(MissionReaderTest, FlightInfoNamesAndEmptyNation) {

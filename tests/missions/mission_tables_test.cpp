@@ -83,6 +83,18 @@ TEST(MissionTables, BoundedCopies) {
   AppendWord(notes, sizeof notes, "ab", 1);
   AppendWord(notes, sizeof notes, "cdef", 1);
   EXPECT_STREQ(notes, " ab c");
+  // No room after the blank for a character of the word: no blank either, as
+  // a text ending in one reads back without it.
+  char cut[5] = "";
+  AppendWord(cut, sizeof cut, "abc", 0);
+  AppendWord(cut, sizeof cut, "de", 0);
+  EXPECT_STREQ(cut, "abc");
+  // A quoted token's blanks, tabs and line ends part words, one blank each.
+  char words[32] = "";
+  AppendWords(words, sizeof words, " The  bridge\tis\r\n", 0);
+  AppendWords(words, sizeof words, "down", 0);
+  AppendWords(words, sizeof words, " \t", 1);
+  EXPECT_STREQ(words, "The bridge is down");
 }
 
 }  // namespace

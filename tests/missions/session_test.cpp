@@ -11,6 +11,11 @@
 #include "core/text/command_line.h"
 #include "core/resources/resource_manager.h"
 #include "core/base/timer.h"
+#include "core/input/keyboard.h"
+#include "platform/input/key_codes.h"
+#include "scene/effects/blackout.h"
+#include "scene/effects/particles.h"
+#include "scene/views/views.h"
 #include "missions/waypoints/waypoints.h"
 #include "platform/pool/pool.h"
 #include "tests/ai/world_fixture.h"
@@ -109,25 +114,81 @@ class SessionTest : public ::testing::Test {
   size_t poolsBefore_ = 0;
 };
 
+// The order the session's design gives, step by step (the world's
+// effects of the order are read in the cases below).
 TEST_F(SessionTest, SetUpAndTearDownRunTheirStepsInOrder) {
   RecordEverySlot(std::make_index_sequence<SlotCount>());
   ASSERT_EQ(SetUpSession(), 1);
   const std::vector<std::string> setUp = {
-      "JoystickHistory", "ScaleCollisionTables", "ResetFlakZones", "ClearAutopilotAndCaches", "CreatePools",
-      "EntityIdBase", "RevivesUsed", "CreateEntityRegistry", "ClearMissionState",
-      // ClearMissionState's own parts
-      "EditorMissionState", "SceneMissionState", "CreateWorldEventQueues", "TypeLoader", "ArmamentSyncCreate",
-      "ResetEditSelection", "CreateTriggerList", "ClearEditMultiSelection", "SoundMissionStart", "FlightNames",
-      "TimeFactorAndStartTime", "ResetKeyboardState", "LoadBridges", "LoadBuildings", "LoadAirbases",
-      "CreateDefaultWaypoint"};
+      "JoystickHistory",          // 1. the stick's button history
+      "ScaleCollisionTables",     // 2.
+      "ResetFlakZones",           // 3.
+      "ClearAutopilotAndCaches",  // 4. the autopilot, the cached shapes
+      "CreatePools",              // 5. the five pools
+      "EntityIdBase",             // 6. from the network's local player
+      "RevivesUsed",              // 7.
+      "CreateEntityRegistry",     // 8.
+      "ClearMissionState",        // 9., which clears the editor's tables and
+      "EditorMissionState",       //     the scene's craters and blackout
+      "SceneMissionState",
+      "CreateWorldEventQueues",   // 10.
+      "TypeLoader",               // 11. its pending-event word
+      "ArmamentSyncCreate",       // 12.
+      "ResetEditSelection",       // 13.
+      "CreateTriggerList",        // 14.
+      "ClearEditMultiSelection",  // 15.
+      "SoundMissionStart",        // 16.
+      "FlightNames",              // 17. the editor's name reservations
+      "TimeFactorAndStartTime",   // 18. time factor 1, 12:00:00
+      "ResetKeyboardState",       // 19.
+      "LoadBridges",              // 20. the fixed world, in this order
+      "LoadBuildings",
+      "LoadAirbases",
+      "CreateDefaultWaypoint"};   // 21.
   EXPECT_EQ(Calls, setUp);
   Calls.clear();
   TearDownSession();
+  // The queues go first (their owner's part, done here for every caller),
+  // then the keyboard, the registry with every entity, the sync list, the
+  // triggers, the radio, and last the pools everything else lived in.
   const std::vector<std::string> tearDown = {"DestroyWorldEventQueues", "ResetKeyboardState",
                                              "DestroyEntityRegistry",   "ArmamentSyncFree",
                                              "DestroyTriggerList",      "RadioShutdown",
                                              "FreePools"};
   EXPECT_EQ(Calls, tearDown);
+}
+
+// What the steps leave, read from the state they change rather than from
+// the calls: the last mission's leftovers are gone after set-up, and a key
+// held in the flight is up after tear-down.
+TEST_F(SessionTest, SetUpClearsTheLastMissionsStateAndTearDownReleasesTheKeys) {
+  AutopilotOn = 1;
+  KeyState[KeyCode::Left] = 0x80;
+  KeyModifiers = ModLeftShift;
+  MissionSettings.revivesUsed = 3;
+  std::snprintf(CurrentMissionFile, sizeof CurrentMissionFile, "%s", "last.mis");
+  Blackout.blackout = 1;
+  Blackout.k = 120;
+  ASSERT_EQ(SetUpSession(), 1);
+  EXPECT_EQ(AutopilotOn, 0);
+  EXPECT_EQ(KeyState[KeyCode::Left], 0);
+  EXPECT_EQ(KeyModifiers, 0);
+  EXPECT_EQ(MissionSettings.revivesUsed, 0);
+  EXPECT_STREQ(CurrentMissionFile, "");
+  EXPECT_EQ(Blackout.blackout, 0);
+  EXPECT_EQ(Blackout.k, 0.0f);
+  EXPECT_EQ(LiveCraters, 0);
+  // The fixed world is made after the registry and the id base (its ids
+  // carry the base, 0 here) and before the default waypoint.
+  ASSERT_NE(FirstStructure(), nullptr);
+  EXPECT_EQ(FirstStructure()->id >> 24, 0u);
+  ASSERT_NE(DefaultWaypoint(), nullptr);
+
+  KeyState[KeyCode::Up] = 0x80;
+  KeyModifiers = ModLeftShift;
+  TearDownSession();
+  EXPECT_EQ(KeyState[KeyCode::Up], 0);
+  EXPECT_EQ(KeyModifiers, 0);
 }
 
 TEST_F(SessionTest, ALiveSessionHoldsItsWorld) {

@@ -199,6 +199,56 @@ TEST_F(TriggersTest, EveryCheckAndActionBlockReadsAndWritesBack) {
     roundTrip(std::string("\t.Action\n") + c.lines + "\t.EndAction\n", false, c.kind);
 }
 
+// A tag is a signed 32-bit number that the writer prints unsigned: a
+// reference to an object that is gone is written 4294967295 and must read
+// back as -1, so that a mission saved again writes the same line; -1 is no
+// tag, so it never finds an object (the untagged ones carry it). Written
+// "-1" by hand it is -1 too; past the 32 bits the number is clamped. Tags of
+// objects read the same way.
+TEST_F(TriggersTest, TagsReadBackAsTheSigned32BitNumbersTheWriterPrintsUnsigned) {
+  struct Case {
+    const char* text;
+    int32_t tag;
+    const char* written;  // the reference written again (it waits: nothing carries the tag)
+  };
+  const Case cases[] = {
+      {"4294967295", -1, "4294967295"},       {"-1", -1, "4294967295"},
+      {"41", 41, "41"},                       {"2147483648", INT32_MIN, "2147483648"},
+      {"99999999999", INT32_MAX, "2147483647"}, {"-99999999999", INT32_MIN, "2147483648"},
+  };
+  auto groupsTagged = [](int32_t tag) {
+    int n = 0;
+    for (SimEntity* g = FirstGroup(); g; g = NextGroup()) n += g->missionTag == tag;
+    return n;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_NO_FATAL_FAILURE(Renew());
+    ASSERT_EQ(Read(Mission(std::string(".Trigger .Check .PLANEDAMAGED .TagIdentifier ") + c.text +
+                           " .Amount 50 .EndCheck .Action .CHANGESIDE label " + c.text + " .EndAction .EndTrigger\n")),
+              1);
+    ASSERT_NE(First(), nullptr);
+    EXPECT_EQ(First()->conditions[0]->param1, c.tag);
+    EXPECT_EQ(First()->conditions[0]->waiting, 1);
+    EXPECT_EQ(First()->actions[0]->param1, c.tag);
+    const std::string line = std::string("\t\t\t.TagIdentifier ") + c.written + "\n";
+    const std::string text = WriteAll();
+    EXPECT_NE(text.find("\t\t.PLANEDAMAGED\n" + line), std::string::npos) << text;
+    EXPECT_NE(text.find("\t\t.CHANGESIDE\n" + line), std::string::npos) << text;
+    // The save reads back as the same mission.
+    ASSERT_EQ(ReadMissionFile(WrittenPath().c_str()), 1);
+    EXPECT_EQ(First()->conditions[0]->param1, c.tag);
+    EXPECT_EQ(WriteAll(), text);
+    // A group's own tag.
+    const int tagged = groupsTagged(c.tag);
+    ASSERT_EQ(Read(Mission(std::string(".Aggregate label Flight .TagIdentifier ") + c.text +
+                           " .SIDE = Allied .Info .SquadName Darkfold .EndSquadName .FlightName Yellow "
+                           ".EndFlightName .EndInfo\n.EndAggregate\n")),
+              1);
+    EXPECT_EQ(groupsTagged(c.tag), tagged + 1);
+  }
+}
+
 TEST_F(TriggersTest, ValuesAreStoredAsTheChecksUseThem) {
   ASSERT_EQ(Read(Mission(".Trigger .Check .TIME 30.5 .EndCheck .Check .CLOSETOFLIGHT .TagIdentifier 41 "
                          ".TagIdentifier 42 .Distance 1500 .EndCheck AND .Action .PARACHUTEDROP .TagIdentifier 41 "
@@ -231,6 +281,14 @@ TEST_F(TriggersTest, TriggerBlocksKeepTheirOrderNameAndMarks) {
   EXPECT_EQ(text.find(".Trigger\n\t.MISSIONOBJECTIVE\n\t.Name first .EndString\n.Hidden\n.EndTrigger\n"), 0u) << text;
   // An OR line follows the place of the first check even without one.
   EXPECT_NE(text.find("\t\t.RANDOM 5\n\t.EndCheck\n\tOR\n.EndTrigger\n"), std::string::npos) << text;
+  // A name cut where a blank falls ends without it, as it reads back.
+  ASSERT_EQ(Read(Mission(".Trigger .Name " + std::string(62, 'n') + " cut .EndString .EndTrigger\n")), 1);
+  EXPECT_EQ(std::string(First()->name), std::string(62, 'n'));
+  // A quoted text keeps its words as a read of the saved text gives them.
+  ASSERT_EQ(Read(Mission(".Trigger .Action .DISPLAYTEXT .StartString \"The  bridge\tis down\" .EndString .EndAction "
+                         ".EndTrigger\n")),
+            1);
+  EXPECT_STREQ(First()->actions[0]->slot[0], "The bridge is down");
 }
 
 TEST_F(TriggersTest, WaitingReferencesAreReleasedOnceTheirObjectExists) {

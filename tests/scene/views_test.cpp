@@ -130,7 +130,9 @@ TEST_F(Views, FlyInEndsInTheCockpitWithTimeBackToNormal) {
     const float before = CameraDistance;
     UpdateCamera();
     ++frames;
-    if (ViewRecords[0].mode == ViewFlyIn) EXPECT_LT(CameraDistance, before);
+    if (ViewRecords[0].mode == ViewFlyIn) {
+      EXPECT_LT(CameraDistance, before);
+    }
   }
   EXPECT_EQ(ViewRecords[0].mode, ViewCockpit);
   EXPECT_LT(CameraDistance, 15.0f);
@@ -170,6 +172,7 @@ class WeaponCamera : public Views {
 uint32_t WeaponCamera::Owner = 0;
 
 TEST_F(WeaponCamera, OwnWeaponsFirstThenAny) {
+  player.yaw = 1.0f;
   EXPECT_EQ(FindWeaponCameraSubject(1), 0);  // none of the player's own
   EXPECT_EQ(ViewRecords[0].mode, ViewTrack);
   EXPECT_EQ(ViewSubject, &player);
@@ -177,8 +180,8 @@ TEST_F(WeaponCamera, OwnWeaponsFirstThenAny) {
   EXPECT_EQ(ViewSubject, bomb);
   EXPECT_EQ(ViewRecords[0].mode, ViewWeapon);
   EXPECT_FLOAT_EQ(ViewRecords[0].timer, 5.0f);
-  EXPECT_FLOAT_EQ(CameraDistance, 2.0f * 1.65f);
-  EXPECT_FLOAT_EQ(CameraYawControl, player.yaw + 0.174532925f);
+  EXPECT_FLOAT_EQ(CameraDistance, 3.3f);  // twice the object scale of 1.65
+  EXPECT_FLOAT_EQ(CameraYawControl, 1.17453293f);  // ten degrees right of the player's heading of 1 rad
   // Shift and an arrow key turn the weapon camera into a track view of it.
   KeyModifiers = ModLeftShift;
   KeyState[KeyCode::Left] = 0x80;
@@ -192,7 +195,7 @@ TEST_F(Views, VelocityIsZeroInTheFirstFrameOfAMode) {
   EXPECT_EQ(ViewRecords[0].velocity[0], 0.0f);
   player.position[0] += 5;
   UpdateCamera();
-  EXPECT_FLOAT_EQ(ViewRecords[0].velocity[0], 5.0f / FrameStep);
+  EXPECT_FLOAT_EQ(ViewRecords[0].velocity[0], 100.0f);  // 5 units in a frame of 0.05 s
 }
 
 TEST_F(Views, FixedPointOrbitsThenReturnsToTrack) {
@@ -204,7 +207,9 @@ TEST_F(Views, FixedPointOrbitsThenReturnsToTrack) {
   const float yaw0 = OrbitYaw;
   Frames(10);  // one second: a quarter turn
   EXPECT_NEAR(std::remainder(yaw0 - OrbitYaw, kTwoPi), 1.5708f, 1e-3f);
-  EXPECT_NEAR(CameraDistance, 10.0f * std::pow(1.075f, 11.0f), 0.01f);
+  // Drawing back by 0.75 x 0.1 = 7.5 % a frame, at the start and in the
+  // ten frames: 10 x 1.075^11 = 10 x 2.21561.
+  EXPECT_NEAR(CameraDistance, 22.156f, 0.01f);
   Frames(36);
   EXPECT_EQ(ViewRecords[0].mode, ViewTrack);
   EXPECT_EQ(ViewSubject, &player);
@@ -293,7 +298,7 @@ TEST_F(HeadLook, KeypadSnapsAndReturns) {
       {{KeyCode::Numpad7, KeyCode::Numpad4}, &P51Type, -1.178f, 0.0f},
       {{KeyCode::Numpad5, 0}, &P51Type, 0.0f, 1.48f},
       {{KeyCode::Numpad8, KeyCode::Numpad5}, &P51Type, 0.0f, 0.7854f},
-      {{KeyCode::Numpad0, 0}, &P38Type, 0.0f, -0.345576f * 0.57f},
+      {{KeyCode::Numpad0, 0}, &P38Type, 0.0f, -0.19697832f},  // the P38 looks down 0.345576 x 0.57 rad
       {{KeyCode::Numpad2, 0}, &P51Type, 3.14158f, 0.5236f},
       {{KeyCode::Numpad2, 0}, &P38Type, 3.14158f, 0.0f},
   };

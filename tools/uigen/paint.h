@@ -28,6 +28,15 @@ bool PaintSkin(const std::string& profile, int w, int h, uint32_t colour, const 
 bool PaintPicture(const std::string& style, int w, int h, uint32_t colour, const std::string& label,
                   const std::vector<Spot>& spots, const std::string& file, Canvas* out);
 void PaintItem(int w, int h, uint32_t colour, const std::string& label, bool highlighted, Canvas* out);
+// An item of a room seen from where the shell draws it: the backdrop's own
+// pixels under its bitmap (at `at`, w x h), so the item hides nothing the
+// backdrop shows. `hit` is where the room answers a click, in the same
+// coordinates. A labelled item lights its label's plate where the plate
+// lies inside both; an item without a label is a lamp in the part of the
+// bitmap the hit box leaves free, lit when highlighted (where no lamp fits,
+// a frame lights round the hit box).
+void PaintPlacedItem(const Canvas& backdrop, Spot at, Spot hit, const std::string& label, bool highlighted,
+                     Canvas* out);
 bool PaintCursor(const std::string& style, Canvas* out);
 
 }  // namespace ui

@@ -1,7 +1,8 @@
 // Pictures in their styles, the shell's items and the cursors.
 //
 // Styles: plate (a bevelled plate with its label), header (a title bar),
-// screen (a dark screen with its title at the top), room (a wall and floor
+// screen (a dark screen with its title at the top), pane (a bevelled board
+// with a grain), room (a wall and floor
 // with the labelled spots: "door:" a doorway, "kiosk:" a kiosk, "plane:" an
 // aircraft, "desk:" a table, others a sign), page (a page of an aircraft:
 // title, drawing and ruled text), photo (an aircraft in the sky with its
@@ -174,6 +175,11 @@ bool PaintPicture(const std::string& style, int w, int h, uint32_t colour, const
     c.Gradient(0, 0, w, h, Shade(colour, 70), Shade(colour, 30));
     c.Grain(0, 0, w, h, 6, uint32_t(seed));
     if (!label.empty()) DrawText(c, 20, 8, w - 40, std::min(60, h / 8), label, 28, 0xF8F0D8);
+  } else if (style == "pane") {
+    // A side pane: a bevelled board, its grain running down.
+    c.Bevel(0, 0, w, h, colour, 3, false);
+    c.Gradient(3, 3, w - 6, h - 6, Shade(colour, 115), Shade(colour, 80));
+    c.Grain(3, 3, w - 6, h - 6, 6, uint32_t(seed));
   } else if (style == "room") {
     Room(c, colour, label, spots, seed);
   } else if (style == "page") {
@@ -217,6 +223,56 @@ void PaintItem(int w, int h, uint32_t colour, const std::string& label, bool hig
   c.Bevel(0, 0, w, h, face, std::max(1, std::min(w, h) / 10), false);
   if (highlighted) c.Frame(0, 0, w, h, 0xF8D848, std::max(1, std::min(w, h) / 16));
   DrawText(c, 3, 2, w - 6, h - 4, label, std::max(8, std::min(22, h / 2)), highlighted ? 0xFFF4A0 : 0xD8D0B8);
+}
+
+void PaintPlacedItem(const Canvas& backdrop, Spot at, Spot hit, const std::string& label, bool highlighted,
+                     Canvas* out) {
+  *out = Canvas(at.w, at.h, 0);
+  Canvas& c = *out;
+  for (int y = 0; y < at.h; ++y)
+    for (int x = 0; x < at.w; ++x) {
+      const int bx = std::clamp(at.x + x, 0, backdrop.width - 1), by = std::clamp(at.y + y, 0, backdrop.height - 1);
+      c.Set(x, y, backdrop.at(bx, by));
+    }
+  // The hit box in the bitmap's own coordinates, cut to the bitmap.
+  const int hx0 = std::max(0, hit.x - at.x), hy0 = std::max(0, hit.y - at.y);
+  const int hx1 = std::min(at.w, hit.x + hit.w - at.x), hy1 = std::min(at.h, hit.y + hit.h - at.y);
+  const bool overlap = hx0 < hx1 && hy0 < hy1;
+  if (!label.empty()) {
+    // The label's plate as the backdrop paints it, lit.
+    if (highlighted && overlap) {
+      c.Bevel(hx0, hy0, hx1 - hx0, hy1 - hy0, 0x8A6238, 3, false);
+      c.Fill(hx0 + 6, hy0 + 6, hx1 - hx0 - 12, hy1 - hy0 - 12, 0x9A6C3C);
+      c.Frame(hx0, hy0, hx1 - hx0, hy1 - hy0, 0xF8D848, 2);
+      DrawText(c, hx0 + 8, hy0 + 8, hx1 - hx0 - 16, hy1 - hy0 - 16, label, 16, 0xFFF4A0);
+    }
+    return;
+  }
+  // The lamp: in the widest strip of the bitmap outside the hit box.
+  struct Strip {
+    int x, y, w, h;
+  };
+  std::vector<Strip> free;
+  if (!overlap) {
+    free.push_back({0, 0, at.w, at.h});
+  } else {
+    free.push_back({0, 0, at.w, hy0});
+    free.push_back({0, hy1, at.w, at.h - hy1});
+    free.push_back({0, 0, hx0, at.h});
+    free.push_back({hx1, 0, at.w - hx1, at.h});
+  }
+  const Strip* best = nullptr;
+  for (const Strip& s : free)
+    if (!best || std::min(s.w, s.h) > std::min(best->w, best->h)) best = &s;
+  const int r = best ? std::min(12, std::min(best->w, best->h) / 2 - 1) : 0;
+  if (r >= 2) {
+    const int cx = best->x + best->w / 2, cy = best->y + best->h / 2;
+    c.Disc(cx, cy, r, 0x202018);
+    c.Disc(cx, cy, std::max(1, r - 2), highlighted ? 0xF8D848 : 0x5A5A40);
+    if (r > 5) c.Disc(cx - r / 4, cy - r / 4, std::max(1, r / 4), highlighted ? 0xFFF8D0 : 0x74745A);
+  }
+  // Without room for a lamp the label's own edge lights.
+  if (r < 2 && highlighted && overlap) c.Frame(hx0, hy0, hx1 - hx0, hy1 - hy0, 0xF8D848, 2);
 }
 
 bool PaintCursor(const std::string& style, Canvas* out) {

@@ -12,6 +12,8 @@ namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kGrey = 0x8C8C8C;
+// The size of the face a plain window with a button skin shows.
+constexpr int kPlainFaceWidth = 90, kPlainFaceHeight = 50;
 
 struct Cell {
   std::string name;
@@ -187,24 +189,40 @@ void Positions(Band& band, bool dial, int n, int w, int h, uint32_t colour) {
     band.push_back({"SEL" + std::string(1, "0123456789ABCDEF"[k]), w, h, paint(k, false), {}});
 }
 
-// n arrow buttons side by side in one face; SELk shows button k pressed.
+// n arrow buttons in one face; SELk shows button k pressed. A wide face
+// holds them side by side; a tall one stacks two (zone 1 on top) and sets
+// four as a cross (left, right, up, down round an empty middle). Two
+// buttons are plus (zone 1) and minus, four the arrows left, right, up and
+// down, in the order of their zones.
 void ArrowButtons(Band& band, int n, int w, int h, uint32_t colour) {
-  auto dir = [=](int k) { return n == 2 ? (k == 1 ? 2 : 3) : k - 1; };
+  auto dir = [=](int k) { return k == 1 ? 2 : k == 2 ? 3 : k == 3 ? 0 : 1; };
+  const bool tall = h > w;
+  auto place = [=](int k) -> Region {
+    if (!tall) return {"", (k - 1) * w / n, 0, k * w / n, h};
+    if (n == 2) return {"", 0, (k - 1) * h / 2, w, k * h / 2};
+    const int cx[5] = {0, 0, 2, 1, 1}, cy[5] = {0, 1, 1, 0, 2};
+    return {"", cx[k] * w / 3, cy[k] * h / 3, (cx[k] + 1) * w / 3, (cy[k] + 1) * h / 3};
+  };
   auto paint = [=](int pressed) {
-    return [=](Canvas& c, int x, int y, int cw, int ch) {
+    return [=](Canvas& c, int x, int y, int, int) {
+      if (tall && n == 4) c.Bevel(x + w / 3, y + h / 3, w / 3, h / 3, Shade(colour, 70), 2, true);
       for (int k = 1; k <= n; ++k) {
-        const int bx = x + (k - 1) * cw / n, bw = cw / n;
-        Face(c, bx, y, bw, ch, k == pressed ? Shade(colour, 80) : colour, k == pressed);
+        const Region r = place(k);
+        const int bx = x + r.x0, by = y + r.y0, bw = r.x1 - r.x0, bh = r.y1 - r.y0;
+        Face(c, bx, by, bw, bh, k == pressed ? Shade(colour, 80) : colour, k == pressed);
         if (n == 2)
-          DrawText(c, bx, y, bw, ch, k == 1 ? "-" : "+", ch * 3 / 4, 0xF0F0F0);
+          DrawText(c, bx, by, bw, bh, k == 1 ? "+" : "-", std::min(bw, bh) * 3 / 4, 0xF0F0F0);
         else
-          Arrow(c, bx, y, bw, ch, dir(k), 0xF0F0F0);
+          Arrow(c, bx, by, bw, bh, dir(k), 0xF0F0F0);
       }
     };
   };
   Cell norm{"NORM", w, h, paint(0), {}};
-  for (int k = 1; k <= n; ++k)
-    norm.inner.push_back({"HIT" + std::to_string(k), (k - 1) * w / n, 0, k * w / n, h});
+  for (int k = 1; k <= n; ++k) {
+    Region r = place(k);
+    r.name = "HIT" + std::to_string(k);
+    norm.inner.push_back(r);
+  }
   band.push_back(norm);
   for (int k = 1; k <= n; ++k) band.push_back({"SEL" + std::to_string(k), w, h, paint(k), {}});
 }
@@ -256,8 +274,46 @@ bool PaintSkin(const std::string& profile, int w, int h, uint32_t colour, const 
     Cell& norm = states[0];
     norm.inner.push_back({"MASK", 0, 0, w, h});
     norm.inner.push_back({"ANCH", w / 8, h / 8, w - w / 8, h - h / 8});
+    if (profile == "button" && w < kPlainFaceWidth) {
+      // A plain window with this skin (a text button) shows the picture's
+      // top-left corner unscaled: a face of the text buttons' size stands
+      // there, before the state images the mask buttons draw.
+      states.insert(states.begin(), Cell{"", kPlainFaceWidth, kPlainFaceHeight,
+                                         [=](Canvas& c, int x, int y, int cw, int ch) {
+                                           Face(c, x, y, cw, ch, colour, false);
+                                         }, {}});
+    }
     bands.push_back(states);
     if (profile == "framebutton") bands.push_back(FrameRows(std::max(24, h), std::max(24, h), colour));
+  } else if (profile == "cascade") {
+    // The face of a menu row that opens a sub-menu: an arrow pointing to
+    // where the sub-menu opens. No anchor: the row's text stands left of
+    // the face, never over it.
+    Band b;
+    for (const char* n : {"NORM", "SEL", "DIS", "CHCK", "SLCK", "DSCK"})
+      b.push_back({n, w, h, [=](Canvas& c, int x, int y, int cw, int ch) {
+                     const bool grey = n[0] == 'D';
+                     c.Fill(x, y, cw, ch, Shade(colour, n[0] == 'S' ? 125 : 100));
+                     Arrow(c, x, y, cw, ch, 3, grey ? 0x707070 : 0xE8E0C8);
+                   }, {}});
+    b[0].inner.push_back({"MASK", 0, 0, w, h});
+    bands.push_back(b);
+  } else if (profile == "checkbutton") {
+    // The face of a menu check row: an empty box, and in the three check
+    // images the same box with a bright tick. The anchor is the whole face,
+    // so the row's text starts right of the box.
+    Band b;
+    for (const char* n : {"NORM", "SEL", "DIS", "CHCK", "SLCK", "DSCK"})
+      b.push_back({n, w, h, [=](Canvas& c, int x, int y, int cw, int ch) {
+                     const std::string s = n;
+                     const bool grey = s[0] == 'D', checked = s == "CHCK" || s == "SLCK" || s == "DSCK";
+                     c.Fill(x, y, cw, ch, Shade(colour, s[0] == 'S' ? 125 : 100));
+                     c.Bevel(x + 2, y + 2, cw - 4, ch - 4, grey ? 0x8C8C8C : 0x1A1A18, 1, true);
+                     if (checked) Tick(c, x + 1, y, cw - 2, ch, grey ? 0xB4B4B4 : 0xF8D848);
+                   }, {}});
+    b[0].inner.push_back({"MASK", 0, 0, w, h});
+    b[0].inner.push_back({"ANCH", 0, 0, w, h});
+    bands.push_back(b);
   } else if (profile == "check") {
     Band b;
     struct C {

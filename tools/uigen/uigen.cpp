@@ -13,6 +13,9 @@
 //   skin     <file> <profile> <w> <h> <rrggbb> ["label"]
 //   picture  <file> <w> <h> <rrggbb> <style> ["label"]
 //   item     <highlighted file> <normal file> <w> <h> <rrggbb> "label"
+//            [at <x> <y> <hit x> <hit y> <hit w> <hit h>]  (placed: cut
+//            from the room picture above it, at x, y where the shell draws
+//            it, with its hit box in the same coordinates)
 //   cursor   <file> <style>
 //     spot   <x> <y> <w> <h> "label"     (indented: a labelled place on the
 //                                        picture or panorama above it)
@@ -23,9 +26,14 @@
 //           x3, y3 (int32 each); the region is (x0, y0)-(x2, y2); x1 = x2,
 //           y1 = y0, x3 = x0, y3 = y2 (the other two corners)
 // Profiles give the regions a control reads and paint them:
-//   button     NORM SEL DIS CHCK SLCK DSCK (w x h each), MASK, ANCH
+//   button     NORM SEL DIS CHCK SLCK DSCK (w x h each), MASK, ANCH; a
+//              face narrower than 90 has a 90 x 50 face before them, in
+//              the top-left corner a text button shows
 //   framebutton  the four frame rows and the button's regions
 //   check      NORM CHCK DS DSCK (w x h)
+//   cascade    a menu row's arrow: NORM SEL DIS CHCK SLCK DSCK, MASK
+//   checkbutton  a menu check row's box, ticked in CHCK SLCK DSCK: the
+//              button's regions, ANCH the whole face
 //   frame      four rows of nine frame parts (w x h a row's block)
 //   menubar    one face of w x h, drawn whole, with the nine frame parts
 //              of row 0 on its edges
@@ -39,8 +47,9 @@
 //              its two halves, FILH a slice of its plain left edge
 //   knobN      a dial of N positions: NORM DIS SEL1..SELN, HIT1..HITN
 //   toggleN    a lever of N positions, regions as knobN
-//   arrowsN    N arrow buttons (2: minus and plus, 4: up, down, left,
-//              right): NORM SEL1..SELN, HIT1..HITN
+//   arrowsN    N arrow buttons (2: plus and minus, 4: left, right, up,
+//              down), side by side, or stacked and in a cross when the
+//              face is taller than wide: NORM SEL1..SELN, HIT1..HITN
 //   tabs       DTAB UTAB
 //   mask       MASK NORM SEL
 // Every colour but the transparent white is kept off pure white.
@@ -145,6 +154,8 @@ int main(int argc, char** argv) {
   const std::string folder = argv[1];
   if (!ui::InitText(argv[2])) return 1;
   std::vector<Entry> entries;
+  // The last room picture painted: placed items are cut from it.
+  ui::Canvas room;
   for (int i = 3; i < argc; ++i)
     if (!Read(argv[i], entries)) return 1;
 
@@ -175,12 +186,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s:%d: unknown picture style %s\n", e.source.c_str(), e.line, f[5].c_str());
         return 1;
       }
+      if (f[5] == "room") room = canvas;
     } else if (kind == "item") {
       if (!need(7)) return 1;
       const int w = std::atoi(f[3].c_str()), h = std::atoi(f[4].c_str());
+      const bool placed = f.size() >= 14 && f[7] == "at";
+      if (placed && room.width <= 1) {
+        std::fprintf(stderr, "%s:%d: a placed item needs a room picture before it\n", e.source.c_str(), e.line);
+        return 1;
+      }
+      auto number = [&](size_t i) { return std::atoi(f[i].c_str()); };
       for (int lit = 1; lit >= 0; --lit) {
         ui::Canvas item;
-        ui::PaintItem(w, h, Colour(f[5]), f[6], lit != 0, &item);
+        if (placed)
+          ui::PaintPlacedItem(room, {number(8), number(9), w, h, ""}, {number(10), number(11), number(12), number(13), ""},
+                              f[6], lit != 0, &item);
+        else
+          ui::PaintItem(w, h, Colour(f[5]), f[6], lit != 0, &item);
         if (!Write(folder + "/" + f[lit ? 1 : 2], ui::EncodeBMP24(item))) return 1;
       }
       continue;

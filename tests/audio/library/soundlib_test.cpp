@@ -239,6 +239,23 @@ TEST_F(LibraryTest, GainChangesPausesAndResumesRampInsteadOfStepping) {
   EXPECT_GE(rampFrames, 4 * 150);
 }
 
+TEST_F(LibraryTest, TheMixCountsTheFramesItPutsOutAndThoseNotSilent) {
+  const SoundLibMixTotals start = SoundLibMixed();
+  Mix(1000);  // nothing playing: a thousand frames of silence
+  SoundLibMixTotals now = SoundLibMixed();
+  EXPECT_EQ(now.frames - start.frames, 1000);
+  EXPECT_EQ(now.audibleFrames - start.audibleFrames, 0);
+  // A one-shot of 500 frames in the next 1000: 500 of them sound.
+  const std::string bank = Bank({{"a.wav", ConstantWav(500, 1000)}});
+  SoundLibResourceSpec a = Spec(bank, "a.wav");
+  SoundLibVoiceParams once = Params();
+  ASSERT_EQ(SNDLIB_PlayDOWave(&a, &once, nullptr, 1, 0), 0);
+  Mix(1000);
+  now = SoundLibMixed();
+  EXPECT_EQ(now.frames - start.frames, 2000);
+  EXPECT_EQ(now.audibleFrames - start.audibleFrames, 500);
+}
+
 TEST_F(LibraryTest, LoopsRepeatOneShotsEndAndStopPausesUntilStart) {
   const std::string bank = Bank({{"a.wav", ConstantWav(1000, 100)}});
   SoundLibResourceSpec a = Spec(bank, "a.wav");

@@ -326,6 +326,18 @@ TEST_F(ShapeCache, MissingModelsAreNamedOnceWithTheArchivesLookedIn) {
   EXPECT_EQ(ShapeMessages(), (std::vector<std::string>{
                                  "Model list not found: P51.LST (looked for in the mounted archives: FONTS.SQS, WORLD.SQS)",
                                  "Model not found: DEER.k7d"}));
+  // With the models' archive named, a model missing from it is still named;
+  // with the archive itself missing (named at start), nothing more is said.
+  for (const char* archive : {"WORLD.SQS", "MODELS.SQI"}) {
+    SCOPED_TRACE(archive);
+    ResetShapeCache();
+    ShapeMessages().clear();
+    SetModelArchive(archive);
+    EXPECT_EQ(LoadShapeUnscaled("DEER.k7d"), nullptr);
+    EXPECT_EQ(LoadShapeUnscaled("P51.LST"), nullptr);
+    EXPECT_EQ(ShapeMessages().size(), std::string(archive) == "WORLD.SQS" ? 2u : 0u);
+  }
+  SetModelArchive(nullptr);
 }
 
 TEST_F(ShapeCache, ADamagedArchiveMemberIsNotCalledMissing) {

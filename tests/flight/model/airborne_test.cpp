@@ -72,15 +72,27 @@ class AirborneTest : public FlightTest {
 };
 
 TEST(AtmosphereTest, DensityTemperatureAndMach) {
+  // Sea level: 519 R (59 F) and 0.002377 slug/ft^3, the standard day's.
   EXPECT_FLOAT_EQ(ComputeAtmosphere(0, 0), 519.0f);
   EXPECT_FLOAT_EQ(AirDensity, 0.002377f);
   EXPECT_EQ(DynamicPressure, 0.0f);
+  // Sound at sea level: sqrt(2402.82 x 519) = 1116.7 ft/s (the standard
+  // atmosphere's 1116.4).
+  ComputeAtmosphere(1116.72f, 0);
+  EXPECT_NEAR(MachNumber, 1.0f, 1e-4f);
+  // From 35000 ft the temperature stays at 390 R: sound at
+  // sqrt(2402.82 x 390) = 968.04 ft/s (the standard stratosphere's 968.1),
+  // so 500 ft/s is Mach 500 / 968.04 = 0.51651.
   EXPECT_EQ(ComputeAtmosphere(500, 35000), 390.0f);
-  EXPECT_NEAR(MachNumber, 500 / std::sqrt(2402.82f * 390), 1e-6f);
-  const float sigma = 1 - 7.03e-6f * 34999;
-  EXPECT_NEAR(ComputeAtmosphere(500, 34999), 519 * sigma, 1e-3f);
-  EXPECT_NEAR(AirDensity, 0.002377f * std::pow(sigma, 4.14f), 1e-9f);
-  EXPECT_NEAR(DynamicPressure, 0.5f * 500 * 500 * AirDensity, 1e-3f);
+  EXPECT_NEAR(MachNumber, 0.51651f, 1e-5f);
+  // Just below: sigma = 1 - 7.03e-6 x 34999 = 0.753957; T = 519 x sigma =
+  // 391.304 R; density 0.002377 x 0.753957^4.14 = 0.00073832 slug/ft^3
+  // (the standard atmosphere's 0.000737 at 35000 ft); q = 0.5 x 500^2
+  // x 0.00073832 = 92.290 lb/ft^2.
+  EXPECT_NEAR(ComputeAtmosphere(500, 34999), 391.304f, 1e-3f);
+  EXPECT_NEAR(AirDensity, 0.00073832f, 1e-8f);
+  EXPECT_NEAR(DynamicPressure, 92.290f, 2e-3f);
+  EXPECT_NEAR(MachNumber, 0.51565f, 1e-5f);  // 500 / sqrt(2402.82 x 391.304) = 500 / 969.656
   // Far above any flight the air is empty, not undefined.
   ComputeAtmosphere(500, 200000);
   EXPECT_EQ(AirDensity, 0.0f);
@@ -226,8 +238,10 @@ TEST_F(AirborneTest, StallWarningShowsByAngleOfAttack) {
 }
 
 TEST_F(AirborneTest, CompressibilityShakesFromMachSevenTenths) {
-  const float feet = 1000 * 3.275f;
-  const float sound = std::sqrt(2402.82f * 519 * (1 - 7.03e-6f * feet)) / 3.275f;  // units/s
+  // 1000 units up is 3275 ft: sigma = 1 - 7.03e-6 x 3275 = 0.976977,
+  // T = 519 x sigma = 507.051 R, sound sqrt(2402.82 x 507.051) =
+  // 1103.790 ft/s = 337.035 units/s.
+  const float sound = 337.035f;
   for (float mach : {0.69f, 0.71f}) {
     Level(2);
     a->speed = a->velocity[2] = mach * sound;
@@ -235,7 +249,8 @@ TEST_F(AirborneTest, CompressibilityShakesFromMachSevenTenths) {
     EXPECT_NEAR(MachNumber, mach, 1e-4f);
     EXPECT_EQ(a->buffet->active[1] != 0, mach >= 0.7f) << mach;
   }
-  EXPECT_NEAR(a->buffet->amplitude[1], 0.0005f + 0.01f * (0.71f - 0.65f), 1e-5f);
+  // 0.0005 and 0.01 a tenth of a Mach above 0.65: 0.0005 + 0.01 x 0.06.
+  EXPECT_NEAR(a->buffet->amplitude[1], 0.0011f, 1e-5f);
 }
 
 TEST_F(AirborneTest, TrimMomentFollowsTheRequiredLift) {

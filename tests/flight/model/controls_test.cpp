@@ -58,8 +58,9 @@ TEST_F(ControlsTest, ResponseCurveTruncates) {
   for (const Case& c : cases) EXPECT_EQ(StickResponse(c.axis), c.curved) << c.axis;
   EXPECT_FLOAT_EQ(ThrottleTarget(256), -0.001953125f);
   EXPECT_FLOAT_EQ(ThrottleTarget(-256), 511 * 0.001953125f);
-  // The two-stage lag step.
-  EXPECT_NEAR(LagControl(0, 10, 4, 0.1f), 0.1f * 4 * (10 - 0.333f * 0.1f * 4 * 10), 1e-5f);
+  // The two-stage lag step from 0 toward 10 at rate 4 for 0.1 s: halfway
+  // point 0.333 x 0.1 x 4 x 10 = 1.332, then 0.1 x 4 x (10 - 1.332) = 3.4672.
+  EXPECT_NEAR(LagControl(0, 10, 4, 0.1f), 3.4672f, 1e-5f);
   EXPECT_EQ(LagControl(3, 3, 4, 0.1f), 3.0f);
 }
 
@@ -91,33 +92,40 @@ TEST_F(ControlsTest, ManualLawFullDeflectionsFollowTheTruncatedCurve) {
 TEST_F(ControlsTest, LoadReliefOfThePlayersSurfaces) {
   AircraftEntity* a = Make("P51", EntityFlagPlayer);
   DynamicPressure = 50;
-  const float pull = -0.098039f * 257;
-  const float r10 = std::sin(10 * 0.0174533f) * 50 * 0.8f;
+  // Full pull: -0.098039 x 257 = -25.196 degrees. At 10 degrees and q 50
+  // the relief is sin(10 deg) x 50 x 0.8 = 0.173648 x 40 = 6.9459. One
+  // step of 1 / 30.03003 s at rate 4 moves a surface 4 dt (1 - 0.333 x
+  // 4 dt) = 0.133200 x 0.955644 = 0.127292 of the way to its target.
   struct Case {
     float position;
     int32_t pitch;
-    float q, target;
+    float q, moved;
   } cases[] = {
-      {10, 256, 50, pull - r10},             // against its target: a larger target
-      {-10, 256, 50, pull + r10},            // with it: relieved
-      {10, 256, 1000, pull - 20},            // r at most 20
-      {40, -30, 50, 0.0f},                   // r never carries a target past 0
-      {-40, 30, 50, 0.0f},
+      // Against its target: -25.196 - 6.946 = -32.142; 10 - 0.127292 x 42.142.
+      {10, 256, 50, 4.63567f},
+      // With it, relieved: -25.196 + 6.946 = -18.250; -10 - 0.127292 x 8.250.
+      {-10, 256, 50, -11.05017f},
+      // r at most 20: -45.196; 10 - 0.127292 x 55.196.
+      {10, 256, 1000, 2.97400f},
+      // r never carries a target past 0: 40 - 0.127292 x 40.
+      {40, -30, 50, 34.90833f},
+      {-40, 30, 50, -34.90833f},
   };
   for (const Case& c : cases) {
     DynamicPressure = c.q;
     a->elevator = c.position;
     a->rudder = -c.position;  // the rudder mirrors the elevator
     ManualControls(a, 0, c.pitch, 128, -c.pitch, 0, 0, Dt);
-    EXPECT_NEAR(a->elevator, LagControl(c.position, c.target, 4, Dt), 1e-4f) << c.position << " " << c.pitch;
-    EXPECT_NEAR(a->rudder, LagControl(-c.position, -c.target, 4, Dt), 1e-4f) << c.position << " " << c.pitch;
+    EXPECT_NEAR(a->elevator, c.moved, 1e-3f) << c.position << " " << c.pitch;
+    EXPECT_NEAR(a->rudder, -c.moved, 1e-3f) << c.position << " " << c.pitch;
   }
-  // Not for the autopilot, nor for computer-flown aircraft.
+  // Not for the autopilot, nor for computer-flown aircraft: toward the
+  // bare -25.196, 10 - 0.127292 x 35.196.
   AutopilotFlag = 1;
   DynamicPressure = 50;
   a->elevator = 10;
   ManualControls(a, 0, 256, 128, 0, 0, 0, Dt);
-  EXPECT_NEAR(a->elevator, LagControl(10, pull, 4, Dt), 1e-4f);
+  EXPECT_NEAR(a->elevator, 5.51983f, 1e-3f);
 }
 
 TEST_F(ControlsTest, AssistedLawTurnsPitchIntoARateDemand) {
@@ -218,8 +226,8 @@ TEST_F(ControlsTest, FrozenStickOfAnIncapacitatedPilot) {
   }
   EXPECT_EQ(signs.size(), 2u);
 
-  // The control input uses it, and a stunned pilot's centred stick clears
-  // the latch.
+  // The control input uses it: the player's aircraft ends where one flown
+  // by that stick ends. A stunned pilot's centred stick clears the latch.
   ResetFrozenStick();
   RuntimeSrand(7);
   StickInput expected{};
@@ -227,8 +235,14 @@ TEST_F(ControlsTest, FrozenStickOfAnIncapacitatedPilot) {
   ResetFrozenStick();
   RuntimeSrand(7);
   Settle(player);
-  EXPECT_NEAR(player->aileron, -0.084313f * StickResponse(expected.x), 1e-3f);
-  EXPECT_NEAR(player->throttle, ThrottleTarget(expected.throttle), 1e-4f);
+  AircraftEntity* held = Make("P51");
+  for (float t = 0; t < 12; t += Dt)
+    ManualControls(held, expected.x, expected.y, expected.throttle, expected.rudder, 0, 0, Dt);
+  EXPECT_NE(player->aileron, 0.0f);
+  EXPECT_EQ(player->aileron > 0, expected.x < 0);  // stick right, aileron negative
+  EXPECT_NEAR(player->aileron, held->aileron, 1e-3f);
+  EXPECT_NEAR(player->throttle, held->throttle, 1e-4f);
+  EXPECT_LT(player->throttle, 1.0f);  // throttle -256..-1: not past full
   brain->activityTimer = 1;
   Settle(player, 2);
   brain->activityTimer = 0;
@@ -255,10 +269,12 @@ TEST_F(ControlsTest, BuffetChannels) {
   // time left.
   EXPECT_EQ(StartBuffet(a, 1, 1, 1, 0), 1);
   EXPECT_EQ(BuffetShake(a), 0.0f);
+  // 2 Hz with 0.3 s left: sin(2 pi x 2 x 0.3) = sin(1.2 pi) = -sin(0.2 pi)
+  // = -0.587785, x 0.002; 0.1 s later sin(0.8 pi) = +0.587785.
   EXPECT_EQ(StartBuffet(a, 0.3f, 0.002f, 2, 1), 1);
-  EXPECT_FLOAT_EQ(BuffetShake(a), 0.002f * std::sin(0.3f * 2 * 6.2831853f));
+  EXPECT_NEAR(BuffetShake(a), -0.00117557f, 1e-8f);
   BuffetTick(a, 0.1f);
-  EXPECT_NEAR(BuffetShake(a), 0.002f * std::sin(0.2f * 2 * 6.2831853f), 1e-7f);
+  EXPECT_NEAR(BuffetShake(a), 0.00117557f, 1e-8f);
   AircraftEntity bare;
   EXPECT_EQ(BuffetShake(&bare), 0.0f);
   EXPECT_EQ(BuffetShake(nullptr), 0.0f);
@@ -314,7 +330,7 @@ TEST_F(ControlsTest, WheelBrakes) {
   f->leftBrakeOn = f->rightBrakeOn = 1;
   ComputeWheelBrakes(a, 1.0f, &left, &right, 0);
   EXPECT_FLOAT_EQ(f->leftBrakePressure, 33.33f);
-  EXPECT_FLOAT_EQ(left, 0.006125f + 0.3333f * (0.75f - 0.006125f));
+  EXPECT_NEAR(left, 0.254059f, 1e-6f);  // 0.006125 + 0.3333 x (0.75 - 0.006125) = 0.006125 + 0.247934
   ComputeWheelBrakes(a, 1.0f, &left, &right, 0.2f);  // e = -5
   EXPECT_FLOAT_EQ(f->leftBrakePressure, 33.33f + 28.33f);
   EXPECT_FLOAT_EQ(f->rightBrakePressure, 33.33f + 38.33f);

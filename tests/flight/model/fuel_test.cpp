@@ -56,6 +56,46 @@ TEST_F(FlightTest, InternalTanksByType) {
   }
 }
 
+// A full load of internal fuel weighs 6 lb a US gallon: the tanks summed,
+// times 6 lb, over g = 32.2 ft/s^2, in slugs. The sums are worked from the
+// gallons of each type; the P-47's 205 + 100 = 305 gallons are the published
+// main and auxiliary tanks of the P-47D before its larger ones.
+TEST_F(FlightTest, FullInternalTanksWeighSixPoundsAGallon) {
+  struct Case {
+    int32_t subtype;
+    float slugs;
+  } cases[] = {
+      {SubtypeP51, 46.3975f},     // 92 + 92 + 65 = 249 gal; 249 x 6 = 1494 lb; / 32.2
+      {SubtypeP38, 57.0186f},     // 93 + 93 + 60 + 60 = 306 gal; 1836 lb
+      {SubtypeP47, 56.8323f},     // 205 + 100 = 305 gal; 1830 lb
+      {SubtypeBF109, 19.6770f},   // 105.6 gal; 633.6 lb
+      {SubtypeME262, 126.3354f},  // 237.6 + 237.6 + 44.4 + 158.4 = 678 gal; 4068 lb
+      {SubtypeFW190, 25.8261f},   // 77.4 + 61.2 = 138.6 gal; 831.6 lb
+      {SubtypeB17, 518.0124f},    // 2 x (540 + 637 + 213) = 2780 gal; 16680 lb
+      {SubtypeB24, 518.0124f},
+      {SubtypeAR234, 184.4720f},  // 462 + 528 = 990 gal; 5940 lb
+      {SubtypeHE111, 167.2547f},  // 2 x (264 + 184.8) = 897.6 gal; 5385.6 lb
+      {SubtypeJU88, 82.7329f},    // 2 x (110 + 112) = 444 gal; 2664 lb
+      {SubtypeB26, 149.0683f},    // 2 x (100 + 300) = 800 gal; 4800 lb
+      {SubtypeSPITFIRE, 25.0994f},  // 43.7 + 56.7 + 34.3 = 134.7 gal; 808.2 lb
+      {SubtypeC47, 27.7640f},     // any other type: 149 gal; 894 lb
+  };
+  for (const Case& c : cases) {
+    for (float factor : {1.0f, 0.5f}) {
+      Bare b(c.subtype, factor);
+      InitInternalFuel(&b.a, c.subtype);
+      FlightState f{};
+      b.a.flightState = &f;
+      float drag = 0, lift = 0, mass = 0;
+      AddFuelAndStoresLoad(&b.a, &drag, &lift, &mass);
+      // 0.18633 slug a gallon is 6 / 32.2 = 0.186335 cut short: 3e-5 apart.
+      EXPECT_NEAR(mass, c.slugs * factor, 1e-4f * c.slugs) << std::hex << c.subtype << " at " << factor;
+      EXPECT_EQ(drag, 0.0f);
+      b.a.flightState = nullptr;
+    }
+  }
+}
+
 // Store stations for the drop-tank tests, linked in the order given.
 struct Stations {
   std::vector<StoreNode> nodes;
@@ -220,11 +260,11 @@ TEST_F(FlightTest, FuelAndStoreLoadAddMassAndDrag) {
   b.a.flightState = &f;
   float drag = 0, lift = 0, mass = 0;
   AddFuelAndStoresLoad(&b.a, &drag, &lift, &mass);
-  EXPECT_FLOAT_EQ(mass, 0.18633f * 249);
+  EXPECT_NEAR(mass, 46.396f, 1e-3f);  // 249 gal x 0.18633 slug = 46.396 slug (1494 lb)
   Settings.UnlimitedFuel = 1;
   mass = 0;
   AddFuelAndStoresLoad(&b.a, &drag, &lift, &mass);
-  EXPECT_FLOAT_EQ(mass, 0.25f * 0.18633f * 249);
+  EXPECT_NEAR(mass, 11.599f, 1e-3f);  // a quarter: 46.396 / 4 = 11.599 slug
   EXPECT_EQ(drag, 0.0f);
   Settings.UnlimitedFuel = 0;
 
@@ -240,9 +280,13 @@ TEST_F(FlightTest, FuelAndStoreLoadAddMassAndDrag) {
   for (float& t : b.a.fuelTank) t = 0;
   drag = lift = mass = 0;
   AddFuelAndStoresLoad(&b.a, &drag, &lift, &mass);
-  EXPECT_FLOAT_EQ(mass, 31.0f);
-  EXPECT_NEAR(drag, -0.02f * std::cos(30 * 0.017452f), 1e-7f);
-  EXPECT_NEAR(lift, -0.02f * std::sin(30 * 0.017452f), 1e-7f);
+  EXPECT_FLOAT_EQ(mass, 31.0f);  // 2 x 15.5 slug
+  // Two stores of 0.01 at 30 degrees of alpha, converted with 0.017452:
+  // 0.52356 rad, 3.9e-5 short of pi / 6, so cos = 0.8660448 and
+  // sin = 0.4999664. Drag 0.02 x 0.8660448 = 0.0173209, lift
+  // 0.02 x 0.4999664 = 0.0099993 (an exact pi / 6 would give 0.0100000).
+  EXPECT_NEAR(drag, -0.0173209f, 2e-7f);
+  EXPECT_NEAR(lift, -0.0099993f, 2e-7f);
   b.a.armament = nullptr;
   b.a.flightState = nullptr;
 }

@@ -128,9 +128,11 @@ TEST_F(LookupTest, TailLookupsUseTheTailFlowAndSlipstream) {
   TailAlpha = 0;
   TailBeta = 10;
   SlipstreamRatio = 2;
-  EXPECT_NEAR(LookupRollFromRudder(a), 402 * std::cos(10 * 0.017452f) * 2, 1e-2f);
-  EXPECT_NEAR(LookupYawFromSideslip(a), 202 * 2.0f, 1e-2f);
-  EXPECT_NEAR(LookupYawFromRudder(a), 402 * std::cos(10 * 0.017452f) * 2, 1e-2f);
+  // The rudder tables' 402 at 10 degrees, times cos(10 x 0.017452 rad) =
+  // 0.98481, times the slipstream 2: 402 x 0.98481 x 2 = 791.787.
+  EXPECT_NEAR(LookupRollFromRudder(a), 791.787f, 1e-2f);
+  EXPECT_NEAR(LookupYawFromSideslip(a), 404.0f, 1e-2f);  // 202 x 2
+  EXPECT_NEAR(LookupYawFromRudder(a), 791.787f, 1e-2f);
   TailBeta = -10;
   EXPECT_NEAR(LookupYawFromSideslip(a), -202 * 2.0f, 1e-2f);
   SlipstreamRatio = 1;
@@ -141,13 +143,17 @@ TEST_F(LookupTest, TailLookupsUseTheTailFlowAndSlipstream) {
   EXPECT_EQ(LookupYawFromSideslip(a), at60);
   // Rudder table clamped at 45 degrees, the cosine taken at 60.
   TailBeta = 60;
-  EXPECT_NEAR(LookupYawFromRudder(a), 752 * std::cos(60 * 0.017452f), 1e-2f);
+  // 60 x 0.017452 = 1.04712 rad, 6.8e-5 short of pi / 3: cos = 0.500067,
+  // 752 x 0.500067 = 376.050 (an exact third of pi would give 376.000).
+  EXPECT_NEAR(LookupYawFromRudder(a), 376.050f, 1e-2f);
   // A negative roll from the rudder is cut to 0.
   TailBeta = 10;
   TailAlpha = 120;
   EXPECT_EQ(LookupRollFromRudder(a), 0.0f);
-  // The tail alpha's cosine is taken at the clamped 90 degrees.
-  EXPECT_NEAR(LookupYawFromRudder(a), 426 * std::cos(10 * 0.017452f) * std::cos(90 * 0.017452f), 1e-4f);
+  // The tail alpha's cosine is taken at the clamped 90 degrees: 90 x
+  // 0.017452 = 1.57068 rad, 1.16e-4 short of pi / 2, so its cosine is
+  // 1.1633e-4, not 0: 426 x 0.98481 x 1.1633e-4 = 0.048802.
+  EXPECT_NEAR(LookupYawFromRudder(a), 0.048802f, 1e-5f);
 }
 
 TEST_F(LookupTest, RateDerivativesFromTheNineTables) {
@@ -180,10 +186,13 @@ TEST_F(LookupTest, DragCoefficientFromTheCxFamily) {
   a->elevator = 12;
   a->componentDamage[DamageLeftWing] = a->componentDamage[DamageRightWing] = 100;  // no wing factor
   EXPECT_NEAR(ComputeCX(a), 302.0f, 1e-3f);
+  // Beyond the tables: 1.7 sin(alpha) cos(alpha) = 0.85 sin(2 alpha), so
+  // -0.85 sin 100 deg = -0.85 x 0.984808 = -0.837087 at 50 degrees, and
+  // 0.85 sin -40 deg = -0.85 x 0.642788 = -0.546370 at -20.
   f->alpha = 50;
-  EXPECT_NEAR(ComputeCX(a), -1.7f * std::sin(50 * 0.0174533f) * std::cos(50 * 0.0174533f), 1e-5f);
+  EXPECT_NEAR(ComputeCX(a), -0.837087f, 1e-5f);
   f->alpha = -20;
-  EXPECT_NEAR(ComputeCX(a), 1.7f * std::sin(-20 * 0.0174533f) * std::cos(-20 * 0.0174533f), 1e-5f);
+  EXPECT_NEAR(ComputeCX(a), -0.546370f, 1e-5f);
 }
 
 TEST_F(LookupTest, CurvesOfTheTypeAndTheFixedOnes) {
