@@ -109,6 +109,9 @@ int StartDisplay() {
   InitCamera();
 
   if (!Pools::K7GX) Pools::K7GX = CreateMemoryPool(0);
+  // Headless, the window is made anew at the flight's size, so the buffer
+  // drawn and read back is that size; its native window is taken after.
+  if (MainWindow) WinFitHeadlessWindow(MainWindow, Settings.Width, Settings.Height);
   // The window's own mode, given back by StopDisplay whichever back end
   // (and whichever copy of the OpenGL layer) sets the flight's.
   void* window = MainWindow ? WinNativeWindow(MainWindow) : nullptr;

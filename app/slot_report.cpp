@@ -542,6 +542,7 @@ const Slot kSlots[] = {
     VH_SLOT("multi", NetUiSlots, openHostScreen),
     VH_SLOT("multi", NetUiSlots, openJoinScreen),
     VH_SLOT("multi", NetUiSlots, storeGameSettings),
+    VH_SLOT("multi", NetGameSlots, playerLeft),
     VH_SLOT("multi", NetTransportIpxSpx, localAddresses),
     VH_SLOT("multi", NetTransportIpxSpx, open),
     VH_SLOT("multi", NetTransportIpxSpx, openDiscovery),

@@ -4,15 +4,20 @@
 // sprite sink that only counts (the particle code alone) and once through
 // GX on the headless device with the band's render states and textures (the
 // sprites projected, clipped and handed over). Prints particles updated and
-// sprites drawn per second for each count.
+// sprites drawn per second for each count, in interleaved rounds of the two
+// ways, and GX's time a frame over the sink's (median of the rounds with the
+// lowest and highest beside it), with the machine's load before and after.
 //
-//   particles_bench [frames]    (default 600)
+//   particles_bench [frames [rounds]]    (default 600 frames, 3 rounds)
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/rounds.h"
 #include "core/base/random.h"
 #include "core/base/timer.h"
 #include "core/text/settings.h"
@@ -37,7 +42,15 @@ void TopUp(int target) {
 
 void (*const GXSprite)(const ParticleSprite&) = DrawParticleSprite;
 
-void Run(int live, int frames, bool throughGX) {
+std::string Load() {
+  std::ifstream in("/proc/loadavg");
+  std::string a, b, c;
+  in >> a >> b >> c;
+  return a + " " + b + " " + c;
+}
+
+// One run; returns its milliseconds a frame.
+double Run(int live, int frames, bool throughGX) {
   InitParticleEffects();
   DrawParticleSprite = throughGX ? GXSprite : Sink;
   GameTime = 100;
@@ -64,15 +77,16 @@ void Run(int live, int frames, bool throughGX) {
   std::printf("%-5s %6d live: %12.0f updated/s %12.0f drawn/s (%.2f ms a frame)\n", throughGX ? "GX" : "sink", live, updated / s,
               (ParticleSpritesDrawn - drawnBefore) / s, 1000.0 * s / frames);
   FreeParticleEffects();
+  return 1000.0 * s / frames;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::atoi(argv[1]) : 600;
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  std::printf("load average before: %s\n", Load().c_str());
   SeedRandom(1);
-  Run(1000, frames, false);
-  Run(10000, frames, false);
   // The headless device at 800 x 600, the particles in front of the camera.
   GXC context{};
   GXNullReset();
@@ -100,9 +114,15 @@ int main(int argc, char** argv) {
   GXSelectMatrixStack(GXStackView);
   GXSetCamera(500, 500, -1500, 0, 0, 0);
   GXSelectMatrixStack(GXStackModel);
-  Run(1000, frames, true);
-  Run(10000, frames, true);
+  for (int live : {1000, 10000}) {
+    bench_rounds::Rounds r;
+    r.Run(rounds, [&] { return Run(live, frames, true); }, [&] { return Run(live, frames, false); });
+    char label[48];
+    std::snprintf(label, sizeof label, "GX / sink at %d live", live);
+    r.PrintRatio(label);
+  }
   GXEndScene();
   GXShutdown(&context);
+  std::printf("load average after: %s\n", Load().c_str());
   return 0;
 }

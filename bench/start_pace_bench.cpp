@@ -8,7 +8,8 @@
 //  - paced: the same dogfight held to 60 frames a second for a stretch of
 //    its flight (20 s by default): the frame rate it kept and the processor
 //    time of the whole process (every thread, the driver's included, from
-//    /proc) over that stretch, in cores.
+//    /proc) over that stretch, in cores, and the peak resident memory of
+//    the process (VmHWM) from its start to the end of the stretch.
 //
 //   start_pace_bench [starts [seconds]]    (default 5 starts a back end, 20 s)
 //
@@ -62,6 +63,15 @@ double ProcessCpuSeconds(pid_t pid) {
   for (int i = 3; i <= 15 && fields >> field; ++i)
     if (i >= 14) ticks += std::strtod(field.c_str(), nullptr);
   return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+// The peak resident memory of a running process in megabytes (VmHWM of
+// /proc/<pid>/status); -1 when it cannot be read.
+double PeakResidentMegabytes(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+  return -1;
 }
 
 // One run of the program with its start-up trace read line by line.
@@ -188,7 +198,7 @@ double StartSeconds(const fs::path& root) {
 }
 
 struct Paced {
-  double fps = -1, cores = -1;
+  double fps = -1, cores = -1, peakMegabytes = -1;
 };
 
 // The flight held to 60 frames a second for `frames` frames after the
@@ -206,6 +216,7 @@ Paced PacedFlight(const fs::path& root, int frames) {
   const double cpu0 = ProcessCpuSeconds(run.Pid());
   if (!run.WaitFor("SaveSettings", std::chrono::seconds(frames / 10 + 120))) return p;
   const double cpu1 = ProcessCpuSeconds(run.Pid());
+  p.peakMegabytes = PeakResidentMegabytes(run.Pid());
   const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
   run.Stop();
   if (cpu0 < 0 || cpu1 < 0 || wall <= 0) return p;
@@ -252,7 +263,8 @@ int main(int argc, char** argv) {
                 *std::min_element(t.begin(), t.end()), *std::max_element(t.begin(), t.end()));
   }
   std::printf("paced: held to 60 frames a second, %d s of flight after the first frame; processor time of the\n"
-              "whole process over that stretch in cores (1.0: one core busy all the time)\n",
+              "whole process over that stretch in cores (1.0: one core busy all the time), and the process's\n"
+              "peak resident memory from its start to the end of the stretch\n",
               seconds);
   for (size_t i = 0; i < std::size(kBackEnds); ++i) {
     const Paced p = PacedFlight(roots[i], 60 * seconds);
@@ -260,7 +272,8 @@ int main(int argc, char** argv) {
       std::printf("  %-9s the flight did not run to its end\n", kBackEnds[i].name);
       continue;
     }
-    std::printf("  %-9s %6.1f frames/s  %5.2f cores\n", kBackEnds[i].name, p.fps, p.cores);
+    std::printf("  %-9s %6.1f frames/s  %5.2f cores  %6.0f MB peak\n", kBackEnds[i].name, p.fps, p.cores,
+                p.peakMegabytes);
   }
   std::printf("load average after: %s\n", Load().c_str());
   std::error_code ec;

@@ -117,14 +117,6 @@ const GXMatrix& TextureMatrix() {
   return s.matrices[s.depth];
 }
 
-void GXTransformTexCoords(GXVertex& v, float u, float tv, const GXMatrix& t) {
-  GXVec4 in{u, tv, 0.0f, 1.0f}, out;
-  GXTransformVec4(&out, &in, t);
-  float inv = out.w != 0.0f ? 1.0f / out.w : 1.0f;
-  v.u = out.x * inv;
-  v.v = out.y * inv;
-}
-
 // 1 when the texture matrix is the identity: coordinates then pass as they
 // are (the identity's product and its divide by a w of 1 give them back).
 static bool IsIdentity(const GXMatrix& t) {
@@ -134,51 +126,85 @@ static bool IsIdentity(const GXMatrix& t) {
   return true;
 }
 
-// One vertex of a batch to clip space with its texture coordinates (through
-// the texture matrix unless `t` is null for the identity), and its outcode
-// when the batch is clipped.
-static inline void TransformOne(GXBatch* b, int i, float x, float y, float z, float u, float tv,
-                                const GXMatrix& m, const GXMatrix* t, bool clip) {
-  GXVertex& v = b->store[i];
-  GXVec3 p{x, y, z};
-  GXVec4 r;
-  GXTransformPoint(&r, &p, m);
-  v.x = r.x;
-  v.y = r.y;
-  v.z = r.z;
-  v.w = r.w;
-  if (t) {
-    GXTransformTexCoords(v, u, tv, *t);
-  } else {
-    v.u = u;
-    v.v = tv;
+// A matrix in single precision, rows of four: a row vector times it is four
+// products and three sums per component, which the compiler keeps in one
+// vector register a row.
+struct Rows {
+  alignas(16) float r[4][4];
+  explicit Rows(const GXMatrix& m) {
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) r[i][j] = float(m[i][j]);
   }
-  if (clip) b->outcode[i] = uint8_t(GXOutcode(&v));
+};
+
+// (x, y, z, 1) through the matrix into out[0..3].
+static inline void RowTimes(float out[4], float x, float y, float z, const Rows& m) {
+  for (int j = 0; j < 4; ++j) out[j] = x * m.r[0][j] + y * m.r[1][j] + z * m.r[2][j] + m.r[3][j];
+}
+
+// The clip-space outcode of (x, y, z, w): the sign bits of x, w - x, y,
+// w - y, z and w - z (GXOutcode's test, without the call).
+static inline uint8_t ClipOutcode(const float p[4], int mask) {
+  int code = (std::signbit(p[0]) ? GXOutLeft : 0) | (std::signbit(p[3] - p[0]) ? GXOutRight : 0) |
+             (std::signbit(p[1]) ? GXOutBottom : 0) | (std::signbit(p[3] - p[1]) ? GXOutTop : 0) |
+             (std::signbit(p[2]) ? GXOutNear : 0) | (std::signbit(p[3] - p[2]) ? GXOutFar : 0);
+  return uint8_t(code & mask);
+}
+
+// Texture coordinates of the batch's vertices through a texture
+// matrix other than the identity, with the divide by the resulting w.
+static void TransformBatchTexCoords(GXBatch* b, const GXMatrix& t) {
+  const Rows tm(t);
+  for (int i = 0; i < b->vertexCount; ++i) {
+    GXVertex& v = b->store[i];
+    float o[4];
+    RowTimes(o, v.u, v.v, 0.0f, tm);
+    const float inv = o[3] != 0.0f ? 1.0f / o[3] : 1.0f;
+    v.u = o[0] * inv;
+    v.v = o[1] * inv;
+  }
+}
+
+// The batch's positions to clip space in one pass, with texture coordinates
+// through the texture matrix where it is not the identity and the outcodes
+// when the batch is clipped. Source is K7DVertex or GXVertex (position in
+// the first three floats, u and v named alike); withColours keeps a
+// pre-coloured vertex's colour words.
+template <typename Source, bool withColours>
+static void TransformBatch(GXBatch* b, const Source* source, bool clip) {
+  const Rows m(ModelViewProjection());
+  const int mask = GXCurrent->clipMask;
+  const int n = b->vertexCount;
+  for (int i = 0; i < n; ++i) {
+    const Source& s = source[b->distinct[i]];
+    GXVertex& v = b->store[i];
+    float p[4];
+    RowTimes(p, s.x, s.y, s.z, m);
+    std::memcpy(&v.x, p, sizeof p);
+    if constexpr (withColours) {
+      v.colour = s.colour;
+      v.specular = s.specular;
+    } else {
+      v.colour = v.specular = 0;
+    }
+    v.u = s.u;
+    v.v = s.v;
+  }
+  if (clip)
+    for (int i = 0; i < n; ++i) b->outcode[i] = ClipOutcode(&b->store[i].x, mask);
+  const GXMatrix& t = TextureMatrix();
+  if (!IsIdentity(t)) TransformBatchTexCoords(b, t);
+  b->header |= GXBatchTransformed;
 }
 
 // Model vertices: position, texture coordinates; colours come later.
 void GXTransformModelVertices(GXBatch* b, const K7DVertex* model, bool clip) {
-  const GXMatrix& m = ModelViewProjection();
-  const GXMatrix* t = IsIdentity(TextureMatrix()) ? nullptr : &TextureMatrix();
-  for (int i = 0; i < b->vertexCount; ++i) {
-    const K7DVertex& s = model[b->distinct[i]];
-    b->store[i].colour = b->store[i].specular = 0;
-    TransformOne(b, i, s.x, s.y, s.z, s.u, s.v, m, t, clip);
-  }
-  b->header |= GXBatchTransformed;
+  TransformBatch<K7DVertex, false>(b, model, clip);
 }
 
 // Pre-coloured vertices: as above, keeping their colour words.
 void GXTransformVertices(GXBatch* b, const GXVertex* source, bool clip) {
-  const GXMatrix& m = ModelViewProjection();
-  const GXMatrix* t = IsIdentity(TextureMatrix()) ? nullptr : &TextureMatrix();
-  for (int i = 0; i < b->vertexCount; ++i) {
-    const GXVertex& s = source[b->distinct[i]];
-    b->store[i].colour = s.colour;
-    b->store[i].specular = s.specular;
-    TransformOne(b, i, s.x, s.y, s.z, s.u, s.v, m, t, clip);
-  }
-  b->header |= GXBatchTransformed;
+  TransformBatch<GXVertex, true>(b, source, clip);
 }
 
 void GXProjectVertices(GXBatch* b) {
@@ -474,8 +500,7 @@ void GXDrawVertexBuffer(int32_t header, const GXVertex* vertices, int vertexCoun
     }
     if (!(header & GXBatchTexCoords)) {
       const GXMatrix& t = TextureMatrix();
-      if (!IsIdentity(t))
-        for (int i = 0; i < b->vertexCount; ++i) GXTransformTexCoords(b->store[i], b->store[i].u, b->store[i].v, t);
+      if (!IsIdentity(t)) TransformBatchTexCoords(b, t);
       b->header |= GXBatchTexCoords;
     }
     if (clip) {

@@ -3,7 +3,9 @@
 #include "core/base/net_interface.h"
 #include "core/text/command_line.h"
 #include "core/world/entity.h"
+#include "core/world/entity_registry.h"
 #include "core/world/entity_services.h"
+#include "core/world/skip_list.h"
 #include "core/world/world_events.h"
 #include "flight/weapons/weapon_services.h"
 #include "missions/campaign/kiosk.h"
@@ -41,6 +43,32 @@ int Receive(int slot, uint8_t* buffer, int capacity) {
   return got > 0 ? got : 0;
 }
 
+// Queues the removal of every aircraft and vehicle copy that `slot` owned:
+// nobody moves them any more, so they would hang frozen in the sky. The
+// registry's lists are walked directly, without its shared cursors, since
+// the socket layer may call this in the middle of a loop over the world;
+// the removals themselves wait for the next world-event dispatch.
+void DropCopiesOf(int slot) {
+  if (!EntityRegistryLive() || slot < 0 || static_cast<uint32_t>(slot) == EntityIdBase() >> 24) return;
+  for (int list : {ListRemoteAircraft, ListRemoteVehicles}) {
+    const EntitySkipList* l = GetEntityList(list);
+    if (!l || !l->head) continue;
+    for (SkipNode* n = SkipNodeNext(l->head, 1); n; n = SkipNodeNext(n, 1)) {
+      const SimEntity* e = SkipNodeEntity(n);
+      if (!e || e->id >> 24 != static_cast<uint32_t>(slot)) continue;
+      uint8_t payload[4];
+      SetEventWord(payload, 0, static_cast<int32_t>(e->id));
+      PostWorldEvent(4, EventEntityRemoved, payload, WorldEventLocal);
+    }
+  }
+}
+
+// A player left the running game: quit, or its link was lost.
+void PlayerLeft(int slot, const char* callsign) {
+  MpRosterRemovePlayer(callsign);
+  DropCopiesOf(slot);
+}
+
 }  // namespace
 
 int MpIsHost() { return NetSession.hosting ? 1 : 0; }
@@ -52,6 +80,7 @@ void InstallNetworkServices(void (*messageBox)(const char* title, const char* bu
   WorldEventHooks.netPeek = Peek;
   WorldEventHooks.netReceive = Receive;
   NetUiSlots.messageBox = messageBox;
+  NetGameSlots.playerLeft = PlayerLeft;
   // A network game is one the network was started for.
   EntityHooks.isNetworkGame = [] { return NetworkGame ? 1 : 0; };
   SessionSteps.localPlayerNumber = [] { return NetworkGame && NetSession.ownSlot >= 0 ? NetSession.ownSlot : 0; };

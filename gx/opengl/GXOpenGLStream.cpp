@@ -34,6 +34,7 @@ static_assert(sizeof(StreamVertex) == 36, "36-byte stream vertices");
 // specular), and drawn again, added, in their specular colour.
 struct Bucket {
   GLuint texture;
+  int32_t alphaClass;  // GXGLAlpha... of the texture's texels
   std::vector<uint32_t> main;
   std::vector<uint32_t> specular;
 };
@@ -58,12 +59,13 @@ struct Pending {
   bool Empty() const { return bucketsInUse == 0; }
   Bucket& Current() { return buckets[current]; }
   // The bucket of `texture`, opened when it has none.
-  size_t Open(GLuint texture) {
+  size_t Open(GLuint texture, int32_t alphaClass) {
     for (size_t i = 0; i < bucketsInUse; ++i)
       if (buckets[i].texture == texture) return i;
     if (bucketsInUse == buckets.size()) buckets.emplace_back();
     Bucket& b = buckets[bucketsInUse];
     b.texture = texture;
+    b.alphaClass = alphaClass;
     b.main.clear();
     b.specular.clear();
     return bucketsInUse++;
@@ -241,14 +243,34 @@ void GXFlushGL() {
   const bool locked = !s->stream.name && s->compiledArrays && gl.LockArrays && gl.UnlockArrays;
   if (locked) gl.LockArrays(0, GLsizei(pending.vertices.size()));
   const bool several = pending.bucketsInUse > 1;
+  // Under the opaque blend modes the stream's vertex alpha is 255, so an
+  // opaque texture's fragments all have an alpha of 1: blending gives the
+  // fragment itself and the alpha test passes it. Those draws go with both
+  // off, which spares the rasterizer reading the picture behind them.
+  const int blend = Field(c->appliedState[1], 4, 4);
+  const bool opaqueMode = blend == 0 || blend == 1;
+  bool testsOff = false;
+  auto tests = [&](bool off) {
+    if (off == testsOff) return;
+    if (off) {
+      gl.Disable(GL_BLEND);
+      gl.Disable(GL_ALPHA_TEST);
+    } else {
+      gl.Enable(GL_BLEND);
+      gl.Enable(GL_ALPHA_TEST);
+    }
+    testsOff = off;
+  };
   size_t at = 0;
   for (size_t i = 0; i < pending.bucketsInUse; ++i) {
     const Bucket& b = pending.buckets[i];
     if (several) gl.BindTexture(GL_TEXTURE_2D, b.texture);
+    tests(opaqueMode && b.alphaClass == GXGLAlphaOpaque && !b.main.empty());
     DrawRange(s, indices, at, b.main.size());
     at += b.main.size();
     if (s->opaqueBlend && !b.specular.empty()) {
       // The specular colours added on top, unfogged.
+      tests(false);
       gl.BlendFunc(GL_ONE, GL_ONE);
       gl.ShadeModel(GL_SMOOTH);
       gl.Disable(GL_FOG);
@@ -258,6 +280,7 @@ void GXFlushGL() {
     }
     at += b.specular.size();
   }
+  tests(false);
   // After specular colours the opaque modes draw unweighted by alpha until
   // the next change of blend mode, also where the specular term went into
   // the vertex colours instead of a draw of its own.
@@ -285,7 +308,7 @@ void GXDrawTrianglesGL(const GXVertex* vertices, int vertexCount, const int16_t*
   // earlier texture's bucket.
   const bool sortable = Sortable(c, pending.boundAlpha);
   if (!sortable && pending.bucketsInUse > 1) GXFlushGL();
-  if (pending.Empty()) pending.current = pending.Open(pending.boundTexture);
+  if (pending.Empty()) pending.current = pending.Open(pending.boundTexture, pending.boundAlpha);
   pending.sortable = pending.sortable && sortable;
   pending.owner = s;
   Bucket& bucket = pending.Current();
@@ -325,7 +348,7 @@ void GXStreamTextureGL(GLuint name, int alphaClass) {
   if (name != pending.boundTexture && !pending.Empty()) {
     GXC* c = GXCurrent;
     if (pending.sortable && c && Sortable(c, alphaClass)) {
-      pending.current = pending.Open(name);
+      pending.current = pending.Open(name, alphaClass);
     } else {
       GXFlushGL();
     }

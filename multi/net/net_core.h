@@ -328,6 +328,15 @@ struct NetUiSlotsRecord {
 };
 extern NetUiSlotsRecord NetUiSlots;
 
+// The game side, filled by the session services: a player whose connection
+// closed while the game runs (slot and callsign), so that the flight stops
+// showing what that player owned. Called from inside the socket layer: the
+// slot only queues work for a safe point.
+struct NetGameSlotsRecord {
+  void (*playerLeft)(int slot, const char* callsign);
+};
+extern NetGameSlotsRecord NetGameSlots;
+
 // A list of games or players kept up to date from events; the screens show
 // it in a list box. Each line holds a copy of the event's player
 // information and an expiry time.

@@ -13,6 +13,7 @@
 #include "platform/net/net_system.h"
 
 NetUiSlotsRecord NetUiSlots = {};
+NetGameSlotsRecord NetGameSlots = {};
 
 namespace {
 

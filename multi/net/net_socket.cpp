@@ -158,6 +158,9 @@ void sock_close(int socket) {
         NetPlayerInfo info;
         net_player_info(p, &info);
         net_notify_arg(NetEventPlayerEntry, 1, &info);
+        // In flight no screen reads the events: the game side is told
+        // directly that this player is gone.
+        if (NetSession.gameStarted && NetGameSlots.playerLeft) NetGameSlots.playerLeft(slot, info.callsign);
       }
       p->connected = 0;
       if (p->ready && NetSession.readyCount > 0) --NetSession.readyCount;

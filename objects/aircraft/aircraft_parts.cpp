@@ -2,6 +2,7 @@
 #include "objects/aircraft/aircraft_parts.h"
 
 #include <unordered_map>
+#include <vector>
 
 #include "core/resources/model_part_names.h"
 #include "gx/GX.h"
@@ -37,12 +38,61 @@ const KindTable& Kinds() {
   return table;
 }
 
-}  // namespace
-
-PartKind KindOf(int32_t id) {
+PartKind KindOfId(int32_t id) {
   const auto& k = Kinds().kinds;
   auto it = k.find(id);
   return it == k.end() ? KNone : it->second;
+}
+
+// The kinds of one model's nodes in node order, found together the first
+// time one of its nodes is asked and kept for the run (models stay loaded).
+// The part id each kind was found for is kept too: a model loaded anew where
+// a freed one stood has its table found again.
+struct ModelKinds {
+  std::vector<int32_t> ids;
+  std::vector<PartKind> kinds;
+};
+
+void FindKinds(const Shape* shape, ModelKinds* m) {
+  const size_t count = size_t(shape->nodeCount);
+  m->ids.resize(count);
+  m->kinds.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    m->ids[i] = shape->nodes[i].partId;
+    m->kinds[i] = KindOfId(m->ids[i]);
+  }
+}
+
+// Models are drawn on the main thread, one node after another of the same
+// model, so the model last asked about is kept at hand.
+ModelKinds& KindsOfModel(const Shape* shape) {
+  static std::unordered_map<const Shape*, ModelKinds> models;
+  static const Shape* lastShape = nullptr;
+  static ModelKinds* last = nullptr;
+  if (shape == lastShape) return *last;
+  auto [it, added] = models.try_emplace(shape);
+  if (added) FindKinds(shape, &it->second);
+  lastShape = shape;
+  last = &it->second;
+  return *last;
+}
+
+}  // namespace
+
+PartKind KindOf(int32_t id) { return KindOfId(id); }
+
+PartKind KindOfNode(const ModelNode* node) {
+  if (!node) return KNone;
+  const Shape* shape = node->shape;
+  const auto at = reinterpret_cast<uintptr_t>(node), first = shape ? reinterpret_cast<uintptr_t>(shape->nodes) : 0;
+  // A node outside its model's node array (made by hand) is looked up alone.
+  if (!shape || !first || shape->nodeCount <= 0 || at < first ||
+      at >= first + size_t(shape->nodeCount) * sizeof(ModelNode) || (at - first) % sizeof(ModelNode) != 0)
+    return KindOfId(node->partId);
+  ModelKinds& m = KindsOfModel(shape);
+  const size_t i = (at - first) / sizeof(ModelNode);
+  if (m.ids.size() != size_t(shape->nodeCount) || m.ids[i] != node->partId) FindKinds(shape, &m);
+  return m.kinds[i];
 }
 
 int32_t PartOf(PartKind kind) { return kind > KNone && kind < KCount ? Kinds().ids[kind] : 0; }
@@ -86,7 +136,7 @@ void SmokeAt(SimEntity* e, PartKind node, int c, float lower, float upper) {
 }
 
 int AircraftShadowChoose(void** out, SimEntity* e, ModelNode* node) {
-  const PartKind kind = KindOf(node->partId);
+  const PartKind kind = KindOfNode(node);
   auto upTo = [e](int component, float limit) { return AircraftDamage(e, component) <= limit ? ChoiceShow : ChoiceSkip; };
   const AircraftEntity* a = AsAircraftEntity(e);
   // A leg folded all the way up casts no shadow (left main leg 1, right 0).

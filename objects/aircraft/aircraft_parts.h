@@ -63,6 +63,10 @@ enum PartKind : int {
       KCount
 };
 PartKind KindOf(int32_t partId);
+// The kind of a model's node: the kinds of all the model's nodes are found
+// once, the first time one is asked, and kept with the model. A node that
+// is not in its model's node array is looked up by its part id.
+PartKind KindOfNode(const ModelNode* node);
 // The part id of a kind.
 int32_t PartOf(PartKind kind);
 

@@ -82,7 +82,7 @@ int BomberChoose(Bomber t, void** out, SimEntity* e, ModelNode* node, int p) {
     return Fixed(out);
   }
   if (p == PassMain && a->armament && IsPivot(t, id)) return DrawStoreAtPivot(a, id);
-  const PartKind k = KindOf(id);
+  const PartKind k = KindOfNode(node);
   const bool props = Types[t].engines > 0;
   const bool oneGlare = t == BJU88 || t == BB26 || t == BC47;
   switch (k) {
@@ -166,7 +166,7 @@ int BomberTranslucent(Bomber t, void** out, SimEntity* e, ModelNode* node) {
   AircraftEntity* a = AsAircraftEntity(e);
   if (!a || !node) return ChoiceSkip;
   if (node->partId == PartModelRoot) return ChoiceHide;
-  const PartKind k = KindOf(node->partId);
+  const PartKind k = KindOfNode(node);
   if (t == BAR234) {
     if (k == KEngineExstLft) return DrawJetExhaustIfRunning(a, 0);
     if (k == KEngineExstRgt) return DrawJetExhaustIfRunning(a, 1);
@@ -219,7 +219,7 @@ void TurretPitch(SimEntity* e, int group) {
 void BomberAnimate(Bomber t, SimEntity* e, ModelNode* node) {
   AircraftEntity* a = AsAircraftEntity(e);
   if (!a || !node) return;
-  const PartKind k = KindOf(node->partId);
+  const PartKind k = KindOfNode(node);
   const bool four = FourEngines(t);
   switch (k) {
     case KProp3DLft_Grp:
@@ -363,7 +363,7 @@ int V1Choose(void** out, SimEntity* e, ModelNode* node, int pass) {
   AircraftEntity* a = AsAircraftEntity(e);
   if (!a || !node || (pass != PassMain && pass != PassDamaged && pass != PassTranslucent)) return ChoiceSkip;
   const int32_t id = node->partId;
-  const PartKind k = KindOf(id);
+  const PartKind k = KindOfNode(node);
   if (pass == PassTranslucent) {
     if (id == PartModelRoot) return ChoiceHide;
     if (k != KV1EngineExhaust01) return ChoiceInherit;

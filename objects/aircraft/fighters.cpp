@@ -221,7 +221,8 @@ int FighterChoose(Fighter t, void** out, SimEntity* e, ModelNode* node, int p) {
   if (id & PartClassMarking) return p == PassDamaged ? ChooseMarkingNodeDamage(a, node) : ChooseMarkingNodeMain(a, node);
   if (p == PassMain && a->armament && IsPivot(t, id)) return DrawStoreAtPivot(a, id);
   const bool p38 = t == FP38, me262 = t == FME262, p51 = t == FP51;
-  switch (KindOf(id)) {
+  const PartKind k = KindOfNode(node);
+  switch (k) {
     case KAileronLft: return Ladder(AircraftDamage(a, DamageLeftAileron), 40, 95, p);
     case KAileronRgt: return Ladder(AircraftDamage(a, DamageRightAileron), 40, 95, p);
     case KElevatorLft: return Ladder(AircraftDamage(a, DamageLeftElevator), 40, 95, p);
@@ -235,7 +236,7 @@ int FighterChoose(Fighter t, void** out, SimEntity* e, ModelNode* node, int p) {
     case KVstab_Grp: return p38 ? ChoiceInherit : Ladder(AircraftDamage(a, DamageFin), 40, 95, p);
     case KWingLft_Grp:
     case KWingRgt_Grp: {
-      const bool left = KindOf(id) == KWingLft_Grp;
+      const bool left = k == KWingLft_Grp;
       if (!p38) return Ladder(AircraftDamage(a, left ? DamageLeftWing : DamageRightWing), 40, 95, p);
       int r = Ladder(AircraftDamage(a, left ? DamageLeftWingRoot : DamageRightWingRoot), 40, 95, PassMain);
       if (r == ChoiceShow && AircraftDamage(a, left ? DamageLeftBoomFront : DamageRightBoomFront) >= 120.0f) r = ChoiceHide;
@@ -272,15 +273,15 @@ int FighterChoose(Fighter t, void** out, SimEntity* e, ModelNode* node, int p) {
     case KGearMainBayLft:
     case KGearMainBayRgt:
       if (me262 && p == PassDamaged) return ChoiceInherit;
-      if (p51 && Retraction(a, KindOf(id) == KGearMainBayLft ? 1 : 0) <= 0.0f) return ChoiceSkip;
+      if (p51 && Retraction(a, k == KGearMainBayLft ? 1 : 0) <= 0.0f) return ChoiceSkip;
       return Daylight(out);
     case KGearMainBayLftCls:
     case KGearMainBayRgtCls:
       if (!p51 && !p38) return ChoiceInherit;
-      return Retraction(a, KindOf(id) == KGearMainBayLftCls ? 1 : 0) <= 0.0f ? ChoiceInherit : ChoiceSkip;
+      return Retraction(a, k == KGearMainBayLftCls ? 1 : 0) <= 0.0f ? ChoiceInherit : ChoiceSkip;
     case KGearMainDoorLft01:
     case KGearMainDoorRgt01: {
-      const bool left = KindOf(id) == KGearMainDoorLft01;
+      const bool left = k == KGearMainDoorLft01;
       if (p38) return AircraftDamage(a, left ? DamageLeftBoomAft : DamageRightBoomAft) < 120.0f ? ChoiceInherit : ChoiceSkip;
       if (!p51) return ChoiceInherit;
       return Retraction(a, left ? 1 : 0) <= 0.0f ? ChoiceSkip : ChoiceInherit;
@@ -289,18 +290,18 @@ int FighterChoose(Fighter t, void** out, SimEntity* e, ModelNode* node, int p) {
     case KGearMainDoorRgt02:
     case KGearMainBayLft02:
     case KGearMainBayRgt02: {
-      const bool left = KindOf(id) == KGearMainDoorLft02 || KindOf(id) == KGearMainBayLft02;
+      const bool left = k == KGearMainDoorLft02 || k == KGearMainBayLft02;
       if (p38) return AircraftDamage(a, left ? DamageLeftBoomAft : DamageRightBoomAft) < 120.0f ? ChoiceInherit : ChoiceSkip;
-      if (me262 && (KindOf(id) == KGearMainBayLft02 || KindOf(id) == KGearMainBayRgt02)) return Daylight(out);
+      if (me262 && (k == KGearMainBayLft02 || k == KGearMainBayRgt02)) return Daylight(out);
       return ChoiceInherit;
     }
     case KGearMainDoorLft:
     case KGearMainDoorRgt:
       if (!p38) return ChoiceInherit;
-      return Retraction(a, KindOf(id) == KGearMainDoorLft ? 1 : 0) < 100.0f ? ChoiceSkip : ChoiceInherit;
+      return Retraction(a, k == KGearMainDoorLft ? 1 : 0) < 100.0f ? ChoiceSkip : ChoiceInherit;
     case KGearMainWheelLft:
     case KGearMainWheelRgt: {
-      const float r = Retraction(a, KindOf(id) == KGearMainWheelLft ? 1 : 0);
+      const float r = Retraction(a, k == KGearMainWheelLft ? 1 : 0);
       const bool hidden = p51 ? r >= 93.0f : t == FP47 ? r > 93.0f : t == FBF109 ? r >= 88.0f : me262 ? r >= 85.0f : false;
       return hidden ? ChoiceSkip : Daylight(out);
     }
@@ -314,7 +315,7 @@ int FighterChoose(Fighter t, void** out, SimEntity* e, ModelNode* node, int p) {
     case KP51_S_Grp: return NightDimming(t, out);
     case KEngineAftNsp:
     case KEngineFntNsp: {
-      const bool front = KindOf(id) == KEngineFntNsp;
+      const bool front = k == KEngineFntNsp;
       if (p51 || t == FP47) return p == PassMain ? ChoiceSkip : ExposedEngine(out, a, p51);
       if (t == FSPITFIRE && front) return p == PassMain ? ChoiceSkip : ExposedEngine(out, a, false);
       return ChoiceInherit;
@@ -359,7 +360,7 @@ int FighterChoose(Fighter t, void** out, SimEntity* e, ModelNode* node, int p) {
     case KSlatRgt_Grp:
       if (t != FBF109) return ChoiceInherit;
       if (SlatTravel <= 0.0f) return ChoiceSkip;
-      return TwoStepLadder(AircraftDamage(a, KindOf(id) == KSlatLft_Grp ? DamageLeftWing : DamageRightWing), 40, p);
+      return TwoStepLadder(AircraftDamage(a, k == KSlatLft_Grp ? DamageLeftWing : DamageRightWing), 40, p);
     case KSlatLft01:
     case KSlatLft02: return me262 ? Ladder(AircraftDamage(a, DamageLeftFlap), 40, 95, p) : ChoiceInherit;
     case KSlatRgt01:
@@ -369,7 +370,7 @@ int FighterChoose(Fighter t, void** out, SimEntity* e, ModelNode* node, int p) {
     case KSlatRgt01_Grp:
     case KSlatRgt02_Grp: {
       if (!me262) return ChoiceInherit;
-      const bool left = KindOf(id) == KSlatLft01_Grp || KindOf(id) == KSlatLft02_Grp;
+      const bool left = k == KSlatLft01_Grp || k == KSlatLft02_Grp;
       if (a->flapAngle < 1.0f) return ChoiceSkip;
       return TwoStepLadder(AircraftDamage(a, left ? DamageLeftFlap : DamageRightFlap), 40, p);
     }
@@ -377,7 +378,7 @@ int FighterChoose(Fighter t, void** out, SimEntity* e, ModelNode* node, int p) {
     case KGearMainBayRgt01:
       if (!me262) return ChoiceInherit;
       PushDaylightRenderState(out);
-      return GearNode(a, KindOf(id) == KGearMainBayLft01 ? 1 : 0, p);
+      return GearNode(a, k == KGearMainBayLft01 ? 1 : 0, p);
     case KGearNoseWheel: return me262 ? Daylight(out) : ChoiceInherit;
     case KFlapBayLft01:
     case KFlapBayLft02:
@@ -389,7 +390,7 @@ int FighterChoose(Fighter t, void** out, SimEntity* e, ModelNode* node, int p) {
     case KFlapRgt_Grp:
     case KFlapRgt02_Grp: {
       if (!p38) return ChoiceInherit;
-      const bool left = KindOf(id) == KFlapLft_Grp || KindOf(id) == KFlapLft02_Grp;
+      const bool left = k == KFlapLft_Grp || k == KFlapLft02_Grp;
       if (a->flapAngle < 1.0f) return ChoiceSkip;
       return TwoStepLadder(AircraftDamage(a, left ? DamageLeftFlap : DamageRightFlap), 40, p);
     }
@@ -398,7 +399,7 @@ int FighterChoose(Fighter t, void** out, SimEntity* e, ModelNode* node, int p) {
     case KFuseLftFnt_Grp:
     case KFuseRgtFnt_Grp: {
       if (!p38) return ChoiceInherit;
-      const bool left = KindOf(id) == KFuseLftFnt_Grp;
+      const bool left = k == KFuseLftFnt_Grp;
       int r = Ladder(AircraftDamage(a, left ? DamageLeftBoomFront : DamageRightBoomFront), 40, 120, PassMain);
       if (r == ChoiceShow && AircraftDamage(a, left ? DamageLeftBoomAft : DamageRightBoomAft) >= 120.0f) r = ChoiceHide;
       return MirrorChoice(r, p);
@@ -429,7 +430,7 @@ int FighterTranslucent(Fighter t, void** out, SimEntity* e, ModelNode* node) {
   const int32_t id = node->partId;
   if (id == PartModelRoot || id == PartCockpitRoot) return ChoiceHide;
   const bool p38 = t == FP38, me262 = t == FME262, gone = a->canopyState == 2;
-  const PartKind k = KindOf(id);
+  const PartKind k = KindOfNode(node);
   switch (k) {
     case KCanopyFrameMovRfl:
       return p38 || me262 || !gone ? DrawNodeTranslucent(out, a, node) : ChoiceSkip;
@@ -559,7 +560,7 @@ void SlideZ(float v) { GXTranslate(0, 0, v); }
 void FighterAnimate(Fighter t, SimEntity* e, ModelNode* node) {
   AircraftEntity* a = AsAircraftEntity(e);
   if (!a || !node) return;
-  const PartKind k = KindOf(node->partId);
+  const PartKind k = KindOfNode(node);
   const float flap = a->flapAngle, unit = ObjectScale;
   const bool p38 = t == FP38, me262 = t == FME262;
   if (t == FSPITFIRE && WingFlapActive(a)) {

@@ -566,9 +566,29 @@ void Flush() {
   Discard();
 }
 
-void DrawTriangles(const State& s, Texture* t, const Vertex* v, int vertexCount, const uint16_t* indices,
+// The state a call is drawn under. Alpha blending of source over
+// destination weighs nothing where every fragment's alpha is 1: a texture
+// without alpha (or none) under vertices of alpha 255. Such calls go with
+// blending off, which gives the same pixels without reading the picture
+// behind them, and with the alpha test off where it passes an alpha of 1
+// (no texel is keyed in a texture without alpha).
+State Effective(const State& s, const Texture* t, const Vertex* v, int vertexCount) {
+  if (!s.blend || s.source != BlendSrcAlpha || s.destination != BlendInvSrcAlpha || (t && t->hasAlpha)) return s;
+  for (int i = 0; i < vertexCount; ++i)
+    if ((v[i].diffuse >> 24) != 255u) return s;
+  State e = s;
+  e.blend = false;
+  e.source = BlendOne;
+  e.destination = BlendZero;
+  e.colourKey = false;
+  if (e.alphaTest && Passes(e.alphaFunc, 255, e.alphaRef)) e.alphaTest = false;
+  return e;
+}
+
+void DrawTriangles(const State& given, Texture* t, const Vertex* v, int vertexCount, const uint16_t* indices,
                    int indexCount) {
   if (!v || !indices || indexCount < 3) return;
+  const State s = Effective(given, t, v, vertexCount);
   Bucket& bucket = BucketFor(s, t);
   const bool cpuFog = s.fog != FogNone && !VertexFogCoordinates();
   // Modulate takes the texel's alpha alone.

@@ -333,10 +333,6 @@ void* GLCreateWindowWithFlags(const char* title, int x, int y, int width, int he
   return w;
 }
 
-void GLDestroyWindow(void* window) {
-  if (window) SDL_DestroyWindow(static_cast<SDL_Window*>(window));
-}
-
 int GLIsContextWindow(void* window) {
   if (!window || !SDL_WasInit(SDL_INIT_VIDEO)) return 0;
   // SDL checks the window's magic before reading anything else; an id of 0
@@ -526,6 +522,13 @@ void GLRestoreWindowSize(void* window) {
     }
   }
   *p = PictureSize{w, 0, 0};
+}
+
+void GLDestroyWindow(void* window) {
+  if (!window) return;
+  // Its picture size goes with it: a later window may get the same address.
+  if (PictureSize* p = PictureOf(static_cast<SDL_Window*>(window), false)) *p = PictureSize{};
+  SDL_DestroyWindow(static_cast<SDL_Window*>(window));
 }
 
 namespace {

@@ -163,7 +163,7 @@ void WinDestroyWindow(WinWindow* window) {
   window->destroyed = true;
   if (gProcedure) gProcedure(window, WinMsgDestroy, 0, 0);
   std::erase_if(gTimers, [window](const Timer& t) { return t.window == window; });
-  SDL_DestroyWindow(window->sdl);
+  GLDestroyWindow(window->sdl);
   window->sdl = nullptr;
   gWindow = nullptr;
   // Messages still queued for it go to nobody.
@@ -176,6 +176,29 @@ void WinShowWindow(WinWindow* window, int show) {
   if (!window || !window->sdl) return;
   if (show) SDL_ShowWindow(window->sdl);
   else SDL_HideWindow(window->sdl);
+}
+
+int WinFitHeadlessWindow(WinWindow* window, int width, int height) {
+  if (!window || window != gWindow || !window->sdl || width <= 0 || height <= 0) return 0;
+  // A real window system resizes a window's buffers with it, and a window
+  // without OpenGL draws through a software surface that follows its size.
+  // The offscreen driver keeps an OpenGL window's buffer at the size it was
+  // made, so only a new window is drawn at another size.
+  const Uint32 flags = SDL_GetWindowFlags(window->sdl);
+  if (!WinVideoHeadless() || !(flags & SDL_WINDOW_OPENGL)) return 1;
+  if (window->width == width && window->height == height) return 1;
+  const std::string title = SDL_GetWindowTitle(window->sdl);
+  // Not full screen: a full-screen window is made at the desktop's size.
+  const Uint32 shown = (flags & SDL_WINDOW_SHOWN) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+  auto* sdl = static_cast<SDL_Window*>(
+      GLCreateWindowWithFlags(title.c_str(), 0, 0, width, height, SDL_WINDOW_BORDERLESS | shown));
+  if (!sdl) return 0;
+  GLDestroyWindow(window->sdl);
+  window->sdl = sdl;
+  window->sdlId = SDL_GetWindowID(sdl);
+  window->width = width;
+  window->height = height;
+  return 1;
 }
 
 WinWindow* WinMainWindow() { return gWindow; }

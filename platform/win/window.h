@@ -56,9 +56,17 @@ WinWindow* WinCreateWindow(const char* className, const char* title);
 void WinDestroyWindow(WinWindow* window);
 // Shows (show != 0) or hides the window.
 void WinShowWindow(WinWindow* window, int show);
+// Readies the window for a display mode of width x height. Headless, an
+// OpenGL window is made anew at that size (the offscreen driver never
+// resizes its buffer), so what is drawn and read back is the mode's size;
+// the old native window is gone, so callers take WinNativeWindow afresh.
+// Elsewhere nothing changes: the back end sets the mode on the window.
+// 1 when the window is ready, 0 for a bad window or size or a failed make
+// (the old window stays).
+int WinFitHeadlessWindow(WinWindow* window, int width, int height);
 // The window that exists, or null.
 WinWindow* WinMainWindow();
-// Screen size in pixels; 0 when unknown.
+// Size in pixels (the screen's, or the mode's once fitted); 0 when unknown.
 int WinWindowWidth(WinWindow* window);
 int WinWindowHeight(WinWindow* window);
 // The SDL window, for the graphics back ends (void* keeps SDL out of callers).

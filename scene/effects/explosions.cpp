@@ -73,6 +73,7 @@ void DrawShockRingList(ParticleList* list, int visibility) {
 
 void DrawShockRings() {
   for (int band = 0; band < ParticleBands; ++band) DrawShockRingList(ExplosionLists[band], 1);
+  FlushParticleSprites();
 }
 
 void DrawFireballList(ParticleList* list) {

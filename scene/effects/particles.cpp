@@ -11,6 +11,7 @@
 #include "core/text/settings.h"
 #include "gx/GX.h"
 #include "gx/GXContext.h"
+#include "gx/GXState.h"
 #include "scene/frame/scene_frame.h"
 #include "scene/world/clouds.h"
 
@@ -75,22 +76,183 @@ float FromBits(uint32_t u) {
   return f;
 }
 
-// One sprite through GX under its kind's texture.
+constexpr int32_t kSpriteHeader = 0x5200;  // packed, coloured, texture coordinates final
+const int16_t kQuad[6] = {0, 1, 2, 0, 2, 3};
+
+// The sprites waiting to be drawn: all of one texture and render state, in
+// the order they came, each wholly inside the viewport (so none needs the
+// screen clipper). At most one batch of GX vertices.
+struct SpriteRun {
+  GXC* context = nullptr;
+  int32_t set = 0, index = 0;
+  int32_t state[7] = {};
+  float viewport[4] = {};
+  std::vector<GXVertex> vertices;
+  std::vector<int16_t> indices;
+};
+SpriteRun Waiting;
+constexpr size_t kRunVertices = GXBatchMaxVertices / 4 * 4;
+
+bool InViewport(const GXVertex& v, const float* vp) {
+  return v.x >= vp[0] && v.x <= vp[2] && v.y >= vp[1] && v.y <= vp[3];
+}
+
+// Whether a sprite may join the waiting run.
+bool JoinsRun(const GXC* c, const ParticleSprite& s) {
+  return Waiting.context == c && Waiting.set == s.textureSet && Waiting.index == s.textureIndex &&
+         Waiting.vertices.size() + 4 <= kRunVertices && !std::memcmp(Waiting.state, c->state, sizeof Waiting.state) &&
+         !std::memcmp(Waiting.viewport, c->viewport, sizeof Waiting.viewport);
+}
+
+// One sprite through GX under its kind's texture: on the screen's edge at
+// once through the clipper, wholly inside into the run.
 void DrawSpriteGX(const ParticleSprite& s) {
-  static const int16_t indices[6] = {0, 1, 2, 0, 2, 3};
   GXVertex v[4];
   if (!ProjectParticleSprite(s, v, 1)) return;
-  PushParticleTexture(s.textureSet, s.textureIndex);
-  GXDrawVertexBuffer(0x5200, v, 4, indices, 6, 1);
-  GXPopTexture();
+  GXC* c = GXCurrent;
+  const bool inside =
+      InViewport(v[0], c->viewport) && InViewport(v[1], c->viewport) && InViewport(v[2], c->viewport) &&
+      InViewport(v[3], c->viewport);
+  if (!Waiting.vertices.empty() && !(inside && JoinsRun(c, s))) FlushParticleSprites();
+  if (!inside) {
+    PushParticleTexture(s.textureSet, s.textureIndex);
+    GXDrawVertexBuffer(kSpriteHeader, v, 4, kQuad, 6, 1);
+    GXPopTexture();
+    return;
+  }
+  if (Waiting.vertices.empty()) {
+    Waiting.context = c;
+    Waiting.set = s.textureSet;
+    Waiting.index = s.textureIndex;
+    std::memcpy(Waiting.state, c->state, sizeof Waiting.state);
+    std::memcpy(Waiting.viewport, c->viewport, sizeof Waiting.viewport);
+  }
+  const int16_t base = int16_t(Waiting.vertices.size());
+  Waiting.vertices.insert(Waiting.vertices.end(), v, v + 4);
+  for (int16_t k : kQuad) Waiting.indices.push_back(int16_t(base + k));
 }
 
 }  // namespace
 
+void FlushParticleSprites() {
+  if (Waiting.vertices.empty()) return;
+  GXC* c = GXCurrent;
+  // A run of a context gone (or not current) is dropped, never drawn into
+  // another one.
+  if (c && c == Waiting.context) {
+    // Drawn under the state its sprites came with, should a caller have
+    // changed it since.
+    const bool restate = std::memcmp(Waiting.state, c->state, sizeof Waiting.state) != 0;
+    if (restate) {
+      GXPushState();
+      GXSetStateWords(Waiting.state);
+    }
+    PushParticleTexture(Waiting.set, Waiting.index);
+    GXDrawVertexBuffer(kSpriteHeader, Waiting.vertices.data(), int(Waiting.vertices.size()), Waiting.indices.data(),
+                       int(Waiting.indices.size()), 0);
+    GXPopTexture();
+    if (restate) GXPopState();
+  }
+  Waiting.vertices.clear();
+  Waiting.indices.clear();
+  Waiting.context = nullptr;
+}
+
 void (*DrawParticleSprite)(const ParticleSprite& sprite) = DrawSpriteGX;
+
+namespace {
+
+// Row i of a x b, summed in the order GXMatrixMultiply sums it.
+void RowTimes(double out[4], const double a[4], const GXMatrix b) {
+  for (int j = 0; j < 4; ++j) out[j] = a[0] * b[0][j] + a[1] * b[1][j] + a[2] * b[2][j] + a[3] * b[3][j];
+}
+
+// The sprite's corners as the matrix stack would project them (the sprite's
+// matrix pushed on the model stack, its product with view and projection,
+// each corner through GXProjectPoint), without the stack: only rows 0, 1
+// and 3 of the product are needed for corners in the quad's plane (z = 0,
+// w = 1).
+int ProjectSpriteRows(const ParticleSprite& s, GXVertex out[4], int inRange, const float corners[4][4]) {
+  GXC* c = GXCurrent;
+  const GXMatrixStack& model = c->matrixStacks[GXStackModel];
+  const double (*top)[4] = model.matrices[model.depth];
+  double m[4][4];
+  std::memcpy(m, top, sizeof m);
+  // GXTranslate.
+  const double x = s.position[0], y = s.position[1], z = s.position[2];
+  for (int j = 0; j < 4; ++j) m[3][j] += x * m[0][j] + y * m[1][j] + z * m[2][j];
+  if (s.layout == SpriteFlat) {
+    // GXRotateX by the quarter turn.
+    static const double qc = std::cos(double(1.5707964f)), qs = std::sin(double(1.5707964f));
+    for (int j = 0; j < 4; ++j) {
+      const double r1 = m[1][j], r2 = m[2][j];
+      m[1][j] = qc * r1 + qs * r2;
+      m[2][j] = -qs * r1 + qc * r2;
+    }
+  } else {
+    // GXLoadViewRotationInverseNoRoll: rows 0 to 2 and the corner.
+    const GXMatrix& r = c->viewRotationInverseNoRoll;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 4; ++j) m[i][j] = r[i][j];
+    m[3][3] = r[3][3];
+  }
+  const bool standing = s.layout == SpriteStanding;
+  const float sx = s.size, sy = standing && s.height > 0 ? s.height : s.size;
+  for (int j = 0; j < 4; ++j) {
+    m[0][j] *= sx;
+    m[1][j] *= sy;
+  }
+  if (s.spin != 0) {
+    const float angle = s.spin * 0.017453292f;
+    const double co = std::cos(double(angle)), si = std::sin(double(angle));
+    for (int j = 0; j < 4; ++j) {
+      const double r0 = m[0][j], r1 = m[1][j];
+      m[0][j] = co * r0 + si * r1;
+      m[1][j] = -si * r0 + co * r1;
+    }
+  }
+  // View and projection in one product, kept by the context until either
+  // changes (as GXProjectWorldPoint keeps it): one product a row, not two.
+  if (!(c->validProducts & GXValidViewProjection)) {
+    const GXMatrixStack& view = c->matrixStacks[GXStackView];
+    const GXMatrixStack& projection = c->matrixStacks[GXStackProjection];
+    GXMatrixMultiply(c->viewProjection, view.matrices[view.depth], projection.matrices[projection.depth]);
+    c->validProducts |= GXValidViewProjection;
+  }
+  double rows[3][4];
+  for (int k = 0; k < 3; ++k) RowTimes(rows[k], m[k == 2 ? 3 : k], c->viewProjection);
+  const float* vp = c->viewport;
+  bool all = true;
+  for (int i = 0; i < 4; ++i) {
+    const double in[2] = {corners[i][0], standing ? corners[i][1] + 1.0 : corners[i][1]};
+    double clip[4];
+    // (x, y, 0, 1) through the product: the zero leaves out its row.
+    for (int j = 0; j < 4; ++j) clip[j] = in[0] * rows[0][j] + in[1] * rows[1][j] + rows[2][j];
+    GXVertex& v = out[i];
+    v = GXVertex{0, 0, 0, 0, s.colour, 0, corners[i][2], corners[i][3]};
+    if (!all) continue;
+    if (clip[2] < 0.0 || (inRange && clip[2] > clip[3]) || !(clip[3] > 0.0)) {
+      all = false;
+      continue;
+    }
+    const double inv = 1.0 / clip[3];
+    double depth = clip[2] * inv;
+    if (depth < 0.0) depth = 0.0;
+    if (depth > 1.0) depth = 1.0;
+    v.x = float(vp[6] * clip[0] * inv + vp[8]);
+    v.y = float(vp[7] * clip[1] * inv + vp[9]);
+    v.z = float(depth);
+    v.w = float(inv);
+  }
+  return all ? 1 : 0;
+}
+
+}  // namespace
 
 int ProjectParticleSprite(const ParticleSprite& s, GXVertex out[4], int inRange) {
   static const float corners[4][4] = {{-1, 1, 0, 0}, {1, 1, 1, 0}, {1, -1, 1, 1}, {-1, -1, 0, 1}};
+  GXC* c = GXCurrent;
+  if (c->currentStack == &c->matrixStacks[GXStackModel]) return ProjectSpriteRows(s, out, inRange, corners);
   GXPushMatrix();
   GXTranslate(s.position[0], s.position[1], s.position[2]);
   if (s.layout == SpriteFlat) {
@@ -147,6 +309,25 @@ void ParticleTextureName(int set, int index, char* name, int size, int* format) 
 }
 
 void PushParticleTexture(int set, int index) {
+  // The names of the sets and indices sprites use, made once for each of
+  // the two texture choices: a frame asks for one per sprite.
+  struct Named {
+    char name[32];
+    int format;
+    bool made;
+  };
+  static Named names[2][RippleTexture + 1][37];
+  if (set >= SmokeSet && set <= RippleTexture && index >= 0 && index < 37) {
+    const int rich = ParticleBlendCapable && Settings.EffectDetail >= 2 ? 1 : 0;
+    Named& n = names[rich][set][index];
+    if (!n.made) {
+      n.format = 67;
+      ParticleTextureName(set, index, n.name, sizeof n.name, &n.format);
+      n.made = true;
+    }
+    GXPushTextureByName(n.name, n.format, 3);
+    return;
+  }
   char name[32];
   int format = 67;
   ParticleTextureName(set, index, name, sizeof name, &format);
@@ -380,6 +561,7 @@ void DrawBandParticles(int band) {
     for (int s = 0; s < ParticleSlots; ++s) DrawParticleBatch(&DebrisPuffTable, band, s);
   DrawTrailPuffList(TrailPuffLists[band], 0, 5, 0, 0);
   if (!FlakInCloudPass) DrawFlakSmokeList(FlakSmokeLists[band], 0, Wind[0], Wind[1], Wind[2]);
+  FlushParticleSprites();
 }
 
 // Where the camera looks: (0, 0, 1, 0) through the inverse of the view
@@ -407,4 +589,5 @@ void DrawBandParticleEffects(int band) {
     for (int s = 0; s < ParticleSlots; ++s) DrawSmokeTrailSlot(&SmokeTrailTable, band, s, view);
   if (PathSmokeTable.bandCount[band] > 0)
     for (int s = 0; s < ParticleSlots; ++s) DrawPathSmokeSlot(&PathSmokeTable, band, s, view);
+  FlushParticleSprites();
 }

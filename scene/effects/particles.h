@@ -138,7 +138,13 @@ struct ParticleSprite {
   int32_t layout = SpriteFacing;
   float height = 0;
 };
+// The default draws sprites wholly on the screen in runs: consecutive
+// sprites of one texture under one render state wait and go to GX as one
+// vertex buffer when the next sprite differs or the run is flushed. Every
+// drawer of sprite lists flushes before it returns; FlushParticleSprites
+// is there for any other caller of DrawParticleSprite.
 extern void (*DrawParticleSprite)(const ParticleSprite& sprite);
+void FlushParticleSprites();
 // The four screen corners of a sprite as its layout lays it; 0 when a corner
 // does not project (in range: also beyond the far plane).
 int ProjectParticleSprite(const ParticleSprite& sprite, GXVertex out[4], int inRange);

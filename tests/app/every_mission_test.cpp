@@ -28,6 +28,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/support/flight_shown.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_path.h"
 
@@ -218,56 +219,8 @@ class FlightPool {
   std::map<std::string, std::shared_future<Flight>> flights_;
 };
 
-// The program's last count of what the flight showed ("FlightShown frames
-// ... "), all -1 when it gave none.
-struct Shown {
-  long long frames = -1, objectFrames = -1, mostObjects = -1, movingFrames = -1, playerFrames = -1,
-            soundFrames = -1, audibleSoundFrames = -1;
-};
-Shown LastShown(const std::string& output) {
-  Shown s;
-  const std::string key = "varnhold: FlightShown ";
-  const size_t at = output.rfind(key);
-  if (at == std::string::npos) return s;
-  std::sscanf(output.c_str() + at + key.size(),
-              "frames %lld objectFrames %lld mostObjects %lld movingFrames %lld playerFrames %lld soundFrames %lld "
-              "audibleSoundFrames %lld",
-              &s.frames, &s.objectFrames, &s.mostObjects, &s.movingFrames, &s.playerFrames, &s.soundFrames,
-              &s.audibleSoundFrames);
-  return s;
-}
-
-// What is missing from a flight of `seconds` game time: "" when it showed
-// a frame for every step, the player's aircraft (or its cockpit) in nearly
-// all of them, the mission's aircraft, vehicles or stores in a fair share
-// of them, and sound.
-std::string NotShown(const Shown& s, float seconds) {
-  if (s.frames < 0) return "no count of the frames shown";
-  // One frame a fixed step of 0.05 s: at least 20 a second, 1200 in a
-  // minute (the start's fly-in runs at a quarter of the time, so a flight
-  // shows more frames than it has steps).
-  const long long steps = std::lround(20.0f * seconds);
-  if (s.frames < steps - 1)
-    return "frames shown: " + std::to_string(s.frames) + ", fewer than the " + std::to_string(steps) + " steps";
-  // The player flies the mission: its aircraft, from outside, or its
-  // cockpit or sight from inside, is in 19 frames of 20 at least.
-  if (s.playerFrames * 20 < s.frames * 19)
-    return "the player's aircraft or cockpit shown in " + std::to_string(s.playerFrames) + " of " +
-           std::to_string(s.frames) + " frames";
-  // The fly-in circles the player's aircraft for its first 90 frames or so,
-  // and then the mission's aircraft, vehicles and stores come and go: they
-  // are drawn in one frame of twenty at least. The fixed world's bridges and
-  // buildings alone are not a mission's.
-  if (s.mostObjects < 1 || s.movingFrames * 20 < s.frames)
-    return "aircraft, vehicles or stores drawn in " + std::to_string(s.movingFrames) + " of " +
-           std::to_string(s.frames) + " frames (any object in " + std::to_string(s.objectFrames) + ", at most " +
-           std::to_string(s.mostObjects) + " in one)";
-  // Sound is mixed, and at least half of it is not silence.
-  if (s.soundFrames <= 0 || s.audibleSoundFrames * 2 < s.soundFrames)
-    return "sound frames mixed: " + std::to_string(s.soundFrames) + ", audible " +
-           std::to_string(s.audibleSoundFrames);
-  return "";
-}
+using flighttest::LastShown;
+using flighttest::NotShown;
 
 class EveryMission : public ::testing::TestWithParam<Case> {};
 
@@ -308,7 +261,7 @@ TEST(EveryMissionChecks, FindNoPlayerShownInAFlightOfAnEmptyWorld) {
   // Frames are shown, of the ground, the sky and the fixed world (its
   // buildings, and the airfields' own traffic), and sound is mixed; no
   // player's aircraft or cockpit is ever drawn.
-  const Shown shown = LastShown(f.run.output);
+  const flighttest::FlightShown shown = LastShown(f.run.output);
   EXPECT_GE(shown.frames, 1200) << f.run.output;
   EXPECT_GT(shown.objectFrames, 0) << f.run.output;
   EXPECT_GT(shown.soundFrames, 0) << f.run.output;

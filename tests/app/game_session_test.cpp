@@ -34,10 +34,14 @@ TEST(GameSession, FromTheIntroThroughAQuickMissionTheEditorAndTheOptionsToTheQui
   ASSERT_TRUE(p.Click(605, 388));
   ASSERT_TRUE(p.WaitFor("EnterFlightMode")) << p.Output();
   ASSERT_TRUE(p.WaitFor("FlightTime 60", std::chrono::seconds(900))) << p.Output();
+  // The minute showed the mission: its frames, the player's aircraft, the
+  // others' aircraft and vehicles, and its sound.
+  EXPECT_EQ(p.FlightNotShown(), "") << p.Output();
   ASSERT_TRUE(p.Key("shift+q"));
   ASSERT_TRUE(p.WaitFor("Screen ExitConfirm")) << p.Output();
   ASSERT_TRUE(p.Key("Return"));
   ASSERT_TRUE(p.WaitFor("LeaveFlightMode")) << p.Output();
+  EXPECT_EQ(p.FlightNotShown(), "") << p.Output();
   ASSERT_TRUE(p.WaitFor("Screen Debrief")) << p.Output();
   // The front end puts its cursor in the middle again after a flight.
   ASSERT_TRUE(p.SyncPointer());
@@ -117,6 +121,7 @@ TEST(GameSession, TheFirstTwoAlliedCampaignMissionsInARowAdvanceItsStatus) {
     ASSERT_TRUE(p.Click(kBriefingFlyX, kBriefingFlyY));
     ASSERT_TRUE(p.WaitFor("EnterFlightMode")) << p.Output();
     ASSERT_TRUE(p.WaitFor("LeaveFlightMode", std::chrono::seconds(900))) << p.Output();
+    EXPECT_EQ(p.FlightNotShown(), "") << p.Output();
     ASSERT_TRUE(p.WaitFor("Screen Debrief")) << p.Output();
     ASSERT_TRUE(p.SyncPointer());
     ASSERT_TRUE(p.Click(600, 431));  // DONE, and yes to saving the progress
@@ -176,6 +181,7 @@ TEST(GameSession, EveryFlightAtTheSettingsResolutionComesBackToAFrontEndOfItsOwn
   auto flyFor10Seconds = [&] {
     ASSERT_NO_FATAL_FAILURE(flightStarts());
     ASSERT_TRUE(p.WaitFor("FlightTime 10")) << p.Output();
+    EXPECT_EQ(p.FlightNotShown(), "") << p.Output();
   };
   // The screen named (none: the debrief, which LeaveTheFlight waited for).
   auto backAtTheFrontEnd = [&](const std::string& screen) {
@@ -197,6 +203,8 @@ TEST(GameSession, EveryFlightAtTheSettingsResolutionComesBackToAFrontEndOfItsOwn
   ASSERT_TRUE(p.Key("shift+q"));
   ASSERT_TRUE(p.WaitFor("Screen ExitConfirm")) << p.Output();
   ASSERT_TRUE(p.Key("Return"));
+  ASSERT_TRUE(p.WaitFor("LeaveFlightMode")) << p.Output();
+  EXPECT_EQ(p.FlightNotShown(), "") << p.Output();
   ASSERT_NO_FATAL_FAILURE(backAtTheFrontEnd("Screen Kiosk"));
   ASSERT_TRUE(p.Click(725, 578));  // Back
   ASSERT_TRUE(p.WaitFor("Room 7")) << p.Output();
@@ -216,7 +224,9 @@ TEST(GameSession, EveryFlightAtTheSettingsResolutionComesBackToAFrontEndOfItsOwn
     ASSERT_TRUE(p.SyncPointer());
     ASSERT_TRUE(p.Click(kBriefingFlyX, kBriefingFlyY));
     ASSERT_NO_FATAL_FAILURE(flyFor10Seconds());
-    ASSERT_TRUE(p.LeaveTheFlight()) << p.Output();
+    std::string notShown;
+    ASSERT_TRUE(p.LeaveTheFlight(&notShown)) << p.Output();
+    EXPECT_EQ(notShown, "") << p.Output();
     ASSERT_NO_FATAL_FAILURE(backAtTheFrontEnd(""));
     ASSERT_TRUE(p.Click(600, 431));  // DONE
     ASSERT_TRUE(p.WaitFor("Screen WarRoom MissionList")) << p.Output();
@@ -239,6 +249,7 @@ TEST(GameSession, EveryFlightAtTheSettingsResolutionComesBackToAFrontEndOfItsOwn
     ASSERT_TRUE(p.Click(kBriefingFlyX, kBriefingFlyY));
     ASSERT_NO_FATAL_FAILURE(flightStarts());
     ASSERT_TRUE(p.WaitFor("LeaveFlightMode", std::chrono::seconds(900))) << p.Output();
+    EXPECT_EQ(p.FlightNotShown(), "") << p.Output();
     ASSERT_NO_FATAL_FAILURE(backAtTheFrontEnd("Screen Debrief"));
     ASSERT_TRUE(p.Click(600, 431));  // DONE
     ASSERT_TRUE(p.WaitFor("Screen Debrief MessageBox")) << p.Output();

@@ -48,6 +48,7 @@ TEST(ModeSession, ASingleMissionFromTheListIsBriefedFlownDebriefedAndBackAtTheLi
   ASSERT_TRUE(p.Click(kBriefingFlyX, kBriefingFlyY));
   ASSERT_TRUE(p.WaitFor("EnterFlightMode")) << p.Output();
   ASSERT_TRUE(p.WaitFor("FlightTime 10")) << p.Output();
+  EXPECT_EQ(p.FlightNotShown(), "") << p.Output();
   // Sky, horizon, gunsight and the cockpit's gauges. The flight goes on
   // while the picture is taken: two runs differ by a few hundred pixels at
   // the same time, so a twentieth of the screen leaves room for a late
@@ -58,7 +59,9 @@ TEST(ModeSession, ASingleMissionFromTheListIsBriefedFlownDebriefedAndBackAtTheLi
   // run (the flight's clock is the machine's); a blank window in nearly all.
   p.ExpectScreen("single_flight", kWidth * kHeight / 8, true);
 
-  ASSERT_TRUE(p.LeaveTheFlight()) << p.Output();
+  std::string notShown;
+  ASSERT_TRUE(p.LeaveTheFlight(&notShown)) << p.Output();
+  EXPECT_EQ(notShown, "") << p.Output();
   ASSERT_TRUE(p.SyncPointer());
   ASSERT_TRUE(p.Click(600, 431));  // DONE
   ASSERT_TRUE(p.WaitFor("Screen WarRoom MissionList")) << p.Output();
@@ -84,6 +87,7 @@ TEST_P(FlightInTheWindow, ShowsTheSceneAndTheCockpit) {
       << "Xvfb did not start";
   ASSERT_TRUE(p.WaitFor("FirstFlightFrame")) << p.Output();
   ASSERT_TRUE(p.WaitFor("FlightTime 10")) << p.Output();
+  EXPECT_EQ(p.FlightNotShown(), "") << p.Output();
   // As the single mission's flight: the textured ground moving at the
   // picture's edges differs in up to about a twentieth of the pixels from run
   // to run (the flight's clock is the machine's), a window of only the clear
@@ -124,10 +128,12 @@ TEST(ModeSession, TheMuseumsKioskShowsADocumentPlaysItsMovieAndATestFlightComesB
   ASSERT_TRUE(p.WaitFor("EnterFlightMode")) << p.Output();
   ASSERT_TRUE(p.WaitFor("PlayerAircraft P47 00000030")) << p.Output();
   ASSERT_TRUE(p.WaitFor("FlightTime 10")) << p.Output();
+  EXPECT_EQ(p.FlightNotShown(), "") << p.Output();
   ASSERT_TRUE(p.Key("shift+q"));
   ASSERT_TRUE(p.WaitFor("Screen ExitConfirm")) << p.Output();
   ASSERT_TRUE(p.Key("Return"));
   ASSERT_TRUE(p.WaitFor("LeaveFlightMode")) << p.Output();
+  EXPECT_EQ(p.FlightNotShown(), "") << p.Output();
   // No debrief for a test flight: the kiosk it was started from.
   ASSERT_TRUE(p.WaitFor("Screen Kiosk")) << p.Output();
   EXPECT_EQ(p.Output().find("Screen Debrief"), std::string::npos);
@@ -193,7 +199,10 @@ TEST(ModeSession, TheMissionBuilderSavesAnEditedMissionUnderANewNameFliesItAndCo
   ASSERT_TRUE(p.Key("Escape"));                                     // no: saved already
   ASSERT_TRUE(p.WaitFor("EnterFlightMode")) << p.Output();
   ASSERT_TRUE(p.WaitFor("FlightTime 10")) << p.Output();
-  ASSERT_TRUE(p.LeaveTheFlight()) << p.Output();
+  EXPECT_EQ(p.FlightNotShown(), "") << p.Output();
+  std::string notShown;
+  ASSERT_TRUE(p.LeaveTheFlight(&notShown)) << p.Output();
+  EXPECT_EQ(notShown, "") << p.Output();
   ASSERT_TRUE(p.SyncPointer());
   ASSERT_TRUE(p.Click(600, 431));  // DONE
   ASSERT_TRUE(p.WaitFor("Screen Editor")) << p.Output();

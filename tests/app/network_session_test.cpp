@@ -116,6 +116,9 @@ TEST(NetworkSession, TwoProgramsHostAndJoinADogfightThroughTheScreensAndFlyItAMi
   ASSERT_TRUE(joiner.WaitFor("EnterFlightMode")) << joiner.Output();
   ASSERT_TRUE(host.WaitFor("FlightTime 60", std::chrono::seconds(900))) << host.Output();
   ASSERT_TRUE(joiner.WaitFor("FlightTime 60", std::chrono::seconds(900))) << joiner.Output();
+  // Each machine showed the mission for its minute.
+  EXPECT_EQ(host.FlightNotShown(), "") << host.Output();
+  EXPECT_EQ(joiner.FlightNotShown(), "") << joiner.Output();
   EXPECT_EQ(host.Wait(), 0) << host.Output();
   EXPECT_EQ(joiner.Wait(), 0) << joiner.Output();
 

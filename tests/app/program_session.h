@@ -23,6 +23,7 @@
 
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/x_server.h"
+#include "tests/support/flight_shown.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_path.h"
 
@@ -117,6 +118,26 @@ class Player {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
+  // Waits for the program's next count of what the flight showed (the line
+  // after the "FlightTime" or "LeaveFlightMode" line waited on last) and
+  // names what the flight lacks against the game time it had flown by then
+  // ("" when it showed its mission); see flighttest::NotShown.
+  std::string FlightNotShown(flighttest::Sound sound = flighttest::Sound::Mixed,
+                             std::chrono::seconds deadline = std::chrono::seconds(180)) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+      const std::string out = run_->Output();
+      const flighttest::FlightShown shown = flighttest::ShownFrom(out, seen_);
+      if (shown.end != std::string::npos) {
+        seen_ = shown.end;
+        return flighttest::NotShown(shown, flighttest::FlownSeconds(out, shown.end), sound);
+      }
+      if (std::chrono::steady_clock::now() > end || out.find("varnhold: End\n", seen_) != std::string::npos ||
+          out.find("ERROR: AddressSanitizer") != std::string::npos)
+        return "no count of what the flight showed";
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
   // xdotool on this player's display.
   int Xdo(const std::vector<std::string>& commands) {
     std::vector<std::string> args = {"env", "DISPLAY=" + x_.Name(), "xdotool"};
@@ -153,9 +174,12 @@ class Player {
     return EditorMenuItem(421, 56) && WaitFor("Screen Editor MessageBox") && Key("Escape") && WaitFor("Screen none");
   }
   // The in-flight exit: Shift+Q and yes; the flight ends in its debrief.
-  bool LeaveTheFlight() {
-    return Key("shift+q") && WaitFor("Screen ExitConfirm") && Key("Return") && WaitFor("LeaveFlightMode") &&
-           WaitFor("Screen Debrief");
+  // What the whole flight lacked goes to `notShown` (FlightNotShown).
+  bool LeaveTheFlight(std::string* notShown, flighttest::Sound sound = flighttest::Sound::Mixed) {
+    if (!(Key("shift+q") && WaitFor("Screen ExitConfirm") && Key("Return") && WaitFor("LeaveFlightMode")))
+      return false;
+    *notShown = FlightNotShown(sound);
+    return WaitFor("Screen Debrief");
   }
   // The size of the program's window as the X server has it ("800x600"),
   // empty when there is no such window.

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 
 #include "tests/support/game_install.h"
+#include "tests/support/flight_shown.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_path.h"
 
@@ -151,13 +152,16 @@ TEST(Program, WithoutTheModelsArchiveOnlyTheArchiveIsNamed) {
   MakeGameInstall(root, VARNHOLD_GAME_DIR, VARNHOLD_PROGRAM);
   fs::remove(root / "models.sqi");
   const std::string run = "cd '" + (root / "bin").string() +
-                          "' && VARNHOLD_TRACE=1 VARNHOLD_FIXED_STEP=0.05 VARNHOLD_EXIT_AFTER_FLIGHT_SECONDS=2 "
+                          "' && VARNHOLD_TRACE=1 VARNHOLD_FIXED_STEP=0.05 VARNHOLD_EXIT_AFTER_FLIGHT_SECONDS=10 "
                           "timeout 600 ./varnhold -Mfreeflight 2> err.txt";
   const int status = std::system(run.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   const std::string err = Slurp(root / "bin" / "err.txt");
   EXPECT_EQ(WEXITSTATUS(status), 0) << err;
   EXPECT_NE(err.find("varnhold: EnterFlightMode"), std::string::npos) << "the flight starts\n" << err;
+  // Its ten seconds showed the cockpit and the mission's aircraft (no sound
+  // banks in this installation: its sound is not checked).
+  EXPECT_EQ(flighttest::LastFlightNotShown(err, flighttest::Sound::NotChecked), "") << err;
   auto count = [&err](const std::string& part) {
     size_t n = 0;
     for (size_t at = err.find(part); at != std::string::npos; at = err.find(part, at + 1)) ++n;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/gui/x_server.h"
+#include "tests/support/flight_shown.h"
 #include "tests/support/game_install.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_path.h"
@@ -63,9 +64,12 @@ TEST_F(FrontMission, TheGaugeTestFliesItsMissionAndLogsItsFrameRates) {
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output.find("Cannot find the mission file"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("varnhold: EnterFlightMode\n"), std::string::npos) << run.output;
-  // The mission's own end after a minute, then the log.
+  // The mission's own end after a minute, then the log; the minute showed
+  // the mission (frames, the player's aircraft, the others'; the
+  // installation carries no sound banks, so its sound is not checked).
   EXPECT_NE(run.output.find("varnhold: FlightTime 60\n"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("varnhold: LeaveFlightMode\n"), std::string::npos) << run.output;
+  EXPECT_EQ(flighttest::LastFlightNotShown(run.output, flighttest::Sound::NotChecked), "") << run.output;
   std::ifstream in(root / "bin" / "fps.txt");
   std::stringstream text;
   text << in.rdbuf();

@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "tests/support/temp_path.h"
+#include "tests/support/flight_shown.h"
 #include "tests/support/program_run.h"
 
 namespace {
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 
 RunResult Start(const fs::path& bin, const std::string& arguments, int frames = 20) {
   return RunCommand("cd '" + bin.string() + "' && VARNHOLD_EXIT_AFTER_FRAMES=" + std::to_string(frames) +
-                    " VARNHOLD_FRAME_CAP=0 VARNHOLD_TRACE=1 timeout 900 ./varnhold " + arguments);
+                    " VARNHOLD_FRAME_CAP=0 VARNHOLD_FIXED_STEP=0.05 VARNHOLD_TRACE=1 timeout 900 ./varnhold " + arguments);
 }
 
 // A game folder of its own: the archives of the built one, and a bin/ folder
@@ -69,6 +70,9 @@ TEST_P(BackEndRun, OpensItsDisplayFliesAndShutsDownCleanly) {
   EXPECT_EQ(run.output.find("failed"), std::string::npos) << run.output;  // every texture and font found
   EXPECT_EQ(run.output.find("Cannot find the mission file"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("EnterFlightMode"), std::string::npos) << run.output;
+  // The 300 frames fly 15 s at the fixed step: what the first ten showed
+  // (no sound banks in this folder: its sound is not checked).
+  EXPECT_EQ(flighttest::LastFlightNotShown(run.output, flighttest::Sound::NotChecked), "") << run.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(GameRun, BackEndRun,

@@ -22,6 +22,7 @@
 #include "missions/triggers/triggers.h"
 #include "tests/editor/notebook_session.h"
 #include "tests/support/game_install.h"
+#include "tests/support/flight_shown.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_path.h"
 
@@ -151,11 +152,14 @@ TEST_F(BuiltMission, IsSavedFromTheScreenAndFliesAMinute) {
   // The program flies it; its "End Sim" trigger ends the flight a minute
   // in (the run limit stands far behind, only as a guard).
   RunResult run = RunCommand("cd '" + (install_ / "bin").string() +
-                             "' && VARNHOLD_EXIT_AFTER_SECONDS=300 VARNHOLD_TRACE=1 timeout 900 ./varnhold -Mbuilt");
+                             "' && VARNHOLD_EXIT_AFTER_SECONDS=300 VARNHOLD_FIXED_STEP=0.05 VARNHOLD_TRACE=1 timeout 900 ./varnhold -Mbuilt");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("EnterFlightMode"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("built.mis:"), std::string::npos) << "the reader had nothing to say\n" << run.output;
   EXPECT_NE(run.output.find("LeaveFlightMode"), std::string::npos) << run.output;
+  // What the minute showed, step by step (the fixed step gives a frame
+  // each); the installation carries no sound banks, so no sound is checked.
+  EXPECT_EQ(flighttest::LastFlightNotShown(run.output, flighttest::Sound::NotChecked), "") << run.output;
   // Both triggers fired: the results the flight's end wrote have them off.
   auto count = [](const std::string& in, const std::string& what) {
     int n = 0;
@@ -276,10 +280,11 @@ TEST_F(BuiltMission, EveryValueTheDesignerEnteredSurvivesSaveAndLoadAndTheMissio
 
   // The program flies the file; its "End Sim" ends the flight a minute in.
   RunResult run = RunCommand("cd '" + (install_ / "bin").string() +
-                             "' && VARNHOLD_EXIT_AFTER_SECONDS=300 VARNHOLD_TRACE=1 timeout 900 ./varnhold -Mdesigned");
+                             "' && VARNHOLD_EXIT_AFTER_SECONDS=300 VARNHOLD_FIXED_STEP=0.05 VARNHOLD_TRACE=1 timeout 900 ./varnhold -Mdesigned");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("EnterFlightMode"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("designed.mis:"), std::string::npos) << "the reader had nothing to say\n" << run.output;
+  EXPECT_EQ(flighttest::LastFlightNotShown(run.output, flighttest::Sound::NotChecked), "") << run.output;
 }
 
 }  // namespace

@@ -205,6 +205,67 @@ TEST_F(DrawTest, MeshCrossingTheScreenEdgeIsCutAfterProjection) {
   EXPECT_TRUE(Has(ps, 639.0f * 0.5f, sy(0.4f)));
 }
 
+// Texture coordinates go through the texture matrix with the divide by its
+// w, for model meshes, pre-coloured meshes and screen buffers alike; the
+// identity leaves them as they are.
+TEST_F(DrawTest, TextureCoordinatesGoThroughTheTextureMatrix) {
+  LoadTestProjection();
+  GXSetState(GXStateTwoSided, 1);
+  AmbientOnly();
+  struct Case {
+    const char* name;
+    GXMatrix t;
+    float (*u)(float u, float v);
+    float (*v)(float u, float v);
+  };
+  const Case cases[] = {
+      {"identity", {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}},
+       [](float u, float) { return u; }, [](float, float v) { return v; }},
+      // u' = 2u + 0.25, v' = v - u + 0.5
+      {"affine", {{2, -1, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0.25, 0.5, 0, 1}},
+       [](float u, float) { return 2 * u + 0.25f; }, [](float u, float v) { return v - u + 0.5f; }},
+      // w' = u + 2: both divided by it
+      {"projective", {{1, 0, 0, 1}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 2}},
+       [](float u, float) { return u / (u + 2); }, [](float u, float v) { return v / (u + 2); }},
+  };
+  K7DVertex tri[3] = {M(-0.5f, -0.5f, 1), M(0.5f, -0.5f, 1), M(0, 0.25f, 1)};
+  const float uv[3][2] = {{0, 0}, {1, 0.5f}, {0.25f, 1}};
+  GXVertex lit[3], screen[3];
+  for (int i = 0; i < 3; ++i) {
+    tri[i].u = uv[i][0];
+    tri[i].v = uv[i][1];
+    lit[i] = V(tri[i].x, tri[i].y, tri[i].z);
+    screen[i] = V(100.0f * float(i), 50.0f + 100.0f * float(i % 2), 0.5f);
+    lit[i].u = screen[i].u = uv[i][0];
+    lit[i].v = screen[i].v = uv[i][1];
+  }
+  const int16_t idx[3] = {0, 1, 2};
+  for (const Case& c : cases) {
+    GXSelectMatrixStack(GXStackTexture);
+    GXPushLoadMatrix(c.t);
+    GXSelectMatrixStack(GXStackModel);
+    GXNullState().calls.clear();
+    GXDrawMesh(tri, 3, idx, 3, nullptr, 1);
+    GXDrawLitMesh(lit, 3, idx, 3, nullptr, 0);
+    GXDrawVertexBuffer(GXBatchPackedWords, screen, 3, idx, 3, 0);
+    auto draws = Calls(GXNullDrawTriangles);
+    ASSERT_EQ(draws.size(), 3u) << c.name;
+    for (const GXNullCall& d : draws) {
+      ASSERT_EQ(d.vertices.size(), 3u) << c.name;
+      // Each drawn vertex carries the transformed coordinates of one source.
+      for (const GXVertex& v : d.vertices) {
+        bool found = false;
+        for (const auto& s : uv)
+          found = found || (std::fabs(v.u - c.u(s[0], s[1])) < 1e-5f && std::fabs(v.v - c.v(s[0], s[1])) < 1e-5f);
+        EXPECT_TRUE(found) << c.name << ": " << v.u << ", " << v.v;
+      }
+    }
+    GXSelectMatrixStack(GXStackTexture);
+    GXPopMatrix();
+    GXSelectMatrixStack(GXStackModel);
+  }
+}
+
 // Lines and points take the vertex fog of their own eye distance; their
 // colour words pass as they are.
 TEST_F(DrawTest, LinesAndPointsAreFogged) {

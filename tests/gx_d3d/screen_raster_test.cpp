@@ -80,6 +80,9 @@ class ScreenRaster : public D3DTest {
 // in a bucket of their own state beside the others (each bucket one draw,
 // and one more for its shine) until the flush; blended triangles after
 // other waiting ones, or after a specular pass, have those drawn first.
+// Blended calls are translucent (vertex alpha 128) unless the case says
+// otherwise: at full alpha without a texture the blend weighs nothing, and
+// they are drawn as opaque ones.
 TEST_F(ScreenRaster, CallsOfOneStateShareADrawUnlessTheOrderOfPassesMatters) {
   sr::State biased = Opaque();
   biased.depthBias = 2;
@@ -90,6 +93,7 @@ TEST_F(ScreenRaster, CallsOfOneStateShareADrawUnlessTheOrderOfPassesMatters) {
     std::vector<sr::State> calls;
     uint32_t specular;
     int drawsAtLastCall, drawsAtFlush;
+    bool fullAlpha = false;
   } cases[] = {
       {"same state, no shine", {Opaque(), Opaque()}, 0, 0, 1},
       {"another opaque state waits beside the first", {Opaque(), biased}, 0, 0, 2},
@@ -98,12 +102,14 @@ TEST_F(ScreenRaster, CallsOfOneStateShareADrawUnlessTheOrderOfPassesMatters) {
       {"some channels only: drawn in turn", {Opaque(), masked}, 0, 1, 1},
       {"opaque with shine: one main and one specular draw", {Opaque(), Opaque()}, 0x404040, 0, 2},
       {"blended with shine: the first batch's passes come first", {Blended(), Blended()}, 0x404040, 2, 2},
+      {"blended at full alpha: opaque, in the first one's bucket", {Opaque(), Blended()}, 0, 0, 1, true},
   };
   for (const Case& c : cases) {
     int before = 0;
     for (size_t k = 0; k < c.calls.size(); ++k) {
       const float at = 10.0f + 20.0f * float(k);
-      const Square square(at, at, at + 40, at + 40, 0.5f - 0.1f * float(k), 0xFF808080u, c.specular);
+      const uint32_t colour = c.calls[k].blend && !c.fullAlpha ? 0x80808080u : 0xFF808080u;
+      const Square square(at, at, at + 40, at + 40, 0.5f - 0.1f * float(k), colour, c.specular);
       if (k + 1 == c.calls.size()) before = sr::DrawCalls();
       square.Draw(c.calls[k]);
     }
@@ -154,6 +160,27 @@ TEST_F(ScreenRaster, SortedBucketsLeaveTheNearestSurfaceAndBlendOverIt) {
   ExpectNear(Rgb(315, 125), 0xFFFFFF, 2);
   // Half white over the green square: 0.5 x 255 + 0.5 x (0, 128, 0).
   ExpectNear(Rgb(240, 50), 0x80C080, 4);
+}
+
+// A blended call at full vertex alpha: a texture with alpha still blends by
+// its texels; one without alpha covers what lies behind, as the blend of an
+// alpha of 1 does.
+TEST_F(ScreenRaster, FullAlphaBlendsOnlyThroughTheTexelsAlpha) {
+  sr::Texture halfAlpha, opaque;
+  sr::Upload(&halfAlpha, {{0x80FFFFFFu}}, 1, 1, true);
+  sr::Upload(&opaque, {{0xFFFFFFFFu}}, 1, 1, false);
+  const Square red(400, 10, 480, 90, 0.5f, 0xFFFF0000u, 0);
+  red.Draw(Opaque());
+  sr::State modulate = Blended();
+  modulate.combine = sr::CombineModulate;
+  const Square left(400, 10, 440, 90, 0.2f, 0xFFFFFFFFu, 0), right(440, 10, 480, 90, 0.2f, 0xFFFFFFFFu, 0);
+  sr::DrawTriangles(modulate, &halfAlpha, left.v, 4, left.i, 6);
+  sr::DrawTriangles(modulate, &opaque, right.v, 4, right.i, 6);
+  sr::Flush();
+  ExpectNear(Rgb(420, 50), 0xFF8080, 4);  // half white over red
+  ExpectNear(Rgb(460, 50), 0xFFFFFF, 2);
+  sr::Release(&halfAlpha);
+  sr::Release(&opaque);
 }
 
 // More vertices than the stream buffer holds at first: it is given more

@@ -306,6 +306,13 @@ TEST_F(GLBackEnd, TexturesTakingTurnsAreDrawnTextureByTextureWhereTheOrderCannot
     GXFlushGL();
     GLTraceStop();
     EXPECT_EQ(Traced("glDrawElements"), c.draws) << c.name;
+    // Opaque textures may be drawn with blending and the alpha test off;
+    // both are on again for what is drawn after the flush.
+    GLint blend = 0, alphaTest = 0;
+    gl.GetIntegerv(GL_BLEND, &blend);
+    gl.GetIntegerv(GL_ALPHA_TEST, &alphaTest);
+    EXPECT_EQ(blend, 1) << c.name;
+    EXPECT_EQ(alphaTest, 1) << c.name;
     auto frame = gltest::ReadFrame(&gx);
     EXPECT_EQ(gltest::PixelAt(frame, 640, 75, 50), c.compare == 8 && c.alpha == 255 ? 0x00FF00u : 0xFF0000u) << c.name;
     EXPECT_EQ(gltest::PixelAt(frame, 640, 250, 50), 0xFF0000u) << c.name;

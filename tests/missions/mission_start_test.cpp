@@ -14,6 +14,7 @@
 
 #include "tests/support/temp_path.h"
 #include "tests/support/game_install.h"
+#include "tests/support/flight_shown.h"
 #include "tests/support/program_run.h"
 
 namespace {
@@ -91,10 +92,13 @@ TEST_F(MissionStart, AMissionEndedByItsTriggerWritesItsResults) {
   // The results go beside the missions: a folder of this test, not the
   // generated game folder.
   // No run limit: the mission's own trigger ends it, however slowly the
-  // machine draws its frames.
-  RunResult run = Start("-Mpatrol", "");
+  // machine draws its frames; the fixed step gives the flight a frame for
+  // each step of its minute.
+  RunResult run = Start("-Mpatrol", "VARNHOLD_FIXED_STEP=0.05");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("LeaveFlightMode"), std::string::npos) << run.output;
+  // What the minute showed (no sound banks here: its sound is not checked).
+  EXPECT_EQ(flighttest::LastFlightNotShown(run.output, flighttest::Sound::NotChecked), "") << run.output;
   std::ifstream in(root / "data" / "missions" / "results.txt");
   ASSERT_TRUE(in) << run.output;
   std::vector<std::string> lines;

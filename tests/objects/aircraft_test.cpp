@@ -544,3 +544,37 @@ TEST_F(Aircraft, ShadowChoiceLeavesOutBrokenPartsAndFoldedGear) {
 
 }  // namespace
 
+
+// A node's kind comes from its model's table, found once per model: each
+// node of the model gets its own name's kind, a model loaded anew at the
+// same place gets the new names' kinds, and a node made by hand (outside a
+// model's node array) is looked up by its id alone.
+TEST(AircraftPartKinds, EachNodeOfAModelHasItsNamesKind) {
+  const char* const first[] = {"WingLft_Grp", "Rudder_Grp", "NotAnAircraftPart", "GearTailWheel"};
+  const char* const second[] = {"FlapRgt", "Cockpit", "WingLft_Grp", "PropEffect"};
+  ModelNode nodes[4]{};
+  Shape shape{};
+  shape.nodes = nodes;
+  shape.root = nodes;
+  shape.nodeCount = 4;
+  for (const auto* names : {first, second}) {
+    for (int i = 0; i < 4; ++i) {
+      nodes[i] = ModelNode{};
+      nodes[i].partId = ClassifyPartName(names[i]);
+      nodes[i].shape = &shape;
+    }
+    // Asked in another order than the nodes stand, and twice.
+    for (int round = 0; round < 2; ++round)
+      for (int i : {2, 0, 3, 1}) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(KindOfNode(&nodes[i]), KindOf(nodes[i].partId));
+      }
+  }
+  EXPECT_EQ(KindOfNode(&nodes[0]), KFlapRgt);
+  EXPECT_EQ(KindOfNode(&nodes[2]), KWingLft_Grp);
+  ModelNode loose = nodes[1];
+  EXPECT_EQ(KindOfNode(&loose), KCockpit);
+  loose.partId = ClassifyPartName("Vstab_Grp");
+  EXPECT_EQ(KindOfNode(&loose), KVstab_Grp);
+  EXPECT_EQ(KindOfNode(nullptr), KNone);
+}

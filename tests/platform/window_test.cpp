@@ -2,11 +2,14 @@
 // messages out.
 #include "platform/win/window.h"
 
+#include "platform/opengl/gl_layer.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -126,6 +129,53 @@ TEST_F(WindowTest, CloseThroughTheDefaultProcedureDestroysTheWindow) {
   got = Drain();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].message, WinMsgQuit);
+}
+
+// Headless, each display mode the flight takes (as the program starts it:
+// the window fitted, then the back end's mode change and context) gives a
+// buffer of that size, not the desktop's the window was first made at.
+TEST_F(WindowTest, HeadlessModeChangeGivesABufferOfTheModesSize) {
+  ASSERT_EQ(WinVideoHeadless(), 1);
+  ASSERT_EQ(GLLibraryLoad(nullptr), 1);
+  ASSERT_EQ(GLBindFunctions(), 1) << GLMissingFunction();
+  WinShowWindow(window, 1);
+  SDL_DisplayMode desktop{};
+  ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
+  const struct {
+    int width, height;
+  } modes[] = {{800, 600}, {640, 480}, {800, 600}, {desktop.w, desktop.h}};
+  for (const auto& m : modes) {
+    const std::string name = std::to_string(m.width) + "x" + std::to_string(m.height);
+    ASSERT_EQ(WinFitHeadlessWindow(window, m.width, m.height), 1) << name;
+    void* native = WinNativeWindow(window);
+    GLKeepWindowMode(native);
+    GLSetWindowSize(native, m.width, m.height);
+    void* context = GLCreateContext(native, nullptr);
+    ASSERT_NE(context, nullptr) << name << ": " << GLLastError();
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(native), &dw, &dh);
+    // A new context's viewport is the size of the buffer it draws into.
+    GLint viewport[4] = {};
+    gl.GetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(std::to_string(dw) + "x" + std::to_string(dh), name);
+    EXPECT_EQ(std::to_string(viewport[2]) + "x" + std::to_string(viewport[3]), name);
+    EXPECT_EQ(WinWindowWidth(window), m.width) << name;
+    EXPECT_EQ(WinWindowHeight(window), m.height) << name;
+    // Nothing to stretch: the picture is the buffer.
+    EXPECT_EQ(GLStretchPicture(native), 0) << name;
+    EXPECT_NE(SDL_GetWindowFlags(static_cast<SDL_Window*>(native)) & SDL_WINDOW_SHOWN, 0u) << name;
+    GLDestroyContext(context);
+    GLRestoreWindowSize(native);
+  }
+  // The same window throughout: messages still reach it.
+  EXPECT_EQ(WinMainWindow(), window);
+  WinPostMessage(window, WinMsgTimer, 3, 0);
+  const std::vector<WinMessage> got = Drain();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].window, window);
+  EXPECT_EQ(WinFitHeadlessWindow(window, 0, 600), 0);
+  EXPECT_EQ(WinFitHeadlessWindow(nullptr, 800, 600), 0);
+  GLLibraryUnload();
 }
 
 TEST_F(WindowTest, TimerComesRoundOnceAtATimeUntilKilled) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "core/base/random.h"
 #include "core/base/timer.h"
@@ -115,6 +117,152 @@ TEST_F(FrameEffects, FrameValuesReachTheParticles) {
   gx->caps[1] = 0;
   DrawSceneObjects();
   EXPECT_EQ(ParticleBlendCapable, 0);
+}
+
+// A sprite's texture follows the frame's choice of rich or plain textures,
+// also when the choice changes between frames.
+TEST_F(FrameEffects, SpriteTexturesFollowTheTextureChoice) {
+  const std::vector<uint8_t> bmp = GXNullMakeBMP(8, 8, std::vector<uint8_t>(64, 1), {0, 0xFFFFFFFF});
+  for (const char* name : {"nas515.bmp", "flakb04.bmp", "hitpf2.bmp"}) GXNullState().files[name] = bmp;
+  struct Case {
+    int blendCapable, detail, set;
+    const char* name;
+  };
+  const Case cases[] = {{1, 3, SmokeSet, "nas515"}, {1, 1, SmokeSet, "flakb04"}, {0, 3, SmokeSet, "flakb04"},
+                        {1, 3, SmokeSet, "nas515"}, {1, 3, HitTexture, "hitpf2"}, {0, 0, HitTexture, "hitpf2"}};
+  for (const Case& c : cases) {
+    ParticleBlendCapable = c.blendCapable;
+    Settings.EffectDetail = c.detail;
+    PushParticleTexture(c.set, 15);
+    ASSERT_NE(GXCurrent->currentTexture, &GXCurrent->nullTexture) << c.name;
+    EXPECT_STREQ(GXCurrent->currentTexture->name, c.name) << c.blendCapable << " " << c.detail;
+    GXPopTexture();
+  }
+}
+
+// The corners as the matrix stack gives them: the sprite's matrix pushed on
+// the model stack, each corner through the model-view-projection product.
+int StackCorners(const ParticleSprite& s, GXVertex out[4], int inRange) {
+  static const float corners[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+  GXPushMatrix();
+  GXTranslate(s.position[0], s.position[1], s.position[2]);
+  if (s.layout == SpriteFlat) {
+    GXRotateX(1.5707964f);
+  } else {
+    GXLoadViewRotationInverseNoRoll();
+  }
+  const bool standing = s.layout == SpriteStanding;
+  GXScale(s.size, standing && s.height > 0 ? s.height : s.size, s.size);
+  if (s.spin != 0) GXRotateZ(s.spin * 0.017453292f);
+  GXUpdateModelViewProjection();
+  int all = 1;
+  for (int i = 0; i < 4 && all; ++i) {
+    GXVec4 in{corners[i][0], standing ? corners[i][1] + 1.0f : corners[i][1], 0, 1}, p{};
+    all = inRange ? GXProjectPointInRange(&p, &in) : GXProjectPoint(&p, &in);
+    out[i] = GXVertex{p.x, p.y, p.z, p.w, s.colour, 0, 0, 0};
+  }
+  GXPopMatrix();
+  return all;
+}
+
+TEST_F(FrameEffects, SpriteCornersAreWhereTheMatrixStackPutsThem) {
+  // A model matrix of its own under the sprites: they must go through it.
+  GXPushMatrix();
+  GXTranslate(30, -20, 100);
+  GXRotateY(0.3f);
+  struct Case {
+    const char* name;
+    ParticleSprite s;
+    int inRange, projects;
+  };
+  const Case cases[] = {
+      {"facing", {{0, 600, 0}, 40, 0, 0x80FFFFFFu, SmokeSet, 3}, 1, 1},
+      {"facing, spun", {{-300, 500, 800}, 25, 37, 0x80FFFFFFu, SmokeSet, 3}, 1, 1},
+      {"flat, spun", {{200, 0, 400}, 60, -120, 0x80FFFFFFu, RingTexture, 0, SpriteFlat}, 1, 1},
+      {"standing, high", {{50, 0, 300}, 10, 0, 0x80FFFFFFu, PuffTexture, 0, SpriteStanding, 30}, 1, 1},
+      {"behind the camera", {{0, 600, -2600}, 40, 0, 0x80FFFFFFu, SmokeSet, 3}, 1, 0},
+      {"beyond the far plane", {{0, 600, 20000}, 40, 0, 0x80FFFFFFu, SmokeSet, 3}, 1, 0},
+      {"beyond it, not in range", {{0, 600, 20000}, 40, 0, 0x80FFFFFFu, SmokeSet, 3}, 0, 1},
+  };
+  for (const Case& c : cases) {
+    GXVertex got[4], want[4];
+    const int projects = ProjectParticleSprite(c.s, got, c.inRange);
+    EXPECT_EQ(projects, c.projects) << c.name;
+    EXPECT_EQ(StackCorners(c.s, want, c.inRange), c.projects) << c.name;
+    if (!projects) continue;
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_NEAR(got[i].x, want[i].x, 1e-3f) << c.name << " corner " << i;
+      EXPECT_NEAR(got[i].y, want[i].y, 1e-3f) << c.name << " corner " << i;
+      EXPECT_NEAR(got[i].z, want[i].z, 1e-6f) << c.name << " corner " << i;
+      EXPECT_NEAR(got[i].w, want[i].w, 1e-6f * want[i].w) << c.name << " corner " << i;
+      EXPECT_EQ(got[i].colour, c.s.colour) << c.name;
+    }
+    // Apart: a sprite of some size covers some screen.
+    EXPECT_GT(std::fabs(got[0].x - got[1].x) + std::fabs(got[0].y - got[1].y), 0.5f) << c.name;
+  }
+  GXPopMatrix();
+}
+
+// Sprites wholly on the screen wait in runs of one texture and render state
+// and reach the device as one draw a run, in the order they came; a sprite
+// across the screen's edge is clipped and drawn at once, after the run
+// before it; a run is drawn under the state its sprites came with.
+TEST_F(FrameEffects, SpritesReachTheDeviceInRunsInTheirOrder) {
+  auto sprite = [](float x, int index) {
+    return ParticleSprite{{x, 600, 0}, 20, 0, 0x80FFFFFFu, SmokeSet, index};
+  };
+  auto draws = [] {
+    std::vector<GXNullCall> out;
+    for (const GXNullCall& c : GXNullState().calls)
+      if (c.slot == GXNullDrawTriangles) out.push_back(c);
+    return out;
+  };
+  GXSetState(GXStateBlendMode, 2);
+  GXNullState().calls.clear();
+  const float xs[6] = {-300, -200, -100, 0, 100, 200};
+  const int textures[6] = {3, 3, 3, 4, 3, 3};
+  for (int i = 0; i < 6; ++i) DrawParticleSprite(sprite(xs[i], textures[i]));
+  EXPECT_TRUE(draws().size() == 2u) << "the first run and the lone sprite are drawn, the last run waits";
+  // The state changes before the flush: the run keeps the one it came with.
+  GXSetState(GXStateBlendMode, 0);
+  FlushParticleSprites();
+  auto d = draws();
+  ASSERT_EQ(d.size(), 3u);
+  const size_t sizes[3] = {12, 4, 8};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(d[size_t(k)].vertices.size(), sizes[k]) << k;
+    EXPECT_EQ(d[size_t(k)].indices.size(), sizes[k] / 4 * 6) << k;
+    EXPECT_EQ((d[size_t(k)].state[1] >> 4) & 15, 2) << k;
+  }
+  // Left to right as they came: each sprite's first corner further right.
+  float last = -1e9f;
+  for (const GXNullCall& c : d)
+    for (size_t v = 0; v < c.vertices.size(); v += 4) {
+      EXPECT_GT(c.vertices[v].x, last);
+      last = c.vertices[v].x;
+    }
+  EXPECT_EQ((GXCurrent->state[1] >> 4) & 15, 0);  // the caller's state again
+
+  // A sprite across the left edge between two on the screen.
+  float across = 0;
+  for (float x = -900; x > -1600 && across == 0; x -= 5) {
+    GXVertex v[4];
+    if (ProjectParticleSprite(sprite(x, 3), v, 1) && v[0].x < 0 && v[1].x > 0) across = x;
+  }
+  ASSERT_NE(across, 0.0f);
+  GXNullState().calls.clear();
+  DrawParticleSprite(sprite(0, 3));
+  DrawParticleSprite(sprite(across, 3));
+  DrawParticleSprite(sprite(100, 3));
+  FlushParticleSprites();
+  d = draws();
+  ASSERT_EQ(d.size(), 3u);
+  EXPECT_EQ(d[0].vertices.size(), 4u);
+  EXPECT_EQ(d[2].vertices.size(), 4u);
+  float left = 1e9f;
+  for (const GXVertex& v : d[1].vertices) left = std::min(left, v.x);
+  EXPECT_NEAR(left, 0.0f, 0.05f) << "clipped at the viewport's left edge";
+  EXPECT_LT(d[0].vertices[0].x, d[2].vertices[0].x);
 }
 
 TEST_F(FrameEffects, FlakQueueStopsAtTheFramesSprites) {

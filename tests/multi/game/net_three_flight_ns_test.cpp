@@ -5,13 +5,18 @@
 // scripted manoeuvring aircraft and shows every other player's as a copy,
 // which must take its owner's motion soon after that player starts and stay
 // close to where its owner flies it, and each sees the other two fire.
+// Then one player leaves, by quitting or with its program killed: the two
+// who stay drop its copy and its roster entry and go on seeing each other.
 // Needs root.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/application.h"
 #include "app/application_flight_modes.h"
@@ -28,6 +33,8 @@
 #include "missions/session/session.h"
 #include "multi/game/armament_sync.h"
 #include "multi/game/net_motion.h"
+#include "multi/game/player_roster.h"
+#include "multi/net/net_core.h"
 #include "tests/multi/net/net_game_node.h"
 
 namespace {
@@ -65,7 +72,9 @@ bool GunsOn(float t) { return t >= 5.0f && std::fmod(t - 5.0f, 10.0f) < 1.0f; }
 
 // One other player as this machine shows it.
 struct Peer {
-  AircraftEntity* copy = nullptr;
+  AircraftEntity* copy = nullptr;  // looked up by id every frame: it may be removed
+  uint32_t id = 0;
+  float goneAt = -1;  // seconds after the mark when the copy was no longer there
   Track track{};
   float clock = 0;       // the owner's clock
   float madeAt = 0;      // the owner's clock when the copy was made
@@ -82,7 +91,7 @@ Armament OwnGuns{};
 AircraftEntity* Own = nullptr;
 Track OwnTrack{};
 Peer Peers[Players];
-int OwnSlot = -1, FrameCount = 0;
+int OwnSlot = -1, FrameCount = 0, MarkFrame = -1;
 
 AircraftEntity* Make(const Track& k, uint32_t id) {
   AircraftEntity* a = NewEntity<AircraftEntity>();
@@ -109,6 +118,10 @@ std::string World() {
   Pools::SimNoFree = CreateMemoryPool(0);
   OwnSlot = NetSession.ownSlot;
   if (OwnSlot < 0 || OwnSlot >= Players) return "slot " + std::to_string(OwnSlot);
+  // The player registry as the briefing leaves it: everyone in the game.
+  MpRosterResetPlayers();
+  for (int slot = 0; slot < Players; ++slot)
+    if (NetPlayer* n = net_player(slot)) MpRosterAddPlayer(n->callsign, 0);
   SetEntityIdBase(static_cast<uint32_t>(SessionSteps.localPlayerNumber()) << 24);
   if (!CreateEntityRegistry() || CreateWorldEventQueues() != 0) return "no world";
   SessionSteps.armamentSyncCreate();
@@ -137,7 +150,10 @@ std::string AddPeer(int slot, int frames) {
   for (int i = 0; i < frames; ++i, p.clock += Step) Advance(p.track, slot, p.clock);
   p.madeAt = p.clock;
   for (int i = 0; i < 3; ++i) p.made[i] = p.track.position[i];
-  p.copy = Make(p.track, static_cast<uint32_t>(slot) << 24 | 1);
+  p.id = static_cast<uint32_t>(slot) << 24 | 1;
+  p.copy = Make(p.track, p.id);
+  // A player arriving later enters the registry as the lobby adds it.
+  if (NetPlayer* n = net_player(slot)) MpRosterAddPlayer(n->callsign, 0);
   return p.copy ? "ok" : "no copy";
 }
 
@@ -157,7 +173,12 @@ void Frame() {
   TheNetInterface.flushAll();
   for (int slot = 0; slot < Players; ++slot) {
     Peer& p = Peers[slot];
-    if (!p.copy) continue;
+    if (!p.id) continue;
+    p.copy = static_cast<AircraftEntity*>(FindEntity(p.id));
+    if (!p.copy) {
+      if (p.goneAt < 0) p.goneAt = MarkFrame < 0 ? -2 : (FrameCount - MarkFrame) * Step;
+      continue;
+    }
     // Each copy against where its owner flies it at the same moment.
     Advance(p.track, slot, p.clock);
     double e = 0, moved = 0;
@@ -201,15 +222,38 @@ std::string FlightCommand(const std::string& text) {
     for (int i = 0; i < n; ++i) Frame();
     return "ok";
   }
+  if (verb == "mark") {
+    // From here on the error and the fire are measured afresh, and a copy
+    // that goes is timed from here.
+    MarkFrame = FrameCount;
+    for (Peer& p : Peers) {
+      p.errorSum = p.errorMax = 0;
+      p.measured = p.sawFire = 0;
+    }
+    return "ok";
+  }
+  if (verb == "quit") {
+    // The leaver's end of the flight: its network interface closes.
+    NetCloseInterface();
+    return "ok";
+  }
+  if (verb == "roster") {
+    // The registry's callsigns, in order.
+    std::string out = "roster";
+    char callsign[32];
+    for (int n = 0; MpRosterGetPlayer(n, callsign, nullptr, nullptr, nullptr); ++n) out += std::string(" ") + callsign;
+    return out;
+  }
   if (verb == "report") {
-    // "<slot>:seen=<s> max=<m> mean=<m> fire=<0/1>" for every copy.
+    // "<slot>:seen=<s> max=<m> mean=<m> fire=<0/1> gone=<s>" for every copy
+    // made (gone -1 while the copy is still there).
     std::string out = "frames=" + std::to_string(FrameCount);
     for (int slot = 0; slot < Players; ++slot) {
       const Peer& p = Peers[slot];
-      if (!p.copy) continue;
-      char line[120];
-      std::snprintf(line, sizeof line, " %d:seen=%.2f max=%.2f at=%.2f mean=%.2f fire=%d", slot, p.seenAt, p.errorMax,
-                    p.maxAt, p.measured ? p.errorSum / p.measured : -1.0, p.sawFire);
+      if (!p.id) continue;
+      char line[160];
+      std::snprintf(line, sizeof line, " %d:seen=%.2f max=%.2f at=%.2f mean=%.2f fire=%d gone=%.2f", slot, p.seenAt,
+                    p.errorMax, p.maxAt, p.measured ? p.errorSum / p.measured : -1.0, p.sawFire, p.goneAt);
       out += line;
     }
     return out;
@@ -227,77 +271,151 @@ double Field(const std::string& report, int slot, const std::string& name) {
   return std::atof(report.c_str() + at + name.size() + 1);
 }
 
-TEST(FlightInNamespaces, ThreePlayersEachSeeTheOtherTwoMoveAndFireWithTheThirdJoiningLate) {
-  NETNS_REQUIRE("three machines flying a dogfight");
-  netns::Lan lan(Players, "vhfly3", Subnet);
-  ASSERT_TRUE(lan.ok) << "could not make the namespaces";
+// Three machines flying: Ace hosts, Bob joins and both start, Cat joins
+// the running game 7 s later, and all three fly 16 s together.
+class FlightInNamespaces : public testing::Test {
+ protected:
+  std::unique_ptr<netns::Lan> lan;  // made once the namespaces are known to work
   netns::Node nodes[Players];
-  for (int i = 0; i < Players; ++i) {
-    std::string ns = lan.Node(i);
-    ASSERT_TRUE(netns::StartNode(&nodes[i], [ns](int c, int a) { netgame::GameNode(ns, c, a, FlightCommand); }));
-  }
   std::string last;
-  auto saw = [&](int i, const std::string& word) {
-    return nodes[i].AskUntil("events", [&](const std::string& got) { return netgame::Contains(got, word); }, &last);
-  };
-  auto fly = [&](int players, int frames) {
-    for (int frame = 0; frame < frames; ++frame) {
-      for (int i = 0; i < players; ++i) nodes[i].Send("fly 1");
-      for (int i = 0; i < players; ++i) ASSERT_EQ(nodes[i].Read(), "ok") << "frame " << frame;
-    }
-  };
-  // Ace hosts a game that takes players once it runs; Bob joins and both start.
-  ASSERT_EQ(nodes[0].Ask("quiet"), "ok");
-  ASSERT_EQ(nodes[0].Ask("host Ace - 1"), "ok");
-  ASSERT_EQ(nodes[1].Ask("quiet"), "ok");
-  ASSERT_EQ(nodes[1].Ask("join " + lan.Address(0) + " Bob -"), "ok");
-  ASSERT_TRUE(saw(0, "1:0:Bob")) << last;
-  ASSERT_EQ(nodes[0].Ask("start"), "ok");
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(saw(i, "10:0")) << last;
-  for (int i = 0; i < 2; ++i) ASSERT_EQ(nodes[i].Ask("world"), "ok");
-  ASSERT_EQ(nodes[0].Ask("peer 1 0"), "ok");
-  ASSERT_EQ(nodes[1].Ask("peer 0 0"), "ok");
-  // 7 s of the two (each fires at 5 s), then Cat joins the running game.
-  fly(2, 210);
-  if (HasFatalFailure()) return;
-  ASSERT_EQ(nodes[2].Ask("quiet"), "ok");
-  ASSERT_EQ(nodes[2].Ask("join " + lan.Address(0) + " Cat -"), "ok");
-  // The two fly on while Cat links up with both and gets the start, as a
-  // running game reads its links every frame.
-  int joining = 0;
-  for (; joining < 3000 && !netgame::Contains(last = nodes[2].Ask("events"), "10:0"); ++joining) {
-    fly(2, 1);
-    if (HasFatalFailure()) return;
-  }
-  ASSERT_TRUE(netgame::Contains(last, "10:0")) << last;
-  ASSERT_EQ(nodes[2].Ask("world"), "ok");
-  for (int other : {0, 1}) {
-    ASSERT_EQ(nodes[2].Ask("peer " + std::to_string(other) + " " + std::to_string(210 + joining)), "ok");
-    ASSERT_EQ(nodes[other].Ask("peer 2 0"), "ok");
-  }
-  // 16 s of all three: Cat fires at its 5 s, the others at their 15 s.
-  fly(3, 480);
-  if (HasFatalFailure()) return;
 
+  bool Saw(int i, const std::string& word) {
+    return nodes[i].AskUntil("events", [&](const std::string& got) { return netgame::Contains(got, word); }, &last);
+  }
+  // `frames` frames, in step, of the machines in `who`.
+  void Fly(std::initializer_list<int> who, int frames) {
+    for (int frame = 0; frame < frames; ++frame) {
+      for (int i : who) nodes[i].Send("fly 1");
+      for (int i : who) ASSERT_EQ(nodes[i].Read(), "ok") << "machine " << i << ", frame " << frame;
+    }
+  }
+
+  void FlyTogether() {
+    lan = std::make_unique<netns::Lan>(Players, "vhfly3", Subnet);
+    ASSERT_TRUE(lan->ok) << "could not make the namespaces";
+    for (int i = 0; i < Players; ++i) {
+      std::string ns = lan->Node(i);
+      ASSERT_TRUE(netns::StartNode(&nodes[i], [ns](int c, int a) { netgame::GameNode(ns, c, a, FlightCommand); }));
+    }
+    // Ace hosts a game that takes players once it runs; Bob joins and both start.
+    ASSERT_EQ(nodes[0].Ask("quiet"), "ok");
+    ASSERT_EQ(nodes[0].Ask("host Ace - 1"), "ok");
+    ASSERT_EQ(nodes[1].Ask("quiet"), "ok");
+    ASSERT_EQ(nodes[1].Ask("join " + lan->Address(0) + " Bob -"), "ok");
+    ASSERT_TRUE(Saw(0, "1:0:Bob")) << last;
+    ASSERT_EQ(nodes[0].Ask("start"), "ok");
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(Saw(i, "10:0")) << last;
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(nodes[i].Ask("world"), "ok");
+    ASSERT_EQ(nodes[0].Ask("peer 1 0"), "ok");
+    ASSERT_EQ(nodes[1].Ask("peer 0 0"), "ok");
+    // 7 s of the two (each fires at 5 s), then Cat joins the running game.
+    Fly({0, 1}, 210);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(nodes[2].Ask("quiet"), "ok");
+    ASSERT_EQ(nodes[2].Ask("join " + lan->Address(0) + " Cat -"), "ok");
+    // The two fly on while Cat links up with both and gets the start, as a
+    // running game reads its links every frame.
+    int joining = 0;
+    for (; joining < 3000 && !netgame::Contains(last = nodes[2].Ask("events"), "10:0"); ++joining) {
+      Fly({0, 1}, 1);
+      if (HasFatalFailure()) return;
+    }
+    ASSERT_TRUE(netgame::Contains(last, "10:0")) << last;
+    ASSERT_EQ(nodes[2].Ask("world"), "ok");
+    for (int other : {0, 1}) {
+      ASSERT_EQ(nodes[2].Ask("peer " + std::to_string(other) + " " + std::to_string(210 + joining)), "ok");
+      ASSERT_EQ(nodes[other].Ask("peer 2 0"), "ok");
+    }
+    // 16 s of all three: Cat fires at its 5 s, the others at their 15 s.
+    Fly({0, 1, 2}, 480);
+  }
+};
+
+// The copy of player `other` in `report`, measured since the start or the
+// mark: it took its owner's motion within 5 s of being made, kept close to
+// where its owner flies it, never so far off that an update would have to
+// snap it, and was seen firing.
+void ExpectFollowed(const std::string& report, int other) {
+  SCOPED_TRACE("the copy of player " + std::to_string(other));
+  const double seen = Field(report, other, "seen");
+  EXPECT_GE(seen, 0.0);
+  EXPECT_LT(seen, 5.0);
+  EXPECT_GE(Field(report, other, "mean"), 0.0);
+  // The three machines take their frames at once, each on its own clock, so
+  // an update may be read one frame after it was sent; the prediction takes
+  // up only delays over 0.1 s, and such a copy trails its owner by a frame
+  // of flight (150 x 1/30 = 5 units) on top of the 2.5 the turns give.
+  EXPECT_LT(Field(report, other, "mean"), 2.5 + Speed * Step);
+  EXPECT_LT(Field(report, other, "max"), 50.0);
+  EXPECT_EQ(Field(report, other, "fire"), 1) << "its guns were seen firing";
+  EXPECT_EQ(Field(report, other, "gone"), -1) << "the copy is still there";
+}
+
+TEST_F(FlightInNamespaces, ThreePlayersEachSeeTheOtherTwoMoveAndFireWithTheThirdJoiningLate) {
+  NETNS_REQUIRE("three machines flying a dogfight");
+  FlyTogether();
+  if (HasFatalFailure()) return;
   for (int i = 0; i < Players; ++i) {
     const std::string report = nodes[i].Ask("report");
     SCOPED_TRACE("machine " + std::to_string(i) + ": " + report);
     RecordProperty("machine" + std::to_string(i), report);
-    for (int other = 0; other < Players; ++other) {
-      if (other == i) continue;
-      SCOPED_TRACE("the copy of player " + std::to_string(other));
-      // The copy took its owner's motion within 5 s of being made ...
-      const double seen = Field(report, other, "seen");
-      EXPECT_GE(seen, 0.0);
-      EXPECT_LT(seen, 5.0);
-      // ... and kept close to where its owner flies it, never so far off
-      // that an update would have to snap it.
-      EXPECT_GE(Field(report, other, "mean"), 0.0);
-      EXPECT_LT(Field(report, other, "mean"), 2.5);
-      EXPECT_LT(Field(report, other, "max"), 50.0);
-      EXPECT_EQ(Field(report, other, "fire"), 1) << "its guns were seen firing";
-    }
+    for (int other = 0; other < Players; ++other)
+      if (other != i) ExpectFollowed(report, other);
   }
 }
+
+// Who leaves the flight of three, and how.
+enum class Leaving { Quits, IsKilled };
+struct Leave {
+  int leaver;
+  Leaving way;
+};
+const char* const Callsigns[Players] = {"Ace", "Bob", "Cat"};
+std::string Name(const Leave& l) { return std::string(Callsigns[l.leaver]) + (l.way == Leaving::Quits ? "Quits" : "IsKilled"); }
+void PrintTo(const Leave& l, std::ostream* out) { *out << Name(l); }
+
+class PlayerLeaving : public FlightInNamespaces, public testing::WithParamInterface<Leave> {};
+
+TEST_P(PlayerLeaving, TheTwoWhoStayDropItsCopyAndRosterEntryAndFlyOnSeeingEachOther) {
+  NETNS_REQUIRE("three machines flying a dogfight, one leaving");
+  const int leaver = GetParam().leaver;
+  std::vector<int> stay;
+  for (int i = 0; i < Players; ++i)
+    if (i != leaver) stay.push_back(i);
+  FlyTogether();
+  if (HasFatalFailure()) return;
+  for (int i : stay) ASSERT_EQ(nodes[i].Ask("mark"), "ok");
+  if (GetParam().way == Leaving::Quits)
+    ASSERT_EQ(nodes[leaver].Ask("quit"), "ok");  // its interface closes its links
+  else
+    nodes[leaver].Stop(true);  // the system drops its links
+  // 12 s of the two: each fires once more on its own clock.
+  Fly({stay[0], stay[1]}, 360);
+  if (HasFatalFailure()) return;
+
+  const std::string roster = std::string("roster ") + Callsigns[stay[0]] + " " + Callsigns[stay[1]];
+  for (int i : stay) {
+    const std::string report = nodes[i].Ask("report");
+    SCOPED_TRACE("machine " + std::to_string(i) + ": " + report);
+    RecordProperty("machine" + std::to_string(i), report);
+    // The leaver's copy went within 5 s of its leaving ...
+    EXPECT_GE(Field(report, leaver, "gone"), 0.0) << "the leaver's copy is still in the world";
+    EXPECT_LT(Field(report, leaver, "gone"), 5.0);
+    // ... while the other who stays is still seen moving and firing.
+    ExpectFollowed(report, i == stay[0] ? stay[1] : stay[0]);
+    // Both registries and both player lists hold the two who stay, and only them.
+    EXPECT_EQ(nodes[i].Ask("roster"), roster);
+    const std::string players = nodes[i].Ask("players");
+    for (int other = 0; other < Players; ++other)
+      EXPECT_EQ(netgame::Contains(players, std::to_string(other) + ":" + Callsigns[other]), other != leaver) << players;
+  }
+}
+
+// A joiner leaves both ways; the host leaving leaves the two joiners on
+// their own link.
+INSTANTIATE_TEST_SUITE_P(Ways, PlayerLeaving,
+                         testing::Values(Leave{1, Leaving::Quits}, Leave{1, Leaving::IsKilled},
+                                         Leave{0, Leaving::IsKilled}),
+                         [](const testing::TestParamInfo<Leave>& info) { return Name(info.param); });
 
 }  // namespace

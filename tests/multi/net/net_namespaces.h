@@ -58,7 +58,9 @@ inline std::string Unavailable() {
 namespace netns {
 
 // The namespaces and links, removed again by the destructor. Names are
-// <tag><pid>b (the bridge) and <tag><pid>n<i>.
+// <tag>-<pid>b (the bridge) and <tag>-<pid>n<i>. The dash ends the tag, so a
+// test whose tag starts with another's ("vhfly", "vhfly3") never takes the
+// other's namespaces for its own stale ones and removes them mid-run.
 struct Lan {
   std::string tag;
   std::string prefix;
@@ -73,8 +75,8 @@ struct Lan {
     char line[256];
     std::vector<std::string> stale;
     while (std::fgets(line, sizeof line, list)) {
-      if (std::strncmp(line, tag.c_str(), tag.size()) != 0) continue;
-      int pid = std::atoi(line + tag.size());
+      if (std::strncmp(line, tag.c_str(), tag.size()) != 0 || line[tag.size()] != '-') continue;
+      int pid = std::atoi(line + tag.size() + 1);
       if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH) stale.push_back(std::string(line, std::strcspn(line, " \n")));
     }
     pclose(list);
@@ -83,7 +85,7 @@ struct Lan {
 
   Lan(int nodes, const std::string& tagName, int lanSubnet) : tag(tagName), subnet(lanSubnet) {
     SweepStale();
-    prefix = tag + std::to_string(getpid());
+    prefix = tag + "-" + std::to_string(getpid());
     std::string bridge = prefix + "b";
     if (Shell("ip netns add " + bridge) != 0) return;
     names.push_back(bridge);
