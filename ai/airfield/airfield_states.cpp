@@ -45,6 +45,12 @@ constexpr float Sector = 0.5236f;  // 30 degrees either side of the nose
 // Height of the aircraft's reference point over the ground below which a
 // lander on its touchdown leg flares with the throttle closed.
 constexpr float FlareHeight = 15.0f;
+// The touchdown leg's descent: the sink rate wanted is a quarter of the
+// height per second, between these bounds (m/s), so the path steepens no
+// further than about 7 degrees high up and rounds out near the ground.
+constexpr float SteepestSink = 5.0f, TouchdownSink = 0.6f;
+// How far ahead along the centre line a lander on its touchdown leg steers.
+constexpr float CentreLineLead = 500.0f;
 
 struct Bearing {
   float heading;   // bearing - own heading, wrapped
@@ -125,6 +131,41 @@ void SetTakeoffFlaps(AircraftEntity* a) {
     RaiseFlaps(a);
     LowerFlapsStep(a);
   }
+}
+
+// The touchdown leg in the air: the lander follows the centre line from
+// the short-final point through the roll-out point and beyond, never a
+// point it could pass and have to turn back to.
+void CentreLinePoint(PilotBrain* b, AircraftEntity* a, float* out) {
+  float from[3], to[3];
+  AirbasePoint(from, b->airbaseIndex, ApproachPatternTable[1][0], 0, ApproachPatternTable[1][2], false);
+  AirbasePoint(to, b->airbaseIndex, ApproachPatternTable[0][0], 0, ApproachPatternTable[0][2], false);
+  const float ux = to[0] - from[0], uz = to[2] - from[2], n = std::hypot(ux, uz);
+  const float along = ((a->position[0] - from[0]) * ux + (a->position[2] - from[2]) * uz) / n + CentreLineLead;
+  out[0] = from[0] + ux / n * along;
+  out[2] = from[2] + uz / n * along;
+  out[1] = EntityTerrainHeight(out, nullptr, a->id);
+}
+
+// The pitch on the touchdown leg flies a sink rate rather than a line to a
+// point on the ground: aimed at the runway, a lander that arrives high
+// dives ever more steeply at its aim point as it comes near, and a light one
+// that floats arrives high. The sink asked shrinks with the height, so the
+// path rounds out into the flare. The stick is shaped as the point
+// steering's path law shapes it, three times as strong (holding a glide
+// takes back pressure, and a weaker law sinks well past the rate it asks
+// for), and eased in over a fraction of a second from the last frame's.
+void FlyTouchdownPath(PilotBrain* b, AircraftEntity* a, float lastPitch) {
+  const float height = a->position[1] - EntityTerrainHeight(a->position, nullptr, a->id);
+  const float sink = std::clamp(0.25f * height, TouchdownSink, SteepestSink);
+  const float horizontal = std::hypot(a->velocity[0], a->velocity[2]);
+  const float error = std::atan2(-sink, horizontal) - std::atan2(a->velocity[1], horizontal);
+  float s = (1.0f + std::max(0.0f, (0.03f - std::fabs(error)) * 150.0f)) * error;
+  if (s < 0) s *= 1.5f;
+  s = std::clamp(s, -0.275f, 0.175f);
+  const float bank = std::min(std::fabs(WrapPi(a->roll)), 1.57f);
+  const float stick = std::clamp((1.0f - std::sin(bank)) * 3.0f * s * 1066.3696f, -190.0f, 190.0f);
+  b->wantedPitch = lastPitch + std::min(1.0f, 4.0f * FrameTime) * (stick - lastPitch);
 }
 
 bool OnTheGround(const AircraftEntity* a) {
@@ -386,8 +427,10 @@ void ReturnToBaseState(PilotBrain* b) {
         default: break;
       }
     }
-    // No turn-around in the flare: a wing banked that low meets the runway.
-    if (!flaring && std::fabs(to.heading) > 2.35619f && std::fabs(a->roll) < 0.174532925f && brainFlies)
+    if (b->legIndex == 0) CentreLinePoint(b, a, S);
+    // No turn-around on the touchdown leg: it is flown low over the runway,
+    // where a wing banked for a turn meets the ground.
+    if (b->legIndex > 0 && std::fabs(to.heading) > 2.35619f && std::fabs(a->roll) < 0.174532925f && brainFlies)
       b->StartCannedManeuver(RandomOneToN(2) % 2 == 1 ? 10 : 11);
     // Leg 0 (the touchdown) ends on the wheels: a lander that comes within
     // 300 of the roll-out point while still flying keeps it, so that the
@@ -399,6 +442,12 @@ void ReturnToBaseState(PilotBrain* b) {
   if (!brainFlies) return;
   b->HoldTargetSpeed();
   if (OnTheGround(a) || b->legIndex <= -2) return;
+  if (b->legIndex == 0 && b->landingCleared && b->controlMode != ControlCanned) {
+    const float lastPitch = b->wantedPitch;
+    b->SteerToPoint(2.5f);
+    if (b->controlMode != ControlUnload) FlyTouchdownPath(b, a, lastPitch);
+    return;
+  }
   if (b->controlMode <= ControlSteady)
     b->SteerToPoint(2.5f);
   else if (b->controlMode != ControlCanned)

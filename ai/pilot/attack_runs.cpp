@@ -3,6 +3,7 @@
 // its distance band, guards against the terrain ahead and releases its
 // stores or fires its guns; it ends a pass with step 3 (egress) and
 // attack method 0, and the egress turns about for the next pass.
+#include <algorithm>
 #include <cmath>
 
 #include "ai/pilot/combat_helpers.h"
@@ -121,13 +122,26 @@ void DropTrain(PilotBrain* b, AircraftEntity* a, Armament* arm, bool closeWhenDo
 // Rockets fly low and scatter around the aim point, and their blast and a
 // direct hit spare nobody: a pair is held while a vehicle of the shooter's
 // own side stands near the line of fire, from under the aircraft to past
-// the aim point.
+// where the rockets come down.
 constexpr float LineOfFireMargin = 100.0f;
 constexpr float LineOfFireOvershoot = 150.0f;
+// The farthest a rocket let go with the nose level or up is reckoned to
+// carry.
+constexpr float FlatRocketCarry = 4000.0f;
+
+// How far ahead a rocket let go now comes down. Its motor drives it along
+// the nose, so it comes down about where the nose line meets the ground: in
+// a shallow dive, with the nose only just above the aim point, that is well
+// beyond the aim point.
+float RocketCarry(const AircraftEntity* a, const RunGeometry& r) {
+  const float height = a->position[1] - Ground(r.P[0], r.P[2]);
+  if (a->pitch >= -0.01f || height <= 0) return std::max(r.g, FlatRocketCarry);
+  return std::clamp(height / std::tan(-a->pitch), r.g, std::max(r.g, FlatRocketCarry));
+}
 
 bool OwnVehicleInLineOfFire(const AircraftEntity* a, const RunGeometry& r) {
   const float ux = std::sin(r.b), uz = std::cos(r.b);
-  const float reach = r.g + LineOfFireOvershoot;
+  const float reach = RocketCarry(a, r) + LineOfFireOvershoot;
   for (SimEntity* v = FirstVehicle(); v; v = NextVehicle()) {
     if (v->side != a->side || !v->IsAlive()) continue;
     const float dx = v->position[0] - a->position[0], dz = v->position[2] - a->position[2];

@@ -56,7 +56,8 @@ void AnimateGauge(SimEntity* aircraft, ModelNode* node) { AnimateCockpitNode(Coc
 void DrawCockpitScene(int32_t family, AircraftEntity* player) {
   GXC* gx = GXCurrent;
   const CockpitFamilyData& data = FamilyData(family);
-  float fov = 60, heading = 0, pitch = 0, roll = 0;
+  // Without the views, the main view's own 44 degrees, looking ahead.
+  float fov = 44, heading = 0, pitch = 0, roll = 0;
   if (CockpitHooks.mainView) CockpitHooks.mainView(&fov, &heading, &pitch, &roll);
 
   GXBeginScene(0, 0, gx->screenWidth - 1, gx->screenHeight - 1);

@@ -184,6 +184,44 @@ TEST_F(GroundAttackTest, RocketPairsFollowEvery0165Seconds) {
   EXPECT_EQ(b->attackMethod, AttackLevelOrNone);
 }
 
+// A pair is held while a vehicle of the shooter's own side stands near the
+// line of fire, out to where the rockets come down: in a shallow dive, with
+// the nose just over the aim point, that is where the nose line meets the
+// ground, far past the aim point; in a steep dive it is the aim point.
+TEST_F(GroundAttackTest, RocketPairsAreHeldWhileTheirOwnSideStandsWhereTheyComeDown) {
+  struct Case {
+    const char* what;
+    float height;       // over the target's ground, 1000 short of it
+    float ownAlong;     // the own-side vehicle's distance along the line of fire
+    bool fires;
+  };
+  const Case cases[] = {
+      {"shallow dive, own vehicle just past the aim point", 100, 1100, false},
+      {"shallow dive, own vehicle where the nose line meets the ground", 100, 1400, false},
+      {"steep dive, own vehicle as far", 500, 1400, true},
+      {"shallow dive, own vehicle beyond where the rockets come down", 100, 1900, true},
+  };
+  float x = 0;  // each case 20 km from the last
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    x += 20000.0f;
+    VehicleEntity* tank = Spawn<VehicleEntity>("KINGTIGER", x, 1000, 2);
+    tank->position[1] = world_test::GroundHeight;
+    // A vehicle of the shooter's own side, 30 off the line of fire.
+    VehicleEntity* own = Spawn<VehicleEntity>("KINGTIGER", x + 30, c.ownAlong, 1);
+    own->position[1] = world_test::GroundHeight;
+    AircraftEntity* a = Plane(SubtypeP47, x, 0, 1, c.height);
+    // The nose just over the aim point, 25 above the tank.
+    a->pitch = -std::atan2(c.height - 25.0f, 1000.0f) + 0.01f;
+    Armament* arm = Stores(a, RocketKind, 0x5007, 2);
+    PilotBrain* b = Brain(a);
+    b->step = 7;
+    b->timer = 0;
+    GroundRocketRun(b, tank);
+    EXPECT_EQ(Left(arm) < 2, c.fires);
+  }
+}
+
 TEST_F(GroundAttackTest, StrafingMembersComeInOnLinesAHundredApart) {
   VehicleEntity* tank = Spawn<VehicleEntity>("KINGTIGER", 0, 3000, 2);
   tank->position[1] = world_test::GroundHeight;

@@ -350,14 +350,18 @@ TEST_F(CockpitDials, HorizonCardBanksAndPitches) {
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(BitmapOf(s, card), modelgen::kHorizonCard);
     EXPECT_EQ(BitmapOf(s, card->parent), modelgen::kHorizonFace);
-    // The card is a plate across most of the dial, not a pointer.
-    float low = 1e9f, high = -1e9f;
-    for (const TerrainMesh* m = card->meshes; m; m = m->next)
-      for (int i = 0; i < m->vertexCount; ++i) {
-        low = std::min(low, m->vertices[i].x);
-        high = std::max(high, m->vertices[i].x);
-      }
-    EXPECT_GT(high - low, 0.05f);
+    // The card is a plate across most of the dial, not a pointer: wider
+    // than half the face (a pointer is a tenth of it).
+    const auto width = [](const ModelNode* n) {
+      float low = 1e9f, high = -1e9f;
+      for (const TerrainMesh* m = n->meshes; m; m = m->next)
+        for (int i = 0; i < m->vertexCount; ++i) {
+          low = std::min(low, m->vertices[i].x);
+          high = std::max(high, m->vertices[i].x);
+        }
+      return high - low;
+    };
+    EXPECT_GT(width(card), 0.5f * width(card->parent));
     // A right bank of 30 degrees turns the horizon 30 degrees the other way
     // (the card's line to the left, counter-clockwise); 6 degrees nose up
     // drops the card by the pitch over 60.

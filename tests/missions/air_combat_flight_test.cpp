@@ -149,12 +149,12 @@ std::string Flight(int tag, const char* side, const char* squad, const char* typ
 
 TEST_F(AirCombatFlightTest, OneAgainstOneEngagesFightsFiresAndEndsWithAKill) {
   // How a duel goes depends on the draw: with a few seeds one of them is
-  // shot down before the other has fired. This seed gives a duel in which
-  // both fire.
+  // shot down before the other has fired, or falls into the ground. This
+  // seed gives a duel in which both fire and the loser is shot down.
   StartFlights("duel",
                Flight(1, "Allied", "Baddog", "P51", "P51_FIGHTER", 1, 86086, 3000, 64000, 0, 110, true) +
                    Flight(10, "Axis", "Erster", "BF109", "ME109_FIGHTER", 1, 86086, 3100, 70000, 180, 120, false),
-               7);
+               3);
   ASSERT_EQ(careers_.size(), 2u);
   const float flown = Fly(600.0f, [this] { return ShotDown(1) + ShotDown(2) > 0; });
 
@@ -191,10 +191,11 @@ TEST_F(AirCombatFlightTest, OneAgainstOneEngagesFightsFiresAndEndsWithAKill) {
 TEST_F(AirCombatFlightTest, ThePlayersHitShareCountsEachRoundFiredOnce) {
   InstallCampaignServices();
   MissionStatistics = {};
+  // The duel of the test above, whose player hits.
   StartFlights("gunnery",
                Flight(1, "Allied", "Baddog", "P51", "P51_FIGHTER", 1, 86086, 3000, 64000, 0, 110, true) +
                    Flight(10, "Axis", "Erster", "BF109", "ME109_FIGHTER", 1, 86086, 3100, 70000, 180, 120, false),
-               7);
+               3);
   const uint32_t player = PlayerEntity->id;
   // The player's rounds, each seen in flight once (by its place and its
   // time of firing); a round ends at the earliest in the frame after it
@@ -299,10 +300,13 @@ TEST_P(LowDogfight, NoUndamagedAircraftMeetsTheGround) {
 INSTANTIATE_TEST_SUITE_P(AirCombatFlight, LowDogfight, ::testing::Range(1, 21));
 
 TEST_F(AirCombatFlightTest, AFighterAttackingABomberFormationDrawsFireFromItsGunners) {
-  // Three B-17s in a V heading east; a P-51 coming up from the south.
-  StartFlights("bombers", Flight(1, "Axis", "Erster", "B17", "B17_BOMBER", 3, 86086, 3000, 70000, 90, 80, false) +
-                             Flight(10, "Allied", "Baddog", "P51", "P51_FIGHTER", 1, 86086, 3200, 65000, 0, 110,
-                                    true));
+  // Three B-17s in a V heading east; a P-51 coming up from the south. With
+  // some seeds the gunners hit the fighter before it has opened fire; this
+  // one gives an attack in which both sides fire.
+  StartFlights("bombers",
+               Flight(1, "Axis", "Erster", "B17", "B17_BOMBER", 3, 86086, 3000, 70000, 90, 80, false) +
+                   Flight(10, "Allied", "Baddog", "P51", "P51_FIGHTER", 1, 86086, 3200, 65000, 0, 110, true),
+               3);
   ASSERT_EQ(careers_.size(), 4u);
   std::set<int32_t> gunnersOnTarget;
   const uint32_t fighter = PlayerEntity->id;

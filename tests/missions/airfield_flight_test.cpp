@@ -4,6 +4,7 @@
 // wave, patrol their route in formation, come back, land and park.
 #include <cmath>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "ai/pilot/formation.h"
 #include "ai/pilot/pilot_brain.h"
 #include "core/text/command_line.h"
+#include "core/text/settings.h"
 #include "core/world/entity_registry.h"
 #include "flight/ground/ballistic.h"
 #include "flight/ground/slide.h"
@@ -200,7 +202,35 @@ TEST_F(AirfieldFlightTest, TheWingmenCloseUpAndHoldTheirSlotsOnThePatrol) {
   EXPECT_TRUE(All(PilotPatrol));
 }
 
-TEST_F(AirfieldFlightTest, TheFlightComesBackLandsAndParks) {
+// The landing over the weights the game flies them at: at realism level 0
+// the load step adds nothing and a P-51 lands at its dry table weight; at
+// level 5 it carries its fuel and stores on top.
+struct LandingWeight {
+  const char* name;
+  int32_t level;
+};
+
+void PrintTo(const LandingWeight& w, std::ostream* os) { *os << w.name << " (realism level " << w.level << ")"; }
+
+class AirfieldLandingTest : public AirfieldFlightTest, public testing::WithParamInterface<LandingWeight> {
+ protected:
+  void SetUp() override {
+    savedLevel_ = Settings.FlightModelLevel;
+    Settings.FlightModelLevel = GetParam().level;
+    AirfieldFlightTest::SetUp();
+  }
+  void TearDown() override {
+    AirfieldFlightTest::TearDown();
+    Settings.FlightModelLevel = savedLevel_;
+  }
+  int32_t savedLevel_ = 0;
+};
+
+INSTANTIATE_TEST_SUITE_P(Weights, AirfieldLandingTest,
+                         testing::Values(LandingWeight{"dry", 0}, LandingWeight{"loaded", 5}),
+                         [](const testing::TestParamInfo<LandingWeight>& p) { return std::string(p.param.name); });
+
+TEST_P(AirfieldLandingTest, TheFlightComesBackLandsAndParks) {
   Start(ComputerFlownSample());
   const float flown = Fly(1800.0f, [this] {
     for (AircraftEntity* a : members_)
@@ -215,6 +245,7 @@ TEST_F(AirfieldFlightTest, TheFlightComesBackLandsAndParks) {
     EXPECT_TRUE(r.states.count(PilotTakeOff));
     EXPECT_TRUE(r.states.count(PilotPatrol));
     EXPECT_FALSE(r.wrecked) << "no collision, no crash";
+    EXPECT_EQ(r.maxDamage, 0.0f) << "the gear takes the touchdown: no hard landing";
     EXPECT_EQ(a->motionModel, MotionOnWheels);
     EXPECT_EQ(a->gearLever, 1);
     EXPECT_EQ(a->flapSetting, 40);

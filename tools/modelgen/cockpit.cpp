@@ -3,6 +3,7 @@
 // the stick, the canopy frame; the instrument insets, the sight and the
 // padlock arrow. Cockpit axes are those of the aircraft, the eye at the
 // origin.
+#include <algorithm>
 #include <cmath>
 
 #include "tools/modelgen/dials.h"
@@ -10,6 +11,10 @@
 
 namespace modelgen {
 namespace {
+
+// Tangent of half the flight's main view's vertical field of view (44
+// degrees).
+constexpr float kCockpitViewTan = 0.40402622f;
 
 struct Gauge {
   const char* face;
@@ -34,8 +39,8 @@ const std::vector<Gauge>& PanelGauges() {
       {"TempFace", {"TempNdl"}, 0.26f, -0.1f},
       {"FuelPressFace", {"FuelPressNdl"}, 0.08f, -0.12f},
       {"SuctionFace", {"SuctionNdl"}, -0.08f, -0.12f},
-      {"FuelFaceLft", {"FuelLftNdl"}, -0.2f, -0.3f},
-      {"FuelFaceRgt", {"FuelRgtNdl"}, 0.2f, -0.3f},
+      {"FuelFaceLft", {"FuelLftNdl"}, -0.18f, -0.2f},
+      {"FuelFaceRgt", {"FuelRgtNdl"}, 0.18f, -0.2f},
   };
   return gauges;
 }
@@ -114,16 +119,21 @@ Model BuildCockpit(const Params& p, int detail, bool damaged) {
   int pn = m.Node("Panel", root, pc);
   m.Quad(pn, pc + V3{-0.4f, -0.4f, 0.01f}, pc + V3{0.4f, -0.4f, 0.01f}, pc + V3{0.4f, 0.2f, 0.01f},
          pc + V3{-0.4f, 0.2f, 0.01f}, panel, {0, 0, -1});
+  struct Placed {
+    std::string face;
+    std::vector<std::string> needles;
+    float x, y, r;  // on the panel, from its centre
+  };
+  std::vector<Placed> placed;
   std::vector<std::vector<std::string>> gauges = FamilyGauges(p);
   if (gauges.empty()) {
-    for (const Gauge& g : PanelGauges()) {
-      std::vector<std::string> needles(g.needles.begin(), g.needles.end());
-      AddGauge(m, type, pn, pc + V3{g.x, g.y, 0}, 0.045f, g.face, needles, needle);
-    }
+    // Plates a little narrower than the 0.08 m between its columns, so that
+    // neighbours stand apart.
+    for (const Gauge& g : PanelGauges())
+      placed.push_back({g.face, std::vector<std::string>(g.needles.begin(), g.needles.end()), g.x, g.y, 0.036f});
   } else {
     // Rows of gauges from the top of the panel down: seven a row, or eight
-    // closer together for a panel of more than three rows, so that the
-    // lowest row stays inside the picture.
+    // closer together for a panel of more than three rows.
     const size_t across = gauges.size() > 21 ? 8 : 7;
     const float pitch = across == 8 ? 0.095f : 0.105f;
     for (size_t k = 0; k < gauges.size(); ++k) {
@@ -131,8 +141,30 @@ Model BuildCockpit(const Params& p, int detail, bool damaged) {
       std::string faceName = gauges[k][0];
       size_t ndl = faceName.find("Ndl");
       faceName = (ndl != std::string::npos ? faceName.substr(0, ndl) : faceName) + "Face";
-      AddGauge(m, type, pn, pc + V3{x, y, 0}, 0.045f, faceName, gauges[k], needle);
+      placed.push_back({faceName, gauges[k], x, y, 0.045f});
     }
+  }
+  // The layout hangs from just below the panel's top edge, level with the
+  // eye. The flight's main view sees 22 degrees below its axis and 4/3 of
+  // that to each side: a layout reaching lower or wider than that (less a
+  // margin) is shrunk about its top centre until every gauge is inside the
+  // picture.
+  const float hang = 0.195f, down = dist * kCockpitViewTan * 0.92f, side = down * 4.0f / 3.0f;
+  float top = -1e9f, bottom = 1e9f, wide = 0;
+  for (const Placed& g : placed) {
+    top = std::max(top, g.y + g.r);
+    bottom = std::min(bottom, g.y - g.r);
+    wide = std::max(wide, std::fabs(g.x) + g.r);
+  }
+  float shrink = 1;
+  if (!placed.empty()) {
+    const float reach = -(pc.y + hang) + (top - bottom);  // below the eye
+    if (reach > down) shrink = (down + pc.y + hang) / (top - bottom);
+    if (wide > side) shrink = std::min(shrink, side / wide);
+  }
+  for (const Placed& g : placed) {
+    const float x = g.x * shrink, y = hang + (g.y - top) * shrink;
+    AddGauge(m, type, pn, pc + V3{x, y, 0}, g.r * shrink, g.face, g.needles, needle);
   }
   if (p.Text("controls", "stick") == "yoke") {
     // A control column that pitches, the wheel on it that rolls.

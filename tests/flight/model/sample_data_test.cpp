@@ -3,18 +3,21 @@
 // airborne model flies them: trimmed level flight holds, a full pull
 // stalls, idle throttle glides down. Headless, fixed step, no input but
 // the scripted stick.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/resources/resource_manager.h"
 #include "flight/model/airborne.h"
 #include "flight/model/attitude.h"
 #include "flight/model/extra_terms.h"
+#include "flight/model/fuel.h"
 #include "flight/model/lookups.h"
 #include "tests/flight/model/flight_fixture.h"
 
@@ -252,7 +255,10 @@ TEST_F(SampleFlightTest, FullPullStallsWithTheWarning) {
   StartLevel(a, 250, 10000, 0);
   GetJoystickState().y = 256;
   float highest = 0;
-  for (int n = 0; n < 8 * 30 && Prints.empty(); ++n) {
+  // The full elevator holds 11 to 14 degrees while the fighter loops up
+  // from 250 mph; the stall comes as the speed bleeds off near the top, about
+  // 10 s in for the P-51 at its table weight. 15 s leave room for that.
+  for (int n = 0; n < 15 * 30 && Prints.empty(); ++n) {
     MotionAirborne(a, Step);
     ASSERT_TRUE(Finite(a)) << n;
     highest = std::max(highest, a->flightState->alpha);
@@ -297,10 +303,11 @@ TEST_F(SampleFlightTest, EveryTypeFliesAMinuteWithoutNaN) {
 
 // The published performance of a flyable type, as the performance table
 // of the data folder cites it: top speed at sea level and at a height, the
-// initial climb rate and the clean, power-off stall speed.
+// initial climb rate at the best-climb speed and the clean, power-off stall
+// speed.
 struct Published {
   std::string name;
-  float seaLevelMph = 0, topMph = 0, topFeet = 0, climbFpm = 0, stallMph = 0;
+  float seaLevelMph = 0, topMph = 0, topFeet = 0, climbFpm = 0, stallMph = 0, climbMph = 0;
 };
 
 std::vector<Published> PublishedFigures() {
@@ -311,91 +318,125 @@ std::vector<Published> PublishedFigures() {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream row(line);
     Published p;
-    if (row >> p.name >> p.seaLevelMph >> p.topMph >> p.topFeet >> p.climbFpm >> p.stallMph) out.push_back(p);
+    if (row >> p.name >> p.seaLevelMph >> p.topMph >> p.topFeet >> p.climbFpm >> p.stallMph >> p.climbMph)
+      out.push_back(p);
   }
   return out;
 }
 
-class PerformanceTest : public SampleFlightTest, public ::testing::WithParamInterface<const char*> {
+// Sustained flight as a pilot flies it, through the stick alone: the
+// wings held level, and either the speed (a climb at full power) or the
+// height (a level run, a slow deceleration) held by the elevator.
+class PerformanceTest : public SampleFlightTest,
+                        public ::testing::WithParamInterface<std::tuple<const char*, int>> {
  protected:
-  // Energy height in feet: height plus the height the speed is worth.
-  float EnergyFeet(const AircraftEntity* a) {
-    const float v = a->speed * FeetPerUnit;
-    return a->position[1] * FeetPerUnit + v * v / (2 * 32.17f);
+  void SetUp() override {
+    SampleFlightTest::SetUp();
+    Settings.FlightModelLevel = std::get<1>(GetParam());
   }
-  // Climb rate (ft/min) the aircraft's excess power gives at full throttle,
-  // `mph` and `feet`: the stick trimmed to hold the height over 2 s, then
-  // the gain of energy height over 3 s.
-  float ExcessClimb(AircraftEntity* a, float mph, float feet) {
-    int32_t lo = -256, hi = 256;
-    while (hi - lo > 1) {
-      int32_t mid = (lo + hi) / 2;
-      StartLevel(a, mph, feet, -256, mid);
-      Fly(a, 2);
-      (a->position[1] * FeetPerUnit > feet ? hi : lo) = mid;
+  float Mph(const AircraftEntity* a) { return a->speed / UnitsPerMph; }
+  float Feet(const AircraftEntity* a) { return a->position[1] * FeetPerUnit; }
+  // One step with the stick at `pull` (clamped) and the ailerons holding
+  // the wings level.
+  void Step(AircraftEntity* a, float pull) {
+    const float roll = std::remainder(a->roll, 6.2831853f) * 57.29578f;
+    GetJoystickState().x = static_cast<int32_t>(std::clamp(-8.0f * roll - 40.0f * a->flightState->rollRate, -256.0f, 256.0f));
+    GetJoystickState().y = static_cast<int32_t>(std::clamp(pull, -256.0f, 256.0f));
+    MotionAirborne(a, FlightStep);
+  }
+  // The stick that flies the nose to `pitchDeg`, the pitch rate damped.
+  float PitchTo(const AircraftEntity* a, float pitchDeg) {
+    const float pitch = std::remainder(a->pitch, 6.2831853f) * 57.29578f;
+    return 12.0f * (pitchDeg - pitch) - 6.0f * a->flightState->pitchRate * 57.29578f;
+  }
+  // Climb at full power holding `mph` with the elevator: climb rate in
+  // ft/min over a minute after a quarter of a minute to settle.
+  float SustainedClimb(AircraftEntity* a, float mph) {
+    StartLevel(a, mph, 1000, -256);
+    float attitude = a->pitch * 57.29578f, before = 0, last = Mph(a);
+    for (int n = 0; n < 75 * 30; ++n) {
+      const float error = Mph(a) - mph, rate = (Mph(a) - last) * 30;
+      last = Mph(a);
+      attitude = std::clamp(attitude + 0.001f * error, -10.0f, 40.0f);
+      Step(a, PitchTo(a, attitude + 1.0f * error + 3.0f * rate));
+      if (n == 15 * 30) before = Feet(a);
     }
-    StartLevel(a, mph, feet, -256, lo);
-    const float before = EnergyFeet(a);
-    Fly(a, 3);
-    return (EnergyFeet(a) - before) * 20.0f;
+    EXPECT_NEAR(Mph(a), mph, 10.0f) << "the climb speed was not held";
+    return Feet(a) - before;
   }
-  // Level top speed at full throttle: where the excess power is spent.
-  float TopSpeed(AircraftEntity* a, float feet) {
-    float lo = 150, hi = 750;
-    for (int i = 0; i < 10; ++i) {
-      const float mid = 0.5f * (lo + hi);
-      (ExcessClimb(a, mid, feet) > 0 ? lo : hi) = mid;
+  // Holds `feet` with the elevator, `axis` on the throttle, for `seconds`;
+  // `stop` ends the run early.
+  template <typename Stop>
+  void HoldHeight(AircraftEntity* a, float feet, float seconds, Stop stop, float stiffness = 1) {
+    float attitude = a->pitch * 57.29578f;
+    for (int n = 0; n < static_cast<int>(seconds * 30); ++n) {
+      const float error = feet - Feet(a), climb = a->velocity[1] * FeetPerUnit;
+      attitude = std::clamp(attitude + 0.0002f * stiffness * error, -10.0f, 30.0f);
+      Step(a, PitchTo(a, attitude + stiffness * (0.01f * error - 0.1f * climb)));
+      if (stop()) return;
     }
-    return 0.5f * (lo + hi);
   }
-  // Best climb rate near sea level over the climbing speeds.
-  float BestClimb(AircraftEntity* a, float stallMph, float topMph) {
-    float best = -1e9f;
-    for (float mph = stallMph * 1.2f; mph <= topMph * 0.75f; mph += 10) best = std::max(best, ExcessClimb(a, mph, 1000));
-    return best;
+  // Level run at full power from the published top speed: the speed the
+  // aircraft holds after a minute at that height.
+  float LevelTopSpeed(AircraftEntity* a, float mph, float feet) {
+    StartLevel(a, mph, feet, -256);
+    HoldHeight(a, feet, 60, [] { return false; }, 2);
+    EXPECT_NEAR(Feet(a), feet, 500.0f) << "the height was not held";
+    return Mph(a);
   }
-  // Stall speed, power off: the lowest speed at which some angle of attack
-  // still carries the weight, flown for a fifth of a second from level
-  // flight at that angle with the engines stopped.
-  float StallSpeed(AircraftEntity* a) {
-    float lo = 40, hi = 250;
-    for (int i = 0; i < 10; ++i) {
-      const float mid = 0.5f * (lo + hi);
-      bool holds = false;
-      for (float alpha = 0; alpha <= 30 && !holds; alpha += 0.5f) {
-        StartLevel(a, mid, 500, 255);
-        for (int e = 0; e < a->engineCount; ++e) a->engines[e].running = 0, a->engines[e].rpm = 0;
-        a->flightState->alpha = alpha;
-        a->pitch = alpha * 0.0174533f;
-        ResetAttitudeQuaternion(a);
-        Fly(a, 0.2f);
-        holds = a->position[1] * FeetPerUnit >= 500;
-      }
-      (holds ? hi : lo) = mid;
-    }
-    return 0.5f * (lo + hi);
+  // Engines stopped, the height held while the speed bleeds off: the speed
+  // at which the aircraft can no longer hold it.
+  float PowerOffStall(AircraftEntity* a, float startMph) {
+    StartLevel(a, startMph, 3000, 255);
+    for (int e = 0; e < a->engineCount; ++e) a->engines[e].running = 0, a->engines[e].rpm = 0;
+    Prints.clear();
+    float stall = 0;
+    HoldHeight(a, 3000, 90, [&] {
+      if (Feet(a) < 3000 - 150) stall = Mph(a);
+      return stall > 0;
+    }, 5);
+    return stall;
   }
+  static constexpr float FlightStep = 1.0f / 30.0f;
 };
 
-TEST_P(PerformanceTest, FliesWithinTenPercentOfThePublishedFigures) {
+TEST_P(PerformanceTest, SustainedFiguresWithinTenPercentOfThePublished) {
+  const char* name = std::get<0>(GetParam());
   Published want;
   for (const Published& p : PublishedFigures())
-    if (p.name == GetParam()) want = p;
-  ASSERT_EQ(want.name, GetParam()) << "no published figures in the aircraft table";
-  AircraftEntity* a = Player(GetParam());
+    if (p.name == name) want = p;
+  ASSERT_EQ(want.name, name) << "no published figures in the aircraft table";
+  AircraftEntity* a = Player(name);
   ASSERT_NE(a->aeroModel, nullptr);
-  const float seaLevel = TopSpeed(a, 500), top = TopSpeed(a, want.topFeet);
-  const float stall = StallSpeed(a), climb = BestClimb(a, want.stallMph, want.seaLevelMph);
-  EXPECT_NEAR(seaLevel, want.seaLevelMph, 0.1f * want.seaLevelMph) << "top speed at sea level";
+  const float climb = SustainedClimb(a, want.climbMph);
+  const float seaLevel = LevelTopSpeed(a, want.seaLevelMph, 1000);
+  const float top = LevelTopSpeed(a, want.topMph, want.topFeet);
+  const float stall = PowerOffStall(a, want.stallMph * 1.5f);
+  std::printf("%-9s level %d: climb %5.0f ft/min at %3.0f mph, %5.1f mph at 1000 ft, %5.1f mph at %5.0f ft, "
+              "stall %5.1f mph\n",
+              name, Settings.FlightModelLevel, climb, want.climbMph, seaLevel, top, want.topFeet, stall);
+  // The figures are for the loaded aircraft, its tanks full, as it flies
+  // above level 3. At level 3 and below it flies without its fuel and may
+  // climb better by the weight it sheds.
+  float fuel = 0;
+  for (float t : a->fuelTank) fuel += t;
+  const float dry = a->aeroModel->mass, loaded = dry + FuelSlugsPerGallon * fuel;
+  const float lighter = Settings.FlightModelLevel > 3 ? 1.0f : loaded / dry;
+  EXPECT_GE(climb, 0.9f * want.climbFpm) << "sustained climb";
+  EXPECT_LE(climb, 1.1f * want.climbFpm * lighter) << "sustained climb";
+  EXPECT_NEAR(seaLevel, want.seaLevelMph, 0.1f * want.seaLevelMph) << "top speed near sea level";
   EXPECT_NEAR(top, want.topMph, 0.1f * want.topMph) << "top speed at " << want.topFeet << " ft";
-  EXPECT_NEAR(climb, want.climbFpm, 0.1f * want.climbFpm) << "climb rate";
-  EXPECT_NEAR(stall, want.stallMph, 0.1f * want.stallMph) << "stall speed";
-  std::printf("%-9s sea level %5.1f mph, %5.1f mph at %5.0f ft, climb %5.0f ft/min, stall %5.1f mph\n", GetParam(),
-              seaLevel, top, want.topFeet, climb, stall);
+  // Lift holds the weight at the stall, so the stall speed goes with the
+  // square root of the weight: the lighter aircraft stalls slower.
+  const float stallWant = want.stallMph / std::sqrt(lighter);
+  EXPECT_NEAR(stall, stallWant, 0.1f * stallWant) << "stall speed";
 }
 
 INSTANTIATE_TEST_SUITE_P(FlyableTypes, PerformanceTest,
-                         ::testing::Values("P51", "P47", "P38", "SPITFIRE", "BF109", "FW190", "ME262"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+                         ::testing::Combine(::testing::Values("P51", "P47", "P38", "SPITFIRE", "BF109", "FW190", "ME262"),
+                                            ::testing::Values(3, 5)),
+                         [](const ::testing::TestParamInfo<std::tuple<const char*, int>>& info) {
+                           return std::string(std::get<0>(info.param)) + "_Level" + std::to_string(std::get<1>(info.param));
+                         });
 
 }  // namespace

@@ -34,9 +34,9 @@ namespace {
 
 const int W = 640, H = 480;
 
-
+// The flight's main view: 44 degrees, looking ahead.
 int CockpitView(float* fov, float* heading, float* pitch, float* roll) {
-  if (fov) *fov = 60;
+  if (fov) *fov = 44;
   if (heading) *heading = 0;
   if (pitch) *pitch = 0;
   if (roll) *roll = 0;

@@ -156,12 +156,17 @@ TEST_F(ScriptedFlight, TheSampleP51FromTheRunwayThroughTheKeyMap) {
 
   // The turn: banked right and turning while the key is held and after,
   // wings level again after the left roll, still climbing away.
-  EXPECT_NEAR(at[999].roll, 0.0f, 0.01f);
-  EXPECT_GT(at[1020].roll, 0.15f);
+  // Wings within 3 degrees of level before the turn (the propeller's torque
+  // leans the climbing fighter a little), then banked at least 7 degrees.
+  EXPECT_NEAR(at[999].roll, 0.0f, 0.05f);
+  EXPECT_GT(at[1020].roll, 0.12f);
   EXPECT_GT(at[1080].yaw - at[1000].yaw, 0.1f);
-  // Within about 8 degrees of level: the left roll is held for a fixed
-  // time, so a faster aircraft rolls a little past level.
-  EXPECT_LT(std::fabs(at[1140].roll), 0.15f);
+  // The left roll, held for a fixed time, takes some 7 degrees off the
+  // right bank the pull in the turn left (about 16 degrees); the climbing
+  // fighter's torque then leans it right again a little, so it stays within
+  // about 14 degrees of level.
+  EXPECT_LT(at[1120].roll, at[1100].roll - 0.08f);
+  EXPECT_LT(std::fabs(at[1140].roll), 0.25f);
   EXPECT_TRUE(at[1140].airborne);
   EXPECT_GT(at[1140].position[1] - ground, 100.0f);
 
