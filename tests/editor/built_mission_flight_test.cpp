@@ -6,6 +6,8 @@
 // trigger ends the flight a minute in, with exit code 0 (under the
 // sanitizers a leak or a bad access makes it non-zero); the results the
 // flight's end writes show both triggers fired.
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,7 +22,12 @@
 #include "gui/dialogs/mission_file_dialog.h"
 #include "missions/files/mission_records.h"
 #include "missions/triggers/triggers.h"
+#include "app/application_flight_modes.h"
+#include "app/mode_stack.h"
+#include "gui/missions/mission_screens.h"
+#include "missions/campaign/mission_list.h"
 #include "tests/editor/notebook_session.h"
+#include "tests/gui/missions/screens_fixture.h"
 #include "tests/support/game_install.h"
 #include "tests/support/flight_shown.h"
 #include "tests/support/program_run.h"
@@ -37,11 +44,13 @@ class BuiltMission : public NotebookSession {
  protected:
   void SetUp() override {
     NotebookSession::SetUp();
+    start_ = fs::current_path();
     install_ = UniqueTempPath("vh_built_mission");
     MakeGameInstall(install_, VARNHOLD_GAME_DIR, VARNHOLD_PROGRAM);
   }
   void TearDown() override {
     std::error_code ec;
+    fs::current_path(start_, ec);
     fs::remove_all(install_, ec);
     NotebookSession::TearDown();
   }
@@ -96,7 +105,8 @@ class BuiltMission : public NotebookSession {
       if (e->Subtype() == subtype && e->side == side) out.push_back(static_cast<GroupEntity*>(e));
     return out;
   }
-  fs::path install_;
+  fs::path install_, start_;
+  static constexpr const char* kListedName = "built_custom.mis";
 };
 
 TEST_F(BuiltMission, IsSavedFromTheScreenAndFliesAMinute) {
@@ -285,6 +295,102 @@ TEST_F(BuiltMission, EveryValueTheDesignerEnteredSurvivesSaveAndLoadAndTheMissio
   EXPECT_NE(run.output.find("EnterFlightMode"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("designed.mis:"), std::string::npos) << "the reader had nothing to say\n" << run.output;
   EXPECT_EQ(flighttest::LastFlightNotShown(run.output, flighttest::Sound::NotChecked), "") << run.output;
+}
+
+// A designer's mission as a player meets it: built and saved on the editor's
+// screen, then chosen on the single-mission screen (the "Custom" type, its
+// row, LOAD) and flown from the briefing map's FLY; the flying world holds
+// the structure where the designer put it and turned it, and the flights
+// on their sides with their types.
+TEST_F(BuiltMission, IsChosenInTheSingleMissionListAndFliesWithItsObjectsInPlace) {
+  OpenEditor();
+  GroupEntity* fighters = Place({MenuCreate, MenuCreateFlight, MenuFlightAllied, 0x1002}, 150, 150);
+  ASSERT_NE(fighters, nullptr);
+  ASSERT_NE(Place({MenuCreate, MenuCreateFlight, MenuFlightAxis, 0x1005}, 300, 150), nullptr);
+  Choose({MenuCreate, MenuCreateStructures, 8485, 0x2054});
+  ClickMap(380, 260);
+  SimEntity* tent = ObjectIconTable[ObjectIconCount - 1].object;
+  ASSERT_EQ(NotebookState.selected, tent);
+  ChooseRow(149, "SW");
+  Type(146, "150000");
+  ASSERT_FALSE(HasFatalFailure());
+  const float tentX = tent->position[0], tentZ = tent->position[2], tentYaw = tent->yaw;
+  EXPECT_FLOAT_EQ(tentX, 150000.0f);
+  std::snprintf(MissionsFolder, sizeof MissionsFolder, "%s", Windows(install_ / "data" / "missions").c_str());
+  // A name the list takes as a designer's ("Custom"); kListedName names it.
+  ChooseName(kListedName);
+  Choose({MenuFile, ItemSaveMission});
+  ASSERT_TRUE(fs::exists(install_ / "data" / "missions" / kListedName));
+  GUIClose();
+  TheModeStack.Init();
+
+  // The single-mission screen over the installation's missions folder.
+  screentest::WriteScreenSkins(skins_);
+  ASSERT_GE(MountResourceFolder(gametest::GameFolderPattern(skins_.string().c_str(), "*.*").c_str()), 1);
+  // The program runs in its bin folder; the tests' own tables stay found.
+  setenv("VARNHOLD_TEST_DATA", fs::absolute(mission_test::TestData()).c_str(), 1);
+  fs::current_path(install_ / "bin");
+  GameType = GameSingleMission;
+  // The rest of the program's start-up wiring: a flight's session.
+  InstallFlightSessionServices();
+  TheModeStack.Push(ModeIdShellScreens, nullptr, 0);
+  ASSERT_EQ(OpenSingleMissionScreen(), 1);
+  Frame();
+  GUIWindow* types = GUIFindWindow(GUIGetRootWindow(), MissionTypeListId);
+  GUIWindow* list = GUIFindWindow(GUIGetRootWindow(), MissionListBoxId);
+  ASSERT_NE(types, nullptr);
+  ASSERT_NE(list, nullptr);
+  screentest::Choose(types, MissionTypeCustom);
+  ASSERT_EQ(GUISendMessage(types, GUIMSG_GETSEL, 0, 0), MissionTypeCustom);
+  // The row reads the file's name in capitals, without its extension.
+  std::string shownName = kListedName;
+  shownName = shownName.substr(0, shownName.find('.'));
+  for (char& c : shownName) c = char(std::toupper(static_cast<unsigned char>(c)));
+  int row = -1;
+  const int32_t rows = GUISendMessage(list, GUIMSG_GETCOUNT, 0, 0);
+  for (int32_t i = 0; i < rows; ++i) {
+    GUIListItem item{};
+    GUISendMessage(list, GUIMSG_GETITEM, uintptr_t(i), reinterpret_cast<uintptr_t>(&item));
+    if (item.text == shownName) row = i;
+  }
+  ASSERT_GE(row, 0) << "the list offers the saved mission";
+  screentest::ClickRow(list, row);
+  ASSERT_EQ(GUISendMessage(list, GUIMSG_GETSEL, 0, 0), row);
+  GUIWindow* load = GUIFindWindow(GUIGetRootWindow(), MissionScreenLoadId);
+  ASSERT_NE(load, nullptr);
+  ClickWindow(load);
+  Frame();
+  // The briefing map with the mission read; its FLY starts the flight.
+  ASSERT_TRUE(GUIIsOpen) << "the briefing map";
+  ASSERT_EQ(GUIGetRootWindow()->proc, MissionEditorProc);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+  ASSERT_NE(EditorFlyButton, nullptr);
+  ClickWindow(EditorFlyButton);
+  EXPECT_FALSE(GUIIsOpen);
+  EXPECT_EQ(TheModeStack.Top(), ModeIdMissionStart) << "the program starts the flight";
+
+  // The flying world: the tent where it was put and turned, on its side;
+  // the player's P-47s on the Allied side, the enemy's flight on the Axis.
+  SimEntity* flownTent = nullptr;
+  for (SimEntity* e = FirstEntity(); e; e = NextEntity())
+    if (e->Subtype() == 0x2054 && !(e->flags & EntityFlagKeep)) flownTent = e;
+  ASSERT_NE(flownTent, nullptr);
+  EXPECT_EQ(flownTent->side, 2);
+  EXPECT_FLOAT_EQ(flownTent->position[0], tentX);
+  EXPECT_NEAR(flownTent->position[2], tentZ, 1.0f);
+  EXPECT_NEAR(flownTent->yaw, tentYaw, 1e-3f);
+  EXPECT_EQ(Groups(GroupFlight, 1).size(), 1u);
+  EXPECT_EQ(Groups(GroupFlight, 2).size(), 1u);
+  ASSERT_NE(PlayerEntity, nullptr);
+  EXPECT_EQ(PlayerEntity->side, 1);
+  EXPECT_EQ(PlayerEntity->Subtype(), 0x1002);
+  int axis = 0;
+  for (SimEntity* e = FirstAircraft(); e; e = NextAircraft())
+    if (e->side == 2) {
+      ++axis;
+      EXPECT_EQ(e->Subtype(), 0x1005);
+    }
+  EXPECT_GE(axis, 1);
 }
 
 }  // namespace
