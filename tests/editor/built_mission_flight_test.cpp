@@ -7,6 +7,7 @@
 // sanitizers a leak or a bad access makes it non-zero); the results the
 // flight's end writes show both triggers fired.
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -316,6 +317,7 @@ TEST_F(BuiltMission, IsChosenInTheSingleMissionListAndFliesWithItsObjectsInPlace
   ASSERT_FALSE(HasFatalFailure());
   const float tentX = tent->position[0], tentZ = tent->position[2], tentYaw = tent->yaw;
   EXPECT_FLOAT_EQ(tentX, 150000.0f);
+  EXPECT_GT(std::fabs(tentYaw), 0.1f) << "turned away from north";
   std::snprintf(MissionsFolder, sizeof MissionsFolder, "%s", Windows(install_ / "data" / "missions").c_str());
   // A name the list takes as a designer's ("Custom"); kListedName names it.
   ChooseName(kListedName);
