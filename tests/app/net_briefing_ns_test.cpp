@@ -677,6 +677,20 @@ class ThreePlayersInNamespaces : public NetBriefingInNamespaces {
                               &last)) << last;
     ASSERT_EQ(host.Ask("press 6"), "ok");
   }
+  // The host loads the escort mission, both joiners see its summary, all
+  // three are ready and play, and every machine shows the briefing.
+  void BriefThreeOnTheEscort() {
+    std::string last;
+    const std::string mission = (dir / "host" / "Escort2.mis").string();
+    ASSERT_EQ(host.Ask("writemission " + mission), "ok");
+    ASSERT_EQ(host.Ask("load " + mission), "ok");
+    for (Node* n : {&joiner, &third})
+      EXPECT_TRUE(n->AskUntil("summary", [](const std::string& t) { return Has(t, "Four B-17s"); }, &last)) << last;
+    ReadyAndPlayThree();
+    if (HasFatalFailure()) return;
+    for (Node* n : {&host, &joiner, &third}) ASSERT_TRUE(n->AskUntil("screen", "briefing", &last)) << last;
+  }
+
   void TearDown() override {
     third.Stop(true);
     NetBriefingInNamespaces::TearDown();
@@ -687,15 +701,9 @@ class ThreePlayersInNamespaces : public NetBriefingInNamespaces {
 TEST_F(ThreePlayersInNamespaces, ALoadedMissionBriefsAndStartsAllThreeWithEveryPlayerFlying) {
   StartThree("vhthree");
   if (HasFatalFailure()) return;
-  std::string last;
-  const std::string mission = (dir / "host" / "Escort2.mis").string();
-  ASSERT_EQ(host.Ask("writemission " + mission), "ok");
-  ASSERT_EQ(host.Ask("load " + mission), "ok");
-  for (Node* n : {&joiner, &third})
-    EXPECT_TRUE(n->AskUntil("summary", [](const std::string& t) { return Has(t, "Four B-17s"); }, &last)) << last;
-  ReadyAndPlayThree();
+  BriefThreeOnTheEscort();
   if (HasFatalFailure()) return;
-  for (Node* n : {&host, &joiner, &third}) ASSERT_TRUE(n->AskUntil("screen", "briefing", &last)) << last;
+  std::string last;
 
   // Every registry names every player on the side chosen, each flying a
   // plane that shows its callsign and is marked player-flown: the host and
@@ -726,15 +734,9 @@ TEST_F(ThreePlayersInNamespaces, ALoadedMissionBriefsAndStartsAllThreeWithEveryP
 TEST_F(ThreePlayersInNamespaces, AJoinerLeavingTheBriefingIsGoneFromEveryRosterAndReadyDoesNotWaitForIt) {
   StartThree("vhthreel");
   if (HasFatalFailure()) return;
-  std::string last;
-  const std::string mission = (dir / "host" / "Escort2.mis").string();
-  ASSERT_EQ(host.Ask("writemission " + mission), "ok");
-  ASSERT_EQ(host.Ask("load " + mission), "ok");
-  for (Node* n : {&joiner, &third})
-    EXPECT_TRUE(n->AskUntil("summary", [](const std::string& t) { return Has(t, "Four B-17s"); }, &last)) << last;
-  ReadyAndPlayThree();
+  BriefThreeOnTheEscort();
   if (HasFatalFailure()) return;
-  for (Node* n : {&host, &joiner, &third}) ASSERT_TRUE(n->AskUntil("screen", "briefing", &last)) << last;
+  std::string last;
   for (Node* n : {&host, &joiner, &third})
     ASSERT_TRUE(n->AskUntil("roster", "Hank:1:P Jill:1:P Cat:2:P", &last)) << last;
 

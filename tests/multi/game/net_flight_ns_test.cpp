@@ -28,6 +28,7 @@
 #include "missions/session/session.h"
 #include "multi/game/armament_sync.h"
 #include "multi/game/net_motion.h"
+#include "tests/multi/game/net_flight_wiring.h"
 #include "tests/multi/net/net_game_node.h"
 
 namespace {
@@ -69,14 +70,7 @@ constexpr uint32_t Firing = FiringMachineGuns | 0x2;  // gun 1 and the machine-g
 constexpr uint32_t Forged = FiringCannons | 0x8;
 
 std::string World() {
-  // The start-up's wiring, and the motion policies as the main loop's
-  // start installs them.
-  InstallProgramSlots();
-  NetMotionInstallPolicies();
-  NetworkGame = 1;
-  Settings.HiFiDR = 1;
-  if (!InitMemoryPools()) return "no pools";
-  Pools::SimNoFree = CreateMemoryPool(0);
+  if (std::string missing = InstallNetworkFlightWiring(); !missing.empty()) return missing;
   OwnSlot = NetSession.ownSlot;
   PeerSlot = 1 - OwnSlot;
   SetEntityIdBase(static_cast<uint32_t>(SessionSteps.localPlayerNumber()) << 24);

@@ -35,6 +35,7 @@
 #include "multi/game/net_motion.h"
 #include "multi/game/player_roster.h"
 #include "multi/net/net_core.h"
+#include "tests/multi/game/net_flight_wiring.h"
 #include "tests/multi/net/net_game_node.h"
 
 namespace {
@@ -110,12 +111,7 @@ AircraftEntity* Make(const Track& k, uint32_t id) {
 }
 
 std::string World() {
-  InstallProgramSlots();
-  NetMotionInstallPolicies();
-  NetworkGame = 1;
-  Settings.HiFiDR = 1;
-  if (!InitMemoryPools()) return "no pools";
-  Pools::SimNoFree = CreateMemoryPool(0);
+  if (std::string missing = InstallNetworkFlightWiring(); !missing.empty()) return missing;
   OwnSlot = NetSession.ownSlot;
   if (OwnSlot < 0 || OwnSlot >= Players) return "slot " + std::to_string(OwnSlot);
   // The player registry as the briefing leaves it: everyone in the game.

@@ -41,19 +41,29 @@ constexpr int Subnet = 78;
 // challenge, sends the join request with the version, game id and callsign
 // given, and reads the host's answer.
 std::vector<int> Held;
-std::string RawJoin(const std::string& ip, int version, const std::string& gameId, const std::string& callsign,
-                    const std::string& password) {
+
+// A blocking TCP connection to the host's game port, with a time limit on
+// one way of the socket (`option` SO_RCVTIMEO or SO_SNDTIMEO); -1 when the
+// host does not take it.
+int ConnectToGamePort(const std::string& ip, int option, int seconds) {
   int s = socket(AF_INET, SOCK_STREAM, 0);
-  timeval wait{20, 0};
-  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  timeval wait{seconds, 0};
+  setsockopt(s, SOL_SOCKET, option, &wait, sizeof wait);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(TcpDefaultPort);
   inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
   if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
     close(s);
-    return "no connection";
+    return -1;
   }
+  return s;
+}
+
+std::string RawJoin(const std::string& ip, int version, const std::string& gameId, const std::string& callsign,
+                    const std::string& password) {
+  const int s = ConnectToGamePort(ip, SO_RCVTIMEO, 20);
+  if (s < 0) return "no connection";
   auto readPacket = [&](uint8_t* packet) {
     if (recv(s, packet, 4, MSG_WAITALL) != 4) return 0;
     int length = pkt_length(packet);
@@ -108,17 +118,8 @@ std::string RawCommand(const std::string& text) {
     in >> ip >> n;
     int made = 0;
     for (int i = 0; i < n; ++i) {
-      int s = socket(AF_INET, SOCK_STREAM, 0);
-      timeval wait{5, 0};
-      setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_port = htons(TcpDefaultPort);
-      inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
-      if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        close(s);
-        continue;
-      }
+      const int s = ConnectToGamePort(ip, SO_SNDTIMEO, 5);
+      if (s < 0) continue;
       Held.push_back(s);
       ++made;
     }
