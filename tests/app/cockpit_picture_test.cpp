@@ -99,14 +99,7 @@ class CockpitPicture : public ::testing::TestWithParam<std::pair<int, int>> {
     w = GetParam().first, h = GetParam().second;
     ASSERT_EQ(scene.Start(VARNHOLD_GAME_DIR), 1);
     ForgetModelTextures();
-    for (int api = 0; api < 3; ++api) GXUnregisterBackEnd(api);
-    GXResetDeviceTable();
-    if (gxtest::Files().find("k7font.bmp") == gxtest::Files().end()) gxtest::Files()["k7font.bmp"] = GXNullFontBMP();
-    GXRegisterOpenGL();
-    GXResetDeviceTable();
-    ASSERT_EQ(GXInit(&gx, gxtest::Allocate, gxtest::Free, samplescene::LoadGameFile, gxtest::FreeFile,
-                     gxtest::Reserved, nullptr, GXApiOpenGL, 0, w, h, 16, 16, nullptr),
-              1);
+    ASSERT_EQ(samplescene::StartOpenGL(&gx, w, h), 1);
     // The program's slots, then the scene's services the display's start
     // installs, as a flight starts.
     InstallProgramSlots();

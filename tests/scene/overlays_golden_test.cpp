@@ -28,14 +28,7 @@ class OverlaysGolden : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(scene.Start(VARNHOLD_GAME_DIR), 1);
     ForgetModelTextures();
-    for (int api = 0; api < 3; ++api) GXUnregisterBackEnd(api);
-    GXResetDeviceTable();
-    if (gxtest::Files().find("k7font.bmp") == gxtest::Files().end()) gxtest::Files()["k7font.bmp"] = GXNullFontBMP();
-    GXRegisterOpenGL();
-    GXResetDeviceTable();
-    ASSERT_EQ(GXInit(&gx, gxtest::Allocate, gxtest::Free, samplescene::LoadGameFile, gxtest::FreeFile,
-                     gxtest::Reserved, nullptr, GXApiOpenGL, 0, W, H, 16, 16, nullptr),
-              1);
+    ASSERT_EQ(samplescene::StartOpenGL(&gx, W, H), 1);
     ASSERT_EQ(scene.Build(0), 1);
     // What the spine gives the cockpit of the views and the scene.
     CockpitHooks.mainView = [](float* fov, float* heading, float* pitch, float* roll) {

@@ -18,6 +18,8 @@
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
 #include "core/world/entity_types.h"
+#include "gx/null/GXNullBackEnd.h"
+#include "gx/opengl/GXOpenGL.h"
 #include "objects/render/model_tree.h"
 #include "objects/render/render_services.h"
 #include "objects/types/figures.h"
@@ -155,5 +157,17 @@ struct Scene {
     ShutdownMemoryPools();
   }
 };
+
+// GX on the OpenGL back end alone, at w x h, reading the game folder's
+// files, with the stand-in font when the test has none: 1 when started.
+inline int StartOpenGL(GXC* gx, int w, int h) {
+  for (int api = 0; api < 3; ++api) GXUnregisterBackEnd(api);
+  GXResetDeviceTable();
+  if (gxtest::Files().find("k7font.bmp") == gxtest::Files().end()) gxtest::Files()["k7font.bmp"] = GXNullFontBMP();
+  GXRegisterOpenGL();
+  GXResetDeviceTable();
+  return GXInit(gx, gxtest::Allocate, gxtest::Free, LoadGameFile, gxtest::FreeFile, gxtest::Reserved, nullptr,
+                GXApiOpenGL, 0, w, h, 16, 16, nullptr);
+}
 
 }  // namespace samplescene
