@@ -179,14 +179,30 @@ bool Eventually(const std::function<bool()>& done, std::chrono::seconds deadline
 void PrintTo(const ThreeCase& c, std::ostream* os) { *os << c.name; }
 
 // A click now and then lands while a screen that just opened still takes no
-// input: the click is given again until `watcher`'s trace names `step`
-// (the effect the click has on that machine).
-bool ClickUntil(Player& p, int x, int y, Player& watcher, const std::string& step) {
+// input: the clicks are given again until `watcher`'s trace names `step`
+// (the effect they have on that machine).
+bool ClickUntil(Player& p, std::initializer_list<std::pair<int, int>> clicks, Player& watcher,
+                const std::string& step) {
   for (int tries = 0; tries < 6; ++tries) {
-    if (!Rest(p) || !p.Click(x, y)) return false;
-    if (watcher.WaitFor(step, std::chrono::seconds(15))) return true;
+    if (!Rest(p)) return false;
+    for (const auto& [x, y] : clicks)
+      if (!p.Click(x, y)) return false;
+    if (watcher.WaitFor(step, std::chrono::seconds(20))) return true;
   }
   return false;
+}
+
+// Without a window manager nobody gives the flight's window the input focus
+// when the flight's display starts, and a program without it draws nothing
+// (as when a player switches away): the window is focused, as a player's
+// click on it would, until the flight's first frame is drawn.
+bool FocusUntilDrawn(Player& p) {
+  const auto drawn = [&p] { return p.Output().find("varnhold: FirstFlightFrame\n") != std::string::npos; };
+  for (int tries = 0; tries < 10 && !drawn(); ++tries) {
+    p.Xdo({"search", "--sync", "--name", "Varnhold", "windowfocus", "--sync", "%1"});
+    Eventually(drawn, std::chrono::seconds(10));
+  }
+  return drawn();
 }
 
 class NetworkThreeSession : public ::testing::TestWithParam<ThreeCase> {};
@@ -207,32 +223,25 @@ TEST_P(NetworkThreeSession, HostAndAJoinerOnEachSideFlyTogetherSeeEachOtherAndTw
   Player* const all[] = {&host, &jill, &kurt};
   for (Player* p : all) {
     ASSERT_TRUE(p->WaitFor("Room 5")) << p->Output();
-    ASSERT_TRUE(p->SyncPointer());
-    ASSERT_TRUE(p->Click(20, 20));
-    ASSERT_TRUE(p->WaitFor("Screen Shortcuts")) << p->Output();
-    ASSERT_TRUE(p->Click(290, 260));
-    ASSERT_TRUE(p->WaitFor("Screen WarRoom Connection")) << p->Output();
-    ASSERT_TRUE(p->Click(399, 299));
-    ASSERT_TRUE(p->WaitFor("Screen WarRoom Lobby")) << p->Output();
+    ASSERT_TRUE(ClickUntil(*p, {{20, 20}}, *p, "Screen Shortcuts")) << p->Output();
+    ASSERT_TRUE(ClickUntil(*p, {{290, 260}}, *p, "Screen WarRoom Connection")) << p->Output();
+    ASSERT_TRUE(ClickUntil(*p, {{399, 299}}, *p, "Screen WarRoom Lobby")) << p->Output();
   }
-  ASSERT_TRUE(host.Click(404, 436));
-  ASSERT_TRUE(host.WaitFor("Screen WarRoom Host")) << host.Output();
+  ASSERT_TRUE(ClickUntil(host, {{404, 436}}, host, "Screen WarRoom Host")) << host.Output();
   // Each joiner's lobby lists the host's game: its first line, JOIN SELECTED
   // GAME.
   for (Player* p : {&jill, &kurt}) {
     ASSERT_TRUE(p->WaitForLineWith("NetGames ", {"Hank"})) << p->Output();
-    ASSERT_TRUE(Rest(*p));
-    ASSERT_TRUE(p->Click(258, 104));
-    ASSERT_TRUE(p->Click(219, 436));
-    ASSERT_TRUE(p->WaitFor("Screen WarRoom Join")) << p->Output();
+    ASSERT_TRUE(ClickUntil(*p, {{258, 104}, {219, 436}}, *p, "Screen WarRoom Join")) << p->Output();
   }
   // Kurt takes the other side: the side list's arrow pressed, the pointer
   // down to its second line (AXIS), released there.
-  ASSERT_TRUE(Rest(kurt));
-  ASSERT_TRUE(kurt.Press(270, 139));
-  ASSERT_TRUE(kurt.MoveTo(200, 181));
-  ASSERT_TRUE(kurt.Release());
-  ASSERT_TRUE(host.WaitForLineWith("NetPlayers ", {"Jill  ALLIED  -", "Kurt  AXIS  -"})) << host.Output();
+  bool axis = false;
+  for (int tries = 0; tries < 6 && !axis; ++tries) {
+    ASSERT_TRUE(Rest(kurt) && kurt.Press(270, 139) && kurt.MoveTo(200, 181) && kurt.Release());
+    axis = host.WaitForLineWith("NetPlayers ", {"Jill  ALLIED  -", "Kurt  AXIS  -"}, std::chrono::seconds(20));
+  }
+  ASSERT_TRUE(axis) << host.Output();
 
   // The mission: the host's quick mission, or the dogfight from LOAD
   // MISSION's dialog; its summary on both joiners' screens.
@@ -241,10 +250,7 @@ TEST_P(NetworkThreeSession, HostAndAJoinerOnEachSideFlyTogetherSeeEachOtherAndTw
   } else {
     ASSERT_TRUE(host.Click(204, 195));
     ASSERT_TRUE(host.WaitFor("Screen WarRoom Host MissionFileDialog")) << host.Output();
-    ASSERT_TRUE(Rest(host));
-    ASSERT_TRUE(host.Click(470, 289));
-    ASSERT_TRUE(host.Click(403, 338));
-    ASSERT_TRUE(host.WaitFor("Screen WarRoom Host")) << host.Output();
+    ASSERT_TRUE(ClickUntil(host, {{470, 289}, {403, 338}}, host, "Screen WarRoom Host")) << host.Output();
   }
   for (Player* p : {&jill, &kurt}) {
     ASSERT_TRUE(p->WaitForLineWith("NetSummary ", {c.quick ? "Quick Mission." : "1945"})) << p->Output();
@@ -262,16 +268,16 @@ TEST_P(NetworkThreeSession, HostAndAJoinerOnEachSideFlyTogetherSeeEachOtherAndTw
     for (Player* p : {&jill, &kurt})
       ASSERT_TRUE(p->WaitFor("NetChat JOIN INFO: Configure flight and Press Ready.")) << p->Output();
     ASSERT_TRUE(host.WaitFor("NetChat HOST INFO: Press Fly when all players are Ready.")) << host.Output();
-    ASSERT_TRUE(ClickUntil(jill, 612, 382, host, "NetChat Hank: Jill is Ready.")) << host.Output();
-    ASSERT_TRUE(ClickUntil(kurt, 612, 382, host, "NetChat Hank: Kurt is Ready.")) << host.Output();
-    ASSERT_TRUE(ClickUntil(host, 612, 382, host, "EnterFlightMode")) << host.Output();
+    ASSERT_TRUE(ClickUntil(jill, {{612, 382}}, host, "NetChat Hank: Jill is Ready.")) << host.Output();
+    ASSERT_TRUE(ClickUntil(kurt, {{612, 382}}, host, "NetChat Hank: Kurt is Ready.")) << host.Output();
+    ASSERT_TRUE(ClickUntil(host, {{612, 382}}, host, "EnterFlightMode")) << host.Output();
   } else {
     // The briefing on all three; the joiners' READY (its fly button), then
     // the host's once both are ready.
     for (Player* p : all) ASSERT_TRUE(p->WaitFor("Screen Editor")) << p->Output();
-    ASSERT_TRUE(ClickUntil(jill, kBriefingFlyX, kBriefingFlyY, host, "NetChat Hank: Jill READY")) << host.Output();
-    ASSERT_TRUE(ClickUntil(kurt, kBriefingFlyX, kBriefingFlyY, host, "NetChat Hank: Kurt READY")) << host.Output();
-    ASSERT_TRUE(ClickUntil(host, kBriefingFlyX, kBriefingFlyY, host, "EnterFlightMode")) << host.Output();
+    ASSERT_TRUE(ClickUntil(jill, {{kBriefingFlyX, kBriefingFlyY}}, host, "NetChat Hank: Jill READY")) << host.Output();
+    ASSERT_TRUE(ClickUntil(kurt, {{kBriefingFlyX, kBriefingFlyY}}, host, "NetChat Hank: Kurt READY")) << host.Output();
+    ASSERT_TRUE(ClickUntil(host, {{kBriefingFlyX, kBriefingFlyY}}, host, "EnterFlightMode")) << host.Output();
   }
 
   // All three flights' clocks start within 5 s of each other (a clock
@@ -286,6 +292,7 @@ TEST_P(NetworkThreeSession, HostAndAJoinerOnEachSideFlyTogetherSeeEachOtherAndTw
   const auto [first, last] = std::minmax_element(runs.begin(), runs.end(),
                                                  [](const auto& a, const auto& b) { return a.second < b.second; });
   EXPECT_LE(last->second - first->second, std::chrono::seconds(5));
+  for (Player* p : all) ASSERT_TRUE(FocusUntilDrawn(*p)) << p->Output();
 
   // Every machine's player list names the three players on their sides,
   // and its world flies each of them under its callsign in the aircraft its
@@ -335,10 +342,14 @@ TEST_P(NetworkThreeSession, HostAndAJoinerOnEachSideFlyTogetherSeeEachOtherAndTw
       if (peer == owner) continue;
       const std::string plain = PeerLine(plane[name.at(owner)]);
       const std::string fires = "varnhold: PeerFires" + plain.substr(plain.find(' ', 10));
-      EXPECT_TRUE(Eventually([&] {
+      const auto saw = [&] {
         const std::string out = peer->Output();
         return out.find(plain) != std::string::npos && out.find(fires) != std::string::npos;
-      })) << name.at(peer) << " did not see " << name.at(owner) << " move and fire:\n" << fires << peer->Output();
+      };
+      // A program that ended sees nothing more.
+      Eventually([&] { return saw() || peer->Output().find("varnhold: End\n") != std::string::npos; });
+      EXPECT_TRUE(saw()) << name.at(peer) << " did not see " << name.at(owner) << " move and fire:\n"
+                         << fires << peer->Output();
     }
   for (Player* p : all) ASSERT_EQ(p->Xdo({"keyup", "Tab"}), 0);
 
@@ -351,11 +362,14 @@ TEST_P(NetworkThreeSession, HostAndAJoinerOnEachSideFlyTogetherSeeEachOtherAndTw
     EXPECT_EQ(p->FlightNotShown(), "") << p->Output();
     EXPECT_EQ(p->Wait(), 0) << p->Output();
   }
+  // The second ten seconds counted after the leave lie wholly after it
+  // (each program's game clock runs at its own frame rate, so the last ones
+  // may come after the other's program ended).
   for (auto [stays, at, other] : {std::tuple{&host, hostAtLeave, "Jill"}, std::tuple{&jill, jillAtLeave, "Hank"}}) {
     const std::vector<std::string> moved = LinesOf(stays->Output(), "PeersMoved", at);
     ASSERT_GE(moved.size(), 2u) << stays->Output();
-    EXPECT_NE(moved.back().find(IdOf(plane[other])), std::string::npos) << stays->Output();
-    EXPECT_EQ(moved.back().find(IdOf(plane["Kurt"])), std::string::npos) << stays->Output();
+    EXPECT_NE(moved[1].find(IdOf(plane[other])), std::string::npos) << stays->Output();
+    EXPECT_EQ(moved[1].find(IdOf(plane["Kurt"])), std::string::npos) << stays->Output();
   }
 }
 
