@@ -116,8 +116,6 @@ FlightShownSummary gFlightShown;
 SoundLibMixTotals gSoundAtStart{};
 int64_t gPlayerDrawnBefore = 0, gCockpitDrawnBefore = 0;
 
-// The remote policy, then the copy named once it took its owner's first
-// update (its stamp is the sender's clock, never 0 once one came).
 // "<what> <owner> <type> <id>" of a copy.
 void TraceCopy(const char* what, const SimEntity* entity) {
   char line[96];
@@ -126,8 +124,10 @@ void TraceCopy(const char* what, const SimEntity* entity) {
   ApplicationTrace(line);
 }
 
-// The copy is also named once per flight when its owner's guns fire on it
-// (the gun bits the owner's flags event gave it).
+// The remote policy, then the copy named once it took its owner's first
+// update (its stamp is the sender's clock, never 0 once one came), and once
+// when its owner's guns fire on it (the gun bits the owner's flags event
+// gave it); each update's stamp is kept for PeersMoved.
 int TracedRemoteMotion(SimEntity* entity, NetMotionState* state) {
   const int result = NetMotionRemote(entity, state);
   if (!entity || !state || state->lastStamp == 0.0f || entity->Category() != CategoryAircraft) return result;

@@ -46,10 +46,10 @@ void TraceFlightShown();
 // owner's guns first fire on it ("PeerFires <owner> <type> <id>").
 void InstallPeerAircraftTrace();
 // With the trace on, what the network screens show is named: each chat
-// line ("NetChat Jill is Ready."), the host or join screen's mission
-// summary by its first line ("NetSummary Dogfight.") and its players list
-// ("NetPlayers Hank  ALLIED  READY | Jill  AXIS  -") and the lobby's games
-// ("NetGames Raid") when they change.
+// line ("NetChat Hank: Jill is Ready."), the host or join screen's mission
+// summary by its first line ("NetSummary Date: 2 January 1945") and its
+// players list ("NetPlayers Hank  ALLIED  READY | Jill  AXIS  -") and the
+// lobby's games ("NetGames Hank") when they change.
 void InstallNetScreenTrace();
 // The player's own aircraft at a flight's first frame ("PlayerAircraft
 // <type> <id>"), so a peer's trace can be matched with it.
