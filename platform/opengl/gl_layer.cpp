@@ -583,9 +583,52 @@ void* GLCreateContext(void* window, GLSurfaceInfo* info) {
   return context;
 }
 
+namespace {
+
+// The fence of the last frame shown: a swap waits for the frame before it
+// to be drawn before it hands over another. A driver that draws on threads
+// of its own (the software rasterizer) would otherwise queue frame after
+// frame, each holding its binned scene, whenever drawing lags behind the
+// program, and its memory grows with the queue. One frame may still be
+// drawn while the next is made.
+struct FrameFence {
+  void* context = nullptr;
+  GLsync (*fenceSync)(GLenum, GLbitfield) = nullptr;
+  GLenum (*clientWaitSync)(GLsync, GLbitfield, GLuint64) = nullptr;
+  void (*deleteSync)(GLsync) = nullptr;
+  GLsync pending = nullptr;
+};
+FrameFence frameFence;
+
+// Waits (a second at most) for the frame fenced at the last swap on this
+// context; false when the driver has no fences.
+bool WaitForLastFrame() {
+  void* context = SDL_GL_GetCurrentContext();
+  if (!context) return false;
+  FrameFence& f = frameFence;
+  if (f.context != context) {
+    // Another context's fence goes with that context.
+    f = FrameFence{};
+    f.fenceSync = reinterpret_cast<decltype(f.fenceSync)>(SDL_GL_GetProcAddress("glFenceSync"));
+    f.clientWaitSync = reinterpret_cast<decltype(f.clientWaitSync)>(SDL_GL_GetProcAddress("glClientWaitSync"));
+    f.deleteSync = reinterpret_cast<decltype(f.deleteSync)>(SDL_GL_GetProcAddress("glDeleteSync"));
+    f.context = context;
+  }
+  if (!f.fenceSync || !f.clientWaitSync || !f.deleteSync) return false;
+  if (f.pending) {
+    f.clientWaitSync(f.pending, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull);
+    f.deleteSync(f.pending);
+    f.pending = nullptr;
+  }
+  return true;
+}
+
+}  // namespace
+
 void GLDestroyContext(void* context) {
   if (!context) return;
   if (stretch.context == context) stretch = StretchFunctions{};  // its texture goes with it
+  if (frameFence.context == context) frameFence = FrameFence{};  // and its fence
   if (SDL_GL_GetCurrentContext() == context) SDL_GL_MakeCurrent(nullptr, nullptr);
   SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
 }
@@ -613,7 +656,9 @@ void GLSwapWindow(void* window, int vsync) {
     lastInterval = interval;
   }
   GLStretchPicture(window);
+  const bool fenced = WaitForLastFrame();
   SDL_GL_SwapWindow(static_cast<SDL_Window*>(window));
+  if (fenced) frameFence.pending = frameFence.fenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
 }
 
 const char* GLLastError() { return SDL_GetError(); }
