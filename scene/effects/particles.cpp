@@ -237,12 +237,14 @@ const SpriteBasis& CurrentBasis(GXC* c) {
 // pair a sprite): the angle less its nearest quarter turns, then the
 // series to the ninth power.
 void SinCos(float angle, double* sine, double* cosine) {
-  constexpr double kQuarter = 1.5707963267948966;
-  const double quarters = std::nearbyint(double(angle) / kQuarter);
-  const double r = double(angle) - quarters * kQuarter, r2 = r * r;
+  constexpr double kQuarter = 1.5707963267948966, kPerQuarter = 0.6366197723675814;
+  // The nearest whole number of quarter turns (halves away from zero).
+  const double turns = double(angle) * kPerQuarter;
+  const int64_t quarter = int64_t(turns + (turns < 0 ? -0.5 : 0.5));
+  const double r = double(angle) - double(quarter) * kQuarter, r2 = r * r;
   const double s = r * (1 + r2 * (-1.0 / 6 + r2 * (1.0 / 120 + r2 * (-1.0 / 5040 + r2 * (1.0 / 362880)))));
   const double c = 1 + r2 * (-0.5 + r2 * (1.0 / 24 + r2 * (-1.0 / 720 + r2 * (1.0 / 40320 + r2 * (-1.0 / 3628800)))));
-  switch (int64_t(quarters) & 3) {
+  switch (quarter & 3) {
     case 0: *sine = s, *cosine = c; break;
     case 1: *sine = c, *cosine = -s; break;
     case 2: *sine = -s, *cosine = -c; break;
@@ -273,12 +275,17 @@ int ProjectSpriteRows(const ParticleSprite& s, GXVertex out[4], int inRange, con
   }
   // The four corners side by side, so the divides go in pairs: (x, y, 0, 1)
   // through the product, the zero leaving out its row.
+  // The quad's corners run (-1, 1), (1, 1), (1, -1), (-1, -1) (the standing
+  // one's y from 0 to 2): the upper and lower edge, less and plus x.
   double clip[4][4], inv[4];
-  for (int j = 0; j < 4; ++j)
-    for (int i = 0; i < 4; ++i) {
-      const double cy = standing ? corners[i][1] + 1.0 : corners[i][1];
-      clip[j][i] = corners[i][0] * rows[0][j] + cy * rows[1][j] + rows[2][j];
-    }
+  const double upper = standing ? 2.0 : 1.0, lower = standing ? 0.0 : -1.0;
+  for (int j = 0; j < 4; ++j) {
+    const double top = upper * rows[1][j] + rows[2][j], bottom = lower * rows[1][j] + rows[2][j];
+    clip[j][0] = top - rows[0][j];
+    clip[j][1] = top + rows[0][j];
+    clip[j][2] = bottom + rows[0][j];
+    clip[j][3] = bottom - rows[0][j];
+  }
   // Corners up to the first that does not project are placed.
   int placed = 0;
   while (placed < 4 && !(clip[2][placed] < 0.0 || (inRange && clip[2][placed] > clip[3][placed]) ||
