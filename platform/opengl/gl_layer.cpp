@@ -554,6 +554,60 @@ void GLRequestContextVersion(int major, int minor) {
   requestedMinor = major > 0 ? minor : 0;
 }
 
+namespace {
+
+// The fence of the last frame shown: a swap waits for the frame before it
+// to be drawn before it hands over another. A driver that draws on threads
+// of its own (the software rasterizer) would otherwise queue frame after
+// frame, each holding its binned scene, whenever drawing lags behind the
+// program, and its memory grows with the queue. One frame may still be
+// drawn while the next is made. One record a context (a few may swap in
+// turn: each keeps its own fence).
+struct FrameFence {
+  void* context = nullptr;
+  GLsync (*fenceSync)(GLenum, GLbitfield) = nullptr;
+  GLenum (*clientWaitSync)(GLsync, GLbitfield, GLuint64) = nullptr;
+  void (*deleteSync)(GLsync) = nullptr;
+  GLsync pending = nullptr;
+};
+FrameFence frameFences[4];
+int nextFrameFence = 0;  // the record a new context takes when all are used
+
+// The record of the current context after waiting (a second at most) for
+// the frame fenced at its last swap; null when there is no context or the
+// driver has no fences.
+FrameFence* WaitForLastFrame() {
+  void* context = SDL_GL_GetCurrentContext();
+  if (!context) return nullptr;
+  FrameFence* f = nullptr;
+  for (FrameFence& r : frameFences)
+    if (r.context == context) f = &r;
+  if (!f) {
+    for (FrameFence& r : frameFences)
+      if (!f && !r.context) f = &r;
+    if (!f) {
+      // A context long unseen gives its record up; its fence, if any, is
+      // dropped with it (the driver frees it with its context).
+      f = &frameFences[nextFrameFence];
+      nextFrameFence = (nextFrameFence + 1) % 4;
+    }
+    *f = FrameFence{};
+    f->fenceSync = reinterpret_cast<decltype(f->fenceSync)>(SDL_GL_GetProcAddress("glFenceSync"));
+    f->clientWaitSync = reinterpret_cast<decltype(f->clientWaitSync)>(SDL_GL_GetProcAddress("glClientWaitSync"));
+    f->deleteSync = reinterpret_cast<decltype(f->deleteSync)>(SDL_GL_GetProcAddress("glDeleteSync"));
+    f->context = context;
+  }
+  if (!f->fenceSync || !f->clientWaitSync || !f->deleteSync) return nullptr;
+  if (f->pending) {
+    f->clientWaitSync(f->pending, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull);
+    f->deleteSync(f->pending);
+    f->pending = nullptr;
+  }
+  return f;
+}
+
+}  // namespace
+
 void* GLCreateContext(void* window, GLSurfaceInfo* info) {
   if (!window) return nullptr;
   SDL_Window* w = static_cast<SDL_Window*>(window);
@@ -571,6 +625,10 @@ void* GLCreateContext(void* window, GLSurfaceInfo* info) {
     SDL_GL_DeleteContext(context);
     return nullptr;
   }
+  // A new context may take a gone one's address: no fence of that one is
+  // waited on in it.
+  for (FrameFence& f : frameFences)
+    if (f.context == context) f = FrameFence{};
   if (info) {
     *info = GLSurfaceInfo{};
     SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &info->redBits);
@@ -583,52 +641,11 @@ void* GLCreateContext(void* window, GLSurfaceInfo* info) {
   return context;
 }
 
-namespace {
-
-// The fence of the last frame shown: a swap waits for the frame before it
-// to be drawn before it hands over another. A driver that draws on threads
-// of its own (the software rasterizer) would otherwise queue frame after
-// frame, each holding its binned scene, whenever drawing lags behind the
-// program, and its memory grows with the queue. One frame may still be
-// drawn while the next is made.
-struct FrameFence {
-  void* context = nullptr;
-  GLsync (*fenceSync)(GLenum, GLbitfield) = nullptr;
-  GLenum (*clientWaitSync)(GLsync, GLbitfield, GLuint64) = nullptr;
-  void (*deleteSync)(GLsync) = nullptr;
-  GLsync pending = nullptr;
-};
-FrameFence frameFence;
-
-// Waits (a second at most) for the frame fenced at the last swap on this
-// context; false when the driver has no fences.
-bool WaitForLastFrame() {
-  void* context = SDL_GL_GetCurrentContext();
-  if (!context) return false;
-  FrameFence& f = frameFence;
-  if (f.context != context) {
-    // Another context's fence goes with that context.
-    f = FrameFence{};
-    f.fenceSync = reinterpret_cast<decltype(f.fenceSync)>(SDL_GL_GetProcAddress("glFenceSync"));
-    f.clientWaitSync = reinterpret_cast<decltype(f.clientWaitSync)>(SDL_GL_GetProcAddress("glClientWaitSync"));
-    f.deleteSync = reinterpret_cast<decltype(f.deleteSync)>(SDL_GL_GetProcAddress("glDeleteSync"));
-    f.context = context;
-  }
-  if (!f.fenceSync || !f.clientWaitSync || !f.deleteSync) return false;
-  if (f.pending) {
-    f.clientWaitSync(f.pending, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull);
-    f.deleteSync(f.pending);
-    f.pending = nullptr;
-  }
-  return true;
-}
-
-}  // namespace
-
 void GLDestroyContext(void* context) {
   if (!context) return;
   if (stretch.context == context) stretch = StretchFunctions{};  // its texture goes with it
-  if (frameFence.context == context) frameFence = FrameFence{};  // and its fence
+  for (FrameFence& f : frameFences)
+    if (f.context == context) f = FrameFence{};  // and its fence
   if (SDL_GL_GetCurrentContext() == context) SDL_GL_MakeCurrent(nullptr, nullptr);
   SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
 }
@@ -656,9 +673,9 @@ void GLSwapWindow(void* window, int vsync) {
     lastInterval = interval;
   }
   GLStretchPicture(window);
-  const bool fenced = WaitForLastFrame();
+  FrameFence* fence = WaitForLastFrame();
   SDL_GL_SwapWindow(static_cast<SDL_Window*>(window));
-  if (fenced) frameFence.pending = frameFence.fenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  if (fence) fence->pending = fence->fenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
 }
 
 const char* GLLastError() { return SDL_GetError(); }
