@@ -556,26 +556,29 @@ void GLRequestContextVersion(int major, int minor) {
 
 namespace {
 
-// The fence of the last frame shown: a swap waits for the frame before it
-// to be drawn before it hands over another. A driver that draws on threads
-// of its own (the software rasterizer) would otherwise queue frame after
-// frame, each holding its binned scene, whenever drawing lags behind the
-// program, and its memory grows with the queue. One frame may still be
-// drawn while the next is made. One record a context (a few may swap in
-// turn: each keeps its own fence).
+// Fences of the last frames shown: a swap waits until fewer than four
+// frames before it are still being drawn before it hands over another. A
+// driver that draws on threads of its own (the software rasterizer) would
+// otherwise queue frame after frame, each holding its binned scene,
+// whenever drawing lags behind the program, and its memory grows with the
+// queue; a shorter queue leaves its threads idle while a busy machine is
+// slow to wake the program. One record a context (a few may swap in turn:
+// each keeps its own fences).
+constexpr int kFramesInFlight = 4;
 struct FrameFence {
   void* context = nullptr;
   GLsync (*fenceSync)(GLenum, GLbitfield) = nullptr;
   GLenum (*clientWaitSync)(GLsync, GLbitfield, GLuint64) = nullptr;
   void (*deleteSync)(GLsync) = nullptr;
-  GLsync pending = nullptr;
+  GLsync pending[kFramesInFlight] = {};
+  int oldest = 0;  // the fence the next swap waits on
 };
 FrameFence frameFences[4];
 int nextFrameFence = 0;  // the record a new context takes when all are used
 
 // The record of the current context after waiting (a second at most) for
-// the frame fenced at its last swap; null when there is no context or the
-// driver has no fences.
+// its oldest fenced frame; null when there is no context or the driver has
+// no fences.
 FrameFence* WaitForLastFrame() {
   void* context = SDL_GL_GetCurrentContext();
   if (!context) return nullptr;
@@ -598,10 +601,10 @@ FrameFence* WaitForLastFrame() {
     f->context = context;
   }
   if (!f->fenceSync || !f->clientWaitSync || !f->deleteSync) return nullptr;
-  if (f->pending) {
-    f->clientWaitSync(f->pending, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull);
-    f->deleteSync(f->pending);
-    f->pending = nullptr;
+  if (GLsync& oldest = f->pending[f->oldest]) {
+    f->clientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull);
+    f->deleteSync(oldest);
+    oldest = nullptr;
   }
   return f;
 }
@@ -675,7 +678,10 @@ void GLSwapWindow(void* window, int vsync) {
   GLStretchPicture(window);
   FrameFence* fence = WaitForLastFrame();
   SDL_GL_SwapWindow(static_cast<SDL_Window*>(window));
-  if (fence) fence->pending = fence->fenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  if (fence) {
+    fence->pending[fence->oldest] = fence->fenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    fence->oldest = (fence->oldest + 1) % kFramesInFlight;
+  }
 }
 
 const char* GLLastError() { return SDL_GetError(); }
