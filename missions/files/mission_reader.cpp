@@ -274,13 +274,9 @@ void ReadWordsTo(MissionRead& m, const char* end, char* field, int size) {
   char t[TokenSize];
   bool first = true;
   while (m.Next(t) == 1 && !Is(t, end)) {
-    if (first) {
-      field[0] = 0;
-      AppendWords(field, size, t, 0);
-      first = false;
-    } else {
-      AppendWords(field, size, t, 1);
-    }
+    if (first) field[0] = 0;
+    first = false;
+    AppendWords(field, size, t, 0, end);
   }
 }
 void ReadEndString(MissionRead& m, char* field, int size) { ReadWordsTo(m, ".EndString", field, size); }
@@ -572,7 +568,7 @@ void ReadArmyGroupInfo(MissionRead& m, ArmyGroupInfo* info) {
       info->orders = Is(t, "ADVANCE") ? 1 : Is(t, "HOLD") ? 2 : Is(t, "RETREAT") ? 3 : 0;
     } else if (Is(t, ".Name")) {
       info->name[0] = 0;
-      while (m.Next(t) == 1 && !Is(t, ".EndName")) AppendWords(info->name, sizeof info->name, t, 1);
+      while (m.Next(t) == 1 && !Is(t, ".EndName")) AppendWords(info->name, sizeof info->name, t, 1, ".EndName");
     }
   }
 }
@@ -762,7 +758,7 @@ void ReadFlightWaypoint(MissionRead& m) {
     } else if (Is(t, ".TargetSpeed")) {
       p->targetSpeed = ReadReal(m);
     } else if (Is(t, ".Notes")) {
-      while (m.Next(t) == 1 && !Is(t, ".EndNotes")) AppendWords(p->notes, sizeof p->notes, t, 1);
+      while (m.Next(t) == 1 && !Is(t, ".EndNotes")) AppendWords(p->notes, sizeof p->notes, t, 1, ".EndNotes");
     } else if (Is(t, ".Action")) {
       m.Next(t);
       int32_t action = FlightActionByWord(t);
