@@ -1055,9 +1055,12 @@ void ForgetEntityTags() { EntityTags().clear(); }
 
 int ReadMissionFile(const char* path) {
   FreeMissionTriggers();
+  // The header is the file's own: nothing of the mission read before stays.
   MissionHeader.zoomPresent = 0;
   MissionSummary[0] = 0;
   MissionHeader.visibility = 1;
+  MissionHeader.forceUnlimitedGuns = 0;
+  MissionHeader.cinemaIntro[0] = 0;
   ResetForRead(path);
   ForgetEntityTags();
 

@@ -75,6 +75,24 @@ TEST_F(MissionReaderTest, IntroPlaysOnceAndOnlyBareNamesAreTaken) {
   }
 }
 
+// A mission read after another in the same session, as the network lobby
+// starts a quick mission (the triggers freed, the objects purged, the file
+// read), has only its own header: it reads and saves as it does alone.
+TEST_F(MissionReaderTest, AMissionReadAfterAnotherReadsAndSavesAsItDoesAlone) {
+  const std::string second = Mission(".Visibility 2\n");
+  ASSERT_EQ(Read(second), 1);
+  const std::string alone = Written();
+  ASSERT_NO_FATAL_FAILURE(Renew());
+  ASSERT_EQ(Read(Mission(".ForceUnlimitedGuns\n.CinemaIntro cinintro.mis .EndString\n")), 1);
+  ASSERT_EQ(MissionHeader.forceUnlimitedGuns, 1);
+  FreeAllTriggers(Triggers);
+  PurgeEntities();
+  ASSERT_EQ(Read(second), 1);
+  EXPECT_EQ(MissionHeader.forceUnlimitedGuns, 0);
+  EXPECT_STREQ(MissionHeader.cinemaIntro, "");
+  EXPECT_EQ(Written(), alone);
+}
+
 TEST_F(MissionReaderTest, UnknownKeysArePassedOverWithFileAndLine) {
   std::string text = Mission(".Bogus 1 2\n.WAYPOINT\n.Set 2 .ID 1 .PosX 5 .Frobnicate\n.EndWaypoint\n");
   std::string path = File("unknown", text);
