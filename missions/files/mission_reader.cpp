@@ -255,10 +255,12 @@ void Skip(MissionRead& m, int count) {
   for (int i = 0; i < count; ++i)
     if (m.Next(t) < 0) return;
 }
+// A one-word value: the first word of its token, as written back bare it
+// reads again.
 void ReadWord(MissionRead& m, char* field, int size) {
   char t[TokenSize];
   m.Next(t);
-  CopyField(field, size, t);
+  CopyWord(field, size, t);
 }
 // "ALLIED" in any case is side 1, any other word side 2.
 int32_t ReadSide(MissionRead& m) {
@@ -426,16 +428,16 @@ SimEntity* ReadEntityBlock(MissionRead& m, int inGroup) {
     } else if (Is(t, ".CallSign")) {
       m.NextOnLine(t);
       if (aircraft) {
-        CopyField(aircraft->callSign, MissionCallSignSize, t);
-        CopyField(aircraft->mpCallSign, MissionCallSignSize, t);
+        CopyWord(aircraft->callSign, MissionCallSignSize, t);
+        CopyWord(aircraft->mpCallSign, MissionCallSignSize, t);
       }
     } else if (Is(t, ".MPCallSign")) {
       m.NextOnLine(t);
-      if (aircraft) CopyField(aircraft->mpCallSign, MissionCallSignSize, t);
+      if (aircraft) CopyWord(aircraft->mpCallSign, MissionCallSignSize, t);
     } else if (Is(t, ".SIDE")) {
       e->side = ReadSide(m);
     } else if (Is(t, ".NATION")) {
-      m.Next(t);
+      ReadWord(m, t, static_cast<int>(TokenSize));
       if (aircraft) {
         CopyField(aircraft->nationName, MissionNationSize, t);
         aircraft->nationCode = NationByName(t);
@@ -665,7 +667,7 @@ GroupEntity* ReadAggregateBlock(MissionRead& m) {
       if (!nested) break;
       if (AddMember(m, g, nested)) nested->owningGroup = g;
     } else if (Is(t, ".NATION")) {
-      m.Next(t);
+      ReadWord(m, t, static_cast<int>(TokenSize));
       CopyField(GroupNationText(g), MissionNationSize, t);
       g->nation = NationByName(t);
     } else if (Is(t, ".BRAINOFF")) {
