@@ -857,14 +857,25 @@ void ReadSummary(MissionRead& m) {
   tk.AddSymbolChar('\n');
   tk.keepQuotes = 1;
   char t[TokenSize];
+  auto lineFeed = [] {
+    size_t used = std::strlen(MissionSummary);
+    if (used > 0 && used + 1 < MissionSummarySize) {
+      MissionSummary[used] = '\n';
+      MissionSummary[used + 1] = 0;
+    }
+  };
   while (m.Next(t) == 1 && !Is(t, ".EndMissionSummary")) {
     if (std::strcmp(t, "\n") == 0) {
-      size_t used = std::strlen(MissionSummary);
-      if (used > 0 && used + 1 < MissionSummarySize) {
-        MissionSummary[used] = '\n';
-        MissionSummary[used + 1] = 0;
-      }
-    } else if (t[0]) {
+      lineFeed();
+      continue;
+    }
+    // A quote left open takes the rest of its line, line feed and all: the
+    // line ends there, without the blanks before it, as the save reads.
+    size_t n = std::strlen(t);
+    const bool endsLine = n > 0 && t[n - 1] == '\n';
+    if (endsLine)
+      while (n > 0 && std::strchr(" \t\r\n", t[n - 1])) t[--n] = 0;
+    if (t[0]) {
       size_t used = std::strlen(MissionSummary);
       CopyField(MissionSummary + used, MissionSummarySize - static_cast<int>(used), t);
       used = std::strlen(MissionSummary);
@@ -873,6 +884,7 @@ void ReadSummary(MissionRead& m) {
         MissionSummary[used + 1] = 0;
       }
     }
+    if (endsLine) lineFeed();
   }
   // The line feeds that frame the text in the file are not part of it.
   size_t n = std::strlen(MissionSummary);

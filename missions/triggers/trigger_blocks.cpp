@@ -21,6 +21,10 @@
 // line with three, objects always as ".TagIdentifier" (the object id, or
 // its mission tag in a network game; a reference still waiting keeps its
 // tag, one whose object is gone is written -1 as an unsigned number).
+// The one-word operands (the camera word and the cinema's exit word) hold
+// a single word or none; written empty they leave the next operand's
+// label in their place, which the reader takes as the empty word. Texts
+// keep no word that ".EndString" or a comment would take when read back.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>

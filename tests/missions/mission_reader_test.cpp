@@ -463,6 +463,20 @@ TEST_F(MissionReaderTest, SummaryKeepsLinesAndQuotesAndIsBounded) {
   for (int i = 0; i < 3000; ++i) words += "word ";
   ASSERT_EQ(Read(Mission(".MissionSummary\n" + words + "\n.EndMissionSummary\n")), 1);
   EXPECT_EQ(std::strlen(MissionSummary), static_cast<size_t>(MissionSummarySize - 1));
+  // A quote left open ends at its line's end, which stays a line end, also
+  // where the file ends without one: the save reads back as the same text.
+  const std::pair<std::string, std::string> open[] = {
+      {Mission(".MissionSummary\nSay \"hello  \nthere\n.EndMissionSummary\n"), "Say \"hello \nthere "},
+      {".Mission 0.1\n.MissionSummary\nSay \"hello", "Say \"hello "},
+  };
+  for (const auto& [text, summary] : open) {
+    SCOPED_TRACE(text);
+    ASSERT_EQ(Read(text), 1);
+    EXPECT_EQ(std::string(MissionSummary), summary);
+    const std::string saved = File("saved", Written());
+    ASSERT_EQ(ReadMissionFile(saved.c_str()), 1);
+    EXPECT_EQ(std::string(MissionSummary), summary);
+  }
 }
 
 TEST_F(MissionReaderTest, NetworkReaderChoosesTheSlaveBlockOfItsRank) {
