@@ -869,12 +869,13 @@ void ReadSummary(MissionRead& m) {
       lineFeed();
       continue;
     }
-    // A quote left open takes the rest of its line, line feed and all: the
-    // line ends there, without the blanks before it, as the save reads.
+    // A quote left open takes the rest of its line (its line feed too, when
+    // it has one): the line ends there, without the blanks before its end,
+    // as the save reads back.
     size_t n = std::strlen(t);
-    const bool endsLine = n > 0 && t[n - 1] == '\n';
+    const bool endsLine = t[0] == '"' && (n == 1 || t[n - 1] != '"');
     if (endsLine)
-      while (n > 0 && std::strchr(" \t\r\n", t[n - 1])) t[--n] = 0;
+      while (n > 1 && std::strchr(" \t\r\n", t[n - 1])) t[--n] = 0;
     if (t[0]) {
       size_t used = std::strlen(MissionSummary);
       CopyField(MissionSummary + used, MissionSummarySize - static_cast<int>(used), t);

@@ -468,6 +468,7 @@ TEST_F(MissionReaderTest, SummaryKeepsLinesAndQuotesAndIsBounded) {
   const std::pair<std::string, std::string> open[] = {
       {Mission(".MissionSummary\nSay \"hello  \nthere\n.EndMissionSummary\n"), "Say \"hello \nthere "},
       {".Mission 0.1\n.MissionSummary\nSay \"hello", "Say \"hello "},
+      {".Mission 0.1\n.MissionSummary\nSay \"hello \t", "Say \"hello "},
   };
   for (const auto& [text, summary] : open) {
     SCOPED_TRACE(text);
