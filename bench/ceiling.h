@@ -117,8 +117,11 @@ inline void Print(const char* label, const Work& w) {
 
 // Frames a second of the ceiling drawing `w` for `frames` frames at
 // `width` x `height`, in a window and context of its own; 0 when no context
-// could be made.
-inline double Ceiling(const Work& w, int frames, int width = 800, int height = 600) {
+// could be made. `afterFrame` (when given) runs after each measured frame's
+// swap with the frame's number, before the first one with -1: a paced run
+// waits there.
+inline double Ceiling(const Work& w, int frames, int width = 800, int height = 600,
+                      void (*afterFrame)(int frame) = nullptr) {
   if (w.triangles <= 0 || !GLLibraryLoad(nullptr)) return 0.0;
   double fps = 0.0;
   void* window = GLCreateWindow("ceiling", width, height, 0);
@@ -236,8 +239,12 @@ inline double Ceiling(const Work& w, int frames, int width = 800, int height = 6
     };
     for (int f = 0; f < 5; ++f) frame();  // textures and buffer on the driver
     gl.Finish();
+    if (afterFrame) afterFrame(-1);
     const auto t0 = std::chrono::steady_clock::now();
-    for (int f = 0; f < frames; ++f) frame();
+    for (int f = 0; f < frames; ++f) {
+      frame();
+      if (afterFrame) afterFrame(f);
+    }
     gl.Finish();
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     fps = s > 0 ? double(frames) / s : 0.0;
