@@ -23,9 +23,10 @@
 //   start_pace_bench [starts [seconds [rounds]]]
 //     (default 5 starts a back end, 20 s, 3 paced rounds)
 //
-// The work is counted by this program run as a child (--count): the game's
-// own start and flight (VarnholdMain with the back ends main registers) in
-// the OpenGL installation, its frames at a fixed 1/60 s step and unpaced,
+// The work is counted by this program run as a child (--count) from the
+// OpenGL installation's bin/ (a copy of it there, as the game keeps its
+// settings beside its program): the game's own start and flight
+// (VarnholdMain with the back ends main registers), its frames at a fixed 1/60 s step and unpaced,
 // every triangle its back end draws after the first flight frame counted.
 // The ceiling runs as a child as well (--ceiling).
 //
@@ -46,6 +47,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -288,6 +290,10 @@ std::string Load() {
 
 ceiling::SceneCounts gCounts;
 bool gCounting = false;
+// The OpenGL calls of the counted frames by name: the calls that make the
+// driver finish or split its frame (reads, flushes, uploads) show here.
+std::map<std::string, uint64_t> gGLCalls;
+void CountGLCall(const char* name) { ++gGLCalls[name]; }
 
 void CountStep(const char* name) {
   if (gCounting && !std::strcmp(name, "EndFrame")) ++gCounts.frames;
@@ -300,9 +306,11 @@ void CountTrace(const char* step) {
   std::fprintf(stderr, "varnhold: %s\n", step);
   if (!std::strcmp(step, "FirstFlightFrame") && GXCurrent && !gCounting) {
     ceiling::Start(&gCounts);
+    GLTraceStart(CountGLCall);
     FlightFrameSlots.step = CountStep;
     gCounting = true;
   } else if (!std::strcmp(step, "LeaveFlightMode") && gCounting) {
+    GLTraceStop();
     ceiling::Stop();
     FlightFrameSlots.step = nullptr;
     gCounting = false;
@@ -343,6 +351,10 @@ int CountMain(const char* bin, int frames, const char* workFile) {
   char* argv[] = {name, mission, nullptr};
   VarnholdMain(2, argv);
   if (gCounting) ceiling::Stop();
+  if (gCounts.frames > 0) {
+    std::ofstream calls(std::string(workFile) + ".calls");
+    for (const auto& [name, n] : gGLCalls) calls << name << " " << double(n) / double(gCounts.frames) << "\n";
+  }
   return gCounts.frames > 0 && WriteWork(workFile, ceiling::PerFrame(gCounts)) ? 0 : 1;
 }
 
@@ -407,7 +419,12 @@ int main(int argc, char** argv) {
   // The ceiling's work: the program's own OpenGL frames of the dogfight.
   const fs::path workFile = base / "work.txt";
   {
-    Run count(roots[0] / "bin", Environment({}), Self(),
+    // The counting program stands beside the OpenGL installation's program:
+    // the game reads and writes its settings in its own program's folder.
+    const fs::path counter = roots[0] / "bin" / "start_pace_bench";
+    std::error_code copied;
+    fs::copy_file(Self(), counter, fs::copy_options::overwrite_existing, copied);
+    Run count(roots[0] / "bin", Environment({}), counter.string(),
               {"start_pace_bench", "--count", (roots[0] / "bin").string(), std::to_string(frames), workFile.string()});
     const bool counted = count.WaitFor("End", std::chrono::seconds(frames / 10 + 120)) && count.Stop() == 0;
     ceiling::Work w;
@@ -416,6 +433,15 @@ int main(int argc, char** argv) {
       return 1;
     }
     ceiling::Print("dogfight", w);
+    // The driver calls a frame of the program, most first.
+    std::ifstream in(workFile.string() + ".calls");
+    std::vector<std::pair<double, std::string>> calls;
+    std::string name;
+    for (double n; in >> name >> n;) calls.push_back({n, name});
+    std::sort(calls.rbegin(), calls.rend());
+    std::printf("OpenGL calls a frame of the program:");
+    for (const auto& [n, call] : calls) std::printf(" %s %.1f", call.c_str(), n);
+    std::printf("\n");
   }
   std::printf("paced: held to 60 frames a second, %d s of flight after the first frame; processor time of the\n"
               "whole process over that stretch in cores (1.0: one core busy all the time), and the process's\n"
