@@ -184,7 +184,8 @@ class Device : public dd::SurfaceDevice {
   // Reads the back buffer's pixels in a rectangle (from its top-left
   // corner, cut to the buffer) into `out` in the back buffer's format, rows
   // `pitch` bytes apart: what a lock would show there, without reading the
-  // rest of the picture. False when nothing of it lies inside the buffer.
+  // rest of the picture. False when nothing of it lies inside the buffer or
+  // the buffer is lost.
   bool ReadBackBuffer(int x, int y, int width, int height, uint8_t* out, int pitch);
 
   // dd::SurfaceDevice

@@ -477,7 +477,11 @@ TEST_F(D3DTest, BackBufferReadOfARectangleMatchesALockAndStopsAtTheEdges) {
   uint16_t none = 0xABAB;
   EXPECT_FALSE(Device()->ReadBackBuffer(640, 0, 1, 1, reinterpret_cast<uint8_t*>(&none), 2));
   EXPECT_FALSE(Device()->ReadBackBuffer(-1, -1, 1, 1, reinterpret_cast<uint8_t*>(&none), 2));
+  // A lost buffer reads as nothing, as it cannot be locked.
+  State()->lpDD->LoseSurfaces();
+  EXPECT_FALSE(Device()->ReadBackBuffer(0, 0, 1, 1, reinterpret_cast<uint8_t*>(&none), 2));
   EXPECT_EQ(none, 0xABAB);
+  context_.restore();
 }
 
 TEST_F(D3DTest, FrontBufferLockShowsThePresentedFrame) {
