@@ -14,11 +14,13 @@
 //    drawing the dogfight's frame (its triangles, fill, texture sizes and
 //    blended share, counted from the program's own flight on OpenGL) in a
 //    process of its own, held to 60 frames a second by the program's frame
-//    pacer for as many frames, its processor time taken the same way. The
-//    rounds alternate the ceiling and the three back ends (the order turned
-//    round from round to round); each back end's cores over the ceiling's
-//    of the same round are printed as the median with the lowest and
-//    highest round.
+//    pacer for as many frames, its processor time taken the same way; and
+//    once more in the states the program draws in ("ceiling+": mipmaps
+//    filtered trilinearly, fog, the alpha test), which shows how much of
+//    the gap those states make. The rounds alternate the two ceilings and
+//    the three back ends (the order turned round from round to round); each
+//    back end's cores over each ceiling's of the same round are printed as
+//    the median with the lowest and highest round.
 //
 //   start_pace_bench [starts [seconds [rounds]]]
 //     (default 5 starts a back end, 20 s, 3 paced rounds)
@@ -272,10 +274,12 @@ std::string Self() {
 }
 
 // The ceiling of the counted work held to 60 frames a second for `frames`
-// frames, as a process of its own (this program with --ceiling).
-Paced PacedCeiling(const fs::path& workFile, int frames) {
-  Run run(fs::temp_directory_path(), Environment({}), Self(),
-          {"start_pace_bench", "--ceiling", workFile.string(), std::to_string(frames)});
+// frames, as a process of its own (this program with --ceiling); with
+// programStates in the program's texture filtering, fog and alpha test.
+Paced PacedCeiling(const fs::path& workFile, int frames, bool programStates) {
+  std::vector<std::string> arguments = {"start_pace_bench", "--ceiling", workFile.string(), std::to_string(frames)};
+  if (programStates) arguments.push_back("program-states");
+  Run run(fs::temp_directory_path(), Environment({}), Self(), arguments);
   return MeasurePaced(run, frames, "FirstFlightFrame", "End");
 }
 
@@ -375,9 +379,10 @@ void PaceCeilingFrame(int frame) {
   }
 }
 
-int CeilingMain(const char* workFile, int frames) {
+int CeilingMain(const char* workFile, int frames, bool programStates) {
   ceiling::Work w;
   if (!ReadWork(workFile, &w) || frames <= 0) return 1;
+  w.programStates = programStates;
   gCeilingFrames = frames;
   return ceiling::Ceiling(w, frames, 800, 600, PaceCeilingFrame) > 0 ? 0 : 1;
 }
@@ -386,7 +391,8 @@ int CeilingMain(const char* workFile, int frames) {
 
 int main(int argc, char** argv) {
   if (argc == 5 && !std::strcmp(argv[1], "--count")) return CountMain(argv[2], std::atoi(argv[3]), argv[4]);
-  if (argc == 4 && !std::strcmp(argv[1], "--ceiling")) return CeilingMain(argv[2], std::atoi(argv[3]));
+  if ((argc == 4 || argc == 5) && !std::strcmp(argv[1], "--ceiling"))
+    return CeilingMain(argv[2], std::atoi(argv[3]), argc == 5 && !std::strcmp(argv[4], "program-states"));
   const int starts = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
   const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
@@ -448,14 +454,16 @@ int main(int argc, char** argv) {
               "peak resident memory from its start to the end of the stretch; the ceiling paced alike, in\n"
               "%d rounds taking turns with the back ends\n",
               seconds, rounds);
-  // sides: 0 the ceiling, 1.. the back ends; paced[side][round]
-  const size_t sides = std::size(kBackEnds) + 1;
+  // sides: 0 the ceiling, 1 the ceiling in the program's states, 2.. the
+  // back ends; paced[side][round]
+  const size_t ceilings = 2, sides = std::size(kBackEnds) + ceilings;
+  auto sideName = [&](size_t side) { return side == 0 ? "ceiling" : side == 1 ? "ceiling+" : kBackEnds[side - 2].name; };
   std::vector<std::vector<Paced>> paced(sides);
   for (int round = 0; round < rounds; ++round)
     for (size_t k = 0; k < sides; ++k) {
       const size_t side = round % 2 == 0 ? k : sides - 1 - k;
-      const Paced p = side == 0 ? PacedCeiling(workFile, frames) : PacedFlight(roots[side - 1], frames);
-      const char* name = side == 0 ? "ceiling" : kBackEnds[side - 1].name;
+      const Paced p = side < ceilings ? PacedCeiling(workFile, frames, side == 1) : PacedFlight(roots[side - 2], frames);
+      const char* name = sideName(side);
       if (p.fps < 0)
         std::printf("  %-9s round %d: the run did not reach its end\n", name, round + 1);
       else
@@ -470,24 +478,32 @@ int main(int argc, char** argv) {
                   *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
     return std::string(text);
   };
-  std::printf("over %d rounds: median (lowest .. highest); cores over the ceiling's of the same round\n", rounds);
+  std::printf("over %d rounds: median (lowest .. highest); cores over the ceiling's of the same round, and\n"
+              "over those of the ceiling in the program's states (ceiling+: mipmaps filtered trilinearly, fog,\n"
+              "the alpha test)\n",
+              rounds);
   for (size_t side = 0; side < sides; ++side) {
-    std::vector<double> fps, cores, peak, ratio;
+    std::vector<double> fps, cores, peak, ratio[ceilings];
     for (int r = 0; r < rounds; ++r) {
       const Paced& p = paced[side][size_t(r)];
-      const Paced& c = paced[0][size_t(r)];
-      if (p.fps < 0 || c.fps < 0 || c.cores <= 0) continue;
+      if (p.fps < 0) continue;
       fps.push_back(p.fps), cores.push_back(p.cores), peak.push_back(p.peakMegabytes);
-      ratio.push_back(p.cores / c.cores);
+      for (size_t c = 0; c < ceilings; ++c) {
+        const Paced& q = paced[c][size_t(r)];
+        if (q.fps >= 0 && q.cores > 0) ratio[c].push_back(p.cores / q.cores);
+      }
     }
-    const char* name = side == 0 ? "ceiling" : kBackEnds[side - 1].name;
     if (fps.empty()) {
-      std::printf("  %-9s no complete round\n", name);
+      std::printf("  %-9s no complete round\n", sideName(side));
       continue;
     }
-    std::printf("  %-9s frames/s %s  cores %s  MB peak %s", name, spread(fps).c_str(), spread(cores).c_str(),
-                spread(peak).c_str());
-    if (side > 0) std::printf("  cores / ceiling %s", spread(ratio).c_str());
+    std::printf("  %-9s frames/s %s  cores %s  MB peak %s", sideName(side), spread(fps).c_str(),
+                spread(cores).c_str(), spread(peak).c_str());
+    if (side == 1 && !ratio[0].empty()) std::printf("  / ceiling %s", spread(ratio[0]).c_str());
+    if (side >= ceilings) {
+      if (!ratio[0].empty()) std::printf("  / ceiling %s", spread(ratio[0]).c_str());
+      if (!ratio[1].empty()) std::printf("  / ceiling+ %s", spread(ratio[1]).c_str());
+    }
     std::printf("\n");
   }
   std::printf("load average after: %s\n", Load().c_str());
