@@ -167,6 +167,11 @@ class Run {
     if (pid_ > 0) kill(pid_, SIGTERM);
     return Wait();
   }
+  // Ends the process at once, and waits for it.
+  void Kill() {
+    if (pid_ > 0) kill(pid_, SIGKILL);
+    Wait();
+  }
 
  private:
   int Wait() {
@@ -237,8 +242,9 @@ struct Paced {
 };
 
 // The frame rate and processor time of `run` from its line `from` to its
-// line `to`, `frames` frames apart, and its peak memory at `to`.
-Paced MeasurePaced(Run& run, int frames, const char* from, const char* to) {
+// line `to`, `frames` frames apart, and its peak memory at `to`; then the
+// process is asked to close (or, with kill, ended at once).
+Paced MeasurePaced(Run& run, int frames, const char* from, const char* to, bool kill = false) {
   Paced p;
   if (!run.WaitFor(from, std::chrono::seconds(120))) return p;
   const auto t0 = Clock::now();
@@ -247,7 +253,10 @@ Paced MeasurePaced(Run& run, int frames, const char* from, const char* to) {
   const double cpu1 = ProcessCpuSeconds(run.Pid());
   p.peakMegabytes = PeakResidentMegabytes(run.Pid());
   const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-  run.Stop();
+  if (kill)
+    run.Kill();
+  else
+    run.Stop();
   if (cpu0 < 0 || cpu1 < 0 || wall <= 0) return p;
   p.fps = frames / wall;
   p.cores = (cpu1 - cpu0) / wall;
@@ -280,7 +289,8 @@ Paced PacedCeiling(const fs::path& workFile, int frames, bool programStates) {
   std::vector<std::string> arguments = {"start_pace_bench", "--ceiling", workFile.string(), std::to_string(frames)};
   if (programStates) arguments.push_back("program-states");
   Run run(fs::temp_directory_path(), Environment({}), Self(), arguments);
-  return MeasurePaced(run, frames, "FirstFlightFrame", "End");
+  // The ceiling waits after its last frame to be ended (SDL catches SIGTERM).
+  return MeasurePaced(run, frames, "FirstFlightFrame", "End", true);
 }
 
 std::string Load() {
@@ -369,13 +379,14 @@ FramePacer gCeilingPacer;
 
 // After each frame's swap, as the flight frame does after its present: the
 // pacer at the game's rate. The parent reads the lines as it reads the
-// program's trace; after the last frame the process waits to be stopped.
+// program's trace; after the last frame the process waits, idle, for the
+// parent to take its figures and end it.
 void PaceCeilingFrame(int frame) {
   if (frame < 0) std::fprintf(stderr, "varnhold: FirstFlightFrame\n");
   gCeilingPacer.Pace(60);
   if (frame == gCeilingFrames - 1) {
     std::fprintf(stderr, "varnhold: End\n");
-    pause();
+    for (;;) pause();
   }
 }
 
