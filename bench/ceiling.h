@@ -94,6 +94,10 @@ struct Work {
   int triangles = 0, blended = 0;
   double fill = 0;
   std::vector<std::pair<std::pair<int, int>, int>> textures;  // size, triangles a frame
+  // Drawn with the states the program's frames use beyond the minimal ones:
+  // textures with mipmaps filtered trilinearly, linear fog and the alpha
+  // test. Off, the ceiling filters linearly without fog or alpha test.
+  bool programStates = false;
 };
 
 inline Work PerFrame(const SceneCounts& s) {
@@ -117,8 +121,11 @@ inline void Print(const char* label, const Work& w) {
 
 // Frames a second of the ceiling drawing `w` for `frames` frames at
 // `width` x `height`, in a window and context of its own; 0 when no context
-// could be made.
-inline double Ceiling(const Work& w, int frames, int width = 800, int height = 600) {
+// could be made. `afterFrame` (when given) runs after each measured frame's
+// swap with the frame's number, before the first one with -1: a paced run
+// waits there.
+inline double Ceiling(const Work& w, int frames, int width = 800, int height = 600,
+                      void (*afterFrame)(int frame) = nullptr) {
   if (w.triangles <= 0 || !GLLibraryLoad(nullptr)) return 0.0;
   double fps = 0.0;
   void* window = GLCreateWindow("ceiling", width, height, 0);
@@ -181,10 +188,16 @@ inline double Ceiling(const Work& w, int frames, int width = 800, int height = 6
         std::vector<uint32_t> texels(size_t(size.first) * size_t(size.second));
         for (size_t i = 0; i < texels.size(); ++i) texels[i] = 0xC0000000u | uint32_t(i * 2654435761u >> 8);
         gl.BindTexture(GL_TEXTURE_2D, names[t]);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, w.programStates ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size.first, size.second, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                       texels.data());
+        // Each smaller level from the first texels: what they hold does not
+        // change what the filter costs.
+        for (int level = 1, lw = size.first / 2, lh = size.second / 2; w.programStates && (lw > 0 || lh > 0);
+             ++level, lw /= 2, lh /= 2)
+          gl.TexImage2D(GL_TEXTURE_2D, level, GL_RGBA, std::max(lw, 1), std::max(lh, 1), 0, GL_RGBA,
+                        GL_UNSIGNED_BYTE, texels.data());
       }
     }
     GLuint buffer = 0;
@@ -210,6 +223,14 @@ inline double Ceiling(const Work& w, int frames, int width = 800, int height = 6
     gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     gl.Disable(GL_CULL_FACE);
     gl.TexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    if (w.programStates) {
+      gl.Enable(GL_FOG);
+      gl.Fogi(GL_FOG_MODE, GL_LINEAR);
+      gl.Fogf(GL_FOG_START, 0.0f);
+      gl.Fogf(GL_FOG_END, 2.0f);
+      gl.Enable(GL_ALPHA_TEST);
+      gl.AlphaFunc(GL_GREATER, 0.0f);
+    }
     auto frame = [&] {
       gl.ClearColor(0.3f, 0.4f, 0.6f, 0.0f);
       gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -236,8 +257,12 @@ inline double Ceiling(const Work& w, int frames, int width = 800, int height = 6
     };
     for (int f = 0; f < 5; ++f) frame();  // textures and buffer on the driver
     gl.Finish();
+    if (afterFrame) afterFrame(-1);
     const auto t0 = std::chrono::steady_clock::now();
-    for (int f = 0; f < frames; ++f) frame();
+    for (int f = 0; f < frames; ++f) {
+      frame();
+      if (afterFrame) afterFrame(f);
+    }
     gl.Finish();
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     fps = s > 0 ? double(frames) / s : 0.0;

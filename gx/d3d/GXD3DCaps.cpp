@@ -47,54 +47,56 @@ Point BR() { return {W() - 20, H() - 20}; }
 Point C() { return {W() / 2 + 2, H() / 2 + 10}; }
 Point MR2() { return {W() - 20, H() / 2 + 10}; }
 
-// The back buffer as it stands, copied under one lock: a lock of our
-// device reads the whole picture back, so each probe locks once and looks
-// at its pixels in the copy. The lock is read-only: the probes change no
-// pixel, and an unlock after a writable lock would draw the whole picture
-// back into the buffer. A pixel whose
-// read failed, or outside the buffer, counts as black: a test never passes
-// on a buffer it could not see.
+// The back buffer as it stands, read where a probe looks: a rectangle
+// given at the start (a glyph's cell) is read at once, any other pixel when
+// it is asked for. A lock would read the whole picture back for the few
+// pixels each probe looks at, and the probes run at every start of the
+// device. A pixel whose read failed, or outside the buffer, counts as
+// black: a test never passes on a buffer it could not see.
 class FrameRead {
  public:
-  FrameRead() {
+  FrameRead() : FrameRead(0, 0, 0, 0) {}
+  FrameRead(int x, int y, int width, int height) {
     GXStateDX* s = GXGetStateDX();
-    // The device draws at once; there is no batch to wait for.
-    s->lpD3DDevice->SetRenderState(d3d::RsFlushBatch, 0);
-    dd::SurfaceDesc d{};
-    dd::Result r = s->lpBackBuffer->Lock(&d, dd::LockWait | dd::LockReadOnly);
-    if (r != dd::ResultOk) {
-      GXReport("Unable to Lock() lpBackBuffer in GXReadFB.  Error code: 0x%x", unsigned(r));
+    device_ = s ? s->lpD3DDevice : nullptr;
+    if (!device_) {
+      GXReport("Unable to read lpBackBuffer in GXReadFB: the device is not open.");
       return;
     }
-    GXDescribeFormat(&format_, d.format.redMask, d.format.greenMask, d.format.blueMask, 0, d.format.bitCount);
-    width_ = d.width;
-    height_ = d.height;
-    bpp_ = d.format.bitCount / 8;
-    pitch_ = std::ptrdiff_t(d.width) * bpp_;
-    pixels_.resize(size_t(pitch_) * size_t(d.height));
-    for (int y = 0; y < d.height; ++y)
-      std::memcpy(pixels_.data() + std::ptrdiff_t(y) * pitch_, d.pixels + std::ptrdiff_t(y) * d.pitch, size_t(pitch_));
-    s->lpBackBuffer->Unlock();
-    ok_ = true;
+    // The device draws at once; there is no batch to wait for.
+    device_->SetRenderState(d3d::RsFlushBatch, 0);
+    // The colour channels of the back buffer; its pixels as the device
+    // reads them, two bytes at 16 bits and four at any other depth.
+    const GXPixelFormat& b = s->backBufferFormat;
+    GXDescribeFormat(&format_, b.redMask, b.greenMask, b.blueMask, 0, b.bitsPerPixel);
+    bpp_ = b.bitsPerPixel == 16 ? 2 : 4;
+    if (width > 0 && height > 0) {
+      x_ = x, y_ = y, width_ = width, height_ = height;
+      pixels_.assign(size_t(width) * size_t(height) * size_t(bpp_), 0);
+      if (!device_->ReadBackBuffer(x, y, width, height, pixels_.data(), width * bpp_)) width_ = height_ = 0;
+    }
   }
-  bool ok() const { return ok_; }
+  bool ok() const { return device_ != nullptr; }
   // The colour of a pixel (0x00RRGGBB).
   uint32_t operator()(int x, int y) const {
-    if (!ok_ || y < 0 || y >= height_ || x < 0 || x >= width_) return 0;
-    const uint8_t* p = pixels_.data() + std::ptrdiff_t(y) * pitch_ + std::ptrdiff_t(x) * bpp_;
-    const uint32_t raw = bpp_ == 2   ? uint32_t(p[0] | p[1] << 8)
-                         : bpp_ == 3 ? uint32_t(p[0] | p[1] << 8 | p[2] << 16)
-                                     : uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24);
+    if (!device_) return 0;
+    uint8_t one[4] = {};
+    const uint8_t* p = one;
+    if (x >= x_ && x < x_ + width_ && y >= y_ && y < y_ + height_)
+      p = pixels_.data() + (std::ptrdiff_t(y - y_) * width_ + (x - x_)) * bpp_;
+    else if (!device_->ReadBackBuffer(x, y, 1, 1, one, bpp_))
+      return 0;
+    const uint32_t raw = bpp_ == 2 ? uint32_t(p[0] | p[1] << 8)
+                                   : uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24);
     return GXPixelToColor(&format_, raw);
   }
   uint32_t operator()(Point p) const { return (*this)(p.x, p.y); }
 
  private:
+  d3d::Device* device_ = nullptr;
   std::vector<uint8_t> pixels_;
   GXPixelFormat format_{};
-  int width_ = 0, height_ = 0, bpp_ = 2;
-  std::ptrdiff_t pitch_ = 0;
-  bool ok_ = false;
+  int x_ = 0, y_ = 0, width_ = 0, height_ = 0, bpp_ = 2;
 };
 
 bool HasFormat(int id) {
@@ -231,7 +233,7 @@ GXFont testFont;
 }  // namespace
 
 int GXReadFB(uint32_t* out, int x, int y, int count) {
-  const FrameRead frame;
+  const FrameRead frame(x, y, count, 1);
   if (!frame.ok()) return 0;
   for (int i = 0; i < count; ++i) out[i] = frame(x + i, y);
   return 1;
@@ -487,7 +489,7 @@ void GXTestTextAlignmentDX() {
         const GXGlyph& g = testFont.glyphs[uint8_t(kText[k])];
         const int cellHeight = int(testFont.cellHeight), width = int(g.width);
         if (width <= 0 || width > 64) continue;
-        const FrameRead frame;  // the glyph's cell, under one lock
+        const FrameRead frame(x, 74 - cellHeight, width, cellHeight);  // the glyph's cell
         for (int r = 0; r < cellHeight && !failed; ++r) {
           for (int col = 1; col < width && !failed; ++col) {  // the first column lies left of the quad
             const uint32_t texel = GXGetTexelAt(t, int(g.x) + col, int(g.y) + r);

@@ -4,6 +4,7 @@
 #include "platform/d3d/d3d.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/opengl/gl_layer.h"
@@ -453,6 +454,18 @@ void Device::ReadSurface(dd::Surface* surface) {
     return;
   }
   sr::ReadPixels(0, 0, width_, height_, bits_, surface->Pixels(), surface->Pitch());
+}
+
+bool Device::ReadBackBuffer(int x, int y, int width, int height, uint8_t* out, int pitch) {
+  const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+  const int x1 = std::min(x + width, width_), y1 = std::min(y + height, height_);
+  // A lost back buffer cannot be locked, so it cannot be read either.
+  if (!out || x0 >= x1 || y0 >= y1 || !backBuffer_ || backBuffer_->IsLost() != dd::ResultOk || !MakeCurrent())
+    return false;
+  const int bytes = bits_ == 16 ? 2 : 4;
+  sr::ReadPixels(x0, y0, x1 - x0, y1 - y0, bits_, out + std::ptrdiff_t(y0 - y) * pitch + std::ptrdiff_t(x0 - x) * bytes,
+                 pitch);
+  return true;
 }
 
 void Device::WriteSurface(dd::Surface* surface) {

@@ -181,6 +181,13 @@ class Device : public dd::SurfaceDevice {
   int Height() const { return height_; }
   void* Window() const { return window_; }
 
+  // Reads the back buffer's pixels in a rectangle (from its top-left
+  // corner, cut to the buffer) into `out` in the back buffer's format, rows
+  // `pitch` bytes apart: what a lock would show there, without reading the
+  // rest of the picture. False when nothing of it lies inside the buffer or
+  // the buffer is lost.
+  bool ReadBackBuffer(int x, int y, int width, int height, uint8_t* out, int pitch);
+
   // dd::SurfaceDevice
   void ReadSurface(dd::Surface* surface) override;
   void WriteSurface(dd::Surface* surface) override;

@@ -672,7 +672,10 @@ void ReadPixels(int x, int y, int width, int height, int bits, uint8_t* out, int
   // Read as 8-bit BGRA, which the driver copies as it stands (a packed
   // 5:6:5 read takes its slower converting path), and packed to 5:6:5 here
   // as the driver packs: each channel rounded to its bits.
-  std::vector<uint8_t> rows(size_t(width) * height * 4);
+  // The rows land in a buffer kept from read to read: a whole picture read
+  // at every present (a locked front buffer) allocates and clears nothing.
+  static std::vector<uint8_t> rows;
+  if (rows.size() < size_t(width) * height * 4) rows.resize(size_t(width) * height * 4);
   gl.ReadPixels(x, screenHeight - y - height, width, height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
   static const auto kPack = [] {
     struct Tables {

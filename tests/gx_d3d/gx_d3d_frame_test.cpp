@@ -445,6 +445,45 @@ TEST_F(D3DTest, FrameBufferLockGivesRowsOfTheBackBuffer) {
   EXPECT_EQ(Pixel(0, 0), 0xFF0000u);
 }
 
+TEST_F(D3DTest, BackBufferReadOfARectangleMatchesALockAndStopsAtTheEdges) {
+  BeginFlat();
+  Rect(0, 0, 640, 480, 0.5f, 0xFF0000FFu);
+  Rect(636, 476, 640, 480, 0.4f, 0xFFFF0000u);
+  Rect(10, 20, 13, 22, 0.4f, 0xFF00FF00u);
+  EndFlat();
+  dd::SurfaceDesc d{};
+  ASSERT_EQ(State()->lpBackBuffer->Lock(&d, dd::LockReadOnly | dd::LockWait), dd::ResultOk);
+  std::vector<uint16_t> whole(size_t(640) * 480);
+  for (int y = 0; y < 480; ++y) std::memcpy(&whole[size_t(y) * 640], d.pixels + size_t(y) * d.pitch, 640 * 2);
+  State()->lpBackBuffer->Unlock();
+  // A rectangle inside: the lock's pixels, row by row, at the caller's pitch.
+  uint16_t inside[4][6];
+  std::memset(inside, 0xAB, sizeof inside);
+  ASSERT_TRUE(Device()->ReadBackBuffer(9, 19, 6, 4, reinterpret_cast<uint8_t*>(inside), 12));
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(inside[y][x], whole[size_t(19 + y) * 640 + size_t(9 + x)]) << x << "," << y;
+  EXPECT_EQ(inside[1][1], 0x07E0);
+  EXPECT_EQ(inside[0][0], 0x001F);
+  // Over the bottom-right corner: the part inside lands where it stands in
+  // the rectangle, the rest of the caller's buffer is left as it was.
+  uint16_t corner[4][4];
+  std::memset(corner, 0xAB, sizeof corner);
+  ASSERT_TRUE(Device()->ReadBackBuffer(638, 478, 4, 4, reinterpret_cast<uint8_t*>(corner), 8));
+  EXPECT_EQ(corner[0][0], 0xF800);
+  EXPECT_EQ(corner[1][1], 0xF800);
+  EXPECT_EQ(corner[0][2], 0xABAB);
+  EXPECT_EQ(corner[2][0], 0xABAB);
+  // Wholly outside: nothing is read.
+  uint16_t none = 0xABAB;
+  EXPECT_FALSE(Device()->ReadBackBuffer(640, 0, 1, 1, reinterpret_cast<uint8_t*>(&none), 2));
+  EXPECT_FALSE(Device()->ReadBackBuffer(-1, -1, 1, 1, reinterpret_cast<uint8_t*>(&none), 2));
+  // A lost buffer reads as nothing, as it cannot be locked.
+  State()->lpDD->LoseSurfaces();
+  EXPECT_FALSE(Device()->ReadBackBuffer(0, 0, 1, 1, reinterpret_cast<uint8_t*>(&none), 2));
+  EXPECT_EQ(none, 0xABAB);
+  context_.restore();
+}
+
 TEST_F(D3DTest, FrontBufferLockShowsThePresentedFrame) {
   // The first front lock asks the device to keep presented frames.
   GXFrameBufferLock first{};
