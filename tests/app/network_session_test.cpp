@@ -356,20 +356,23 @@ TEST_P(NetworkThreeSession, HostAndAJoinerOnEachSideFlyTogetherSeeEachOtherAndTw
   // Kurt's program ends; the two left fly on to their minute, each copy of
   // the other still taking its motion after the leave, Kurt's gone.
   EXPECT_EQ(kurt.Wait(), 0) << kurt.Output();
-  const size_t hostAtLeave = host.Output().size(), jillAtLeave = jill.Output().size();
   for (Player* p : {&host, &jill}) {
     ASSERT_TRUE(p->WaitFor("FlightTime 60", std::chrono::seconds(900))) << p->Output();
     EXPECT_EQ(p->FlightNotShown(), "") << p->Output();
     EXPECT_EQ(p->Wait(), 0) << p->Output();
   }
-  // The second ten seconds counted after the leave lie wholly after it
-  // (each program's game clock runs at its own frame rate, so the last ones
-  // may come after the other's program ended).
-  for (auto [stays, at, other] : {std::tuple{&host, hostAtLeave, "Jill"}, std::tuple{&jill, jillAtLeave, "Hank"}}) {
-    const std::vector<std::string> moved = LinesOf(stays->Output(), "PeersMoved", at);
-    ASSERT_GE(moved.size(), 2u) << stays->Output();
-    EXPECT_NE(moved[1].find(IdOf(plane[other])), std::string::npos) << stays->Output();
-    EXPECT_EQ(moved[1].find(IdOf(plane["Kurt"])), std::string::npos) << stays->Output();
+  // On each machine left, Kurt's copy moved until the leave, and in the
+  // first ten seconds it no longer moved the other's copy still did (each
+  // program's game clock runs at its own frame rate, so where the leave
+  // falls in the others' ten seconds is read from their own traces).
+  for (auto [stays, other] : {std::pair{&host, "Jill"}, std::pair{&jill, "Hank"}}) {
+    const std::vector<std::string> moved = LinesOf(stays->Output(), "PeersMoved");
+    const auto gone = std::find_if(moved.begin(), moved.end(), [&](const std::string& line) {
+      return line.find(IdOf(plane["Kurt"])) == std::string::npos;
+    });
+    ASSERT_NE(gone, moved.begin()) << stays->Output();
+    ASSERT_NE(gone, moved.end()) << stays->Output();
+    EXPECT_NE(gone->find(IdOf(plane[other])), std::string::npos) << stays->Output();
   }
 }
 
