@@ -390,6 +390,18 @@ int GXOutcode2D(const GXVertex* v) {
 void GXClassifyTriangles(GXBatch* b) {
   int inside = 0, crossing = 0, dropped = 0;
   b->crossingCount = 0;
+  // A batch with every vertex inside keeps its triangles and its store as
+  // they are: the store already holds exactly the vertices of its index list
+  // in order of first use, which is what the rebuild below would make.
+  uint8_t any = 0;
+  for (int i = 0; i < b->vertexCount; ++i) any |= b->outcode[i];
+  if (any == 0 && b->vertexCount == b->sourceCount) {
+    b->indexCount -= b->indexCount % 3;
+    AddToRing(4, 0);
+    AddToRing(5, 0);
+    b->header |= GXBatchClassified;
+    return;
+  }
   for (int t = 0; t + 2 < b->indexCount; t += 3) {
     const int16_t* tri = &b->indices[t];
     int a = b->outcode[tri[0]], c1 = b->outcode[tri[1]], c2 = b->outcode[tri[2]];
@@ -449,6 +461,11 @@ void GXClipTrianglesNearFar(GXBatch* b) {
 }
 
 void GXClipTrianglesScreen(GXBatch* b) {
+  // Nothing left crossing a side of the view: the codes are not needed.
+  if (b->screenCount == 0) {
+    b->header |= GXBatchClippedScreen;
+    return;
+  }
   for (int i = 0; i < b->vertexCount; ++i) b->outcode[i] = uint8_t(GXProjectedOutcode(&b->store[i]));
   for (int t = 0; t + 2 < b->screenCount; t += 3) {
     const int16_t* tri = &b->screen[t];
