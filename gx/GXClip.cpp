@@ -1,5 +1,6 @@
 #include "gx/GXClip.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -441,6 +442,42 @@ void GXClassifyLines(GXBatch* b) {
   b->crossingCount = crossing * 2;
   Rebuild(b, b->indices, b->indexCount, b->crossing, b->crossingCount);
   b->header |= GXBatchClassified;
+}
+
+namespace {
+
+// No pixel centre k + 0.5 lies within [lo, hi] widened by the margin. The
+// whole part by conversion after an offset, which keeps it inline (floor is
+// a library call on the baseline target); callers keep lo above -4096.
+inline bool NoCentreWithin(float lo, float hi) {
+  constexpr float kMargin = 1.0f / 16.0f;
+  const float a = lo - kMargin - 0.5f, c = hi + kMargin - 0.5f;
+  const int below = int(c + 4096.0f) - 4096;  // the largest whole number <= c
+  return float(below) < a;
+}
+
+}  // namespace
+
+int GXDropTrianglesWithoutSamples(GXBatch* b) {
+  int kept = 0;
+  const int count = b->indexCount - b->indexCount % 3;
+  for (int t = 0; t < count; t += 3) {
+    const int16_t* tri = &b->indices[t];
+    const GXVertex &p = b->store[tri[0]], &q = b->store[tri[1]], &r = b->store[tri[2]];
+    // Only corners well inside the range the test is exact for, and never a
+    // NaN (which fails these comparisons): any other triangle is kept.
+    auto bounded = [](const GXVertex& v) { return v.x > -2048.0f && v.x < 65536.0f && v.y > -2048.0f && v.y < 65536.0f; };
+    if (bounded(p) && bounded(q) && bounded(r)) {
+      const float x0 = std::min(p.x, std::min(q.x, r.x)), x1 = std::max(p.x, std::max(q.x, r.x));
+      const float y0 = std::min(p.y, std::min(q.y, r.y)), y1 = std::max(p.y, std::max(q.y, r.y));
+      if (NoCentreWithin(x0, x1) || NoCentreWithin(y0, y1)) continue;
+    }
+    if (kept != t) std::memmove(&b->indices[kept], tri, 3 * sizeof(int16_t));
+    kept += 3;
+  }
+  const int dropped = (count - kept) / 3;
+  b->indexCount = kept;
+  return dropped;
 }
 
 void GXClipTrianglesNearFar(GXBatch* b) {

@@ -360,6 +360,12 @@ Result MeshBatch(const V* vertices, int vertexCount, const int16_t* indices, int
   } else {
     GXViewportVerticesClamped(b);
   }
+  // Far models are mostly triangles smaller than a pixel: those that cover
+  // no pixel centre go no further where the back end samples there.
+  if (GXCurrent->samplesAtPixelCentres) {
+    GXDropTrianglesWithoutSamples(b);
+    if (b->indexCount == 0) return kDone;
+  }
   GXFogVertices(b);
   Pack(b);
   if (b->indexCount == 0) return kDone;
