@@ -458,6 +458,8 @@ inline bool NoCentreWithin(float lo, float hi) {
 
 }  // namespace
 
+void GXCompactBatch(GXBatch* b) { Rebuild(b, b->indices, b->indexCount, b->crossing, 0); }
+
 int GXDropTrianglesWithoutSamples(GXBatch* b) {
   int kept = 0;
   const int count = b->indexCount - b->indexCount % 3;

@@ -78,6 +78,11 @@ void GXClassifyLines(GXBatch* b);
 // rule at pixel centres they light no pixel. Returns how many went.
 int GXDropTrianglesWithoutSamples(GXBatch* b);
 
+// Keeps only the store entries (and their distinct numbers, outcodes and
+// lighting sums) that b->indices uses, in order of first use, and rewrites
+// the indices; for a batch with nothing left crossing.
+void GXCompactBatch(GXBatch* b);
+
 void GXClipTrianglesNearFar(GXBatch* b);
 void GXClipTrianglesScreen(GXBatch* b);  // after projection; recomputes the codes
 void GXClipTriangles2D(GXBatch* b);      // returns with b->indexCount 0 when nothing is left

@@ -341,6 +341,25 @@ Result MeshBatch(const V* vertices, int vertexCount, const int16_t* indices, int
     GXClassifyTriangles(b);
     if (b->indexCount == 0 && b->crossingCount == 0) return kDone;
   }
+  if constexpr (!lit) {
+    // Nothing to clip: the batch goes to pixels first and is lit after the
+    // triangles that could not show have gone, only at the vertices left.
+    // (Clipping interpolates the lighting, so a crossing batch is lit
+    // before it.)
+    if (b->crossingCount == 0) {
+      GXProjectVertices(b);
+      GXViewportVerticesClamped(b);
+      if (GXCurrent->samplesAtPixelCentres && GXDropTrianglesWithoutSamples(b) > 0) {
+        if (b->indexCount == 0) return kDone;
+        GXCompactBatch(b);
+      }
+      if (!GXLightVertices(&b->header, b->distinct, b->sourceCount, vertices)) return kRefused;
+      GXFogVertices(b);
+      Pack(b);
+      GXFlushTriangles(&b->header, b->store, b->vertexCount, b->indices, b->indexCount);
+      return kDone;
+    }
+  }
   if constexpr (lit) {
     Unpack(b);
   } else {
