@@ -1,6 +1,5 @@
 #include "gx/GXLight.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
