@@ -56,7 +56,7 @@ double Run(int live, int frames, bool throughGX) {
   GameTime = 100;
   FrameStep = 1.0f / 30.0f;
   TopUp(live);
-  int64_t updated = 0;
+  int64_t updated = 0, draws = 0;
   const int64_t drawnBefore = ParticleSpritesDrawn;
   const auto start = std::chrono::steady_clock::now();
   for (int f = 0; f < frames; ++f) {
@@ -70,12 +70,17 @@ double Run(int live, int frames, bool throughGX) {
         DrawBandParticleEffects(band);
       }
     }
-    if (throughGX) GXNullState().calls.clear();  // the device's log would only grow
+    if (throughGX) {
+      for (const GXNullCall& call : GXNullState().calls) draws += call.slot == GXNullDrawTriangles;
+      GXNullState().calls.clear();  // the device's log would only grow
+    }
     TopUp(live);
   }
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%-5s %6d live: %12.0f updated/s %12.0f drawn/s (%.2f ms a frame)\n", throughGX ? "GX" : "sink", live, updated / s,
-              (ParticleSpritesDrawn - drawnBefore) / s, 1000.0 * s / frames);
+  std::printf("%-5s %6d live: %12.0f updated/s %12.0f drawn/s (%.2f ms a frame", throughGX ? "GX" : "sink", live,
+              updated / s, (ParticleSpritesDrawn - drawnBefore) / s, 1000.0 * s / frames);
+  if (throughGX) std::printf(", %.0f device draws", double(draws) / frames);
+  std::printf(")\n");
   FreeParticleEffects();
   return 1000.0 * s / frames;
 }

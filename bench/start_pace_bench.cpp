@@ -11,7 +11,10 @@
 //    /proc) over that stretch, in cores, and the peak resident memory of
 //    the process (VmHWM) from its start to the end of the stretch.
 //
-//   start_pace_bench [starts [seconds]]    (default 5 starts a back end, 20 s)
+//   start_pace_bench [starts [seconds [flights]]]
+//       (default 5 starts a back end, 20 s, 1 paced flight a back end; with
+//       more, the back ends take turns and each flight's figures are shown
+//       with the median and the range of each back end's)
 //
 // Each back end flies in a game installation of its own in the temporary
 // folder (the program and the board library in bin/, the archives and the
@@ -237,6 +240,7 @@ std::string Load() {
 int main(int argc, char** argv) {
   const int starts = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
+  const int flights = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
   signal(SIGPIPE, SIG_IGN);
   const fs::path base = fs::temp_directory_path() / ("varnhold_start_pace_" + std::to_string(getpid()));
   std::vector<fs::path> roots;
@@ -266,14 +270,34 @@ int main(int argc, char** argv) {
               "whole process over that stretch in cores (1.0: one core busy all the time), and the process's\n"
               "peak resident memory from its start to the end of the stretch\n",
               seconds);
-  for (size_t i = 0; i < std::size(kBackEnds); ++i) {
-    const Paced p = PacedFlight(roots[i], 60 * seconds);
-    if (p.fps < 0) {
-      std::printf("  %-9s the flight did not run to its end\n", kBackEnds[i].name);
-      continue;
+  std::vector<std::vector<Paced>> flown(std::size(kBackEnds));
+  for (int round = 0; round < flights; ++round)
+    for (size_t i = 0; i < std::size(kBackEnds); ++i) {
+      const Paced p = PacedFlight(roots[i], 60 * seconds);
+      flown[i].push_back(p);
+      if (p.fps < 0) {
+        std::printf("  %-9s the flight did not run to its end\n", kBackEnds[i].name);
+        continue;
+      }
+      std::printf("  %-9s %6.1f frames/s  %5.2f cores  %6.0f MB peak\n", kBackEnds[i].name, p.fps, p.cores,
+                  p.peakMegabytes);
     }
-    std::printf("  %-9s %6.1f frames/s  %5.2f cores  %6.0f MB peak\n", kBackEnds[i].name, p.fps, p.cores,
-                p.peakMegabytes);
+  if (flights > 1) {
+    std::printf("each back end over its %d flights: median (lowest .. highest)\n", flights);
+    for (size_t i = 0; i < std::size(kBackEnds); ++i) {
+      std::vector<double> fps, cores, peak;
+      for (const Paced& p : flown[i])
+        if (p.fps >= 0) fps.push_back(p.fps), cores.push_back(p.cores), peak.push_back(p.peakMegabytes);
+      if (fps.empty()) continue;
+      auto line = [](const std::vector<double>& v, const char* format) {
+        char text[64];
+        std::snprintf(text, sizeof text, format, bench_rounds::Median(v), *std::min_element(v.begin(), v.end()),
+                      *std::max_element(v.begin(), v.end()));
+        return std::string(text);
+      };
+      std::printf("  %-9s %s  %s  %s\n", kBackEnds[i].name, line(fps, "%.1f (%.1f .. %.1f) frames/s").c_str(),
+                  line(cores, "%.2f (%.2f .. %.2f) cores").c_str(), line(peak, "%.0f (%.0f .. %.0f) MB peak").c_str());
+    }
   }
   std::printf("load average after: %s\n", Load().c_str());
   std::error_code ec;

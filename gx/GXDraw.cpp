@@ -505,6 +505,17 @@ void GXDrawVertexBuffer(int32_t header, const GXVertex* vertices, int vertexCoun
   const int32_t ready = GXBatchColoursReady | GXBatchTexCoords;
   if ((header & ready) == ready && !clip) {
     // Nothing to do to the vertices: they go to the back end as they are.
+    // A buffer within one batch whose indices are all in range (a run of
+    // sprites) goes over whole, without cutting it into pieces.
+    if (indices && vertexCount <= GXBatchMaxVertices && indexCount <= GXBatchMaxIndices) {
+      bool inRange = true;
+      for (int i = 0; i < indexCount; ++i) inRange &= indices[i] >= 0 && indices[i] < vertexCount;
+      if (inRange) {
+        int32_t h = header;
+        if (indexCount >= 3) GXFlushTriangles(&h, vertices, vertexCount, indices, indexCount - indexCount % 3);
+        return;
+      }
+    }
     DrawInPieces(indices, indexCount, 3, [&](const int16_t* part, int count, int) {
       for (int i = 0; i < count; ++i) {
         if (part[i] < 0 || part[i] >= vertexCount) {

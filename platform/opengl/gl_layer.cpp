@@ -554,6 +554,63 @@ void GLRequestContextVersion(int major, int minor) {
   requestedMinor = major > 0 ? minor : 0;
 }
 
+namespace {
+
+// Fences of the last frames shown: a swap waits until fewer than four
+// frames before it are still being drawn before it hands over another. A
+// driver that draws on threads of its own (the software rasterizer) would
+// otherwise queue frame after frame, each holding its binned scene,
+// whenever drawing lags behind the program, and its memory grows with the
+// queue; a shorter queue leaves its threads idle while a busy machine is
+// slow to wake the program. One record a context (a few may swap in turn:
+// each keeps its own fences).
+constexpr int kFramesInFlight = 4;
+struct FrameFence {
+  void* context = nullptr;
+  GLsync (*fenceSync)(GLenum, GLbitfield) = nullptr;
+  GLenum (*clientWaitSync)(GLsync, GLbitfield, GLuint64) = nullptr;
+  void (*deleteSync)(GLsync) = nullptr;
+  GLsync pending[kFramesInFlight] = {};
+  int oldest = 0;  // the fence the next swap waits on
+};
+FrameFence frameFences[4];
+int nextFrameFence = 0;  // the record a new context takes when all are used
+
+// The record of the current context after waiting (a second at most) for
+// its oldest fenced frame; null when there is no context or the driver has
+// no fences.
+FrameFence* WaitForLastFrame() {
+  void* context = SDL_GL_GetCurrentContext();
+  if (!context) return nullptr;
+  FrameFence* f = nullptr;
+  for (FrameFence& r : frameFences)
+    if (r.context == context) f = &r;
+  if (!f) {
+    for (FrameFence& r : frameFences)
+      if (!f && !r.context) f = &r;
+    if (!f) {
+      // A context long unseen gives its record up; its fence, if any, is
+      // dropped with it (the driver frees it with its context).
+      f = &frameFences[nextFrameFence];
+      nextFrameFence = (nextFrameFence + 1) % 4;
+    }
+    *f = FrameFence{};
+    f->fenceSync = reinterpret_cast<decltype(f->fenceSync)>(SDL_GL_GetProcAddress("glFenceSync"));
+    f->clientWaitSync = reinterpret_cast<decltype(f->clientWaitSync)>(SDL_GL_GetProcAddress("glClientWaitSync"));
+    f->deleteSync = reinterpret_cast<decltype(f->deleteSync)>(SDL_GL_GetProcAddress("glDeleteSync"));
+    f->context = context;
+  }
+  if (!f->fenceSync || !f->clientWaitSync || !f->deleteSync) return nullptr;
+  if (GLsync& oldest = f->pending[f->oldest]) {
+    f->clientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull);
+    f->deleteSync(oldest);
+    oldest = nullptr;
+  }
+  return f;
+}
+
+}  // namespace
+
 void* GLCreateContext(void* window, GLSurfaceInfo* info) {
   if (!window) return nullptr;
   SDL_Window* w = static_cast<SDL_Window*>(window);
@@ -571,6 +628,10 @@ void* GLCreateContext(void* window, GLSurfaceInfo* info) {
     SDL_GL_DeleteContext(context);
     return nullptr;
   }
+  // A new context may take a gone one's address: no fence of that one is
+  // waited on in it.
+  for (FrameFence& f : frameFences)
+    if (f.context == context) f = FrameFence{};
   if (info) {
     *info = GLSurfaceInfo{};
     SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &info->redBits);
@@ -586,6 +647,8 @@ void* GLCreateContext(void* window, GLSurfaceInfo* info) {
 void GLDestroyContext(void* context) {
   if (!context) return;
   if (stretch.context == context) stretch = StretchFunctions{};  // its texture goes with it
+  for (FrameFence& f : frameFences)
+    if (f.context == context) f = FrameFence{};  // and its fence
   if (SDL_GL_GetCurrentContext() == context) SDL_GL_MakeCurrent(nullptr, nullptr);
   SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
 }
@@ -613,7 +676,12 @@ void GLSwapWindow(void* window, int vsync) {
     lastInterval = interval;
   }
   GLStretchPicture(window);
+  FrameFence* fence = WaitForLastFrame();
   SDL_GL_SwapWindow(static_cast<SDL_Window*>(window));
+  if (fence) {
+    fence->pending[fence->oldest] = fence->fenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    fence->oldest = (fence->oldest + 1) % kFramesInFlight;
+  }
 }
 
 const char* GLLastError() { return SDL_GetError(); }

@@ -81,17 +81,29 @@ const int16_t kQuad[6] = {0, 1, 2, 0, 2, 3};
 
 // The sprites waiting to be drawn: all of one texture and render state, in
 // the order they came, each wholly inside the viewport (so none needs the
-// screen clipper). At most one batch of GX vertices.
+// screen clipper). At most one batch of GX vertices; the indices of a run
+// of n sprites are the first 6n of one fixed list (each quad's two
+// triangles over its four corners).
+constexpr int kRunVertices = GXBatchMaxVertices / 4 * 4;
 struct SpriteRun {
   GXC* context = nullptr;
   int32_t set = 0, index = 0;
   int32_t state[7] = {};
   float viewport[4] = {};
-  std::vector<GXVertex> vertices;
-  std::vector<int16_t> indices;
+  int count = 0;  // vertices waiting
+  GXVertex vertices[kRunVertices];
 };
 SpriteRun Waiting;
-constexpr size_t kRunVertices = GXBatchMaxVertices / 4 * 4;
+
+const int16_t* RunIndices() {
+  static const auto indices = [] {
+    std::vector<int16_t> list;
+    for (int base = 0; base < kRunVertices; base += 4)
+      for (int16_t k : kQuad) list.push_back(int16_t(base + k));
+    return list;
+  }();
+  return indices.data();
+}
 
 bool InViewport(const GXVertex& v, const float* vp) {
   return v.x >= vp[0] && v.x <= vp[2] && v.y >= vp[1] && v.y <= vp[3];
@@ -100,7 +112,7 @@ bool InViewport(const GXVertex& v, const float* vp) {
 // Whether a sprite may join the waiting run.
 bool JoinsRun(const GXC* c, const ParticleSprite& s) {
   return Waiting.context == c && Waiting.set == s.textureSet && Waiting.index == s.textureIndex &&
-         Waiting.vertices.size() + 4 <= kRunVertices && !std::memcmp(Waiting.state, c->state, sizeof Waiting.state) &&
+         Waiting.count + 4 <= kRunVertices && !std::memcmp(Waiting.state, c->state, sizeof Waiting.state) &&
          !std::memcmp(Waiting.viewport, c->viewport, sizeof Waiting.viewport);
 }
 
@@ -113,29 +125,28 @@ void DrawSpriteGX(const ParticleSprite& s) {
   const bool inside =
       InViewport(v[0], c->viewport) && InViewport(v[1], c->viewport) && InViewport(v[2], c->viewport) &&
       InViewport(v[3], c->viewport);
-  if (!Waiting.vertices.empty() && !(inside && JoinsRun(c, s))) FlushParticleSprites();
+  if (Waiting.count > 0 && !(inside && JoinsRun(c, s))) FlushParticleSprites();
   if (!inside) {
     PushParticleTexture(s.textureSet, s.textureIndex);
     GXDrawVertexBuffer(kSpriteHeader, v, 4, kQuad, 6, 1);
     GXPopTexture();
     return;
   }
-  if (Waiting.vertices.empty()) {
+  if (Waiting.count == 0) {
     Waiting.context = c;
     Waiting.set = s.textureSet;
     Waiting.index = s.textureIndex;
     std::memcpy(Waiting.state, c->state, sizeof Waiting.state);
     std::memcpy(Waiting.viewport, c->viewport, sizeof Waiting.viewport);
   }
-  const int16_t base = int16_t(Waiting.vertices.size());
-  Waiting.vertices.insert(Waiting.vertices.end(), v, v + 4);
-  for (int16_t k : kQuad) Waiting.indices.push_back(int16_t(base + k));
+  std::memcpy(&Waiting.vertices[Waiting.count], v, sizeof v);
+  Waiting.count += 4;
 }
 
 }  // namespace
 
 void FlushParticleSprites() {
-  if (Waiting.vertices.empty()) return;
+  if (Waiting.count == 0) return;
   GXC* c = GXCurrent;
   // A run of a context gone (or not current) is dropped, never drawn into
   // another one.
@@ -148,13 +159,11 @@ void FlushParticleSprites() {
       GXSetStateWords(Waiting.state);
     }
     PushParticleTexture(Waiting.set, Waiting.index);
-    GXDrawVertexBuffer(kSpriteHeader, Waiting.vertices.data(), int(Waiting.vertices.size()), Waiting.indices.data(),
-                       int(Waiting.indices.size()), 0);
+    GXDrawVertexBuffer(kSpriteHeader, Waiting.vertices, Waiting.count, RunIndices(), Waiting.count / 4 * 6, 0);
     GXPopTexture();
     if (restate) GXPopState();
   }
-  Waiting.vertices.clear();
-  Waiting.indices.clear();
+  Waiting.count = 0;
   Waiting.context = nullptr;
 }
 
@@ -162,89 +171,141 @@ void (*DrawParticleSprite)(const ParticleSprite& sprite) = DrawSpriteGX;
 
 namespace {
 
-// Row i of a x b, summed in the order GXMatrixMultiply sums it.
-void RowTimes(double out[4], const double a[4], const GXMatrix b) {
-  for (int j = 0; j < 4; ++j) out[j] = a[0] * b[0][j] + a[1] * b[1][j] + a[2] * b[2][j] + a[3] * b[3][j];
+// What every sprite of a frame shares, multiplied out once: the sprite's
+// matrix (the model top, translated, turned to face the camera or laid
+// flat, scaled and spun) times view and projection is linear in the
+// sprite's position, size and spin, so each sprite's clip-space rows are a
+// few sums of these rows. Kept while the model top, the view-projection
+// product and the camera's turn stay as they were.
+struct SpriteBasis {
+  bool valid = false;
+  GXC* context = nullptr;
+  double model[4][4], viewProjection[4][4], noRoll[4][4];
+  double axis[2][2][4];  // [facing, flat][quad x, quad y] rows through view-projection
+  double along[3][4];    // the model top's x, y, z rows (without w) through view-projection
+  double origin[4];      // its translation row (without w) through view-projection
+  double modelW[4];      // the w column of the model top
+  double facingW;        // the w the facing matrix's corner takes
+};
+SpriteBasis Basis;
+
+// Row a (4 components, or its first 3 when w is false) times b.
+void RowTimes(double out[4], const double a[4], const double b[4][4], bool w = true) {
+  for (int j = 0; j < 4; ++j) out[j] = a[0] * b[0][j] + a[1] * b[1][j] + a[2] * b[2][j] + (w ? a[3] * b[3][j] : 0.0);
 }
 
-// The sprite's corners as the matrix stack would project them (the sprite's
-// matrix pushed on the model stack, its product with view and projection,
-// each corner through GXProjectPoint), without the stack: only rows 0, 1
-// and 3 of the product are needed for corners in the quad's plane (z = 0,
-// w = 1).
-int ProjectSpriteRows(const ParticleSprite& s, GXVertex out[4], int inRange, const float corners[4][4]) {
-  GXC* c = GXCurrent;
-  const GXMatrixStack& model = c->matrixStacks[GXStackModel];
-  const double (*top)[4] = model.matrices[model.depth];
-  double m[4][4];
-  std::memcpy(m, top, sizeof m);
-  // GXTranslate.
-  const double x = s.position[0], y = s.position[1], z = s.position[2];
-  for (int j = 0; j < 4; ++j) m[3][j] += x * m[0][j] + y * m[1][j] + z * m[2][j];
-  if (s.layout == SpriteFlat) {
-    // GXRotateX by the quarter turn.
-    static const double qc = std::cos(double(1.5707964f)), qs = std::sin(double(1.5707964f));
-    for (int j = 0; j < 4; ++j) {
-      const double r1 = m[1][j], r2 = m[2][j];
-      m[1][j] = qc * r1 + qs * r2;
-      m[2][j] = -qs * r1 + qc * r2;
-    }
-  } else {
-    // GXLoadViewRotationInverseNoRoll: rows 0 to 2 and the corner.
-    const GXMatrix& r = c->viewRotationInverseNoRoll;
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 4; ++j) m[i][j] = r[i][j];
-    m[3][3] = r[3][3];
-  }
-  const bool standing = s.layout == SpriteStanding;
-  const float sx = s.size, sy = standing && s.height > 0 ? s.height : s.size;
-  for (int j = 0; j < 4; ++j) {
-    m[0][j] *= sx;
-    m[1][j] *= sy;
-  }
-  if (s.spin != 0) {
-    const float angle = s.spin * 0.017453292f;
-    const double co = std::cos(double(angle)), si = std::sin(double(angle));
-    for (int j = 0; j < 4; ++j) {
-      const double r0 = m[0][j], r1 = m[1][j];
-      m[0][j] = co * r0 + si * r1;
-      m[1][j] = -si * r0 + co * r1;
-    }
-  }
+const SpriteBasis& CurrentBasis(GXC* c) {
   // View and projection in one product, kept by the context until either
-  // changes (as GXProjectWorldPoint keeps it): one product a row, not two.
+  // changes (as GXProjectWorldPoint keeps it).
   if (!(c->validProducts & GXValidViewProjection)) {
     const GXMatrixStack& view = c->matrixStacks[GXStackView];
     const GXMatrixStack& projection = c->matrixStacks[GXStackProjection];
     GXMatrixMultiply(c->viewProjection, view.matrices[view.depth], projection.matrices[projection.depth]);
     c->validProducts |= GXValidViewProjection;
   }
+  const GXMatrixStack& stack = c->matrixStacks[GXStackModel];
+  const double(*top)[4] = stack.matrices[stack.depth];
+  SpriteBasis& b = Basis;
+  if (b.valid && b.context == c && !std::memcmp(b.model, top, sizeof b.model) &&
+      !std::memcmp(b.viewProjection, c->viewProjection, sizeof b.viewProjection) &&
+      !std::memcmp(b.noRoll, c->viewRotationInverseNoRoll, sizeof b.noRoll))
+    return b;
+  std::memcpy(b.model, top, sizeof b.model);
+  std::memcpy(b.viewProjection, c->viewProjection, sizeof b.viewProjection);
+  std::memcpy(b.noRoll, c->viewRotationInverseNoRoll, sizeof b.noRoll);
+  const auto& vp = b.viewProjection;
+  // Facing: rows 0 and 1 of the camera's turn without its roll.
+  RowTimes(b.axis[0][0], b.noRoll[0], vp);
+  RowTimes(b.axis[0][1], b.noRoll[1], vp);
+  // Flat: the model's x row, and its y row turned a quarter about x.
+  static const double qc = std::cos(double(1.5707964f)), qs = std::sin(double(1.5707964f));
+  double y[4];
+  for (int j = 0; j < 4; ++j) y[j] = qc * b.model[1][j] + qs * b.model[2][j];
+  RowTimes(b.axis[1][0], b.model[0], vp);
+  RowTimes(b.axis[1][1], y, vp);
+  for (int k = 0; k < 3; ++k) RowTimes(b.along[k], b.model[k], vp, false);
+  RowTimes(b.origin, b.model[3], vp, false);
+  for (int k = 0; k < 4; ++k) b.modelW[k] = b.model[k][3];
+  b.facingW = b.noRoll[3][3];
+  b.context = c;
+  b.valid = true;
+  return b;
+}
+
+// Sine and cosine of an angle in radians, to well within a float's
+// precision, without the library's general path (a sprite's spin is one
+// pair a sprite): the angle less its nearest quarter turns, then the
+// series to the ninth power.
+void SinCos(float angle, double* sine, double* cosine) {
+  constexpr double kQuarter = 1.5707963267948966, kPerQuarter = 0.6366197723675814;
+  // The nearest whole number of quarter turns (halves away from zero).
+  const double turns = double(angle) * kPerQuarter;
+  const int64_t quarter = int64_t(turns + (turns < 0 ? -0.5 : 0.5));
+  const double r = double(angle) - double(quarter) * kQuarter, r2 = r * r;
+  const double s = r * (1 + r2 * (-1.0 / 6 + r2 * (1.0 / 120 + r2 * (-1.0 / 5040 + r2 * (1.0 / 362880)))));
+  const double c = 1 + r2 * (-0.5 + r2 * (1.0 / 24 + r2 * (-1.0 / 720 + r2 * (1.0 / 40320 + r2 * (-1.0 / 3628800)))));
+  switch (quarter & 3) {
+    case 0: *sine = s, *cosine = c; break;
+    case 1: *sine = c, *cosine = -s; break;
+    case 2: *sine = -s, *cosine = -c; break;
+    default: *sine = -c, *cosine = s;
+  }
+}
+
+// The sprite's corners as the matrix stack would project them (the sprite's
+// matrix pushed on the model stack, its product with view and projection,
+// each corner through GXProjectPoint), from the frame's shared rows.
+int ProjectSpriteRows(const ParticleSprite& s, GXVertex out[4], int inRange, const float corners[4][4]) {
+  GXC* c = GXCurrent;
+  const SpriteBasis& b = CurrentBasis(c);
+  const bool flat = s.layout == SpriteFlat, standing = s.layout == SpriteStanding;
+  const double x = s.position[0], y = s.position[1], z = s.position[2];
+  // The translated corner row's w: the facing matrix takes the camera turn's.
+  const double w = flat ? b.modelW[3] + x * b.modelW[0] + y * b.modelW[1] + z * b.modelW[2] : b.facingW;
   double rows[3][4];
-  for (int k = 0; k < 3; ++k) RowTimes(rows[k], m[k == 2 ? 3 : k], c->viewProjection);
+  const double sx = s.size, sy = standing && s.height > 0 ? s.height : s.size;
+  double co = 1, si = 0;
+  if (s.spin != 0) SinCos(s.spin * 0.017453292f, &si, &co);
+  const double(*axis)[4] = b.axis[flat ? 1 : 0];
+  for (int j = 0; j < 4; ++j) {
+    const double ax = sx * axis[0][j], ay = sy * axis[1][j];
+    rows[0][j] = co * ax + si * ay;
+    rows[1][j] = -si * ax + co * ay;
+    rows[2][j] = b.origin[j] + x * b.along[0][j] + y * b.along[1][j] + z * b.along[2][j] + w * b.viewProjection[3][j];
+  }
+  // The four corners side by side, so the divides go in pairs: (x, y, 0, 1)
+  // through the product, the zero leaving out its row.
+  // The quad's corners run (-1, 1), (1, 1), (1, -1), (-1, -1) (the standing
+  // one's y from 0 to 2): the upper and lower edge, less and plus x.
+  double clip[4][4], inv[4];
+  const double upper = standing ? 2.0 : 1.0, lower = standing ? 0.0 : -1.0;
+  for (int j = 0; j < 4; ++j) {
+    const double top = upper * rows[1][j] + rows[2][j], bottom = lower * rows[1][j] + rows[2][j];
+    clip[j][0] = top - rows[0][j];
+    clip[j][1] = top + rows[0][j];
+    clip[j][2] = bottom + rows[0][j];
+    clip[j][3] = bottom - rows[0][j];
+  }
+  // Corners up to the first that does not project are placed.
+  int placed = 0;
+  while (placed < 4 && !(clip[2][placed] < 0.0 || (inRange && clip[2][placed] > clip[3][placed]) ||
+                         !(clip[3][placed] > 0.0)))
+    ++placed;
+  for (int i = 0; i < 4; ++i) inv[i] = 1.0 / clip[3][i];
   const float* vp = c->viewport;
-  bool all = true;
   for (int i = 0; i < 4; ++i) {
-    const double in[2] = {corners[i][0], standing ? corners[i][1] + 1.0 : corners[i][1]};
-    double clip[4];
-    // (x, y, 0, 1) through the product: the zero leaves out its row.
-    for (int j = 0; j < 4; ++j) clip[j] = in[0] * rows[0][j] + in[1] * rows[1][j] + rows[2][j];
     GXVertex& v = out[i];
     v = GXVertex{0, 0, 0, 0, s.colour, 0, corners[i][2], corners[i][3]};
-    if (!all) continue;
-    if (clip[2] < 0.0 || (inRange && clip[2] > clip[3]) || !(clip[3] > 0.0)) {
-      all = false;
-      continue;
-    }
-    const double inv = 1.0 / clip[3];
-    double depth = clip[2] * inv;
+    if (i >= placed) continue;
+    double depth = clip[2][i] * inv[i];
     if (depth < 0.0) depth = 0.0;
     if (depth > 1.0) depth = 1.0;
-    v.x = float(vp[6] * clip[0] * inv + vp[8]);
-    v.y = float(vp[7] * clip[1] * inv + vp[9]);
+    v.x = float(vp[6] * clip[0][i] * inv[i] + vp[8]);
+    v.y = float(vp[7] * clip[1][i] * inv[i] + vp[9]);
     v.z = float(depth);
-    v.w = float(inv);
+    v.w = float(inv[i]);
   }
-  return all ? 1 : 0;
+  return placed == 4 ? 1 : 0;
 }
 
 }  // namespace

@@ -624,6 +624,55 @@ TEST_F(DrawTest, LargeMeshesAreDrawnWholeInBatches) {
   for (const std::string& line : CapturedReports()) ADD_FAILURE() << line;
 }
 
+// Finished screen vertices (coloured, texture coordinates final, unclipped)
+// go to the back end as they came: a buffer within one batch as one draw
+// with its own indices, a larger one in batches, and one with an index
+// outside it not at all.
+TEST_F(DrawTest, FinishedVertexBuffersGoOverAsTheyCame) {
+  struct Case {
+    const char* name;
+    int quads;
+    int badIndex;  // -1: none
+    size_t draws;
+  } cases[] = {
+      {"one quad", 1, -1, 1},
+      {"a batch's worth", GXBatchMaxVertices / 4, -1, 1},
+      {"past the batch's vertices", GXBatchMaxVertices / 4 + 1, -1, 2},
+      {"an index past the vertices", 10, 40, 0},
+      {"a negative index", 10, -2, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<GXVertex> v;
+    std::vector<int16_t> idx;
+    for (int q = 0; q < c.quads; ++q) {
+      const float x = 10.0f + float(q % 500), y = 10.0f + float(q / 500) * 20.0f;
+      v.push_back(V(x, y, 0.5f, 1, 0x80FFFFFFu));
+      v.push_back(V(x + 5, y, 0.5f, 1, 0x80FFFFFFu));
+      v.push_back(V(x + 5, y + 5, 0.5f, 1, 0x80FFFFFFu));
+      v.push_back(V(x, y + 5, 0.5f, 1, 0x80FFFFFFu));
+      for (int k : {0, 1, 2, 0, 2, 3}) idx.push_back(int16_t(4 * q + k));
+    }
+    if (c.badIndex != -1) idx[7] = int16_t(c.badIndex);
+    GXNullState().calls.clear();
+    CapturedReports().clear();
+    GXDrawVertexBuffer(0x5200, v.data(), int(v.size()), idx.data(), int(idx.size()), 0);
+    const auto draws = Calls(GXNullDrawTriangles);
+    ASSERT_EQ(draws.size(), c.draws) << c.name;
+    EXPECT_EQ(CapturedReports().empty(), c.badIndex == -1) << c.name;
+    if (c.draws == 0) continue;
+    // Every triangle's corners as given, in order.
+    size_t t = 0;
+    for (const GXNullCall& d : draws)
+      for (size_t i = 0; i < d.indices.size(); ++i, ++t) {
+        const GXVertex& want = v[size_t(idx[t])];
+        const GXVertex& got = d.vertices[size_t(d.indices[i])];
+        ASSERT_TRUE(got.x == want.x && got.y == want.y && got.colour == want.colour) << c.name << " index " << t;
+      }
+    EXPECT_EQ(t, idx.size()) << c.name;
+    if (c.draws == 1) EXPECT_EQ(draws[0].vertices.size(), v.size()) << c.name;
+  }
+}
+
 TEST_F(DrawTest, MeshTotalsAndOutOfRangeIndices) {
   const K7DVertex m[3] = {M(0.2f, 0.2f, 0.5f), M(0.2f, 0.8f, 0.5f), M(0.8f, 0.2f, 0.5f)};
   const int16_t idx[6] = {0, 1, 2, 0, 2, 1};

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "core/base/random.h"
@@ -178,6 +179,10 @@ TEST_F(FrameEffects, SpriteCornersAreWhereTheMatrixStackPutsThem) {
   const Case cases[] = {
       {"facing", {{0, 600, 0}, 40, 0, 0x80FFFFFFu, SmokeSet, 3}, 1, 1},
       {"facing, spun", {{-300, 500, 800}, 25, 37, 0x80FFFFFFu, SmokeSet, 3}, 1, 1},
+      {"spun back", {{-300, 500, 800}, 25, -211.5f, 0x80FFFFFFu, SmokeSet, 3}, 1, 1},
+      {"spun many turns", {{100, 650, 300}, 25, 98765.4f, 0x80FFFFFFu, SmokeSet, 3}, 1, 1},
+      {"a quarter turn", {{100, 650, 300}, 25, 90, 0x80FFFFFFu, SmokeSet, 3}, 1, 1},
+      {"three quarters", {{100, 650, 300}, 25, 250, 0x80FFFFFFu, SmokeSet, 3}, 1, 1},
       {"flat, spun", {{200, 0, 400}, 60, -120, 0x80FFFFFFu, RingTexture, 0, SpriteFlat}, 1, 1},
       {"standing, high", {{50, 0, 300}, 10, 0, 0x80FFFFFFu, PuffTexture, 0, SpriteStanding, 30}, 1, 1},
       {"behind the camera", {{0, 600, -2600}, 40, 0, 0x80FFFFFFu, SmokeSet, 3}, 1, 0},
@@ -201,6 +206,45 @@ TEST_F(FrameEffects, SpriteCornersAreWhereTheMatrixStackPutsThem) {
     EXPECT_GT(std::fabs(got[0].x - got[1].x) + std::fabs(got[0].y - got[1].y), 0.5f) << c.name;
   }
   GXPopMatrix();
+}
+
+// Sprites drawn one after another follow every change of the matrices in
+// between: the model top, the camera and the projection.
+TEST_F(FrameEffects, SpriteCornersFollowTheMatricesBetweenSprites) {
+  const ParticleSprite facing{{-100, 550, 400}, 30, 25, 0x80FFFFFFu, SmokeSet, 3};
+  const ParticleSprite flat{{150, 0, 600}, 50, 10, 0x80FFFFFFu, RingTexture, 0, SpriteFlat};
+  const std::function<void()> changes[] = {
+      [] {},
+      [] { GXTranslate(40, 0, -60); },
+      [] { GXRotateY(0.4f); },
+      [] {
+        GXSelectMatrixStack(GXStackView);
+        GXSetCamera(200, 800, -1500, 0.3f, -0.3f, 0.2f);
+        GXSelectMatrixStack(GXStackModel);
+      },
+      [] {
+        GXSelectMatrixStack(GXStackProjection);
+        GXResetMatrixStack();
+        GXPerspective(1.1f, 4.0f / 3.0f, 2, 15000);
+        GXSelectMatrixStack(GXStackModel);
+      },
+      [] { GXResetMatrixStack(); },
+  };
+  int step = 0;
+  for (const auto& change : changes) {
+    change();
+    for (const ParticleSprite& s : {facing, flat}) {
+      GXVertex got[4], want[4];
+      ASSERT_EQ(StackCorners(s, want, 1), 1) << step;
+      ASSERT_EQ(ProjectParticleSprite(s, got, 1), 1) << step;
+      for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(got[i].x, want[i].x, 1e-3f) << "change " << step << " layout " << s.layout << " corner " << i;
+        EXPECT_NEAR(got[i].y, want[i].y, 1e-3f) << "change " << step << " layout " << s.layout << " corner " << i;
+        EXPECT_NEAR(got[i].z, want[i].z, 1e-6f) << "change " << step << " layout " << s.layout << " corner " << i;
+      }
+    }
+    ++step;
+  }
 }
 
 // Sprites wholly on the screen wait in runs of one texture and render state
