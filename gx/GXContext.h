@@ -208,6 +208,12 @@ struct GXC : GXBackEnd {
   // drew the mesh, 0 to leave it to the drawers.
   int (*drawStaticMesh)(const K7DVertex* vertices, int vertexCount, const int16_t* indices, int indexCount,
                         const float* planes, int clip);
+
+  // 1 when the back end lights a pixel only where its centre (x + 0.5,
+  // y + 0.5 in the drawers' pixel coordinates, one sample a pixel) lies in
+  // the triangle: the model drawers then leave out triangles whose box holds
+  // no pixel centre, which could not show. 0 for back ends with other rules.
+  int32_t samplesAtPixelCentres;
 };
 
 // The current context; GXInit and GXShutdown set it.

@@ -235,6 +235,9 @@ int GXInitGL(GXC* c, int width, int height, int colourDepth) {
   GXFixedStateGL(width, height);
   GXStreamStartGL(s);
   c->drawStaticMesh = GXDrawStaticMeshGL;
+  // One sample a pixel at its centre, the projection above mapping the
+  // drawers' pixels one to one onto the viewport.
+  c->samplesAtPixelCentres = 1;
   return 1;
 }
 
@@ -324,6 +327,7 @@ void GXShutdownGL() {
   CloseWindow(s);
   Unbind(c);
   c->drawStaticMesh = nullptr;
+  c->samplesAtPixelCentres = 0;
   c->free(s);
   DropLibrary();
 }
