@@ -6,9 +6,16 @@
 // (and one more where its specular colours are added in a second draw).
 // Batches between two such changes share those draws.
 //
-// Stream vertex, 36 bytes: position x, y, 1 - z (3 floats); colour red,
-// green, blue, alpha (4 bytes); texture coordinate u*rhw, v*rhw, 0, rhw
-// (4 floats); eye distance for fog coordinates (1 float). The vertices and
+// Stream vertex, 32 bytes: position x*w, y*w, (1 - z)*w, w with w = 1/rhw,
+// the eye distance (4 floats); colour red, green, blue, alpha (4 bytes);
+// texture coordinate u, v (2 floats); the eye distance again as the fog
+// coordinate (1 float), read by the driver only while fog is on. The screen
+// projection is affine, so the driver's divide by w gives back the window
+// position and depth GX worked out, while every attribute is interpolated
+// perspective-correctly from its plain value: two texture components in
+// place of four projective ones, and colour and fog true to the surface.
+// The clip volume is the same as for w = 1 (the box divided by w > 0), so
+// what GX clipped is not clipped again otherwise. The vertices and
 // then the 32-bit indices of a flush go into one buffer object that lives on
 // the device, written front to back and round again; it grows (doubling)
 // only when one flush needs more than it holds.
@@ -23,12 +30,12 @@
 namespace {
 
 struct StreamVertex {
-  float x, y, z;
+  float x, y, z, w;
   uint8_t rgba[4];
-  float s, t, r, q;
+  float s, t;
   float fog;
 };
-static_assert(sizeof(StreamVertex) == 36, "36-byte stream vertices");
+static_assert(sizeof(StreamVertex) == 32, "32-byte stream vertices");
 
 // The triangles of one texture: in their diffuse colour (or diffuse plus
 // specular), and drawn again, added, in their specular colour.
@@ -91,19 +98,23 @@ bool SumFits(uint32_t a, uint32_t b) {
 }
 
 // A batch vertex as the stream holds it, in the given colour.
+// A vertex whose rhw is not a positive finite number (none that GX draws)
+// goes with w = 1, as a flat screen vertex, rather than behind the eye.
 inline void Convert(const GXVertex& v, uint32_t colour, bool opaqueAlpha, StreamVertex& out) {
-  out.x = v.x;
-  out.y = v.y;
-  out.z = 1.0f - v.z;
+  const float rhw = v.w;
+  const bool deep = rhw > 0.0f && rhw < 1e30f;
+  const float w = deep ? 1.0f / rhw : 1.0f;
+  out.x = v.x * w;
+  out.y = v.y * w;
+  out.z = (1.0f - v.z) * w;
+  out.w = w;
   out.rgba[0] = uint8_t(colour >> 16);
   out.rgba[1] = uint8_t(colour >> 8);
   out.rgba[2] = uint8_t(colour);
   out.rgba[3] = opaqueAlpha ? 255 : uint8_t(v.colour >> 24);
-  out.s = v.u * v.w;
-  out.t = v.v * v.w;
-  out.r = 0.0f;
-  out.q = v.w;
-  out.fog = v.w > 0.0f ? 1.0f / v.w : 0.0f;
+  out.s = v.u;
+  out.t = v.v;
+  out.fog = deep ? w : 0.0f;
 }
 
 uint32_t Vertex(const GXVertex& v, int vertexIndex, int kind, bool opaqueAlpha) {
@@ -180,12 +191,20 @@ static const void* BufferAt(const void* base, size_t offset) {
   return reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(base) + offset);
 }
 
-void Pointers(const uint8_t* base) {
+// The fog coordinates go to the driver only while fog is on: without fog
+// the array is off and the driver fetches nothing for it.
+void Pointers(const GXC* c, const GXGLState* s, const uint8_t* base) {
   const GLsizei stride = sizeof(StreamVertex);
-  gl.VertexPointer(3, GL_FLOAT, stride, BufferAt(base, offsetof(StreamVertex, x)));
+  gl.VertexPointer(4, GL_FLOAT, stride, BufferAt(base, offsetof(StreamVertex, x)));
   gl.ColorPointer(4, GL_UNSIGNED_BYTE, stride, BufferAt(base, offsetof(StreamVertex, rgba)));
-  gl.TexCoordPointer(4, GL_FLOAT, stride, BufferAt(base, offsetof(StreamVertex, s)));
-  if (gl.FogCoordPointer) gl.FogCoordPointer(GL_FLOAT, stride, BufferAt(base, offsetof(StreamVertex, fog)));
+  gl.TexCoordPointer(2, GL_FLOAT, stride, BufferAt(base, offsetof(StreamVertex, s)));
+  if (!gl.FogCoordPointer || !s->fogCoordinates) return;
+  if (c->fogMode != 0) {
+    gl.FogCoordPointer(GL_FLOAT, stride, BufferAt(base, offsetof(StreamVertex, fog)));
+    gl.EnableClientState(GL_FOG_COORDINATE_ARRAY);
+  } else {
+    gl.DisableClientState(GL_FOG_COORDINATE_ARRAY);
+  }
 }
 
 // Every bucket's index lists one after the other, in drawing order.
@@ -239,38 +258,50 @@ void GXFlushGL() {
     allIndices.insert(allIndices.end(), b.specular.begin(), b.specular.end());
   }
   const auto [vertices, indices] = Upload(s);
-  Pointers(vertices);
+  Pointers(c, s, vertices);
   const bool locked = !s->stream.name && s->compiledArrays && gl.LockArrays && gl.UnlockArrays;
   if (locked) gl.LockArrays(0, GLsizei(pending.vertices.size()));
   const bool several = pending.bucketsInUse > 1;
-  // Under the opaque blend modes the stream's vertex alpha is 255, so an
-  // opaque texture's fragments all have an alpha of 1: blending gives the
-  // fragment itself and the alpha test passes it. Those draws go with both
-  // off, which spares the rasterizer reading the picture behind them.
+  // Blending and the alpha test stay on outside a flush (what the rest of
+  // the back end expects); each draw turns off those that cannot change its
+  // picture, which spares the rasterizer the work per fragment:
+  // - blending, where every fragment has an alpha of 1: an opaque texture
+  //   under the opaque blend modes, whose vertex alpha is 255;
+  // - the alpha test, except under the keyed mode (the only one with a
+  //   test that can fail) for a texture with alpha below 255. Modes the
+  //   state translation does not know keep it, as they keep their function.
   const int blend = Field(c->appliedState[1], 4, 4);
   const bool opaqueMode = blend == 0 || blend == 1;
-  bool testsOff = false;
-  auto tests = [&](bool off) {
-    if (off == testsOff) return;
-    if (off) {
-      gl.Disable(GL_BLEND);
-      gl.Disable(GL_ALPHA_TEST);
-    } else {
-      gl.Enable(GL_BLEND);
-      gl.Enable(GL_ALPHA_TEST);
+  bool blendOn = true, alphaTestOn = true;
+  auto tests = [&](bool blending, bool alphaTest) {
+    if (blending != blendOn) {
+      if (blending) {
+        gl.Enable(GL_BLEND);
+      } else {
+        gl.Disable(GL_BLEND);
+      }
+      blendOn = blending;
     }
-    testsOff = off;
+    if (alphaTest != alphaTestOn) {
+      if (alphaTest) {
+        gl.Enable(GL_ALPHA_TEST);
+      } else {
+        gl.Disable(GL_ALPHA_TEST);
+      }
+      alphaTestOn = alphaTest;
+    }
   };
   size_t at = 0;
   for (size_t i = 0; i < pending.bucketsInUse; ++i) {
     const Bucket& b = pending.buckets[i];
     if (several) gl.BindTexture(GL_TEXTURE_2D, b.texture);
-    tests(opaqueMode && b.alphaClass == GXGLAlphaOpaque && !b.main.empty());
+    const bool alphaTest = (blend == 1 && b.alphaClass != GXGLAlphaOpaque) || blend > 2;
+    if (!b.main.empty()) tests(!(opaqueMode && b.alphaClass == GXGLAlphaOpaque), alphaTest);
     DrawRange(s, indices, at, b.main.size());
     at += b.main.size();
     if (s->opaqueBlend && !b.specular.empty()) {
       // The specular colours added on top, unfogged.
-      tests(false);
+      tests(true, alphaTest);
       gl.BlendFunc(GL_ONE, GL_ONE);
       gl.ShadeModel(GL_SMOOTH);
       gl.Disable(GL_FOG);
@@ -280,7 +311,7 @@ void GXFlushGL() {
     }
     at += b.specular.size();
   }
-  tests(false);
+  tests(true, true);
   // After specular colours the opaque modes draw unweighted by alpha until
   // the next change of blend mode, also where the specular term went into
   // the vertex colours instead of a draw of its own.
