@@ -97,9 +97,9 @@ bool SumFits(uint32_t a, uint32_t b) {
          (a & 255u) + (b & 255u) <= 255u;
 }
 
-// A batch vertex as the stream holds it, in the given colour.
-// A vertex whose rhw is not a positive finite number (none that GX draws)
-// goes with w = 1, as a flat screen vertex, rather than behind the eye.
+// A batch vertex as the stream holds it, in the given colour. A vertex
+// whose rhw is not a positive finite number (none that GX draws) goes with
+// w = 1, as a flat screen vertex, rather than behind the eye.
 inline void Convert(const GXVertex& v, uint32_t colour, bool opaqueAlpha, StreamVertex& out) {
   const float rhw = v.w;
   const bool deep = rhw > 0.0f && rhw < 1e30f;
