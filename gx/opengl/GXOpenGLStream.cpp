@@ -6,16 +6,13 @@
 // (and one more where its specular colours are added in a second draw).
 // Batches between two such changes share those draws.
 //
-// Stream vertex, 32 bytes: position x*w, y*w, (1 - z)*w, w with w = 1/rhw,
-// the eye distance (4 floats); colour red, green, blue, alpha (4 bytes);
-// texture coordinate u, v (2 floats); the eye distance again as the fog
-// coordinate (1 float), read by the driver only while fog is on. The screen
-// projection is affine, so the driver's divide by w gives back the window
-// position and depth GX worked out, while every attribute is interpolated
-// perspective-correctly from its plain value: two texture components in
-// place of four projective ones, and colour and fog true to the surface.
-// The clip volume is the same as for w = 1 (the box divided by w > 0), so
-// what GX clipped is not clipped again otherwise. The vertices and
+// Stream vertex, 36 bytes: position x, y, 1 - z (3 floats); colour red,
+// green, blue, alpha (4 bytes); texture coordinate u*rhw, v*rhw, 0, rhw
+// (4 floats); eye distance for fog coordinates (1 float), read by the
+// driver only while fog is on. (Homogeneous positions x*w, y*w, (1 - z)*w,
+// w with two plain texture components drew no faster on the software
+// driver, and they move the colour and fog gradients of every picture.)
+// The vertices and
 // then the 32-bit indices of a flush go into one buffer object that lives on
 // the device, written front to back and round again; it grows (doubling)
 // only when one flush needs more than it holds.
@@ -30,12 +27,12 @@
 namespace {
 
 struct StreamVertex {
-  float x, y, z, w;
+  float x, y, z;
   uint8_t rgba[4];
-  float s, t;
+  float s, t, r, q;
   float fog;
 };
-static_assert(sizeof(StreamVertex) == 32, "32-byte stream vertices");
+static_assert(sizeof(StreamVertex) == 36, "36-byte stream vertices");
 
 // The triangles of one texture: in their diffuse colour (or diffuse plus
 // specular), and drawn again, added, in their specular colour.
@@ -97,24 +94,20 @@ bool SumFits(uint32_t a, uint32_t b) {
          (a & 255u) + (b & 255u) <= 255u;
 }
 
-// A batch vertex as the stream holds it, in the given colour. A vertex
-// whose rhw is not a positive finite number (none that GX draws) goes with
-// w = 1, as a flat screen vertex, rather than behind the eye.
+// A batch vertex as the stream holds it, in the given colour.
 inline void Convert(const GXVertex& v, uint32_t colour, bool opaqueAlpha, StreamVertex& out) {
-  const float rhw = v.w;
-  const bool deep = rhw > 0.0f && rhw < 1e30f;
-  const float w = deep ? 1.0f / rhw : 1.0f;
-  out.x = v.x * w;
-  out.y = v.y * w;
-  out.z = (1.0f - v.z) * w;
-  out.w = w;
+  out.x = v.x;
+  out.y = v.y;
+  out.z = 1.0f - v.z;
   out.rgba[0] = uint8_t(colour >> 16);
   out.rgba[1] = uint8_t(colour >> 8);
   out.rgba[2] = uint8_t(colour);
   out.rgba[3] = opaqueAlpha ? 255 : uint8_t(v.colour >> 24);
-  out.s = v.u;
-  out.t = v.v;
-  out.fog = deep ? w : 0.0f;
+  out.s = v.u * v.w;
+  out.t = v.v * v.w;
+  out.r = 0.0f;
+  out.q = v.w;
+  out.fog = v.w > 0.0f ? 1.0f / v.w : 0.0f;
 }
 
 uint32_t Vertex(const GXVertex& v, int vertexIndex, int kind, bool opaqueAlpha) {
@@ -195,9 +188,9 @@ static const void* BufferAt(const void* base, size_t offset) {
 // the array is off and the driver fetches nothing for it.
 void Pointers(const GXC* c, const GXGLState* s, const uint8_t* base) {
   const GLsizei stride = sizeof(StreamVertex);
-  gl.VertexPointer(4, GL_FLOAT, stride, BufferAt(base, offsetof(StreamVertex, x)));
+  gl.VertexPointer(3, GL_FLOAT, stride, BufferAt(base, offsetof(StreamVertex, x)));
   gl.ColorPointer(4, GL_UNSIGNED_BYTE, stride, BufferAt(base, offsetof(StreamVertex, rgba)));
-  gl.TexCoordPointer(2, GL_FLOAT, stride, BufferAt(base, offsetof(StreamVertex, s)));
+  gl.TexCoordPointer(4, GL_FLOAT, stride, BufferAt(base, offsetof(StreamVertex, s)));
   if (!gl.FogCoordPointer || !s->fogCoordinates) return;
   if (c->fogMode != 0) {
     gl.FogCoordPointer(GL_FLOAT, stride, BufferAt(base, offsetof(StreamVertex, fog)));

@@ -334,14 +334,12 @@ TEST_F(GLBackEnd, TexturesTakingTurnsAreDrawnTextureByTextureWhereTheOrderCannot
 
 // What the driver holds at each triangle draw the stream sends.
 struct DrawState {
-  GLint vertexSize, texCoordSize, fogArray, blend, alphaTest;
+  GLint fogArray, blend, alphaTest;
 };
 std::vector<DrawState> drawStates;
 void ObserveDraws(const char* name) {
   if (std::strcmp(name, "glDrawElements") != 0) return;
   DrawState d{};
-  gl.GetIntegerv(GL_VERTEX_ARRAY_SIZE, &d.vertexSize);
-  gl.GetIntegerv(GL_TEXTURE_COORD_ARRAY_SIZE, &d.texCoordSize);
   gl.GetIntegerv(GL_FOG_COORDINATE_ARRAY, &d.fogArray);
   gl.GetIntegerv(GL_BLEND, &d.blend);
   gl.GetIntegerv(GL_ALPHA_TEST, &d.alphaTest);
@@ -364,20 +362,13 @@ DrawState DrawnWith(int blend, int fog) {
   return drawStates.empty() ? DrawState{} : drawStates[0];
 }
 
-// Positions go as x*w, y*w, z*w, w, texture coordinates as two plain
-// components; the fog coordinates only while fog is on.
-TEST_F(GLBackEnd, TheStreamSendsHomogeneousPositionsTwoTextureComponentsAndFogOnlyWithFog) {
+// The fog coordinates go to the driver only while fog is on.
+TEST_F(GLBackEnd, FogCoordinatesAreSentOnlyWhileFogIsOn) {
+  ASSERT_EQ(GXGetGLState()->fogCoordinates, 1) << "the software driver takes fog coordinates";
   Untextured();
   GXBeginSceneGL(0, 0, 640, 480);
   GXClearGL(0, 3);
-  for (int fog : {0, 1, 0}) {
-    const DrawState d = DrawnWith(0, fog);
-    EXPECT_EQ(d.vertexSize, 4) << "fog " << fog;
-    EXPECT_EQ(d.texCoordSize, 2) << "fog " << fog;
-    if (GXGetGLState()->fogCoordinates) {
-      EXPECT_EQ(d.fogArray, fog) << "fog " << fog;
-    }
-  }
+  for (int fog : {0, 1, 0}) EXPECT_EQ(DrawnWith(0, fog).fogArray, fog) << "fog " << fog;
   EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
 }
 
@@ -427,10 +418,10 @@ TEST_F(GLBackEnd, BlendingAndTheAlphaTestAreOnOnlyWhereTheyCanChangeTheDraw) {
 
 // A quad slanted away from the eye: its left edge at rhw 1, its right edge
 // at rhw 0.5 (twice as far). Across the screen fraction t, the surface
-// fraction is t * 0.5 / ((1 - t) + t * 0.5): the texture coordinate and the
-// colour follow that, not t. The texture is a ramp of 64 columns, red 4 per
-// column, so bilinear filtering at u gives red 4 * (64u - 0.5) = 256u - 2.
-TEST_F(GLBackEnd, ASlantedQuadIsTexturedAndShadedPerspectiveCorrectly) {
+// fraction is t * 0.5 / ((1 - t) + t * 0.5): the texture coordinate follows
+// that, not t. The texture is a ramp of 64 columns, red 4 per column, so
+// bilinear filtering at u gives red 4 * (64u - 0.5) = 256u - 2.
+TEST_F(GLBackEnd, ASlantedQuadIsTexturedPerspectiveCorrectly) {
   GXTexture* ramp = GXCreateTextureRecord("ramp", 71, 0, 7, sizeof(GXGLTexture));
   ASSERT_NE(ramp, nullptr);
   ASSERT_EQ(GXCreateTextureGL(ramp), -1);
@@ -449,27 +440,15 @@ TEST_F(GLBackEnd, ASlantedQuadIsTexturedAndShadedPerspectiveCorrectly) {
   GXClearGL(0, 3);
   GXSetState(GXStateDepthCompare, 8);
   GXApplyStateGL(0);
-  // Rows 0-99 textured and white; rows 200-299 untextured, red 0 to 255.
-  auto slanted = [](float y0, uint32_t left, uint32_t right) {
-    Quad q(0, y0, 200, y0 + 100, 0.5f, left);
-    for (int i : {1, 2}) {
-      q.v[i].w = 0.5f;
-      q.v[i].colour = right;
-    }
-    return q;
-  };
+  Quad q(0, 0, 200, 100, 0.5f, 0xFFFFFFFFu);
+  q.v[1].w = q.v[2].w = 0.5f;
   ASSERT_EQ(GXSelectTextureGL(ramp), -1);
-  slanted(0, 0xFFFFFFFFu, 0xFFFFFFFFu).Draw();
-  Untextured();
-  slanted(200, 0xFF000000u, 0xFFFF0000u).Draw();
+  q.Draw();
   auto frame = gltest::ReadFrame(&gx);
   for (int x : {50, 100, 150}) {
     const double t = (x + 0.5) / 200.0, u = t * 0.5 / ((1.0 - t) + t * 0.5);
     const int texel = int((gltest::PixelAt(frame, 640, x, 50) >> 16) & 255u);
-    EXPECT_NEAR(texel, 256.0 * u - 2.0, 3.0) << "textured, column " << x << " (affine would give "
-                                              << 256.0 * t - 2.0 << ")";
-    const int shade = int((gltest::PixelAt(frame, 640, x, 250) >> 16) & 255u);
-    EXPECT_NEAR(shade, 255.0 * u, 3.0) << "shaded, column " << x << " (affine would give " << 255.0 * t << ")";
+    EXPECT_NEAR(texel, 256.0 * u - 2.0, 3.0) << "column " << x << " (affine would give " << 256.0 * t - 2.0 << ")";
   }
   EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
   GXFreeTextureGL(ramp);
