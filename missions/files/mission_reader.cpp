@@ -255,10 +255,12 @@ void Skip(MissionRead& m, int count) {
   for (int i = 0; i < count; ++i)
     if (m.Next(t) < 0) return;
 }
+// A one-word value: the first word of its token, as written back bare it
+// reads again.
 void ReadWord(MissionRead& m, char* field, int size) {
   char t[TokenSize];
   m.Next(t);
-  CopyField(field, size, t);
+  CopyWord(field, size, t);
 }
 // "ALLIED" in any case is side 1, any other word side 2.
 int32_t ReadSide(MissionRead& m) {
@@ -274,13 +276,9 @@ void ReadWordsTo(MissionRead& m, const char* end, char* field, int size) {
   char t[TokenSize];
   bool first = true;
   while (m.Next(t) == 1 && !Is(t, end)) {
-    if (first) {
-      field[0] = 0;
-      AppendWords(field, size, t, 0);
-      first = false;
-    } else {
-      AppendWords(field, size, t, 1);
-    }
+    if (first) field[0] = 0;
+    first = false;
+    AppendWords(field, size, t, 0, end);
   }
 }
 void ReadEndString(MissionRead& m, char* field, int size) { ReadWordsTo(m, ".EndString", field, size); }
@@ -430,16 +428,16 @@ SimEntity* ReadEntityBlock(MissionRead& m, int inGroup) {
     } else if (Is(t, ".CallSign")) {
       m.NextOnLine(t);
       if (aircraft) {
-        CopyField(aircraft->callSign, MissionCallSignSize, t);
-        CopyField(aircraft->mpCallSign, MissionCallSignSize, t);
+        CopyWord(aircraft->callSign, MissionCallSignSize, t);
+        CopyWord(aircraft->mpCallSign, MissionCallSignSize, t);
       }
     } else if (Is(t, ".MPCallSign")) {
       m.NextOnLine(t);
-      if (aircraft) CopyField(aircraft->mpCallSign, MissionCallSignSize, t);
+      if (aircraft) CopyWord(aircraft->mpCallSign, MissionCallSignSize, t);
     } else if (Is(t, ".SIDE")) {
       e->side = ReadSide(m);
     } else if (Is(t, ".NATION")) {
-      m.Next(t);
+      ReadWord(m, t, static_cast<int>(TokenSize));
       if (aircraft) {
         CopyField(aircraft->nationName, MissionNationSize, t);
         aircraft->nationCode = NationByName(t);
@@ -572,7 +570,7 @@ void ReadArmyGroupInfo(MissionRead& m, ArmyGroupInfo* info) {
       info->orders = Is(t, "ADVANCE") ? 1 : Is(t, "HOLD") ? 2 : Is(t, "RETREAT") ? 3 : 0;
     } else if (Is(t, ".Name")) {
       info->name[0] = 0;
-      while (m.Next(t) == 1 && !Is(t, ".EndName")) AppendWords(info->name, sizeof info->name, t, 1);
+      while (m.Next(t) == 1 && !Is(t, ".EndName")) AppendWords(info->name, sizeof info->name, t, 1, ".EndName");
     }
   }
 }
@@ -669,7 +667,7 @@ GroupEntity* ReadAggregateBlock(MissionRead& m) {
       if (!nested) break;
       if (AddMember(m, g, nested)) nested->owningGroup = g;
     } else if (Is(t, ".NATION")) {
-      m.Next(t);
+      ReadWord(m, t, static_cast<int>(TokenSize));
       CopyField(GroupNationText(g), MissionNationSize, t);
       g->nation = NationByName(t);
     } else if (Is(t, ".BRAINOFF")) {
@@ -762,7 +760,7 @@ void ReadFlightWaypoint(MissionRead& m) {
     } else if (Is(t, ".TargetSpeed")) {
       p->targetSpeed = ReadReal(m);
     } else if (Is(t, ".Notes")) {
-      while (m.Next(t) == 1 && !Is(t, ".EndNotes")) AppendWords(p->notes, sizeof p->notes, t, 1);
+      while (m.Next(t) == 1 && !Is(t, ".EndNotes")) AppendWords(p->notes, sizeof p->notes, t, 1, ".EndNotes");
     } else if (Is(t, ".Action")) {
       m.Next(t);
       int32_t action = FlightActionByWord(t);
@@ -859,14 +857,26 @@ void ReadSummary(MissionRead& m) {
   tk.AddSymbolChar('\n');
   tk.keepQuotes = 1;
   char t[TokenSize];
+  auto lineFeed = [] {
+    size_t used = std::strlen(MissionSummary);
+    if (used > 0 && used + 1 < MissionSummarySize) {
+      MissionSummary[used] = '\n';
+      MissionSummary[used + 1] = 0;
+    }
+  };
   while (m.Next(t) == 1 && !Is(t, ".EndMissionSummary")) {
     if (std::strcmp(t, "\n") == 0) {
-      size_t used = std::strlen(MissionSummary);
-      if (used > 0 && used + 1 < MissionSummarySize) {
-        MissionSummary[used] = '\n';
-        MissionSummary[used + 1] = 0;
-      }
-    } else if (t[0]) {
+      lineFeed();
+      continue;
+    }
+    // A quote left open takes the rest of its line (its line feed too, when
+    // it has one): the line ends there, without the blanks before its end,
+    // as the save reads back.
+    size_t n = std::strlen(t);
+    const bool endsLine = t[0] == '"' && (n == 1 || t[n - 1] != '"');
+    if (endsLine)
+      while (n > 1 && std::strchr(" \t\r\n", t[n - 1])) t[--n] = 0;
+    if (t[0]) {
       size_t used = std::strlen(MissionSummary);
       CopyField(MissionSummary + used, MissionSummarySize - static_cast<int>(used), t);
       used = std::strlen(MissionSummary);
@@ -875,6 +885,7 @@ void ReadSummary(MissionRead& m) {
         MissionSummary[used + 1] = 0;
       }
     }
+    if (endsLine) lineFeed();
   }
   // The line feeds that frame the text in the file are not part of it.
   size_t n = std::strlen(MissionSummary);
@@ -1059,9 +1070,12 @@ void ForgetEntityTags() { EntityTags().clear(); }
 
 int ReadMissionFile(const char* path) {
   FreeMissionTriggers();
+  // The header is the file's own: nothing of the mission read before stays.
   MissionHeader.zoomPresent = 0;
   MissionSummary[0] = 0;
   MissionHeader.visibility = 1;
+  MissionHeader.forceUnlimitedGuns = 0;
+  MissionHeader.cinemaIntro[0] = 0;
   ResetForRead(path);
   ForgetEntityTags();
 

@@ -8,6 +8,7 @@
 
 #include "ai/brains/group_members.h"
 #include "core/base/net_interface.h"
+#include "core/base/strings.h"
 #include "core/text/command_line.h"
 #include "flight/weapons/armament_build.h"
 #include "objects/types/figures.h"
@@ -79,18 +80,37 @@ void AppendWord(char* field, int size, const char* text, int blankFirst) {
   CopyField(field + used, size - static_cast<int>(used), text);
 }
 
-void AppendWords(char* field, int size, const char* token, int blankFirst) {
+namespace {
+
+bool Blank(char c) { return c && std::strchr(" \t\r\n", c); }
+
+bool Writable(const std::string& word, const char* end) {
+  if (word.compare(0, 2, "//") == 0) return false;
+  return !(end && EqualNoCase(word.c_str(), end));
+}
+
+}  // namespace
+
+void AppendWords(char* field, int size, const char* token, int blankFirst, const char* end) {
   std::string word;
   for (const char* p = token ? token : "";; ++p) {
-    if (*p && !std::strchr(" \t\r\n", *p)) {
+    if (*p && !Blank(*p)) {
       word += *p;
       continue;
     }
-    if (!word.empty()) {
+    if (!word.empty() && Writable(word, end)) {
       AppendWord(field, size, word.c_str(), blankFirst);
       blankFirst = 1;
-      word.clear();
     }
+    word.clear();
     if (!*p) return;
   }
+}
+
+void CopyWord(char* field, int size, const char* token) {
+  const char* p = token ? token : "";
+  while (Blank(*p)) ++p;
+  std::string word;
+  while (*p && !Blank(*p)) word += *p++;
+  CopyField(field, size, Writable(word, nullptr) ? word.c_str() : "");
 }

@@ -132,5 +132,12 @@ void CopyField(char* field, int size, const char* text);
 // unless `blankFirst`); stops at the field's end, which is never a blank.
 void AppendWord(char* field, int size, const char* text, int blankFirst);
 // AppendWord for each word of a token: the blanks, tabs and line ends inside
-// a quoted token part its words as they do when the text is read back.
-void AppendWords(char* field, int size, const char* token, int blankFirst);
+// a quoted token part its words as they do when the text is read back. A
+// word the text cannot hold when written back is left out: `end` (the
+// keyword that closes the text, without regard to case; none when null)
+// and a word starting with "//" (a comment to the reader).
+void AppendWords(char* field, int size, const char* token, int blankFirst, const char* end = nullptr);
+// The first word of a token into a one-word field, as written back bare it
+// reads again: empty when the token holds none or its first word starts
+// with "//".
+void CopyWord(char* field, int size, const char* token);

@@ -21,6 +21,10 @@
 // line with three, objects always as ".TagIdentifier" (the object id, or
 // its mission tag in a network game; a reference still waiting keeps its
 // tag, one whose object is gone is written -1 as an unsigned number).
+// The one-word operands (the camera word and the cinema's exit word) hold
+// a single word or none; written empty they leave the next operand's
+// label in their place, which the reader takes as the empty word. Texts
+// keep no word that ".EndString" or a comment would take when read back.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -120,18 +124,28 @@ struct BlockRead {
     bool first = true;
     while (Next(t) == 1 && !EqualNoCase(t, ".EndString")) {
       if (first) slot[0] = 0;
-      AppendWords(slot, TriggerSlotSize, t, first ? 0 : 1);
       first = false;
+      AppendWords(slot, TriggerSlotSize, t, 0, ".EndString");
     }
   }
   void LabelWords(char* slot) {
     Skip();
     Words(slot);
   }
-  void Word(char* slot) {
+  // A one-word operand followed by the label `next`. The writer writes an
+  // empty word as nothing, so `next` read in the word's place is that
+  // label: the word is empty and true says the label is taken. A word that
+  // would read back as the label is kept as empty too.
+  bool WordBefore(char* slot, const char* next) {
     char t[TokenSize];
     Next(t);
-    CopyField(slot, TriggerSlotSize, t);
+    if (EqualNoCase(t, next)) {
+      slot[0] = 0;
+      return true;
+    }
+    CopyWord(slot, TriggerSlotSize, t);
+    if (EqualNoCase(slot, next)) slot[0] = 0;
+    return false;
   }
   // A mission tag: the id of its object, or the tag kept with the waiting marks.
   void Tag(int32_t tag, int32_t* param, int32_t* waiting, int bit) {
@@ -428,13 +442,14 @@ void ReadActionOperands(BlockRead& b, TriggerAction* a, int kind) {
       break;
     case ActChangeCam: case ActStartCinema: {
       b.Skip();
-      b.Word(a->slot[0]);
-      int32_t tag = b.LabelTag();
+      int32_t tag = b.WordBefore(a->slot[0], ".TagIdentifier") ? b.TagValue() : b.LabelTag();
       uint32_t id = IdOfMissionTag(tag);
       a->param1 = id ? static_cast<int32_t>(id) : tag;
       if (kind == ActStartCinema) {
-        b.Word(a->slot[1]);
-        for (int i = 2; i < 5; ++i) SetSlotReal(a->slot[i], b.LabelReal());
+        // The exit word stands alone on its line, so an empty one leaves
+        // the yaw's label in its place.
+        SetSlotReal(a->slot[2], b.WordBefore(a->slot[1], ".Yaw") ? b.Real() : b.LabelReal());
+        for (int i = 3; i < 5; ++i) SetSlotReal(a->slot[i], b.LabelReal());
       }
       break;
     }

@@ -2,6 +2,14 @@
 // input is saved, the save is read into a fresh session and saved again,
 // and the two saves must agree. A save the reader refuses, or one that
 // reads back as another mission, is a finding.
+//
+// A mission read after others must read as it does alone. With
+// VARNHOLD_FUZZ_FRESH_EVERY=N (libFuzzer build) every N-th input whose
+// first save is written is read again by a fresh process of this program
+// (which leaves its first save where VARNHOLD_FUZZ_FIRST_SAVE names), and
+// the two first saves must be the same.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -28,10 +36,14 @@ std::string Slurp(const std::filesystem::path& path) {
 }
 
 // A session as each mission start makes one: the last mission's world,
-// triggers and tags gone.
+// triggers and tags gone, no intro pending or playing and no results
+// being written.
 bool FreshSession() {
   fuzzmission::EndSession();
   ResetBridgeTable();
+  CinemaIntroState = 0;
+  CinemaRunning = 0;
+  MissionResultsMode = 0;
   return SetUpSession() != 0;
 }
 
@@ -91,6 +103,25 @@ std::string Renumbered(const std::string& text) {
   std::abort();
 }
 
+// Whether this input is one the fresh process reads too.
+bool FreshProcessDue() {
+  static const int every =
+      std::getenv("VARNHOLD_FUZZ_FRESH_EVERY") ? std::atoi(std::getenv("VARNHOLD_FUZZ_FRESH_EVERY")) : 0;
+  static int count = 0;
+  return every > 0 && ++count % every == 0;
+}
+
+// The first save of the input as a fresh process of this program makes it
+// (empty when it made none).
+std::string FirstSaveAlone(const std::filesystem::path& folder, const uint8_t* data, size_t size) {
+  const std::filesystem::path input = folder / "input", alone = folder / "alone.mis";
+  fuzzfiles::Write(input, data, size);
+  const std::string command = "env -u VARNHOLD_FUZZ_FRESH_EVERY VARNHOLD_FUZZ_FIRST_SAVE='" + alone.string() +
+                              "' /proc/" + std::to_string(getpid()) + "/exe '" + input.string() + "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return {};
+  return Slurp(alone);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -98,6 +129,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::filesystem::path folder = fuzzfiles::Fresh("mission_round_trip");
   const std::string first = (folder / "first.mis").string(), second = (folder / "second.mis").string();
   if (FreshSession() && ReadMissionFile("fuzz.mis") && WriteMissionFile(first.c_str())) {
+    if (const char* keep = std::getenv("VARNHOLD_FUZZ_FIRST_SAVE")) {
+      std::error_code ec;
+      std::filesystem::copy_file(first, keep, std::filesystem::copy_options::overwrite_existing, ec);
+    }
+    if (FreshProcessDue()) {
+      const std::string alone = FirstSaveAlone(folder, data, size);
+      if (!alone.empty() && alone != Slurp(first))
+        Finding("the first save differs from that of a fresh process", alone, Slurp(first));
+    }
     if (!FreshSession()) Finding("no second session");
     // The save is read from the disk (its path is no archive name).
     if (!ReadMissionFile(first.c_str())) Finding("the reader refuses the save", Slurp(first));

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -30,6 +31,14 @@ inline int OpenTable(TextReader* reader, const char* name) {
   const char* root = std::getenv("VARNHOLD_TEST_DATA");
   std::filesystem::path data = std::filesystem::path(root ? root : "tests/data");
   std::filesystem::path source = data.parent_path().parent_path() / "data";
+  // Without the tables every mission with an object is refused, and a
+  // replayed finding would pass for that alone: say so once.
+  static const bool found = [&] {
+    const bool there = std::filesystem::exists(source / "VRNEntData.csv");
+    if (!there) std::fprintf(stderr, "no mission tables in %s: set VARNHOLD_TEST_DATA\n", source.string().c_str());
+    return there;
+  }();
+  (void)found;
   std::string n = name;
   if (n == "bridges.dat" || n == "buildings.dat" || n == "airbases.dat") return 0;
   for (const std::filesystem::path& p : {source / n, source / "tables" / n})

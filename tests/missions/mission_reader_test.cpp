@@ -75,6 +75,24 @@ TEST_F(MissionReaderTest, IntroPlaysOnceAndOnlyBareNamesAreTaken) {
   }
 }
 
+// A mission read after another in the same session, as the network lobby
+// starts a quick mission (the triggers freed, the objects purged, the file
+// read), has only its own header: it reads and saves as it does alone.
+TEST_F(MissionReaderTest, AMissionReadAfterAnotherReadsAndSavesAsItDoesAlone) {
+  const std::string second = Mission(".Visibility 2\n");
+  ASSERT_EQ(Read(second), 1);
+  const std::string alone = Written();
+  ASSERT_NO_FATAL_FAILURE(Renew());
+  ASSERT_EQ(Read(Mission(".ForceUnlimitedGuns\n.CinemaIntro cinintro.mis .EndString\n")), 1);
+  ASSERT_EQ(MissionHeader.forceUnlimitedGuns, 1);
+  FreeAllTriggers(Triggers);
+  PurgeEntities();
+  ASSERT_EQ(Read(second), 1);
+  EXPECT_EQ(MissionHeader.forceUnlimitedGuns, 0);
+  EXPECT_STREQ(MissionHeader.cinemaIntro, "");
+  EXPECT_EQ(Written(), alone);
+}
+
 TEST_F(MissionReaderTest, UnknownKeysArePassedOverWithFileAndLine) {
   std::string text = Mission(".Bogus 1 2\n.WAYPOINT\n.Set 2 .ID 1 .PosX 5 .Frobnicate\n.EndWaypoint\n");
   std::string path = File("unknown", text);
@@ -445,6 +463,21 @@ TEST_F(MissionReaderTest, SummaryKeepsLinesAndQuotesAndIsBounded) {
   for (int i = 0; i < 3000; ++i) words += "word ";
   ASSERT_EQ(Read(Mission(".MissionSummary\n" + words + "\n.EndMissionSummary\n")), 1);
   EXPECT_EQ(std::strlen(MissionSummary), static_cast<size_t>(MissionSummarySize - 1));
+  // A quote left open ends at its line's end, which stays a line end, also
+  // where the file ends without one: the save reads back as the same text.
+  const std::pair<std::string, std::string> open[] = {
+      {Mission(".MissionSummary\nSay \"hello  \nthere\n.EndMissionSummary\n"), "Say \"hello \nthere "},
+      {".Mission 0.1\n.MissionSummary\nSay \"hello", "Say \"hello "},
+      {".Mission 0.1\n.MissionSummary\nSay \"hello \t", "Say \"hello "},
+  };
+  for (const auto& [text, summary] : open) {
+    SCOPED_TRACE(text);
+    ASSERT_EQ(Read(text), 1);
+    EXPECT_EQ(std::string(MissionSummary), summary);
+    const std::string saved = File("saved", Written());
+    ASSERT_EQ(ReadMissionFile(saved.c_str()), 1);
+    EXPECT_EQ(std::string(MissionSummary), summary);
+  }
 }
 
 TEST_F(MissionReaderTest, NetworkReaderChoosesTheSlaveBlockOfItsRank) {

@@ -305,6 +305,24 @@ TEST_F(MissionWriterTest, AnEmptyCallSignReadsBackEmptyAndKeepsTheKeysAfterIt) {
   EXPECT_TRUE(Messages.empty()) << Messages.front();
 }
 
+// A one-word value given as a quoted token (one left open runs to the end
+// of its line, its line feed included) keeps the token's first word, as
+// its save reads back; the save of the save is the save.
+TEST_F(MissionWriterTest, QuotedOneWordValuesKeepTheirFirstWord) {
+  ASSERT_EQ(Read(Mission(".Aggregate label Flight .TagIdentifier 1\n.Nation \"American\n"
+                         ".Info .SquadName Highway .EndSquadName .FlightName Blue .EndFlightName .EndInfo\n"
+                         ".Entity label P51 .TagIdentifier 2 .PlaneAI 0\n.Callsign \"Quadrant1\n"
+                         ".MPCallsign \"Red  Two\" .EndEntity\n.EndAggregate\n")),
+            1);
+  const std::string saved = Written();
+  EXPECT_TRUE(Has(saved, ".Nation\t American\n.Info")) << saved;
+  EXPECT_TRUE(Has(saved, "\t.Callsign  Quadrant1\n\t.MPCallsign  Red\n\t.FuelPercent")) << saved;
+  Renew();
+  ASSERT_EQ(Read(saved), 1);
+  const std::string again = Written();
+  EXPECT_EQ(again.substr(again.find(".Aggregate")), saved.substr(saved.find(".Aggregate")));
+}
+
 // What a save holds reads back to the same save: a flight and a division
 // of no side keep their names (written from the table of the side the save
 // names), and vehicle points listed out of order keep their actions.

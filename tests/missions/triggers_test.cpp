@@ -291,6 +291,54 @@ TEST_F(TriggersTest, TriggerBlocksKeepTheirOrderNameAndMarks) {
   EXPECT_STREQ(First()->actions[0]->slot[0], "The bridge is down");
 }
 
+// Words a read can take from a quoted token or a file cut short, that the
+// writer could not write back as they stand: each is read as its save
+// reads back, so the save of the save is the save.
+TEST_F(TriggersTest, WordsTheWriterCannotWriteReadAsTheirSaveReadsBack) {
+  struct Case {
+    const char* action;  // the trigger's text after ".Action"
+    int slot;
+    const char* stored;
+  };
+  const Case cases[] = {
+      // An empty exit word (quoted, or the file ends) writes no word: the
+      // yaw's label follows the tag at once.
+      {".STARTCINEMA .CamType CHASEVIEW .TagIdentifier 41 \"\" .Yaw 0.5 .Pitch 0 .Dist 30 .EndAction .EndTrigger", 1,
+       ""},
+      {".STARTCINEMA .CamType CHASEVIEW .TagIdentifier 41", 1, ""},
+      {".STARTCINEMA .CamType \"\" .TagIdentifier 41 EXIT .Yaw 0.5 .Pitch 0 .Dist 30 .EndAction .EndTrigger", 0, ""},
+      // A word holds no blank and starts no comment.
+      {".STARTCINEMA .CamType \"CHASE VIEW\" .TagIdentifier 41 \"NO EXIT\" .Yaw 0.5 .Pitch 0 .Dist 30 .EndAction "
+       ".EndTrigger",
+       1, "NO"},
+      {".STARTCINEMA .CamType \"//x\" .TagIdentifier 41 EXIT .Yaw 0.5 .Pitch 0 .Dist 30 .EndAction .EndTrigger", 0, ""},
+      {".STARTCINEMA .CamType CHASEVIEW .TagIdentifier 41 \".Yaw\" .Yaw 0.5 .Pitch 0 .Dist 30 .EndAction .EndTrigger",
+       1, ""},
+      // A text keeps no word that ends it or starts a comment, and no
+      // blank in front when its first token gives no word.
+      {".DISPLAYTEXT .StartString \"The bridge .EndString is down\" .EndString .EndAction .EndTrigger", 0,
+       "The bridge is down"},
+      {".DISPLAYTEXT .StartString \"a //b\" c .EndString .EndAction .EndTrigger", 0, "a c"},
+      {".DISPLAYTEXT .StartString \" \" down .EndString .EndAction .EndTrigger", 0, "down"},
+      // An open quote makes the rest of its line one token: the text runs
+      // on to the file's end.
+      {".DISPLAYTEXT .StartString \"The bridge is down. .EndString\n.EndAction .EndTrigger", 0,
+       "The bridge is down. .EndAction .EndTrigger"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    ASSERT_NO_FATAL_FAILURE(Renew());
+    ASSERT_EQ(Read(".Mission 0.1\n.Trigger .Action " + std::string(c.action) + "\n"), 1);
+    ASSERT_NE(First(), nullptr);
+    EXPECT_STREQ(First()->actions[0]->slot[c.slot], c.stored);
+    const std::string text = WriteAll();
+    ASSERT_NO_FATAL_FAILURE(Renew());
+    ASSERT_EQ(ReadMissionFile(WrittenPath().c_str()), 1);
+    EXPECT_STREQ(First()->actions[0]->slot[c.slot], c.stored);
+    EXPECT_EQ(WriteAll(), text);
+  }
+}
+
 TEST_F(TriggersTest, WaitingReferencesAreReleasedOnceTheirObjectExists) {
   // The trigger comes before the aircraft in the file: the tag is not
   // there yet when the block is read.
