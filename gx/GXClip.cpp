@@ -446,12 +446,12 @@ void GXClassifyLines(GXBatch* b) {
 
 namespace {
 
-// No pixel centre k + 0.5 lies within [lo, hi] widened by the margin. The
+// No sample k + offset lies within [lo, hi] widened by the margin. The
 // whole part by conversion after an offset, which keeps it inline (floor is
 // a library call on the baseline target); callers keep lo above -4096.
-inline bool NoCentreWithin(float lo, float hi) {
+inline bool NoSampleWithin(float lo, float hi, float offset) {
   constexpr float kMargin = 1.0f / 16.0f;
-  const float a = lo - kMargin - 0.5f, c = hi + kMargin - 0.5f;
+  const float a = lo - kMargin - offset, c = hi + kMargin - offset;
   const int below = int(c + 4096.0f) - 4096;  // the largest whole number <= c
   return float(below) < a;
 }
@@ -460,7 +460,8 @@ inline bool NoCentreWithin(float lo, float hi) {
 
 void GXCompactBatch(GXBatch* b) { Rebuild(b, b->indices, b->indexCount, b->crossing, 0); }
 
-int GXDropTrianglesWithoutSamples(GXBatch* b) {
+int GXDropTrianglesWithoutSamples(GXBatch* b, const float offset[2]) {
+  const float ox = offset[0], oy = offset[1];
   int kept = 0;
   const int count = b->indexCount - b->indexCount % 3;
   for (int t = 0; t < count; t += 3) {
@@ -472,7 +473,7 @@ int GXDropTrianglesWithoutSamples(GXBatch* b) {
     if (bounded(p) && bounded(q) && bounded(r)) {
       const float x0 = std::min(p.x, std::min(q.x, r.x)), x1 = std::max(p.x, std::max(q.x, r.x));
       const float y0 = std::min(p.y, std::min(q.y, r.y)), y1 = std::max(p.y, std::max(q.y, r.y));
-      if (NoCentreWithin(x0, x1) || NoCentreWithin(y0, y1)) continue;
+      if (NoSampleWithin(x0, x1, ox) || NoSampleWithin(y0, y1, oy)) continue;
     }
     if (kept != t) std::memmove(&b->indices[kept], tri, 3 * sizeof(int16_t));
     kept += 3;

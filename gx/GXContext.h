@@ -209,11 +209,14 @@ struct GXC : GXBackEnd {
   int (*drawStaticMesh)(const K7DVertex* vertices, int vertexCount, const int16_t* indices, int indexCount,
                         const float* planes, int clip);
 
-  // 1 when the back end lights a pixel only where its centre (x + 0.5,
-  // y + 0.5 in the drawers' pixel coordinates, one sample a pixel) lies in
-  // the triangle: the model drawers then leave out triangles whose box holds
-  // no pixel centre, which could not show. 0 for back ends with other rules.
-  int32_t samplesAtPixelCentres;
+  // 1 when the back end lights a pixel only where its one sample point lies
+  // in the triangle, the sample points being (i + sampleOffset[0],
+  // j + sampleOffset[1]) for whole i and j in the drawers' pixel
+  // coordinates (0.5, 0.5: pixel centres). The model drawers then leave out
+  // triangles whose box holds no sample point, which could not show. 0 for
+  // back ends with other rules.
+  int32_t samplesKnown;
+  float sampleOffset[2];
 };
 
 // The current context; GXInit and GXShutdown set it.

@@ -349,7 +349,7 @@ Result MeshBatch(const V* vertices, int vertexCount, const int16_t* indices, int
     if (b->crossingCount == 0) {
       GXProjectVertices(b);
       GXViewportVerticesClamped(b);
-      if (GXCurrent->samplesAtPixelCentres && GXDropTrianglesWithoutSamples(b) > 0) {
+      if (GXCurrent->samplesKnown && GXDropTrianglesWithoutSamples(b, GXCurrent->sampleOffset) > 0) {
         if (b->indexCount == 0) return kDone;
         GXCompactBatch(b);
       }
@@ -379,10 +379,10 @@ Result MeshBatch(const V* vertices, int vertexCount, const int16_t* indices, int
   } else {
     GXViewportVerticesClamped(b);
   }
-  // Far models are mostly triangles smaller than a pixel: those that cover
-  // no pixel centre go no further where the back end samples there.
-  if (GXCurrent->samplesAtPixelCentres) {
-    GXDropTrianglesWithoutSamples(b);
+  // Far models are mostly triangles smaller than a pixel: those that hold
+  // none of the back end's sample points go no further.
+  if (GXCurrent->samplesKnown) {
+    GXDropTrianglesWithoutSamples(b, GXCurrent->sampleOffset);
     if (b->indexCount == 0) return kDone;
   }
   GXFogVertices(b);

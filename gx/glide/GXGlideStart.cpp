@@ -205,7 +205,8 @@ int GXInitGlide(int width, int height) {
   // snap moves a corner to the nearest sixteenth of a pixel (within the
   // drawers' margin) or to the nearest whole pixel, which makes a triangle
   // lying between two centres a line or a point that lights none.
-  c->samplesAtPixelCentres = 1;
+  c->samplesKnown = 1;
+  c->sampleOffset[0] = c->sampleOffset[1] = 0.5f;
   return -1;
 }
 
@@ -324,7 +325,7 @@ void GXShutdownGlide() {
   GXGlideForgetWaitingSpecular();
   GXClearTextureMemory();
   glide.grSstWinClose();
-  c->samplesAtPixelCentres = 0;
+  c->samplesKnown = 0;
   c->free(state);
   state = nullptr;
   owner = nullptr;

@@ -237,7 +237,8 @@ int GXInitGL(GXC* c, int width, int height, int colourDepth) {
   c->drawStaticMesh = GXDrawStaticMeshGL;
   // One sample a pixel at its centre, the projection above mapping the
   // drawers' pixels one to one onto the viewport.
-  c->samplesAtPixelCentres = 1;
+  c->samplesKnown = 1;
+  c->sampleOffset[0] = c->sampleOffset[1] = 0.5f;
   return 1;
 }
 
@@ -327,7 +328,7 @@ void GXShutdownGL() {
   CloseWindow(s);
   Unbind(c);
   c->drawStaticMesh = nullptr;
-  c->samplesAtPixelCentres = 0;
+  c->samplesKnown = 0;
   c->free(s);
   DropLibrary();
 }

@@ -237,15 +237,18 @@ TEST_F(ClipTest, DegeneratePolygonIsReportedAndDropped) {
 
 }  // namespace
 
-// A triangle in pixels goes only when its box holds no pixel centre (k + 0.5
-// on both axes) within a sixteenth of a pixel; corners that are NaN or far
-// outside any screen keep it.
-TEST(DropTrianglesWithoutSamples, OnlyBoxesWithoutAPixelCentreGo) {
+// A triangle in pixels goes only when its box holds no sample point (k +
+// offset on each axis: pixel centres, or whole x and y a sixty-fourth below
+// whole) within a sixteenth of a pixel; corners that are NaN or far outside
+// any screen keep it.
+TEST(DropTrianglesWithoutSamples, OnlyBoxesWithoutASamplePointGo) {
+  static constexpr float centres[2] = {0.5f, 0.5f}, whole[2] = {0.0f, 1.0f / 64.0f};
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const struct {
     const char* name;
     float x0, y0, x1, y1;  // the box; the triangle is its lower left half
     bool kept;
+    const float* offset = centres;
   } cases[] = {
       {"between four centres", 10.6f, 20.6f, 10.9f, 20.9f, false},
       {"around a centre", 10.4f, 20.4f, 10.6f, 20.6f, true},
@@ -259,6 +262,13 @@ TEST(DropTrianglesWithoutSamples, OnlyBoxesWithoutAPixelCentreGo) {
       {"a NaN corner", nan, 20.6f, 10.9f, 20.9f, true},
       {"far outside any screen", 100000.6f, 20.6f, 100000.9f, 20.9f, true},
       {"large", 0.0f, 0.0f, 639.0f, 479.0f, true},
+      {"whole: between four samples", 10.1f, 20.1f, 10.9f, 20.9f, false, whole},
+      {"whole: around pixel centres, no sample", 10.4f, 20.4f, 10.6f, 20.6f, false, whole},
+      {"whole: around a sample", 9.9f, 19.9f, 10.1f, 20.1f, true, whole},
+      {"whole: a row just above the sample row", 0.0f, 19.9f, 300.0f, 19.95f, false, whole},
+      {"whole: the sample row lower by a 64th", 0.0f, 20.075f, 300.0f, 20.3f, true, whole},
+      {"whole: just past the margin below", 0.0f, 20.08f, 300.0f, 20.3f, false, whole},
+      {"whole: left of the screen, around 0", -0.1f, 5.9f, 0.1f, 6.1f, true, whole},
   };
   for (const auto& c : cases) {
     GXBatch* b = GXCurrentBatch();
@@ -273,7 +283,7 @@ TEST(DropTrianglesWithoutSamples, OnlyBoxesWithoutAPixelCentreGo) {
     const int16_t indices[6] = {0, 1, 2, 3, 4, 5};
     std::copy(indices, indices + 6, b->indices);
     b->indexCount = 6;
-    const int dropped = GXDropTrianglesWithoutSamples(b);
+    const int dropped = GXDropTrianglesWithoutSamples(b, c.offset);
     EXPECT_EQ(dropped, c.kept ? 0 : 1) << c.name;
     ASSERT_EQ(b->indexCount, c.kept ? 6 : 3) << c.name;
     EXPECT_EQ(b->indices[b->indexCount - 3], 3) << c.name;

@@ -643,7 +643,7 @@ void CountTriangles(const GXVertex* v, int vertexCount, const int16_t* i, int in
 }
 
 TEST_F(GlideRender, TrianglesCoveringNoPixelCentreWouldHaveLitNoPixel) {
-  EXPECT_EQ(ctx.samplesAtPixelCentres, 1);
+  EXPECT_EQ(ctx.samplesKnown, 1);
   // With the identity matrices positions are clip coordinates: 0..1 across
   // the 640 x 480 scene. 160 x 120 quads over a fifth of it: 0.8 pixels each.
   const int n = 160, m = 120;
@@ -666,7 +666,7 @@ TEST_F(GlideRender, TrianglesCoveringNoPixelCentreWouldHaveLitNoPixel) {
     std::vector<uint16_t> frames[2];
     int64_t handed[2] = {0, 0};
     for (int drop = 0; drop < 2; ++drop) {
-      ctx.samplesAtPixelCentres = drop;
+      ctx.samplesKnown = drop;
       GXEndScene();
       GXBeginScene(0, 0, 640, 480);
       GXClear(0x000000FFu, 3);
@@ -679,7 +679,7 @@ TEST_F(GlideRender, TrianglesCoveringNoPixelCentreWouldHaveLitNoPixel) {
       handed[drop] = TrianglesHandedOver;
       frames[drop] = Frame();
     }
-    ctx.samplesAtPixelCentres = 1;
+    ctx.samplesKnown = 1;
     EXPECT_EQ(frames[0], frames[1]);
     EXPECT_GT(std::count_if(frames[1].begin(), frames[1].end(), [](uint16_t p) { return p != kBlue; }), 1000);
     EXPECT_EQ(handed[0], 2 * n * m);

@@ -222,7 +222,7 @@ void CountingDrawTriangles(const GXVertex* v, int vertexCount, const int16_t* i,
 }
 
 TEST_F(GLMesh, TrianglesCoveringNoPixelCentreWouldHaveLitNoPixel) {
-  EXPECT_EQ(gx.samplesAtPixelCentres, 1);  // the back end says it samples there
+  EXPECT_EQ(gx.samplesKnown, 1);  // the back end says it samples there
   const struct {
     Case k;
     bool mostlyDropped;
@@ -240,13 +240,13 @@ TEST_F(GLMesh, TrianglesCoveringNoPixelCentreWouldHaveLitNoPixel) {
     int64_t handed[2] = {0, 0};
     std::vector<uint8_t> frames[2];
     for (int drop = 0; drop < 2; ++drop) {
-      gx.samplesAtPixelCentres = drop;
+      gx.samplesKnown = drop;
       TrianglesHandedOver = 0;
       frames[drop] = Frame(c.k, sheet.vertices.data(), int(sheet.vertices.size()), sheet.indices.data(),
                            int(sheet.indices.size()), false);
       handed[drop] = TrianglesHandedOver;
     }
-    gx.samplesAtPixelCentres = 1;
+    gx.samplesKnown = 1;
     int worst = 0;
     EXPECT_EQ(Differing(frames[0], frames[1], 0, &worst), 0) << "by up to " << worst;
     EXPECT_GT(Lit(frames[1]), c.mostlyDropped ? 100 : W * H / 10);
