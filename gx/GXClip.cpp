@@ -1,5 +1,6 @@
 #include "gx/GXClip.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -390,6 +391,18 @@ int GXOutcode2D(const GXVertex* v) {
 void GXClassifyTriangles(GXBatch* b) {
   int inside = 0, crossing = 0, dropped = 0;
   b->crossingCount = 0;
+  // A batch with every vertex inside keeps its triangles and its store as
+  // they are: the store already holds exactly the vertices of its index list
+  // in order of first use, which is what the rebuild below would make.
+  uint8_t any = 0;
+  for (int i = 0; i < b->vertexCount; ++i) any |= b->outcode[i];
+  if (any == 0 && b->vertexCount == b->sourceCount) {
+    b->indexCount -= b->indexCount % 3;
+    AddToRing(4, 0);
+    AddToRing(5, 0);
+    b->header |= GXBatchClassified;
+    return;
+  }
   for (int t = 0; t + 2 < b->indexCount; t += 3) {
     const int16_t* tri = &b->indices[t];
     int a = b->outcode[tri[0]], c1 = b->outcode[tri[1]], c2 = b->outcode[tri[2]];
@@ -431,6 +444,45 @@ void GXClassifyLines(GXBatch* b) {
   b->header |= GXBatchClassified;
 }
 
+namespace {
+
+// No sample k + offset lies within [lo, hi] widened by the margin. The
+// whole part by conversion after an offset, which keeps it inline (floor is
+// a library call on the baseline target); callers keep lo above -4096.
+inline bool NoSampleWithin(float lo, float hi, float offset) {
+  constexpr float kMargin = 1.0f / 16.0f;
+  const float a = lo - kMargin - offset, c = hi + kMargin - offset;
+  const int below = int(c + 4096.0f) - 4096;  // the largest whole number <= c
+  return float(below) < a;
+}
+
+}  // namespace
+
+void GXCompactBatch(GXBatch* b) { Rebuild(b, b->indices, b->indexCount, b->crossing, 0); }
+
+int GXDropTrianglesWithoutSamples(GXBatch* b, const float offset[2]) {
+  const float ox = offset[0], oy = offset[1];
+  int kept = 0;
+  const int count = b->indexCount - b->indexCount % 3;
+  for (int t = 0; t < count; t += 3) {
+    const int16_t* tri = &b->indices[t];
+    const GXVertex &p = b->store[tri[0]], &q = b->store[tri[1]], &r = b->store[tri[2]];
+    // Only corners well inside the range the test is exact for, and never a
+    // NaN (which fails these comparisons): any other triangle is kept.
+    auto bounded = [](const GXVertex& v) { return v.x > -2048.0f && v.x < 65536.0f && v.y > -2048.0f && v.y < 65536.0f; };
+    if (bounded(p) && bounded(q) && bounded(r)) {
+      const float x0 = std::min(p.x, std::min(q.x, r.x)), x1 = std::max(p.x, std::max(q.x, r.x));
+      const float y0 = std::min(p.y, std::min(q.y, r.y)), y1 = std::max(p.y, std::max(q.y, r.y));
+      if (NoSampleWithin(x0, x1, ox) || NoSampleWithin(y0, y1, oy)) continue;
+    }
+    if (kept != t) std::memmove(&b->indices[kept], tri, 3 * sizeof(int16_t));
+    kept += 3;
+  }
+  const int dropped = (count - kept) / 3;
+  b->indexCount = kept;
+  return dropped;
+}
+
 void GXClipTrianglesNearFar(GXBatch* b) {
   b->screenCount = 0;
   for (int t = 0; t + 2 < b->crossingCount; t += 3) {
@@ -449,6 +501,11 @@ void GXClipTrianglesNearFar(GXBatch* b) {
 }
 
 void GXClipTrianglesScreen(GXBatch* b) {
+  // Nothing left crossing a side of the view: the codes are not needed.
+  if (b->screenCount == 0) {
+    b->header |= GXBatchClippedScreen;
+    return;
+  }
   for (int i = 0; i < b->vertexCount; ++i) b->outcode[i] = uint8_t(GXProjectedOutcode(&b->store[i]));
   for (int t = 0; t + 2 < b->screenCount; t += 3) {
     const int16_t* tri = &b->screen[t];

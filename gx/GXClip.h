@@ -73,6 +73,17 @@ int GXOutcode2D(const GXVertex* v);         // pixels against the viewport
 void GXClassifyTriangles(GXBatch* b);
 void GXClassifyLines(GXBatch* b);
 
+// Leaves out of b->indices the triangles (in pixels) whose bounding box
+// holds no sample point (k + offset[0], l + offset[1]) for whole k and l,
+// within a sixteenth of a pixel: under a one-sample rule at those points
+// they light no pixel. Offsets lie in [0, 1). Returns how many went.
+int GXDropTrianglesWithoutSamples(GXBatch* b, const float offset[2]);
+
+// Keeps only the store entries (and their distinct numbers, outcodes and
+// lighting sums) that b->indices uses, in order of first use, and rewrites
+// the indices; for a batch with nothing left crossing.
+void GXCompactBatch(GXBatch* b);
+
 void GXClipTrianglesNearFar(GXBatch* b);
 void GXClipTrianglesScreen(GXBatch* b);  // after projection; recomputes the codes
 void GXClipTriangles2D(GXBatch* b);      // returns with b->indexCount 0 when nothing is left

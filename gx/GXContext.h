@@ -208,6 +208,15 @@ struct GXC : GXBackEnd {
   // drew the mesh, 0 to leave it to the drawers.
   int (*drawStaticMesh)(const K7DVertex* vertices, int vertexCount, const int16_t* indices, int indexCount,
                         const float* planes, int clip);
+
+  // 1 when the back end lights a pixel only where its one sample point lies
+  // in the triangle, the sample points being (i + sampleOffset[0],
+  // j + sampleOffset[1]) for whole i and j in the drawers' pixel
+  // coordinates (0.5, 0.5: pixel centres). The model drawers then leave out
+  // triangles whose box holds no sample point, which could not show. 0 for
+  // back ends with other rules.
+  int32_t samplesKnown;
+  float sampleOffset[2];
 };
 
 // The current context; GXInit and GXShutdown set it.

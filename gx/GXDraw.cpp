@@ -43,12 +43,20 @@ int32_t gxChunkNow = 0;
 
 // Primitives from the first, as many as fit one batch.
 int ChunkLength(const int16_t* indices, int primitives, int per) {
+  const int maxPrimitives = GXBatchMaxIndices / per;
+  // Input whose every index is below the batch's vertex limit cannot hold
+  // more distinct vertices than a batch: it goes whole when its primitives
+  // fit (most model meshes), without the count below.
+  if (primitives <= maxPrimitives) {
+    int16_t top = -1;
+    for (int i = 0; i < primitives * per; ++i) top = indices[i] > top ? indices[i] : top;
+    if (top < GXBatchMaxVertices) return primitives;
+  }
   if (++gxChunkNow == 0x7FFFFFFF) {
     std::memset(gxChunkStamp, 0, sizeof gxChunkStamp);
     gxChunkNow = 1;
   }
   int distinct = 0, n = 0;
-  const int maxPrimitives = GXBatchMaxIndices / per;
   while (n < primitives && n < maxPrimitives) {
     int fresh = 0;
     for (int k = 0; k < per; ++k) {
@@ -219,11 +227,12 @@ void GXProjectVertices(GXBatch* b) {
   b->header |= GXBatchProjected;
 }
 
-void ViewportMap(GXBatch* b, bool clamped) {
+template <bool clamped>
+void ViewportMap(GXBatch* b) {
   const float* vp = GXCurrent->viewport;
   for (int i = 0; i < b->vertexCount; ++i) {
     GXVertex& v = b->store[i];
-    if (clamped) {
+    if constexpr (clamped) {
       v.x = Clamp01(v.x);
       v.y = Clamp01(v.y);
       v.z = Clamp01(v.z);
@@ -236,8 +245,8 @@ void ViewportMap(GXBatch* b, bool clamped) {
 }
 
 // Model meshes clamp x, y, z and w to 0..1 first; the other drawers do not.
-void GXViewportVerticesClamped(GXBatch* b) { ViewportMap(b, true); }
-void GXViewportVertices(GXBatch* b) { ViewportMap(b, false); }
+void GXViewportVerticesClamped(GXBatch* b) { ViewportMap<true>(b); }
+void GXViewportVertices(GXBatch* b) { ViewportMap<false>(b); }
 
 // The fog factor of a vertex whose stored w is 1/w: an approximation of
 // e^f by the bit patterns of e and 1.
@@ -246,11 +255,7 @@ float FogFactor(float storedW) {
   float w = 1.0f / storedW;
   float f = -(c->fogDensity * w);
   if (c->fogMode == 3) f = -(f * f);
-  double bits = double(f) * 1076754560.0 + (1.0 - double(f)) * 1065353216.0;
-  double n = std::nearbyint(bits);
-  if (!(n >= 0.0)) n = 0.0;
-  if (n > 4294967295.0) n = 4294967295.0;
-  return FromBits(uint32_t(n));
+  return FromBits(GXRoundedBits(double(f) * 1076754560.0 + (1.0 - double(f)) * 1065353216.0));
 }
 
 void GXFogVertices(GXBatch* b) {
@@ -336,6 +341,25 @@ Result MeshBatch(const V* vertices, int vertexCount, const int16_t* indices, int
     GXClassifyTriangles(b);
     if (b->indexCount == 0 && b->crossingCount == 0) return kDone;
   }
+  if constexpr (!lit) {
+    // Nothing to clip: the batch goes to pixels first and is lit after the
+    // triangles that could not show have gone, only at the vertices left.
+    // (Clipping interpolates the lighting, so a crossing batch is lit
+    // before it.)
+    if (b->crossingCount == 0) {
+      GXProjectVertices(b);
+      GXViewportVerticesClamped(b);
+      if (GXCurrent->samplesKnown && GXDropTrianglesWithoutSamples(b, GXCurrent->sampleOffset) > 0) {
+        if (b->indexCount == 0) return kDone;
+        GXCompactBatch(b);
+      }
+      if (!GXLightVertices(&b->header, b->distinct, b->sourceCount, vertices)) return kRefused;
+      GXFogVertices(b);
+      Pack(b);
+      GXFlushTriangles(&b->header, b->store, b->vertexCount, b->indices, b->indexCount);
+      return kDone;
+    }
+  }
   if constexpr (lit) {
     Unpack(b);
   } else {
@@ -354,6 +378,12 @@ Result MeshBatch(const V* vertices, int vertexCount, const int16_t* indices, int
     GXViewportVertices(b);
   } else {
     GXViewportVerticesClamped(b);
+  }
+  // Far models are mostly triangles smaller than a pixel: those that hold
+  // none of the back end's sample points go no further.
+  if (GXCurrent->samplesKnown) {
+    GXDropTrianglesWithoutSamples(b, GXCurrent->sampleOffset);
+    if (b->indexCount == 0) return kDone;
   }
   GXFogVertices(b);
   Pack(b);

@@ -1,6 +1,5 @@
 #include "gx/GXLight.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -78,13 +77,24 @@ Products ProductsOf(const GXLight& l, const GXMaterial& m) {
   return p;
 }
 
+// GXVecNormalizeFast's arithmetic, inline: the lighting loops normalise
+// twice a vertex and a call each time cost more than the sums.
+inline void NormalizeFast(GXVec3& v) {
+  const float s = v.x * v.x + v.y * v.y + v.z * v.z;
+  float y = FromBits(kOneBits + (kOneBits >> 1) - (Bits(s) >> 1));
+  y = y * (1.47f - 0.47f * s * y * y);
+  v.x *= y;
+  v.y *= y;
+  v.z *= y;
+}
+
 // The half vector term: the cosine between the normal and the half vector of
 // the view direction and the light direction.
-float HalfCosine(const GXVec3& n, const GXVec3& x, const GXVec3& eye, const GXVec3& l) {
+inline float HalfCosine(const GXVec3& n, const GXVec3& x, const GXVec3& eye, const GXVec3& l) {
   GXVec3 v = Vec(x.x - eye.x, x.y - eye.y, x.z - eye.z);
-  GXVecNormalizeFast(&v);
+  NormalizeFast(v);
   GXVec3 h = Vec((v.x + l.x) * 0.5f, (v.y + l.y) * 0.5f, (v.z + l.z) * 0.5f);
-  GXVecNormalizeFast(&h);
+  NormalizeFast(h);
   return -Dot(n, h);
 }
 
@@ -94,28 +104,30 @@ float Attenuation(const GXLight& l, float d) {
   return GXFastReciprocal(g);
 }
 
-// value x 255 to the nearest whole number (halves up), within 0..255, in
-// single precision without branches: the clamps compile to min and max, and
-// a NaN (a degenerate light) falls to 0 at the first of them.
-inline int Channel(float value) {
-  const float x = std::min(255.0f, std::max(0.0f, value * 255.0f));
-  return int(x + 0.5f);
-}
+// Each channel of a sum x 255 to the nearest whole number (halves up),
+// within 0..255, in single precision and the four channels at once in one
+// vector register (written as a loop of four the compiler keeps the clamps
+// as branches); a NaN (a degenerate light) fails the first clamp's test and
+// falls to 0. Then the gamma tables.
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
 
-uint32_t PackSum(const float* s, const GXC* c) {
-  const int r = Channel(s[0]), g = Channel(s[1]), b = Channel(s[2]), a = Channel(s[3]);
-  return uint32_t(a) << 24 | uint32_t(c->gammaRed[r]) << 16 | uint32_t(c->gammaGreen[g]) << 8 |
-         uint32_t(c->gammaBlue[b]);
+inline uint32_t PackSum(const float* s, const GXC* c) {
+  Float4 x;
+  std::memcpy(&x, s, sizeof x);
+  const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f}, top = {255.0f, 255.0f, 255.0f, 255.0f};
+  x = x * top;
+  x = x > zero ? x : zero;
+  x = x < top ? x : top;
+  const Int4 ch = __builtin_convertvector(x + 0.5f, Int4);
+  return uint32_t(ch[3]) << 24 | uint32_t(c->gammaRed[ch[0]]) << 16 | uint32_t(c->gammaGreen[ch[1]]) << 8 |
+         uint32_t(c->gammaBlue[ch[2]]);
 }
 
 }  // namespace
 
 float GXFastPower(float c, float p) {
-  double bits = (1.0 - double(p)) * double(kOneBits) + double(p) * double(Bits(c));
-  double n = std::nearbyint(bits);
-  if (!(n >= 0.0)) n = 0.0;
-  if (n > 4294967295.0) n = 4294967295.0;
-  return FromBits(uint32_t(n));
+  return FromBits(GXRoundedBits((1.0 - double(p)) * double(kOneBits) + double(p) * double(Bits(c))));
 }
 
 float GXFastReciprocal(float g) {
@@ -290,7 +302,7 @@ void GXLightPoint(const GXLightSlot* slot, const int16_t* indices, int count, co
     GXVec3 dv = Vec(x.x - p4.x, x.y - p4.y, x.z - p4.z);
     float att = Attenuation(slot->light, GXVecLength(&dv));
     if (att > 1.0f) att = 1.0f;
-    GXVecNormalizeFast(&dv);
+    NormalizeFast(dv);
     float v = -Dot(n, dv);
     if (v > 0.0f) {
       for (int k = 0; k < 3; ++k) s.diffuse[k] += att * (p.a[k] + v * p.d[k]);
@@ -320,7 +332,7 @@ void GXLightAlphaPoint(const GXLightSlot* slot, const int16_t* indices, int coun
     // Measured from the normal, not the position.
     GXVec3 dv = Vec(n.x - p4.x, n.y - p4.y, n.z - p4.z);
     float att = Attenuation(l, GXVecLength(&dv));
-    GXVecNormalizeFast(&dv);
+    NormalizeFast(dv);
     float v = -Dot(n, dv);
     if (v > 0.0f) {
       float v2 = v * v, v4 = v2 * v2;
@@ -405,10 +417,17 @@ void GXUnpackVertexColours(GXLightSum* sum, const GXVertex* vertex) {
 void GXPackVertexColours(int32_t* header, GXVertex* vertices, const int16_t* indices, int count) {
   const GXC* c = GXCurrent;
   if (count > GXBatchMaxVertices) count = GXBatchMaxVertices;
-  for (int i = 0; i < count; ++i) {
-    GXVertex& v = vertices[indices ? indices[i] : i];
-    v.colour = PackSum(gxSums[i].diffuse, c);
-    v.specular = PackSum(gxSums[i].specular, c);
+  if (indices) {
+    for (int i = 0; i < count; ++i) {
+      GXVertex& v = vertices[indices[i]];
+      v.colour = PackSum(gxSums[i].diffuse, c);
+      v.specular = PackSum(gxSums[i].specular, c);
+    }
+  } else {
+    for (int i = 0; i < count; ++i) {
+      vertices[i].colour = PackSum(gxSums[i].diffuse, c);
+      vertices[i].specular = PackSum(gxSums[i].specular, c);
+    }
   }
   *header |= GXBatchPacked;
 }

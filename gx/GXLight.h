@@ -125,3 +125,12 @@ int GXDeviceLightingInputs(GXDeviceLighting* out);
 // The bit-pattern approximations the lighting and fog use.
 float GXFastPower(float c, float p);
 float GXFastReciprocal(float g);
+
+// A bit pattern worked in double to the nearest whole number (halves up),
+// within 0 .. 2^32 - 1, a NaN to 0: inline, where nearbyint is a library
+// call on the baseline x86-64 target and these run once or twice a vertex.
+inline uint32_t GXRoundedBits(double bits) {
+  if (!(bits >= 0.0)) return 0;
+  if (bits >= 4294967295.0) return 0xFFFFFFFFu;
+  return uint32_t(int64_t(bits + 0.5));
+}

@@ -479,6 +479,13 @@ int GXInitDX(int width, int height, int colourDepth, int zDepth, const uint8_t d
     static_cast<GXBackEnd&>(*c) = kSlots;
     GXClearSurfacesDX(s);
     ChooseBlendValues(s);
+    // Every device draws through the screen rasteriser, whose projection
+    // puts pixel centres on whole coordinates and which moves each corner
+    // up by a sixty-fourth of a pixel (the rule for centres on a horizontal
+    // edge): the samples lie at (i, j + 1/64) of the positions handed over.
+    c->samplesKnown = 1;
+    c->sampleOffset[0] = 0.0f;
+    c->sampleOffset[1] = 1.0f / 64.0f;
     return 1;
   }
   GXReleaseDX(s);
@@ -494,6 +501,7 @@ void GXShutdownDX() {
   GXReleaseDX(s);
   c->free(s);
   c->DX = nullptr;
+  c->samplesKnown = 0;
 }
 
 void GXNoOpDX(int) {}

@@ -201,6 +201,12 @@ int GXInitGlide(int width, int height) {
   GXInitTextureMemory(c->textureUnits);
   c->texelOffset = 0.0f;
   c->texelBias = 0.0f;
+  // The board samples at pixel centres of the positions it is given. The
+  // snap moves a corner to the nearest sixteenth of a pixel (within the
+  // drawers' margin) or to the nearest whole pixel, which makes a triangle
+  // lying between two centres a line or a point that lights none.
+  c->samplesKnown = 1;
+  c->sampleOffset[0] = c->sampleOffset[1] = 0.5f;
   return -1;
 }
 
@@ -319,6 +325,7 @@ void GXShutdownGlide() {
   GXGlideForgetWaitingSpecular();
   GXClearTextureMemory();
   glide.grSstWinClose();
+  c->samplesKnown = 0;
   c->free(state);
   state = nullptr;
   owner = nullptr;

@@ -235,6 +235,10 @@ int GXInitGL(GXC* c, int width, int height, int colourDepth) {
   GXFixedStateGL(width, height);
   GXStreamStartGL(s);
   c->drawStaticMesh = GXDrawStaticMeshGL;
+  // One sample a pixel at its centre, the projection above mapping the
+  // drawers' pixels one to one onto the viewport.
+  c->samplesKnown = 1;
+  c->sampleOffset[0] = c->sampleOffset[1] = 0.5f;
   return 1;
 }
 
@@ -324,6 +328,7 @@ void GXShutdownGL() {
   CloseWindow(s);
   Unbind(c);
   c->drawStaticMesh = nullptr;
+  c->samplesKnown = 0;
   c->free(s);
   DropLibrary();
 }

@@ -8,7 +8,11 @@
 //
 // Stream vertex, 36 bytes: position x, y, 1 - z (3 floats); colour red,
 // green, blue, alpha (4 bytes); texture coordinate u*rhw, v*rhw, 0, rhw
-// (4 floats); eye distance for fog coordinates (1 float). The vertices and
+// (4 floats); eye distance for fog coordinates (1 float), read by the
+// driver only while fog is on. (Homogeneous positions x*w, y*w, (1 - z)*w,
+// w with two plain texture components drew no faster on the software
+// driver, and they move the colour and fog gradients of every picture.)
+// The vertices and
 // then the 32-bit indices of a flush go into one buffer object that lives on
 // the device, written front to back and round again; it grows (doubling)
 // only when one flush needs more than it holds.
@@ -180,12 +184,20 @@ static const void* BufferAt(const void* base, size_t offset) {
   return reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(base) + offset);
 }
 
-void Pointers(const uint8_t* base) {
+// The fog coordinates go to the driver only while fog is on: without fog
+// the array is off and the driver fetches nothing for it.
+void Pointers(const GXC* c, const GXGLState* s, const uint8_t* base) {
   const GLsizei stride = sizeof(StreamVertex);
   gl.VertexPointer(3, GL_FLOAT, stride, BufferAt(base, offsetof(StreamVertex, x)));
   gl.ColorPointer(4, GL_UNSIGNED_BYTE, stride, BufferAt(base, offsetof(StreamVertex, rgba)));
   gl.TexCoordPointer(4, GL_FLOAT, stride, BufferAt(base, offsetof(StreamVertex, s)));
-  if (gl.FogCoordPointer) gl.FogCoordPointer(GL_FLOAT, stride, BufferAt(base, offsetof(StreamVertex, fog)));
+  if (!gl.FogCoordPointer || !s->fogCoordinates) return;
+  if (c->fogMode != 0) {
+    gl.FogCoordPointer(GL_FLOAT, stride, BufferAt(base, offsetof(StreamVertex, fog)));
+    gl.EnableClientState(GL_FOG_COORDINATE_ARRAY);
+  } else {
+    gl.DisableClientState(GL_FOG_COORDINATE_ARRAY);
+  }
 }
 
 // Every bucket's index lists one after the other, in drawing order.
@@ -239,38 +251,50 @@ void GXFlushGL() {
     allIndices.insert(allIndices.end(), b.specular.begin(), b.specular.end());
   }
   const auto [vertices, indices] = Upload(s);
-  Pointers(vertices);
+  Pointers(c, s, vertices);
   const bool locked = !s->stream.name && s->compiledArrays && gl.LockArrays && gl.UnlockArrays;
   if (locked) gl.LockArrays(0, GLsizei(pending.vertices.size()));
   const bool several = pending.bucketsInUse > 1;
-  // Under the opaque blend modes the stream's vertex alpha is 255, so an
-  // opaque texture's fragments all have an alpha of 1: blending gives the
-  // fragment itself and the alpha test passes it. Those draws go with both
-  // off, which spares the rasterizer reading the picture behind them.
+  // Blending and the alpha test stay on outside a flush (what the rest of
+  // the back end expects); each draw turns off those that cannot change its
+  // picture, which spares the rasterizer the work per fragment:
+  // - blending, where every fragment has an alpha of 1: an opaque texture
+  //   under the opaque blend modes, whose vertex alpha is 255;
+  // - the alpha test, except under the keyed mode (the only one with a
+  //   test that can fail) for a texture with alpha below 255. Modes the
+  //   state translation does not know keep it, as they keep their function.
   const int blend = Field(c->appliedState[1], 4, 4);
   const bool opaqueMode = blend == 0 || blend == 1;
-  bool testsOff = false;
-  auto tests = [&](bool off) {
-    if (off == testsOff) return;
-    if (off) {
-      gl.Disable(GL_BLEND);
-      gl.Disable(GL_ALPHA_TEST);
-    } else {
-      gl.Enable(GL_BLEND);
-      gl.Enable(GL_ALPHA_TEST);
+  bool blendOn = true, alphaTestOn = true;
+  auto tests = [&](bool blending, bool alphaTest) {
+    if (blending != blendOn) {
+      if (blending) {
+        gl.Enable(GL_BLEND);
+      } else {
+        gl.Disable(GL_BLEND);
+      }
+      blendOn = blending;
     }
-    testsOff = off;
+    if (alphaTest != alphaTestOn) {
+      if (alphaTest) {
+        gl.Enable(GL_ALPHA_TEST);
+      } else {
+        gl.Disable(GL_ALPHA_TEST);
+      }
+      alphaTestOn = alphaTest;
+    }
   };
   size_t at = 0;
   for (size_t i = 0; i < pending.bucketsInUse; ++i) {
     const Bucket& b = pending.buckets[i];
     if (several) gl.BindTexture(GL_TEXTURE_2D, b.texture);
-    tests(opaqueMode && b.alphaClass == GXGLAlphaOpaque && !b.main.empty());
+    const bool alphaTest = (blend == 1 && b.alphaClass != GXGLAlphaOpaque) || blend > 2;
+    if (!b.main.empty()) tests(!(opaqueMode && b.alphaClass == GXGLAlphaOpaque), alphaTest);
     DrawRange(s, indices, at, b.main.size());
     at += b.main.size();
     if (s->opaqueBlend && !b.specular.empty()) {
       // The specular colours added on top, unfogged.
-      tests(false);
+      tests(true, alphaTest);
       gl.BlendFunc(GL_ONE, GL_ONE);
       gl.ShadeModel(GL_SMOOTH);
       gl.Disable(GL_FOG);
@@ -280,7 +304,7 @@ void GXFlushGL() {
     }
     at += b.specular.size();
   }
-  tests(false);
+  tests(true, true);
   // After specular colours the opaque modes draw unweighted by alpha until
   // the next change of blend mode, also where the specular term went into
   // the vertex colours instead of a draw of its own.

@@ -141,7 +141,7 @@ void SmokeAt(SimEntity* e, PartKind node, int c, float lower, float upper) {
 int AircraftShadowChoose(void** out, SimEntity* e, ModelNode* node) {
   const PartKind kind = KindOfNode(node);
   auto upTo = [e](int component, float limit) { return AircraftDamage(e, component) <= limit ? ChoiceShow : ChoiceSkip; };
-  const AircraftEntity* a = AsAircraftEntity(e);
+  const AircraftEntity* a = AircraftOf(e);
   // A leg folded all the way up casts no shadow (left main leg 1, right 0).
   auto gear = [e, a](int leg) {
     return a && a->gearLever == 0 && GearRetraction(e, leg) == 100.0f ? ChoiceSkip : ChoiceInherit;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <typeinfo>
 
 #include "flight/model/flight_records.h"
 
@@ -67,6 +68,14 @@ PartKind KindOf(int32_t partId);
 // once, the first time one is asked, and kept with the model. A node that
 // is not in its model's node array is looked up by its part id.
 PartKind KindOfNode(const ModelNode* node);
+
+// The aircraft behind an entity for the node callbacks, which ask several
+// times a node: an exact type match is a compare of the type records, where
+// the cast walks the class tree; other classes go through the cast.
+inline AircraftEntity* AircraftOf(SimEntity* e) {
+  if (e && typeid(*e) == typeid(AircraftEntity)) return static_cast<AircraftEntity*>(e);
+  return AsAircraftEntity(e);
+}
 
 // The damage ladder: pass 0 gives 3 below `lower`, 2 up to `upper`, 1 from
 // there on; pass 1 swaps 3 and 2. The two-step ladder has no upper limit.

@@ -74,7 +74,7 @@ int EngineOfProp(Bomber t, PartKind k) {
 constexpr float FrameBands[8][2] = {{80, 90}, {68, 80}, {56, 68}, {44, 56}, {32, 44}, {20, 32}, {10, 20}, {-1e9f, 10}};
 
 int BomberChoose(Bomber t, void** out, SimEntity* e, ModelNode* node, int p) {
-  AircraftEntity* a = AsAircraftEntity(e);
+  AircraftEntity* a = AircraftOf(e);
   if (!a || !node) return ChoiceSkip;
   const int32_t id = node->partId;
   if (id & PartClassDamagedOnly) {
@@ -163,7 +163,7 @@ int BomberChoose(Bomber t, void** out, SimEntity* e, ModelNode* node, int p) {
 }
 
 int BomberTranslucent(Bomber t, void** out, SimEntity* e, ModelNode* node) {
-  AircraftEntity* a = AsAircraftEntity(e);
+  AircraftEntity* a = AircraftOf(e);
   if (!a || !node) return ChoiceSkip;
   if (node->partId == PartModelRoot) return ChoiceHide;
   const PartKind k = KindOfNode(node);
@@ -217,7 +217,7 @@ void TurretPitch(SimEntity* e, int group) {
 }
 
 void BomberAnimate(Bomber t, SimEntity* e, ModelNode* node) {
-  AircraftEntity* a = AsAircraftEntity(e);
+  AircraftEntity* a = AircraftOf(e);
   if (!a || !node) return;
   const PartKind k = KindOfNode(node);
   const bool four = FourEngines(t);
@@ -360,7 +360,7 @@ float JetDamage(AircraftEntity* a) { return a->engines[0].damage; }
 
 int V1Choose(void** out, SimEntity* e, ModelNode* node, int pass) {
   (void)out;
-  AircraftEntity* a = AsAircraftEntity(e);
+  AircraftEntity* a = AircraftOf(e);
   if (!a || !node || (pass != PassMain && pass != PassDamaged && pass != PassTranslucent)) return ChoiceSkip;
   const int32_t id = node->partId;
   const PartKind k = KindOfNode(node);

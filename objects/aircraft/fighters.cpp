@@ -211,7 +211,7 @@ int NightDimming(Fighter t, void** out) {
 }
 
 int FighterChoose(Fighter t, void** out, SimEntity* e, ModelNode* node, int p) {
-  AircraftEntity* a = AsAircraftEntity(e);
+  AircraftEntity* a = AircraftOf(e);
   if (!a || !node) return ChoiceSkip;
   const int32_t id = node->partId;
   if (id & PartClassDamagedOnly) {
@@ -425,7 +425,7 @@ int Overlay(void** out, AircraftEntity* a, ModelNode* node, bool shown) {
 }
 
 int FighterTranslucent(Fighter t, void** out, SimEntity* e, ModelNode* node) {
-  AircraftEntity* a = AsAircraftEntity(e);
+  AircraftEntity* a = AircraftOf(e);
   if (!a || !node) return ChoiceSkip;
   const int32_t id = node->partId;
   if (id == PartModelRoot || id == PartCockpitRoot) return ChoiceHide;
@@ -558,7 +558,7 @@ void RotX(float deg) { GXRotateX(deg * DegToRad); }
 void SlideZ(float v) { GXTranslate(0, 0, v); }
 
 void FighterAnimate(Fighter t, SimEntity* e, ModelNode* node) {
-  AircraftEntity* a = AsAircraftEntity(e);
+  AircraftEntity* a = AircraftOf(e);
   if (!a || !node) return;
   const PartKind k = KindOfNode(node);
   const float flap = a->flapAngle, unit = ObjectScale;

@@ -3,6 +3,7 @@
 // (w = 1): the view volume is 0 <= x, y, z <= 1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -235,3 +236,57 @@ TEST_F(ClipTest, DegeneratePolygonIsReportedAndDropped) {
 }
 
 }  // namespace
+
+// A triangle in pixels goes only when its box holds no sample point (k +
+// offset on each axis: pixel centres, or whole x and y a sixty-fourth below
+// whole) within a sixteenth of a pixel; corners that are NaN or far outside
+// any screen keep it.
+TEST(DropTrianglesWithoutSamples, OnlyBoxesWithoutASamplePointGo) {
+  static constexpr float centres[2] = {0.5f, 0.5f}, whole[2] = {0.0f, 1.0f / 64.0f};
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    const char* name;
+    float x0, y0, x1, y1;  // the box; the triangle is its lower left half
+    bool kept;
+    const float* offset = centres;
+  } cases[] = {
+      {"between four centres", 10.6f, 20.6f, 10.9f, 20.9f, false},
+      {"around a centre", 10.4f, 20.4f, 10.6f, 20.6f, true},
+      {"long but between two columns", 10.6f, 0.0f, 10.9f, 300.0f, false},
+      {"long but between two rows", 0.0f, 20.6f, 300.0f, 20.9f, false},
+      {"a centre within the margin", 10.55f, 20.4f, 10.9f, 20.6f, true},
+      {"a centre just past the margin", 10.57f, 20.4f, 10.9f, 20.6f, false},
+      {"touching a centre", 9.9f, 20.4f, 10.5f, 20.6f, true},
+      {"left of the screen, between", -0.9f, 5.4f, -0.6f, 5.6f, false},
+      {"left of the screen, around -0.5", -0.6f, 5.4f, -0.4f, 5.6f, true},
+      {"a NaN corner", nan, 20.6f, 10.9f, 20.9f, true},
+      {"far outside any screen", 100000.6f, 20.6f, 100000.9f, 20.9f, true},
+      {"large", 0.0f, 0.0f, 639.0f, 479.0f, true},
+      {"whole: between four samples", 10.1f, 20.1f, 10.9f, 20.9f, false, whole},
+      {"whole: around pixel centres, no sample", 10.4f, 20.4f, 10.6f, 20.6f, false, whole},
+      {"whole: around a sample", 9.9f, 19.9f, 10.1f, 20.1f, true, whole},
+      {"whole: a row just above the sample row", 0.0f, 19.9f, 300.0f, 19.95f, false, whole},
+      {"whole: the sample row lower by a 64th", 0.0f, 20.075f, 300.0f, 20.3f, true, whole},
+      {"whole: just past the margin below", 0.0f, 20.08f, 300.0f, 20.3f, false, whole},
+      {"whole: left of the screen, around 0", -0.1f, 5.9f, 0.1f, 6.1f, true, whole},
+  };
+  for (const auto& c : cases) {
+    GXBatch* b = GXCurrentBatch();
+    b->store[0] = V(c.x0, c.y0, 0.5f);
+    b->store[1] = V(c.x1, c.y0, 0.5f);
+    b->store[2] = V(c.x0, c.y1, 0.5f);
+    // A second, large triangle after it keeps its place when the first goes.
+    b->store[3] = V(0.0f, 0.0f, 0.5f);
+    b->store[4] = V(100.0f, 0.0f, 0.5f);
+    b->store[5] = V(0.0f, 100.0f, 0.5f);
+    b->vertexCount = b->sourceCount = 6;
+    const int16_t indices[6] = {0, 1, 2, 3, 4, 5};
+    std::copy(indices, indices + 6, b->indices);
+    b->indexCount = 6;
+    const int dropped = GXDropTrianglesWithoutSamples(b, c.offset);
+    EXPECT_EQ(dropped, c.kept ? 0 : 1) << c.name;
+    ASSERT_EQ(b->indexCount, c.kept ? 6 : 3) << c.name;
+    EXPECT_EQ(b->indices[b->indexCount - 3], 3) << c.name;
+    EXPECT_EQ(b->indices[b->indexCount - 1], 5) << c.name;
+  }
+}

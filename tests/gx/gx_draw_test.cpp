@@ -600,6 +600,7 @@ TEST_F(DrawTest, LargeMeshesAreDrawnWholeInBatches) {
     int expectTriangles;
   } cases[] = {
       {9000, false, 9000},  // 27000 vertices, 27000 indices
+      {1200, false, 1200},  // one batch's indices but 3600 vertices: two batches
       {1500, true, 3000},   // each triangle cut into two: clipping outgrows the store
       {800, true, 1600},    // 2400 vertices, 1600 more from clipping
   };

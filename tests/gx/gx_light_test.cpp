@@ -2,6 +2,7 @@
 // gamma tables, and the bounded material and light stacks.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -212,6 +213,32 @@ TEST_F(LightTest, FastPowerFollowsTheExponent) {
   // Between powers of two it is coarse: 0.8^5 = 0.328 comes out as 0.25.
   EXPECT_NEAR(GXFastPower(0.8f, 5.0f), 0.25f, 1e-6f);
   EXPECT_LT(GXFastPower(0.9f, 5.0f), GXFastPower(0.95f, 5.0f));
+}
+
+// The power's bit pattern is rounded to the nearest whole number, as the
+// library rounds it except that halves go up; and the rounding's own ends (NaN and below 0 to 0, past 2^32 - 1 to
+// 2^32 - 1, halves up).
+TEST_F(LightTest, FastPowerRoundsItsBitPatternToTheNearest) {
+  for (float p : {0.6f, 2.3f, 7.7f, 37.1f})
+    for (int i = 1; i <= 1000; ++i) {
+      const float c = float(i) / 1000.0f;
+      uint32_t bits;
+      std::memcpy(&bits, &c, sizeof bits);
+      const double x = (1.0 - double(p)) * 1065353216.0 + double(p) * double(bits);
+      // Exact halves happen (0.375 to the 0.6f): they go up.
+      double n = x - std::floor(x) == 0.5 ? std::floor(x) + 1.0 : std::nearbyint(x);
+      n = n < 0.0 ? 0.0 : n;
+      float expected;
+      const uint32_t e = uint32_t(n);
+      std::memcpy(&expected, &e, sizeof expected);
+      ASSERT_EQ(GXFastPower(c, p), expected) << c << " to the " << p;
+    }
+  const struct {
+    double bits;
+    uint32_t rounded;
+  } ends[] = {{std::numeric_limits<double>::quiet_NaN(), 0u}, {-7.0, 0u}, {-0.4, 0u}, {0.4, 0u},
+              {2.5, 3u}, {1065353216.6, 1065353217u}, {4294967294.6, 4294967295u}, {1e12, 4294967295u}};
+  for (const auto& k : ends) EXPECT_EQ(GXRoundedBits(k.bits), k.rounded) << k.bits;
 }
 
 TEST_F(LightTest, PackingSaturatesAndGoesThroughTheGammaTables) {

@@ -631,4 +631,61 @@ TEST_F(GlideRender, DrawsLandInItsOwnFrameWhenAnotherContextIsCurrent) {
   GLLibraryUnload();
 }
 
+// The model drawers leave out triangles whose box holds no pixel centre on
+// this back end too: a mesh of triangles smaller than a pixel, in both snaps
+// of the corners, gives the frame it gives with every triangle sent, from
+// fewer triangles.
+void (*BoardTriangles)(const GXVertex*, int, const int16_t*, int) = nullptr;
+int64_t TrianglesHandedOver = 0;
+void CountTriangles(const GXVertex* v, int vertexCount, const int16_t* i, int indexCount) {
+  TrianglesHandedOver += indexCount / 3;
+  BoardTriangles(v, vertexCount, i, indexCount);
+}
+
+TEST_F(GlideRender, TrianglesCoveringNoPixelCentreWouldHaveLitNoPixel) {
+  EXPECT_EQ(ctx.samplesKnown, 1);
+  // With the identity matrices positions are clip coordinates: 0..1 across
+  // the 640 x 480 scene. 160 x 120 quads over a fifth of it: 0.8 pixels each.
+  const int n = 160, m = 120;
+  std::vector<GXVertex> v;
+  std::vector<int16_t> idx;
+  for (int j = 0; j <= m; ++j)
+    for (int i = 0; i <= n; ++i) {
+      const uint32_t colour = 0xFF000000u | uint32_t(i * 255 / n) << 16 | uint32_t(j * 255 / m) << 8 | 0x40u;
+      v.push_back(GXVertex{0.4f + 0.2f * float(i) / n, 0.4f + 0.2f * float(j) / m, 0.5f, 1.0f, colour, 0, 0, 0});
+    }
+  for (int j = 0; j < m; ++j)
+    for (int i = 0; i < n; ++i) {
+      const int16_t a = int16_t(j * (n + 1) + i), b = int16_t(a + 1), c = int16_t(a + n + 1), d = int16_t(c + 1);
+      for (int16_t k : {a, b, c, b, d, c}) idx.push_back(k);
+    }
+  BoardTriangles = ctx.drawTriangles;
+  ctx.drawTriangles = CountTriangles;
+  for (int wholePixels = 0; wholePixels < 2; ++wholePixels) {
+    SCOPED_TRACE(wholePixels ? "corners snapped to whole pixels" : "corners snapped to sixteenths");
+    std::vector<uint16_t> frames[2];
+    int64_t handed[2] = {0, 0};
+    for (int drop = 0; drop < 2; ++drop) {
+      ctx.samplesKnown = drop;
+      GXEndScene();
+      GXBeginScene(0, 0, 640, 480);
+      GXClear(0x000000FFu, 3);
+      GXPushState();
+      GXSetState(GXStateTwoSided, 1);
+      GXSetState(GXStateSubPixel, wholePixels ? 0 : 1);
+      TrianglesHandedOver = 0;
+      GXDrawLitMesh(v.data(), int(v.size()), idx.data(), int(idx.size()), nullptr, 1);
+      GXPopState();
+      handed[drop] = TrianglesHandedOver;
+      frames[drop] = Frame();
+    }
+    ctx.samplesKnown = 1;
+    EXPECT_EQ(frames[0], frames[1]);
+    EXPECT_GT(std::count_if(frames[1].begin(), frames[1].end(), [](uint16_t p) { return p != kBlue; }), 1000);
+    EXPECT_EQ(handed[0], 2 * n * m);
+    EXPECT_LT(handed[1] * 3, handed[0] * 2) << handed[1] << " of " << handed[0];
+  }
+  ctx.drawTriangles = BoardTriangles;
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The OpenGL back end's slots on a real (software) OpenGL context: state
 // translation, clears, the specular pass, vertex-array batching, frame-buffer
 // rows, texture levels and BMP loading, suspend and restore.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -329,6 +330,129 @@ TEST_F(GLBackEnd, TexturesTakingTurnsAreDrawnTextureByTextureWhereTheOrderCannot
     }
   }
   EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
+}
+
+// What the driver holds at each triangle draw the stream sends.
+struct DrawState {
+  GLint fogArray, blend, alphaTest;
+};
+std::vector<DrawState> drawStates;
+void ObserveDraws(const char* name) {
+  if (std::strcmp(name, "glDrawElements") != 0) return;
+  DrawState d{};
+  gl.GetIntegerv(GL_FOG_COORDINATE_ARRAY, &d.fogArray);
+  gl.GetIntegerv(GL_BLEND, &d.blend);
+  gl.GetIntegerv(GL_ALPHA_TEST, &d.alphaTest);
+  drawStates.push_back(d);
+}
+
+// Draws one quad under the blend mode and fog mode and returns the state of
+// its one draw.
+DrawState DrawnWith(int blend, int fog) {
+  GXSetState(GXStateBlendMode, blend);
+  GXApplyStateGL(0);
+  GXSetFogGL(fog, 0.0f, 0.0f, 1.0f, 1000.0f, 2000.0f, 0.0f);
+  drawStates.clear();
+  GLTraceStart(ObserveDraws);
+  Quad(0, 0, 100, 100, 0.5f, 0xFFFFFFFFu).Draw();
+  GXFlushGL();
+  GLTraceStop();
+  GXSetFogGL(0, 0, 0, 0, 0, 0, 0);
+  EXPECT_EQ(drawStates.size(), 1u);
+  return drawStates.empty() ? DrawState{} : drawStates[0];
+}
+
+// The fog coordinates go to the driver only while fog is on.
+TEST_F(GLBackEnd, FogCoordinatesAreSentOnlyWhileFogIsOn) {
+  ASSERT_EQ(GXGetGLState()->fogCoordinates, 1) << "the software driver takes fog coordinates";
+  Untextured();
+  GXBeginSceneGL(0, 0, 640, 480);
+  GXClearGL(0, 3);
+  for (int fog : {0, 1, 0}) EXPECT_EQ(DrawnWith(0, fog).fogArray, fog) << "fog " << fog;
+  EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
+}
+
+// Blending is on only where a fragment's alpha can be below 1, the alpha
+// test only under the keyed mode for a texture with alpha; both are on
+// again after the flush.
+TEST_F(GLBackEnd, BlendingAndTheAlphaTestAreOnOnlyWhereTheyCanChangeTheDraw) {
+  struct Case {
+    const char* name;
+    int blend;
+    int texelAlpha;  // -1: untextured
+    GLint blending, alphaTest;
+  };
+  const Case cases[] = {
+      {"opaque texture", 0, 255, 0, 0},    {"translucent texture", 0, 200, 1, 0},
+      {"keyed, opaque", 1, 255, 0, 0},     {"keyed, cut-out", 1, 0, 1, 1},
+      {"keyed, translucent", 1, 200, 1, 1}, {"alpha mode, opaque", 2, 255, 1, 0},
+      {"untextured", 0, -1, 0, 0},         {"untextured, alpha mode", 2, -1, 1, 0},
+  };
+  GXBeginSceneGL(0, 0, 640, 480);
+  for (const Case& c : cases) {
+    GXClearGL(0, 3);
+    GXTexture* t = nullptr;
+    if (c.texelAlpha >= 0) {
+      t = OneTexel("one", 0xFFFFFF00u | uint32_t(c.texelAlpha));
+      ASSERT_NE(t, nullptr);
+      ASSERT_EQ(GXSelectTextureGL(t), -1);
+    } else {
+      Untextured();
+    }
+    const DrawState d = DrawnWith(c.blend, 0);
+    EXPECT_EQ(d.blend, c.blending) << c.name;
+    EXPECT_EQ(d.alphaTest, c.alphaTest) << c.name;
+    GLint blend = 0, alphaTest = 0;
+    gl.GetIntegerv(GL_BLEND, &blend);
+    gl.GetIntegerv(GL_ALPHA_TEST, &alphaTest);
+    EXPECT_EQ(blend, 1) << c.name;
+    EXPECT_EQ(alphaTest, 1) << c.name;
+    if (t) {
+      Untextured();
+      GXFreeTextureGL(t);
+      gx.free(t);
+    }
+  }
+  EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
+}
+
+// A quad slanted away from the eye: its left edge at rhw 1, its right edge
+// at rhw 0.5 (twice as far). Across the screen fraction t, the surface
+// fraction is t * 0.5 / ((1 - t) + t * 0.5): the texture coordinate follows
+// that, not t. The texture is a ramp of 64 columns, red 4 per column, so
+// bilinear filtering at u gives red 4 * (64u - 0.5) = 256u - 2.
+TEST_F(GLBackEnd, ASlantedQuadIsTexturedPerspectiveCorrectly) {
+  GXTexture* ramp = GXCreateTextureRecord("ramp", 71, 0, 7, sizeof(GXGLTexture));
+  ASSERT_NE(ramp, nullptr);
+  ASSERT_EQ(GXCreateTextureGL(ramp), -1);
+  GXImage level{};
+  ASSERT_EQ(GXLockTextureGL(&level, ramp, 2, 7), -1);
+  ASSERT_EQ(level.width, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      uint8_t* p = level.pixels + y * level.pitch + x * 4;
+      p[0] = uint8_t(4 * x), p[1] = 255, p[2] = 255, p[3] = 255;
+    }
+  GXUnlockTextureGL(ramp, 7);
+  ASSERT_EQ(GXLoadVideoTextureGL(ramp, 7, 7), -1);
+
+  GXBeginSceneGL(0, 0, 640, 480);
+  GXClearGL(0, 3);
+  GXSetState(GXStateDepthCompare, 8);
+  GXApplyStateGL(0);
+  Quad q(0, 0, 200, 100, 0.5f, 0xFFFFFFFFu);
+  q.v[1].w = q.v[2].w = 0.5f;
+  ASSERT_EQ(GXSelectTextureGL(ramp), -1);
+  q.Draw();
+  auto frame = gltest::ReadFrame(&gx);
+  for (int x : {50, 100, 150}) {
+    const double t = (x + 0.5) / 200.0, u = t * 0.5 / ((1.0 - t) + t * 0.5);
+    const int texel = int((gltest::PixelAt(frame, 640, x, 50) >> 16) & 255u);
+    EXPECT_NEAR(texel, 256.0 * u - 2.0, 3.0) << "column " << x << " (affine would give " << 256.0 * t - 2.0 << ")";
+  }
+  EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
+  GXFreeTextureGL(ramp);
+  gx.free(ramp);
 }
 
 // Waiting triangles are drawn before what would change them: their texture

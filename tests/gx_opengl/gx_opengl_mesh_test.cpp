@@ -210,6 +210,56 @@ TEST_F(GLMesh, DeviceCopiesDrawTheProcessorPicture) {
   ASSERT_EQ(GXMeshCacheEntriesGL(), 1u);
 }
 
+// Triangles the drawers leave out for covering no pixel centre would have
+// lit no pixel: a fine sheet far away (most of its triangles smaller than a
+// pixel) and near (few so) gives the same frame with the drop as without,
+// while far fewer triangles reach the back end.
+void (*RealDrawTriangles)(const GXVertex*, int, const int16_t*, int) = nullptr;
+int64_t TrianglesHandedOver = 0;
+void CountingDrawTriangles(const GXVertex* v, int vertexCount, const int16_t* i, int indexCount) {
+  TrianglesHandedOver += indexCount / 3;
+  RealDrawTriangles(v, vertexCount, i, indexCount);
+}
+
+TEST_F(GLMesh, TrianglesCoveringNoPixelCentreWouldHaveLitNoPixel) {
+  EXPECT_EQ(gx.samplesKnown, 1);  // the back end says it samples there
+  const struct {
+    Case k;
+    bool mostlyDropped;
+  } cases[] = {
+      {{"far, lit", 0, false, false, 0, 1, 48.0f}, true},
+      {{"far, fogged, two-sided", 2, true, true, 0, 1, 44.0f}, true},
+      {{"far, translucent, unclipped", 0, false, false, 2, 0, 46.0f}, true},
+      {{"near, past the screen edges", 2, false, false, 0, 1, 3.2f}, false},
+  };
+  Sheet sheet(64);  // 8,192 triangles, about half a pixel a quad far away
+  RealDrawTriangles = gx.drawTriangles;
+  gx.drawTriangles = CountingDrawTriangles;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.k.name);
+    int64_t handed[2] = {0, 0};
+    std::vector<uint8_t> frames[2];
+    for (int drop = 0; drop < 2; ++drop) {
+      gx.samplesKnown = drop;
+      TrianglesHandedOver = 0;
+      frames[drop] = Frame(c.k, sheet.vertices.data(), int(sheet.vertices.size()), sheet.indices.data(),
+                           int(sheet.indices.size()), false);
+      handed[drop] = TrianglesHandedOver;
+    }
+    gx.samplesKnown = 1;
+    int worst = 0;
+    EXPECT_EQ(Differing(frames[0], frames[1], 0, &worst), 0) << "by up to " << worst;
+    EXPECT_GT(Lit(frames[1]), c.mostlyDropped ? 100 : W * H / 10);
+    EXPECT_GT(handed[0], 0);
+    if (c.mostlyDropped) {
+      EXPECT_LT(handed[1] * 3, handed[0] * 2) << handed[1] << " of " << handed[0];
+    } else {
+      EXPECT_GT(handed[1] * 10, handed[0] * 9) << handed[1] << " of " << handed[0];
+    }
+  }
+  gx.drawTriangles = RealDrawTriangles;
+}
+
 // A mesh crossing the near plane is clipped there by the drawers before
 // projection, which the device path cannot do: it keeps the drawers' path.
 TEST_F(GLMesh, MeshThroughTheNearPlaneStaysWithTheDrawers) {

@@ -578,3 +578,19 @@ TEST(AircraftPartKinds, EachNodeOfAModelHasItsNamesKind) {
   EXPECT_EQ(KindOfNode(&loose), KVstab_Grp);
   EXPECT_EQ(KindOfNode(nullptr), KNone);
 }
+
+// The node callbacks' aircraft: the entity itself for an aircraft and for a
+// class made from one (which the exact type test does not match), nothing
+// for other entities.
+TEST(AircraftPartKinds, AircraftOfFindsEveryAircraftAndNothingElse) {
+  struct Wreck : AircraftEntity {};
+  AircraftEntity plane;
+  Wreck wreck;
+  SimEntity other;
+  VehicleEntity vehicle;
+  const struct {
+    SimEntity* entity;
+    AircraftEntity* expected;
+  } cases[] = {{&plane, &plane}, {&wreck, &wreck}, {&other, nullptr}, {&vehicle, nullptr}, {nullptr, nullptr}};
+  for (const auto& c : cases) EXPECT_EQ(AircraftOf(c.entity), c.expected);
+}
