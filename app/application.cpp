@@ -782,6 +782,7 @@ int GameMain() {
   }
   NetMotionInstallPolicies();
   InstallPeerAircraftTrace();
+  InstallNetScreenTrace();
 
   ApplicationTrace("MainLoop");
   while (TheModeStack.Top() != ModeIdQuit) {

@@ -3,12 +3,17 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <set>
+#include <string>
 
 #include "app/application.h"
 #include "app/mode_stack.h"
 #include "audio/library/soundlib_output.h"
+#include "core/base/net_interface.h"
 #include "core/base/timer.h"
+#include "core/text/command_line.h"
 #include "core/world/entity.h"
 #include "core/world/entity_registry.h"
 #include "core/world/entity_types.h"
@@ -26,6 +31,7 @@
 #include "gui/missions/mission_screens.h"
 #include "gui/missions/quick_screen.h"
 #include "multi/game/net_motion.h"
+#include "multi/game/player_roster.h"
 #include "objects/cockpit/cockpit.h"
 #include "scene/frame/scene_frame.h"
 #include "gui/network/net_screens.h"
@@ -90,6 +96,12 @@ int32_t gLastRoom = -1;
 std::string gLastScreens;
 int32_t gLastFlightTens = 0;
 std::set<uint32_t> gPeerAircraftSeen;
+std::set<uint32_t> gPeerFireSeen;
+// Each copy's last update stamp, and the stamp it had at the last ten
+// seconds traced: a copy whose stamp moved on between two of them had its
+// owner's motion in that time.
+std::map<uint32_t, float> gPeerStamp, gPeerStampTraced;
+bool gClockRunTraced = false;
 // The counts of CountFlightFrame since the flight's start.
 struct FlightShownSummary {
   int64_t frames = 0;
@@ -104,17 +116,107 @@ FlightShownSummary gFlightShown;
 SoundLibMixTotals gSoundAtStart{};
 int64_t gPlayerDrawnBefore = 0, gCockpitDrawnBefore = 0;
 
+// "<what> <owner> <type> <id>" of a copy.
+void TraceCopy(const char* what, const SimEntity* entity) {
+  char line[96];
+  std::snprintf(line, sizeof line, "%s %u %s %08X", what, static_cast<unsigned>(entity->id >> 24),
+                entity->type ? entity->type->name : "?", static_cast<unsigned>(entity->id));
+  ApplicationTrace(line);
+}
+
 // The remote policy, then the copy named once it took its owner's first
-// update (its stamp is the sender's clock, never 0 once one came).
+// update (its stamp is the sender's clock, never 0 once one came), and once
+// when its owner's guns fire on it (the gun bits the owner's flags event
+// gave it); each update's stamp is kept for PeersMoved.
 int TracedRemoteMotion(SimEntity* entity, NetMotionState* state) {
   const int result = NetMotionRemote(entity, state);
   if (!entity || !state || state->lastStamp == 0.0f || entity->Category() != CategoryAircraft) return result;
-  if (!gPeerAircraftSeen.insert(entity->id).second) return result;
-  char line[96];
-  std::snprintf(line, sizeof line, "PeerAircraft %u %s %08X", static_cast<unsigned>(entity->id >> 24),
-                entity->type ? entity->type->name : "?", static_cast<unsigned>(entity->id));
-  ApplicationTrace(line);
+  gPeerStamp[entity->id] = state->lastStamp;
+  if (gPeerAircraftSeen.insert(entity->id).second) TraceCopy("PeerAircraft", entity);
+  if (state->gunBits != 0 && gPeerFireSeen.insert(entity->id).second) TraceCopy("PeerFires", entity);
   return result;
+}
+
+// "PeersMoved <id> ...": the copies that took an update of their owner's
+// since the last ten seconds traced, in id order.
+void TracePeersMoved() {
+  if (!NetworkGame) return;
+  std::string line = "PeersMoved";
+  char id[16];
+  for (const auto& [entity, stamp] : gPeerStamp) {
+    auto before = gPeerStampTraced.find(entity);
+    if (before != gPeerStampTraced.end() && before->second == stamp) continue;
+    std::snprintf(id, sizeof id, " %08X", static_cast<unsigned>(entity));
+    line += id;
+  }
+  gPeerStampTraced = gPeerStamp;
+  ApplicationTrace(line.c_str());
+}
+
+// The aircraft of this world that shows the callsign as its multiplayer
+// callsign, one marked player-flown first; null when none does.
+const SimEntity* AircraftUnder(const char* callsign) {
+  const SimEntity* found = nullptr;
+  for (SimEntity* e = FirstAircraft(); e; e = NextAircraft()) {
+    const auto* a = dynamic_cast<const AircraftEntity*>(e);
+    if (!a || std::strncmp(a->mpCallSign, callsign, sizeof a->mpCallSign) != 0) continue;
+    if (!found || (!(found->flags & EntityFlagPlayerToo) && (a->flags & EntityFlagPlayerToo))) found = a;
+  }
+  return found;
+}
+
+// "Roster <callsign> side <1 Allied, 2 Axis> state <1 not ready, 2 ready>
+// aircraft <id or -> flown <0 or 1>", one line a player in the registry's
+// order: the aircraft flying under the player's callsign in this world
+// (its own, or the copy of a peer's) and its player-flown flag.
+void TraceRoster() {
+  if (!NetworkGame) return;
+  for (int n = 0; n < MpRosterPlayerCount(); ++n) {
+    char callsign[RosterCallsignLength + 1];
+    int32_t side = 0, plane = -1, state = 0;
+    if (!MpRosterGetPlayer(n, callsign, &side, &plane, &state)) continue;
+    const SimEntity* aircraft = callsign[0] ? AircraftUnder(callsign) : nullptr;
+    char id[16] = "-";
+    if (aircraft) std::snprintf(id, sizeof id, "%08X", static_cast<unsigned>(aircraft->id));
+    char line[128];
+    std::snprintf(line, sizeof line, "Roster %s side %d state %d aircraft %s flown %d", callsign[0] ? callsign : "-",
+                  side, state, id, aircraft && (aircraft->flags & EntityFlagPlayerToo) ? 1 : 0);
+    ApplicationTrace(line);
+  }
+}
+
+// "NetPlayer <callsign> slot <n> side <1 Allied, 2 Axis> aircraft <id or ->
+// flown <0 or 1>": every player of the network session, this machine's own
+// included, as its player list has them (a quick mission's players are in
+// no registry), with the aircraft flying under the callsign as above.
+void TraceNetPlayers() {
+  NetPlayerList players{};
+  if (!NetworkGame || !NetGetPlayerList(&players)) return;
+  for (int slot = 0; slot < NetMaxPlayers; ++slot) {
+    if (slot != players.ownSlot && !(players.presentMask & (1u << slot))) continue;
+    char callsign[NetPlayerNameLength + 1] = {};
+    std::memcpy(callsign, players.names[slot], NetPlayerNameLength);
+    if (!callsign[0]) continue;
+    const SimEntity* aircraft = AircraftUnder(callsign);
+    char id[16] = "-";
+    if (aircraft) std::snprintf(id, sizeof id, "%08X", static_cast<unsigned>(aircraft->id));
+    char line[128];
+    std::snprintf(line, sizeof line, "NetPlayer %s slot %d side %d aircraft %s flown %d", callsign, slot,
+                  players.sides[slot], id, aircraft && (aircraft->flags & EntityFlagPlayerToo) ? 1 : 0);
+    ApplicationTrace(line);
+  }
+}
+
+// "Net<what> <text>" of a text the network screens showed: a chat line each
+// time, the summary's first line and the players list when they changed.
+void TraceNetScreenText(const char* what, const char* text) {
+  static std::map<std::string, std::string> last;
+  std::string shown = text ? text : "";
+  const bool chat = std::string(what) == "Chat";
+  if (!chat) shown = shown.substr(0, shown.find_first_of("\r\n"));
+  if (!chat && last[what] == shown) return;
+  last[what] = shown;
+  ApplicationTrace(("Net" + std::string(what) + " " + shown).c_str());
 }
 
 }  // namespace
@@ -154,6 +256,10 @@ void TraceSessionChanges() {
 void ResetFlightTimeTrace() {
   gLastFlightTens = 0;
   gPeerAircraftSeen.clear();
+  gPeerFireSeen.clear();
+  gPeerStamp.clear();
+  gPeerStampTraced.clear();
+  gClockRunTraced = false;
   gFlightShown = {};
   gSoundAtStart = SoundLibMixed();
   gPlayerDrawnBefore = PlayerAircraftDrawn;
@@ -198,8 +304,21 @@ void InstallPeerAircraftTrace() {
   if (ApplicationTraceOn()) NetMotionPolicies.remote = TracedRemoteMotion;
 }
 
+void InstallNetScreenTrace() {
+  if (ApplicationTraceOn()) NetScreenSlots.textShown = TraceNetScreenText;
+}
+
 void TraceFlightTime() {
   if (!ApplicationTraceOn()) return;
+  // A network game's clock stands until every player is ready: the moment
+  // it runs is the flight's start on this machine, with the registry as it
+  // then stands.
+  if (!gClockRunTraced && TimeFactor > 0.0f) {
+    gClockRunTraced = true;
+    ApplicationTrace("FlightClockRuns");
+    TraceRoster();
+    TraceNetPlayers();
+  }
   const int32_t tens = static_cast<int32_t>(std::floor(GameTime / 10.0f));
   if (tens <= gLastFlightTens) return;
   gLastFlightTens = tens;
@@ -207,4 +326,5 @@ void TraceFlightTime() {
   std::snprintf(line, sizeof line, "FlightTime %d", tens * 10);
   ApplicationTrace(line);
   TraceFlightShown();
+  TracePeersMoved();
 }

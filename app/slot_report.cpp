@@ -588,6 +588,7 @@ const Slot kSlots[] = {
     VH_SLOT("multi", NetScreenSlots, openLobby),
     VH_SLOT("multi", NetScreenSlots, chooseMissionFile),
     VH_SLOT("multi", NetScreenSlots, networkStart),
+    VH_SLOT("multi", NetScreenSlots, textShown),
     VH_SLOT("objects", AircraftEffectHooks, spawnGunSmoke),
     VH_SLOT("objects", AircraftEffectHooks, cloudBandAt),
     VH_SLOT("objects", AircraftEffectHooks, sunIntensity),

@@ -51,6 +51,7 @@ int ChatWindowAddLine(GUIWindow* window, const char* text, int sound) {
   ChatHistory* history = HistoryOf(window);
   if (!history) return 0;
   ChatHistoryAdd(history, text);
+  if (NetScreenSlots.textShown) NetScreenSlots.textShown("Chat", text && text[0] ? text : " ");
   if (GUIWindow* out = GUIFindWindow(window, ChatOutputId)) {
     out->SetText(history->joined);
     GUITextEditSetTopLine(out, ChatHistoryFirstVisible(history));

@@ -1,6 +1,7 @@
 // The connection screen and the host and join screens.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/base/timer.h"
 #include "core/text/command_line.h"
@@ -66,6 +67,7 @@ void SetSummary(const char* text) {
   if (GUIWindow* s = GUIIsLive(Background) ? GUIFindWindow(Background, SummaryEditId) : nullptr) {
     s->SetText(text && text[0] ? text : " ");
     GUITextEditSetTopLine(s, 0);
+    if (NetScreenSlots.textShown) NetScreenSlots.textShown("Summary", text && text[0] ? text : " ");
   }
 }
 
@@ -101,6 +103,7 @@ void RefreshPlayers() {
     if (!GUISendMessage(list, GUIMSG_DELETEITEM, 0, 0)) break;
   Refilling = false;
   if (!GUIIsLive(list)) return;
+  std::string shown;
   for (int i = 0; i < Players.count; ++i) {
     GUIListItem item{};
     char line[128];
@@ -110,7 +113,9 @@ void RefreshPlayers() {
     GUIListSetText(&item, line);
     item.data1 = i;
     GUISendMessage(list, GUIMSG_ADDITEM, reinterpret_cast<uintptr_t>(&item), 0);
+    shown += (i ? " | " : "") + std::string(line);
   }
+  if (NetScreenSlots.textShown) NetScreenSlots.textShown("Players", shown.c_str());
   // Without a notice of its own: the screen reads the selection on REJECT
   // PLAYER, and a notice here would send this player's info again.
   GUIListBoxState* state = GUIListBoxStateOf(list);

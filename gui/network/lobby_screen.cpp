@@ -4,6 +4,7 @@
 // SELECTED GAME.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/base/timer.h"
 #include "core/text/settings.h"
@@ -37,13 +38,16 @@ void Fill(GUIWindow* list, const NetList& lines) {
   int sel = GUISendMessage(list, GUIMSG_GETSEL, 0, 0);
   while (GUISendMessage(list, GUIMSG_GETCOUNT, 0, 0) > 0)
     if (!GUISendMessage(list, GUIMSG_DELETEITEM, 0, 0)) break;
+  std::string shown;
   for (int i = 0; i < lines.count; ++i) {
     GUIListItem item{};
     GUIListSetText(&item, lines.lines[i].text);
     item.data1 = i;
     GUISendMessage(list, GUIMSG_ADDITEM, reinterpret_cast<uintptr_t>(&item), 0);
+    shown += (i ? " | " : "") + std::string(lines.lines[i].text);
   }
   if (sel >= 0 && sel < lines.count) GUISendMessage(list, GUIMSG_SETSEL, static_cast<uintptr_t>(sel), 0);
+  if (NetScreenSlots.textShown && list->id == LobbyGamesId) NetScreenSlots.textShown("Games", shown.c_str());
 }
 
 // Copies at most size - 1 characters and a terminator.

@@ -43,6 +43,12 @@ struct NetScreenSlotsRecord {
   int (*chooseMissionFile)(char* path, int pathSize, char* name, int nameSize);
   // Net event 10 on the host or join screen or in the briefing.
   void (*networkStart)();
+  // A text the network screens put before the player: "Chat" for a line
+  // added to a chat window, "Summary" for the mission summary of the host
+  // or join screen, "Players" for that screen's players list and "Games"
+  // for the lobby's games list (their lines separated by " | "). The
+  // session trace names them.
+  void (*textShown)(const char* what, const char* text);
 };
 extern NetScreenSlotsRecord NetScreenSlots;
 

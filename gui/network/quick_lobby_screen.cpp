@@ -27,6 +27,13 @@ constexpr int32_t FirstFlightControl = 210;
 
 int LobbyOpen = 0;
 int JoinReady = 0;
+// A joiner learns its slot (and with it the name the player list gives its
+// own machine) only with the host's roster at the start, which may come
+// after the host's 205: a mission built before then named the lead of its
+// flight by its mission callsign, and no peer's start could match that
+// player's Ready to its name. Such a joiner builds once more at the start.
+int BuiltBeforeOwnSlot = 0;
+void Build();
 int32_t OwnSide = 0, OwnFlight = 0;  // the local player's flight on the screen
 
 GUIWindow* MainPanel() {
@@ -87,6 +94,7 @@ void LobbyCommonEvent(const NetEvent* e, bool host) {
     case NetEventChat: ChatLine(reinterpret_cast<const char*>(e->data), MpChatBeep); break;
     case NetEventStart:
       if (!host) JoinReady = 0;
+      if (!host && BuiltBeforeOwnSlot && NetSession.ownSlot >= 0) Build();
       if (NetScreenSlots.networkStart) NetScreenSlots.networkStart();
       break;
     case NetEventGameSettings: {
@@ -239,6 +247,7 @@ void HostCancelled() {
 // 205: the mission built from the screen as it stands now, with every
 // choice relayed so far.
 void Build() {
+  BuiltBeforeOwnSlot = !NetSession.hosting && NetSession.ownSlot < 0;
   ReadQuickMissionScreen();
   BuildQuickMission(1);
 }

@@ -232,6 +232,10 @@ std::string Verb(const std::string& line) {
         out += std::to_string(QuickMissionChoice(s, f));
     return out;
   }
+  if (verb == "playercallsign") {
+    auto* a = dynamic_cast<AircraftEntity*>(PlayerEntity);
+    return a ? std::string(a->mpCallSign, strnlen(a->mpCallSign, sizeof a->mpCallSign)) : "no player";
+  }
   if (verb == "quickoutline") {
     char path[260];
     return QuickMissionPath(path, sizeof path) ? Outline(path) : "no path";
@@ -784,11 +788,17 @@ TEST_F(ThreePlayersInNamespaces, AQuickMissionStartsOnAllThreeOnceBothJoinersAre
   ASSERT_EQ(host.Ask("quickpress " + std::to_string(QuickFlyId)), "ok");
   const std::string missionStart = std::to_string(ModeIdMissionStart);
   for (Node* n : {&host, &joiner, &third}) EXPECT_TRUE(n->AskUntil("mode", missionStart, &last)) << last;
-  // Each machine built the quick mission and keeps its own part of it.
+  // Each machine built the quick mission and keeps its own part of it, its
+  // player's aircraft under its player's callsign (the name the others'
+  // start waits to hear Ready from), the third's too, whose slot came with
+  // the start after the host's build.
   for (Node* n : {&host, &joiner, &third}) {
     const std::string outline = n->Ask("quickoutline");
     EXPECT_EQ(outline.rfind("Flight[", 0), 0u) << outline;
   }
+  EXPECT_EQ(host.Ask("playercallsign"), "Hank");
+  EXPECT_EQ(joiner.Ask("playercallsign"), "Jill");
+  EXPECT_EQ(third.Ask("playercallsign"), "Cat");
   RecordProperty("outlines", host.Ask("quickoutline") + " / " + joiner.Ask("quickoutline") + " / " +
                                  third.Ask("quickoutline"));
 }

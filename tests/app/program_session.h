@@ -118,6 +118,40 @@ class Player {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
+  // The trace named `step` after what was waited on before, now (no wait).
+  bool Seen(const std::string& step) {
+    const std::string line = "varnhold: " + step + "\n";
+    const size_t at = run_->Output().find(line, seen_);
+    if (at == std::string::npos) return false;
+    seen_ = at + line.size();
+    return true;
+  }
+  // Waits until the trace has a line, after what was waited on before, that
+  // starts with `start` and holds each of `has`.
+  bool WaitForLineWith(const std::string& start, const std::vector<std::string>& has,
+                       std::chrono::seconds deadline = std::chrono::seconds(180)) {
+    const std::string key = "varnhold: " + start;
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+      const std::string out = run_->Output();
+      for (size_t at = out.find(key, seen_); at != std::string::npos; at = out.find(key, at + 1)) {
+        const size_t eol = out.find('\n', at);
+        if (eol == std::string::npos) break;
+        if ((at == 0 || out[at - 1] == '\n') && [&] {
+              for (const std::string& h : has)
+                if (out.substr(at, eol - at).find(h) == std::string::npos) return false;
+              return true;
+            }()) {
+          seen_ = eol + 1;
+          return true;
+        }
+      }
+      if (std::chrono::steady_clock::now() > end || out.find("varnhold: End\n", seen_) != std::string::npos ||
+          out.find("ERROR: AddressSanitizer") != std::string::npos)
+        return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
   // Waits for the program's next count of what the flight showed (the line
   // after the "FlightTime" or "LeaveFlightMode" line waited on last) and
   // names what the flight lacks against the game time it had flown by then
