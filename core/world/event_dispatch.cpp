@@ -473,6 +473,10 @@ void Chat(const uint8_t* p, int origin) {
   SimEntity* speaker = EventWord(p, 0) == -1 ? nullptr : FindEntity(static_cast<uint32_t>(EventWord(p, 0)));
   if (!speaker) {
     Message(text);
+    // A peer's line ahead of its speaker's replica: kept for the start gate
+    // until the replica is made (the peer says it again only 10 s later).
+    if (EventWord(p, 0) != -1 && TimeFactor != 1.0f && origin >= 0 && origin < 8)
+      ChatEarlySpeaker[origin] = EventWord(p, 0);
     return;
   }
   char line[200];
@@ -505,7 +509,15 @@ void Dispatch(int32_t code, const uint8_t* p, int32_t length, int origin) {
     case EventEntityCreated: {
       if (!OwnedBy(id, origin)) return;
       uint32_t machine = Machine(id);
-      if (machine != LocalMachine() && machine != 0xFF) CreateRemoteEntity(p, length);
+      if (machine != LocalMachine() && machine != 0xFF) {
+        CreateRemoteEntity(p, length);
+        // The speaker of a line that came before this replica passes the
+        // start gate now, under the call sign the replica carries.
+        if (origin >= 0 && origin < 8 && ChatEarlySpeaker[origin] == id) {
+          ChatEarlySpeaker[origin] = -1;
+          if (SimEntity* speaker = FindEntity(static_cast<uint32_t>(id))) StartGate(speaker);
+        }
+      }
       // The sync list takes the id whether or not a replica was built.
       int32_t category = EventWord(p, 3), subtype = EventWord(p, 4);
       if ((category == CategoryAircraft || (category == CategoryVehicle && SyncedVehicle(subtype))) &&

@@ -28,6 +28,7 @@ static void PostCreationEvent(SimEntity* entity, int destination, int editorForm
 
 MissionKillStatistics MissionKills = {};
 uint32_t ChatStartMask = 0;
+int32_t ChatEarlySpeaker[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 uint32_t WorldEventsCreatedAt = 0;
 int32_t MotionEventQueueIndex = -1;
 
@@ -95,6 +96,7 @@ int CreateWorldEventQueues() {
     MotionEventQueueIndex = 1;
   }
   ChatStartMask = 0;
+  for (int32_t& id : ChatEarlySpeaker) id = -1;
   WorldEventsCreatedAt = MillisecondTicks();
   return 0;
 }

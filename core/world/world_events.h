@@ -135,6 +135,11 @@ struct MissionKillStatistics {
 extern MissionKillStatistics MissionKills;
 // Bit n: player n has sent a chat line while the start was held.
 extern uint32_t ChatStartMask;
+// Per player slot: the speaker id of a line that came while the start was
+// held, before that speaker's replica was made here (-1: none): a peer's
+// "Ready" can come first, and the peer says it again only 10 s later; the
+// replica's creation then counts it for the start.
+extern int32_t ChatEarlySpeaker[8];
 extern uint32_t WorldEventsCreatedAt;  // milliseconds
 
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/base/net_interface.h"
 #include "core/base/random.h"
 #include "core/base/timer.h"
 #include "core/world/event_dispatch.h"
@@ -663,6 +664,56 @@ TEST_F(WorldEventsTest, ReviveAndStoreCountsCheckTheArmament) {
   }
   DispatchWorldEvents();
   EXPECT_EQ(StoreSets, 2);  // indices 0 and 1 of the armed aircraft
+}
+
+// The network start gate: machine 2 waits (time factor 0) for a line from
+// the player of slot 1, Hank. Hank's "Ready" may reach it before the
+// replica of Hank's aircraft: the line counts once the replica is made, and
+// only for a replica flown under a name of the player list.
+TEST_F(WorldEventsTest, AReadyAheadOfItsSpeakersReplicaPassesTheStartGateOnceTheReplicaIsMade) {
+  struct Case {
+    bool readyFirst;
+    const char* callSign;
+    float timeFactor;  // after the events
+  };
+  const Case cases[] = {{false, "Hank", 1.0f}, {true, "Hank", 1.0f}, {true, "Red 1", 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.readyFirst ? "ready first, " : "replica first, ") + c.callSign);
+    StopMachine();
+    Net = FakeNetwork{};
+    StartMachine(1);
+    auto* a = NewEntity<AircraftEntity>();
+    a->type = GetEntityType("P51");
+    ASSERT_NE(a->type, nullptr);
+    BindEntityModel(a, 0);
+    std::strcpy(a->callSign, c.callSign);
+    ASSERT_EQ(RegisterEntity(a, 1, -1), 1);  // its creation goes to every peer
+    std::vector<uint8_t> ready(132, 0);
+    SetEventWord(ready.data(), 0, static_cast<int32_t>(a->id));
+    std::memcpy(ready.data() + 4, "Ready", 6);
+    const uint32_t id = a->id;
+    SwitchMachine(1, 2);
+    ASSERT_FALSE(Net.inbox[1].empty());
+    if (c.readyFirst)
+      Net.inbox[1].push_front(Frame(EventChatLine, ready));
+    else
+      Net.inbox[1].push_back(Frame(EventChatLine, ready));
+    TheNetInterface.getPlayers = [](NetPlayerList* out) {
+      std::strcpy(out->names[1], "Hank");
+      std::strcpy(out->names[2], "Jill");
+      out->presentMask = 1u << 1;
+      out->ownSlot = 2;
+      out->playerCount = 2;
+      return 1;
+    };
+    TimeFactor = 0.0f;
+    PollNetworkEvents();
+    DispatchWorldEvents();
+    ASSERT_NE(FindEntity(id), nullptr);  // the replica
+    EXPECT_EQ(TimeFactor, c.timeFactor);
+    TheNetInterface = NetInterface{};
+    TimeFactor = 1.0f;
+  }
 }
 
 TEST_F(WorldEventsTest, PeersChangeOnlyTheEntitiesTheyOwn) {
