@@ -61,6 +61,29 @@ std::string PeerLine(const std::string& plane) {
 // (a new screen may have put the cursor elsewhere than the pointer).
 bool Rest(Player& p) { return p.SyncPointer() && p.MoveTo(795, 595); }
 
+// Polls `done` until it holds or the deadline passes.
+bool Eventually(const std::function<bool()>& done, std::chrono::seconds deadline = std::chrono::seconds(300)) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// Without a window manager nobody gives the flight's window the input focus
+// when the flight's display starts, and a program without it draws nothing
+// (as when a player switches away): the window is focused, as a player's
+// click on it would, until the flight's first frame is drawn.
+bool FocusUntilDrawn(Player& p) {
+  const auto drawn = [&p] { return p.Output().find("varnhold: FirstFlightFrame\n") != std::string::npos; };
+  for (int tries = 0; tries < 10 && !drawn(); ++tries) {
+    p.Xdo({"search", "--sync", "--name", "Varnhold", "windowfocus", "--sync", "%1"});
+    Eventually(drawn, std::chrono::seconds(10));
+  }
+  return drawn();
+}
+
 TEST(NetworkSession, TwoProgramsHostAndJoinADogfightThroughTheScreensAndFlyItAMinute) {
   NETNS_REQUIRE("hosting and joining a dogfight through the screens");
   netns::Lan lan(2, "vhses", Subnet);
@@ -124,6 +147,7 @@ TEST(NetworkSession, TwoProgramsHostAndJoinADogfightThroughTheScreensAndFlyItAMi
   ASSERT_TRUE(host.Click(759, 225));
   ASSERT_TRUE(host.WaitFor("EnterFlightMode")) << host.Output();
   ASSERT_TRUE(joiner.WaitFor("EnterFlightMode")) << joiner.Output();
+  for (Player* p : {&host, &joiner}) ASSERT_TRUE(FocusUntilDrawn(*p)) << p->Output();
   ASSERT_TRUE(host.WaitFor("FlightTime 60", std::chrono::seconds(900))) << host.Output();
   ASSERT_TRUE(joiner.WaitFor("FlightTime 60", std::chrono::seconds(900))) << joiner.Output();
   // Each machine showed the mission for its minute.
@@ -166,16 +190,6 @@ std::vector<std::string> LinesOf(const std::string& output, const std::string& k
 // The id of a "PlayerAircraft" value ("<type> <id>").
 std::string IdOf(const std::string& plane) { return plane.substr(plane.rfind(' ') + 1); }
 
-// Polls `done` until it holds or the deadline passes.
-bool Eventually(const std::function<bool()>& done, std::chrono::seconds deadline = std::chrono::seconds(300)) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
-
 void PrintTo(const ThreeCase& c, std::ostream* os) { *os << c.name; }
 
 // A click now and then lands while a screen that just opened still takes no
@@ -190,19 +204,6 @@ bool ClickUntil(Player& p, std::initializer_list<std::pair<int, int>> clicks, Pl
     if (watcher.WaitFor(step, std::chrono::seconds(20))) return true;
   }
   return false;
-}
-
-// Without a window manager nobody gives the flight's window the input focus
-// when the flight's display starts, and a program without it draws nothing
-// (as when a player switches away): the window is focused, as a player's
-// click on it would, until the flight's first frame is drawn.
-bool FocusUntilDrawn(Player& p) {
-  const auto drawn = [&p] { return p.Output().find("varnhold: FirstFlightFrame\n") != std::string::npos; };
-  for (int tries = 0; tries < 10 && !drawn(); ++tries) {
-    p.Xdo({"search", "--sync", "--name", "Varnhold", "windowfocus", "--sync", "%1"});
-    Eventually(drawn, std::chrono::seconds(10));
-  }
-  return drawn();
 }
 
 class NetworkThreeSession : public ::testing::TestWithParam<ThreeCase> {};
