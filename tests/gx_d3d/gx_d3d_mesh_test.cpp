@@ -8,6 +8,7 @@
 #include "arkpress/K7.h"
 #include "gx/GXState.h"
 #include "tests/gx_d3d/d3d_fixture.h"
+#include "tests/support/gx_lights.h"
 
 using namespace dxtest;
 
@@ -70,23 +71,7 @@ class D3DMesh : public D3DTest {
     GXTranslate(0.0, 0.0, k.distance);
     GXRotateX(-0.9f);
     GXRotateY(0.4f);
-    GXLight ambient{};
-    ambient.type = GXLightTypeAmbient;
-    ambient.ambient[0] = 0.2f;
-    ambient.ambient[1] = 0.15f;
-    ambient.ambient[2] = 0.1f;
-    ambient.intensity = 1.0f;
-    GXSetLight(0, &ambient);
-    GXLight sun{};
-    sun.type = GXLightTypeDirectional;
-    sun.ambient[0] = sun.ambient[1] = sun.ambient[2] = 0.05f;
-    sun.diffuse[0] = sun.diffuse[1] = sun.diffuse[2] = 0.9f;
-    sun.specular[0] = sun.specular[1] = sun.specular[2] = 0.7f;
-    sun.direction[0] = 0.5f;
-    sun.direction[1] = -0.7f;
-    sun.direction[2] = 0.5f;
-    sun.intensity = 1.0f;
-    GXSetLight(1, &sun);
+    gxtest::SetAmbientAndSun();
     GXMaterial shiny{{1, 1, 1, 1}, {1, 1, 1, 0.7f}, {1, 1, 1, 1}, {0.05f, 0, 0, 1}, 12.0f};
     GXPushMaterial(&shiny);
     if (k.fogMode) context_.setFog(k.fogMode, 0.5f, 0.55f, 0.6f, 2.0f, 7.0f, 0.05f);

@@ -12,6 +12,7 @@
 #include "gx/GXSphere.h"
 #include "gx/GXState.h"
 #include "gx/GXStats.h"
+#include "tests/support/gx_lights.h"
 
 namespace {
 
@@ -90,23 +91,7 @@ class GLMesh : public ::testing::Test {
     GXTranslate(0.0, 0.0, k.distance);
     GXRotateX(-0.9f);
     GXRotateY(0.4f);
-    GXLight ambient{};
-    ambient.type = GXLightTypeAmbient;
-    ambient.ambient[0] = 0.2f;
-    ambient.ambient[1] = 0.15f;
-    ambient.ambient[2] = 0.1f;
-    ambient.intensity = 1.0f;
-    GXSetLight(0, &ambient);
-    GXLight sun{};
-    sun.type = GXLightTypeDirectional;
-    sun.ambient[0] = sun.ambient[1] = sun.ambient[2] = 0.05f;
-    sun.diffuse[0] = sun.diffuse[1] = sun.diffuse[2] = 0.9f;
-    sun.specular[0] = sun.specular[1] = sun.specular[2] = 0.7f;
-    sun.direction[0] = 0.5f;
-    sun.direction[1] = -0.7f;
-    sun.direction[2] = 0.5f;
-    sun.intensity = 1.0f;
-    GXSetLight(1, &sun);
+    gxtest::SetAmbientAndSun();
     if (k.pointLight) {
       GXLight lamp{};
       lamp.type = GXLightTypePoint;
