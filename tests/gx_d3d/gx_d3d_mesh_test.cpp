@@ -8,38 +8,15 @@
 #include "arkpress/K7.h"
 #include "gx/GXState.h"
 #include "tests/gx_d3d/d3d_fixture.h"
-#include "tests/support/gx_lights.h"
+#include "tests/support/gx_sheet.h"
 
 using namespace dxtest;
 
 namespace {
 
-const int W = 640, H = 480;
+using gxtest::Sheet;
 
-// A wavy sheet of n x n quads over [-1.5, 1.5]^2 with its normals and
-// texture coordinates 0..1.
-struct Sheet {
-  std::vector<K7DVertex> vertices;
-  std::vector<int16_t> indices;
-  explicit Sheet(int n) {
-    const float height = 0.25f;
-    for (int j = 0; j <= n; ++j)
-      for (int i = 0; i <= n; ++i) {
-        const float x = -1.5f + 3.0f * float(i) / float(n), z = -1.5f + 3.0f * float(j) / float(n);
-        const float y = height * std::sin(2.0f * x) * std::cos(2.0f * z);
-        const float dx = 2.0f * height * std::cos(2.0f * x) * std::cos(2.0f * z);
-        const float dz = -2.0f * height * std::sin(2.0f * x) * std::sin(2.0f * z);
-        const float l = std::sqrt(dx * dx + 1.0f + dz * dz);
-        vertices.push_back(K7DVertex{x, y, z, 1.0f, -dx / l, 1.0f / l, -dz / l, 0.0f, float(i) / float(n),
-                                     float(j) / float(n)});
-      }
-    for (int j = 0; j < n; ++j)
-      for (int i = 0; i < n; ++i) {
-        const int16_t a = int16_t(j * (n + 1) + i), b = int16_t(a + 1), c = int16_t(a + n + 1), d = int16_t(c + 1);
-        for (int16_t k : {a, c, b, b, c, d}) indices.push_back(k);
-      }
-  }
-};
+const int W = 640, H = 480;
 
 struct Case {
   const char* name;
