@@ -165,22 +165,31 @@ const SimEntity* AircraftUnder(const char* callsign) {
   return found;
 }
 
+// "aircraft <id or -> flown <0 or 1>" of the aircraft flying under the
+// callsign in this world (its own, or the copy of a peer's).
+std::string AircraftFields(const char* callsign) {
+  const SimEntity* aircraft = callsign[0] ? AircraftUnder(callsign) : nullptr;
+  char fields[48];
+  if (aircraft)
+    std::snprintf(fields, sizeof fields, "aircraft %08X flown %d", static_cast<unsigned>(aircraft->id),
+                  (aircraft->flags & EntityFlagPlayerToo) ? 1 : 0);
+  else
+    std::snprintf(fields, sizeof fields, "aircraft - flown 0");
+  return fields;
+}
+
 // "Roster <callsign> side <1 Allied, 2 Axis> state <1 not ready, 2 ready>
 // aircraft <id or -> flown <0 or 1>", one line a player in the registry's
-// order: the aircraft flying under the player's callsign in this world
-// (its own, or the copy of a peer's) and its player-flown flag.
+// order, with AircraftFields.
 void TraceRoster() {
   if (!NetworkGame) return;
   for (int n = 0; n < MpRosterPlayerCount(); ++n) {
     char callsign[RosterCallsignLength + 1];
     int32_t side = 0, plane = -1, state = 0;
     if (!MpRosterGetPlayer(n, callsign, &side, &plane, &state)) continue;
-    const SimEntity* aircraft = callsign[0] ? AircraftUnder(callsign) : nullptr;
-    char id[16] = "-";
-    if (aircraft) std::snprintf(id, sizeof id, "%08X", static_cast<unsigned>(aircraft->id));
     char line[128];
-    std::snprintf(line, sizeof line, "Roster %s side %d state %d aircraft %s flown %d", callsign[0] ? callsign : "-",
-                  side, state, id, aircraft && (aircraft->flags & EntityFlagPlayerToo) ? 1 : 0);
+    std::snprintf(line, sizeof line, "Roster %s side %d state %d %s", callsign[0] ? callsign : "-", side, state,
+                  AircraftFields(callsign).c_str());
     ApplicationTrace(line);
   }
 }
@@ -188,7 +197,7 @@ void TraceRoster() {
 // "NetPlayer <callsign> slot <n> side <1 Allied, 2 Axis> aircraft <id or ->
 // flown <0 or 1>": every player of the network session, this machine's own
 // included, as its player list has them (a quick mission's players are in
-// no registry), with the aircraft flying under the callsign as above.
+// no registry), with AircraftFields.
 void TraceNetPlayers() {
   NetPlayerList players{};
   if (!NetworkGame || !NetGetPlayerList(&players)) return;
@@ -197,12 +206,9 @@ void TraceNetPlayers() {
     char callsign[NetPlayerNameLength + 1] = {};
     std::memcpy(callsign, players.names[slot], NetPlayerNameLength);
     if (!callsign[0]) continue;
-    const SimEntity* aircraft = AircraftUnder(callsign);
-    char id[16] = "-";
-    if (aircraft) std::snprintf(id, sizeof id, "%08X", static_cast<unsigned>(aircraft->id));
     char line[128];
-    std::snprintf(line, sizeof line, "NetPlayer %s slot %d side %d aircraft %s flown %d", callsign, slot,
-                  players.sides[slot], id, aircraft && (aircraft->flags & EntityFlagPlayerToo) ? 1 : 0);
+    std::snprintf(line, sizeof line, "NetPlayer %s slot %d side %d %s", callsign, slot, players.sides[slot],
+                  AircraftFields(callsign).c_str());
     ApplicationTrace(line);
   }
 }
