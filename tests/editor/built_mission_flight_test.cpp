@@ -81,6 +81,16 @@ class BuiltMission : public NotebookSession {
     ChooseRow(112, action);
     return t;
   }
+  // An Axis tent placed from the create menu, turned south-west and put at
+  // x 150000 on its page.
+  void PlaceTent(SimEntity** tent) {
+    Choose({MenuCreate, MenuCreateStructures, 8485, 0x2054});
+    ClickMap(380, 260);
+    *tent = ObjectIconTable[ObjectIconCount - 1].object;
+    ASSERT_EQ(NotebookState.selected, *tent);
+    ChooseRow(149, "SW");
+    Type(146, "150000");
+  }
   static std::string Windows(const fs::path& p) {
     std::string s = "C:" + p.string();
     for (char& c : s)
@@ -216,12 +226,8 @@ TEST_F(BuiltMission, EveryValueTheDesignerEnteredSurvivesSaveAndLoadAndTheMissio
   ChooseRow(57, "29th Armd Bde (B)");
   ChooseRow(67, "Hold");
   // An Axis tent, turned south-west and put at x 150000 on its page.
-  Choose({MenuCreate, MenuCreateStructures, 8485, 0x2054});
-  ClickMap(380, 260);
-  SimEntity* tent = ObjectIconTable[ObjectIconCount - 1].object;
-  ASSERT_EQ(NotebookState.selected, tent);
-  ChooseRow(149, "SW");
-  Type(146, "150000");
+  SimEntity* tent = nullptr;
+  ASSERT_NO_FATAL_FAILURE(PlaceTent(&tent));
   const float tentZ = tent->position[2];
   // Hazy weather.
   ChooseVisibility(2);
@@ -308,12 +314,8 @@ TEST_F(BuiltMission, IsChosenInTheSingleMissionListAndFliesWithItsObjectsInPlace
   GroupEntity* fighters = Place({MenuCreate, MenuCreateFlight, MenuFlightAllied, 0x1002}, 150, 150);
   ASSERT_NE(fighters, nullptr);
   ASSERT_NE(Place({MenuCreate, MenuCreateFlight, MenuFlightAxis, 0x1005}, 300, 150), nullptr);
-  Choose({MenuCreate, MenuCreateStructures, 8485, 0x2054});
-  ClickMap(380, 260);
-  SimEntity* tent = ObjectIconTable[ObjectIconCount - 1].object;
-  ASSERT_EQ(NotebookState.selected, tent);
-  ChooseRow(149, "SW");
-  Type(146, "150000");
+  SimEntity* tent = nullptr;
+  ASSERT_NO_FATAL_FAILURE(PlaceTent(&tent));
   ASSERT_FALSE(HasFatalFailure());
   const float tentX = tent->position[0], tentZ = tent->position[2], tentYaw = tent->yaw;
   EXPECT_FLOAT_EQ(tentX, 150000.0f);
